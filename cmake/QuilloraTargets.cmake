@@ -1,0 +1,69 @@
+# Shared compile settings and helpers for the project's targets.
+
+add_library(quillora_warnings INTERFACE)
+target_compile_options(quillora_warnings INTERFACE
+  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wformat=2 -Werror=format-security
+  $<$<BOOL:${QUILLORA_WERROR}>:-Werror>)
+
+if(QUILLORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QUILLORA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+find_package(GTest)
+find_package(PkgConfig REQUIRED)
+
+# quillora_library(NAME [SHARED] SOURCES ... [LIBS ...]): a library of one source folder.
+# Headers are included by their path from the repository root, as
+# #include "Quillora/Shared/Utility/VekException.h" or #include "Platform/NamedMutex.h".
+function(quillora_library name)
+  cmake_parse_arguments(Q "SHARED" "" "SOURCES;LIBS" ${ARGN})
+  if(Q_SHARED)
+    add_library(${name} SHARED ${Q_SOURCES})
+  else()
+    add_library(${name} STATIC ${Q_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE quillora_warnings PUBLIC ${Q_LIBS})
+endfunction()
+
+# quillora_test(NAME SOURCES ... LIBS ...): one GoogleTest executable, each test a CTest test.
+function(quillora_test name)
+  cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUILLORA_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${Q_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# quillora_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir]): a libFuzzer target.
+# With QUILLORA_FUZZ (clang) it is a real fuzzer; otherwise the same entry point is linked
+# with a small driver and run over its seed folder as a regression test.
+function(quillora_fuzzer name)
+  cmake_parse_arguments(Q "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(QUILLORA_FUZZ)
+    add_executable(${name} ${Q_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${Q_LIBS})
+    # scripts/fuzz reads this list: target name and seed folder.
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${Q_SEEDS}\n")
+  else()
+    add_executable(${name} ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz_driver.cpp)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS})
+    if(Q_SEEDS AND QUILLORA_TESTS)
+      add_test(NAME ${name}.seeds COMMAND ${name} ${Q_SEEDS})
+    endif()
+  endif()
+endfunction()
