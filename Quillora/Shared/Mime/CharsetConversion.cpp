@@ -1,0 +1,107 @@
+// iconv-based conversion to UTF-8 with a small per-thread cache of open converters
+// (header words of one message usually share one or two charsets).
+#include "Quillora/Shared/Mime/CharsetConversion.h"
+
+#include "Platform/AsciiCase.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <vector>
+
+namespace {
+
+// RFC 2231 lets a charset carry a language after "*"; surrounding blanks and quotes
+// come from sloppy senders.
+std::string CleanCharsetName(std::string_view charset)
+{
+    const size_t star = charset.find('*');
+    if (star != std::string_view::npos)
+        charset = charset.substr(0, star);
+    while (!charset.empty() && (charset.front() == ' ' || charset.front() == '"' || charset.front() == '\''))
+        charset.remove_prefix(1);
+    while (!charset.empty() && (charset.back() == ' ' || charset.back() == '"' || charset.back() == '\''))
+        charset.remove_suffix(1);
+    return Platform::FoldAscii(charset);
+}
+
+struct Converter
+{
+    std::string charset;
+    iconv_t handle;
+};
+
+class ConverterCache
+{
+public:
+    ~ConverterCache()
+    {
+        for (auto &entry : m_entries)
+            if (entry.handle != reinterpret_cast<iconv_t>(-1))
+                iconv_close(entry.handle);
+    }
+
+    // An open converter, or (iconv_t)-1 when the charset is unknown (remembered too).
+    iconv_t Get(const std::string &charset)
+    {
+        for (auto &entry : m_entries)
+            if (entry.charset == charset) {
+                iconv(entry.handle, nullptr, nullptr, nullptr, nullptr); // reset shift state
+                return entry.handle;
+            }
+        if (m_entries.size() >= kMaxEntries) {
+            if (m_entries.front().handle != reinterpret_cast<iconv_t>(-1))
+                iconv_close(m_entries.front().handle);
+            m_entries.erase(m_entries.begin());
+        }
+        m_entries.push_back({charset, iconv_open("UTF-8", charset.c_str())});
+        return m_entries.back().handle;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 8;
+    std::vector<Converter> m_entries;
+};
+
+} // namespace
+
+bool IsUtf8CompatibleCharset(std::string_view charset)
+{
+    const std::string name = CleanCharsetName(charset);
+    return name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii";
+}
+
+std::string ConvertCharsetToUtf8(std::string_view text, std::string_view charset)
+{
+    if (text.empty() || IsUtf8CompatibleCharset(charset))
+        return std::string(text);
+    thread_local ConverterCache cache;
+    iconv_t handle = cache.Get(CleanCharsetName(charset));
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return std::string(text);
+
+    std::string result;
+    result.reserve(text.size() * 2);
+    char buffer[4096];
+    char *in = const_cast<char *>(text.data());
+    size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char *out = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(handle, &in, &inLeft, &out, &outLeft);
+        result.append(buffer, static_cast<size_t>(out - buffer));
+        if (rc != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL (a truncated sequence at the end): keep the byte, go on.
+        result.push_back(*in);
+        ++in;
+        --inLeft;
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    }
+    char *out = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(handle, nullptr, nullptr, &out, &outLeft); // flush a final shift sequence
+    result.append(buffer, static_cast<size_t>(out - buffer));
+    return result;
+}

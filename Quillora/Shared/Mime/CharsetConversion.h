@@ -1,0 +1,13 @@
+// Conversion of received text from its declared charset to UTF-8, the program's code
+// page. Text that already is UTF-8 or US-ASCII, and text in a charset the C library does
+// not know, is returned unchanged: nothing is ever lost by converting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when text declared in this charset needs no conversion (empty, UTF-8, US-ASCII).
+bool IsUtf8CompatibleCharset(std::string_view charset);
+
+// The text converted to UTF-8. Bytes that are invalid in the charset are kept as they are.
+std::string ConvertCharsetToUtf8(std::string_view text, std::string_view charset);

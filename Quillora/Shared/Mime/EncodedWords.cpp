@@ -1,0 +1,191 @@
+// Encoded header words: encoding for the values the program writes, decoding for every
+// value it reads.
+#include "Quillora/Shared/Mime/EncodedWords.h"
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/CharsetConversion.h"
+#include "Quillora/Shared/Mime/TransferCoding.h"
+
+namespace {
+
+constexpr std::string_view kWordStart = "=?utf-8?Q?";
+constexpr std::string_view kWordEnd = "?=";
+
+struct EscapeTable
+{
+    bool escape[256];
+};
+
+// Inside a word a raw TAB or line feed would split it or the header line, so both are
+// escaped along with the "?" and "_" of the Q form.
+constexpr EscapeTable MakeTextEscapes()
+{
+    EscapeTable table{};
+    table.escape[static_cast<unsigned char>('?')] = true;
+    table.escape[static_cast<unsigned char>('_')] = true;
+    table.escape[static_cast<unsigned char>('\t')] = true;
+    table.escape[static_cast<unsigned char>('\n')] = true;
+    table.escape[static_cast<unsigned char>('\r')] = true;
+    return table;
+}
+
+// In a display name only letters, digits, "!*+-/" and the blank (written "_") may
+// stand unescaped.
+constexpr EscapeTable MakePhraseEscapes()
+{
+    EscapeTable table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '!' || c == '*' || c == '+' || c == '-' || c == '/' || c == ' ';
+        table.escape[c] = !plain;
+    }
+    return table;
+}
+
+constexpr EscapeTable kTextEscapes = MakeTextEscapes();
+constexpr EscapeTable kPhraseEscapes = MakePhraseEscapes();
+
+std::string EncodeWord(std::string_view value, const EscapeTable &escapes)
+{
+    const std::string coded = QpEncodeTextEscaping(value, escapes.escape);
+    std::string word;
+    word.reserve(coded.size() + kWordStart.size() + kWordEnd.size());
+    word.append(kWordStart);
+    // Every line feed left in the coded text belongs to a soft break: the flagged ones
+    // of the value were escaped.
+    for (size_t i = 0; i < coded.size(); ++i) {
+        const char c = coded[i];
+        if (c == '=' && i + 1 < coded.size() && coded[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        word.push_back(c == ' ' ? '_' : c);
+    }
+    word.append(kWordEnd);
+    return word;
+}
+
+bool IsHeaderWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string DecodeWordBytes(char encoding, std::string_view encodedText)
+{
+    if (encoding == 'Q' || encoding == 'q') {
+        std::string text(encodedText);
+        for (char &c : text)
+            if (c == '_')
+                c = ' ';
+        return QpDecodeText(text);
+    }
+    std::string bytes = Base64DecodeText(encodedText);
+    const size_t nul = bytes.find('\0');
+    if (nul != std::string::npos)
+        bytes.resize(nul);
+    return bytes;
+}
+
+} // namespace
+
+bool HeaderValueNeedsEncoding(std::string_view value)
+{
+    if (value.find("=?") != std::string_view::npos)
+        return false;
+    for (char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (u < 32 || u > 126 || c == '=')
+            return true;
+    }
+    return false;
+}
+
+std::string EncodeHeaderValue(std::string_view value)
+{
+    if (!HeaderValueNeedsEncoding(value))
+        return std::string(value);
+    return EncodeWord(value, kTextEscapes);
+}
+
+std::string EncodeHeaderPhrase(std::string_view value)
+{
+    if (!HeaderValueNeedsEncoding(value))
+        return std::string(value);
+    return EncodeWord(value, kPhraseEscapes);
+}
+
+bool ParseEncodedWord(std::string_view text, size_t start, size_t &end, std::string &charset,
+                      char &encoding, std::string &encodedText)
+{
+    if (start + 1 >= text.size() || text[start] != '=' || text[start + 1] != '?')
+        return false;
+    const size_t charsetEnd = text.find('?', start + 2);
+    if (charsetEnd == std::string_view::npos)
+        return false;
+    // Exactly one letter between this question mark and the next.
+    if (charsetEnd + 2 >= text.size() || text[charsetEnd + 2] != '?')
+        return false;
+    const size_t textStart = charsetEnd + 3;
+    const size_t textEnd = text.find('?', textStart);
+    if (textEnd == std::string_view::npos || textEnd + 1 >= text.size() || text[textEnd + 1] != '=')
+        return false;
+    charset.assign(text.substr(start + 2, charsetEnd - start - 2));
+    encoding = text[charsetEnd + 1];
+    encodedText.assign(text.substr(textStart, textEnd - textStart));
+    end = textEnd + 2;
+    return true;
+}
+
+std::string DecodeHeaderValue(std::string_view value)
+{
+    std::string result;
+    result.reserve(value.size());
+    // Adjacent words of one charset are converted together, so a character split
+    // across two words comes out whole.
+    std::string pendingBytes, pendingCharset;
+    bool havePending = false;
+    std::string heldSpace; // white space after a word, dropped if another word follows
+    bool afterWord = false;
+
+    auto flushPending = [&]() {
+        if (havePending)
+            result.append(ConvertCharsetToUtf8(pendingBytes, pendingCharset));
+        pendingBytes.clear();
+        havePending = false;
+    };
+
+    std::string charset, encodedText;
+    char encoding = 0;
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t end = 0;
+        if (value[i] == '=' && ParseEncodedWord(value, i, end, charset, encoding, encodedText)) {
+            std::string bytes = DecodeWordBytes(encoding, encodedText);
+            if (!havePending || !Platform::EqualsNoCase(charset, pendingCharset)) {
+                flushPending();
+                pendingCharset = charset;
+                havePending = true;
+            }
+            pendingBytes.append(bytes);
+            heldSpace.clear();
+            afterWord = true;
+            i = end;
+            continue;
+        }
+        const char c = value[i++];
+        if (afterWord && IsHeaderWhiteSpace(c)) {
+            heldSpace.push_back(c);
+            continue;
+        }
+        flushPending();
+        result.append(heldSpace);
+        heldSpace.clear();
+        afterWord = false;
+        result.push_back(c);
+    }
+    flushPending();
+    result.append(heldSpace);
+    return result;
+}

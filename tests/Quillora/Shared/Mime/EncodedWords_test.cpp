@@ -1,0 +1,108 @@
+// Encoded header words: what needs encoding, the exact words written, and decoding of
+// received words (Q and B forms, adjacent words, damaged words, foreign charsets).
+#include "Quillora/Shared/Mime/EncodedWords.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(HeaderValueNeedsEncoding, FlagsEightBitControlsAndEqualsUnlessAWordIsThere)
+{
+    struct Case
+    {
+        std::string value;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"Plain ASCII subject", false},
+        {"tab\tline\nfeed\rreturn", false},
+        {"a=b", true},
+        {"caf\xC3\xA9", true},
+        {std::string("\x7F"), true},
+        {std::string("\x01"), true},
+        {"=?utf-8?Q?x?= caf\xC3\xA9", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HeaderValueNeedsEncoding(c.value), c.expected) << c.value;
+}
+
+TEST(EncodeHeaderValue, WritesOneUtf8WordOrTheValueItself)
+{
+    EXPECT_EQ(EncodeHeaderValue("Hello world"), "Hello world");
+    EXPECT_EQ(EncodeHeaderValue("Caf\xC3\xA9 au lait"), "=?utf-8?Q?Caf=C3=A9_au_lait?=");
+    EXPECT_EQ(EncodeHeaderValue("why? a_b \xE9"), "=?utf-8?Q?why=3F_a=5Fb_=E9?=");
+    EXPECT_EQ(EncodeHeaderValue(".start=1"), "=?utf-8?Q?=2Estart=3D1?=");
+    // A TAB or line feed inside a word would split it or the header line.
+    EXPECT_EQ(EncodeHeaderValue("a\tb\n c\xE9"), "=?utf-8?Q?a=09b=0A_c=E9?=");
+    EXPECT_EQ(EncodeHeaderValue("=?x?Q?y?= \xE9"), "=?x?Q?y?= \xE9");
+
+    const std::string longValue(200, '\xE9');
+    const std::string word = EncodeHeaderValue(longValue);
+    EXPECT_EQ(word.find('\n'), std::string::npos);
+    EXPECT_EQ(word.rfind("=?", 0), 0u);
+    EXPECT_EQ(word.find("=?", 1), std::string::npos);
+    EXPECT_EQ(DecodeHeaderValue(word), longValue);
+}
+
+TEST(EncodeHeaderPhrase, EscapesEverythingThatCouldEndADisplayName)
+{
+    EXPECT_EQ(EncodeHeaderPhrase("Ren\xC3\xA9 \"O'Neil\", <x@y>"),
+              "=?utf-8?Q?Ren=C3=A9_=22O=27Neil=22=2C_=3Cx=40y=3E?=");
+    EXPECT_EQ(EncodeHeaderPhrase("Plain Name"), "Plain Name");
+}
+
+TEST(DecodeHeaderValue, DecodesWordsAndKeepsEverythingElse)
+{
+    struct Case
+    {
+        const char *name;
+        std::string value;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"round trip with ? and _", EncodeHeaderValue("a?b_c \xC3\xA9"), "a?b_c \xC3\xA9"},
+        {"adjacent words lose the blank between", "=?utf-8?Q?a?= =?utf-8?Q?b?=", "ab"},
+        {"word then text keeps the blank", "=?utf-8?Q?a?= b", "a b"},
+        {"text then word keeps the blank", "b =?utf-8?Q?a?=", "b a"},
+        {"lower-case q", "=?utf-8?q?x_y?=", "x y"},
+        {"B and b forms", "=?utf-8?B?SGk=?= =?UTF-8?b?IQ==?=", "Hi!"},
+        {"base64 stops at a NUL", "=?utf-8?B?YQBi?=", "a"},
+        {"unclosed word copied", "=?utf-8?Q?abc", "=?utf-8?Q?abc"},
+        {"two letters are no encoding", "=?utf-8?QQ?abc?=", "=?utf-8?QQ?abc?="},
+        {"equals-question mark then a word", "=?=?utf-8?Q?x?=", "=?x"},
+        {"latin-1 converted to UTF-8", "=?iso-8859-1?Q?caf=E9?=", "caf\xC3\xA9"},
+        {"windows-1252 quote", "=?windows-1252?Q?=93hi=94?=", "\xE2\x80\x9Chi\xE2\x80\x9D"},
+        {"charset with language", "=?iso-8859-1*fr?Q?=E9?=", "\xC3\xA9"},
+        {"unknown charset keeps the bytes", "=?x-unknown-set?Q?=E9?=", "\xE9"},
+        {"character split across two words",
+         "=?utf-8?B?w6k=?= =?utf-8?Q?=C3?= =?utf-8?Q?=A9?=", "\xC3\xA9\xC3\xA9"},
+        {"shift_jis split across words", "=?shift_jis?B?gqA=?= =?shift_jis?B?gqI=?=",
+         "\xE3\x81\x82\xE3\x81\x84"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeHeaderValue(c.value), c.expected) << c.name;
+}
+
+TEST(ParseEncodedWord, GivesThePartsAndTheEnd)
+{
+    size_t end = 0;
+    std::string charset, text;
+    char encoding = 0;
+    ASSERT_TRUE(ParseEncodedWord("x =?ISO-8859-1?Q?a=20b?= y", 2, end, charset, encoding, text));
+    EXPECT_EQ(charset, "ISO-8859-1");
+    EXPECT_EQ(encoding, 'Q');
+    EXPECT_EQ(text, "a=20b");
+    EXPECT_EQ(end, 24u);
+    EXPECT_TRUE(ParseEncodedWord("=?" "?Q?" "?=", 0, end, charset, encoding, text));
+    EXPECT_EQ(charset, "");
+    EXPECT_EQ(end, 7u);
+    EXPECT_FALSE(ParseEncodedWord("=?a?Q?b?", 0, end, charset, encoding, text));
+    EXPECT_FALSE(ParseEncodedWord("=?a?Q", 0, end, charset, encoding, text));
+    EXPECT_FALSE(ParseEncodedWord("x=?a?Q?b?=", 0, end, charset, encoding, text));
+}
+
+} // namespace
