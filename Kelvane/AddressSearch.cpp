@@ -1,0 +1,167 @@
+// Bounced-address and sender-address search.
+#include "Kelvane/AddressSearch.h"
+
+#include <array>
+#include <cstring>
+#include <unordered_set>
+
+#include "Kelvane/AddressPatterns.h"
+#include "Kelvane/LowerCase.h"
+#include "Kelvane/MessageAccessors.h"
+#include "Kelvane/TextOps.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr size_t MaxAddressLength = 255;
+
+const std::vector<Pattern> &BlankedInBody()
+{
+    static const std::vector<Pattern> patterns = [] {
+        const std::string e(EMAILPATTERN);
+        std::vector<Pattern> compiled;
+        for (const std::string &source :
+             {"Message-ID: <" + e + ">", "for <" + e + ">", "for " + e, "X-MS-TNEF-Correlator: <" + e + ">",
+              "id <" + e + ">", "Original-envelope-id: " + e, "Return-Path: <" + e + ">",
+              std::string("x-sender:.+$"), std::string("reply-to:.+$")})
+            compiled.emplace_back(source);
+        return compiled;
+    }();
+    return patterns;
+}
+
+constexpr std::array<std::string_view, 7> SystemMailboxWords = {
+    "mailer-daemon", "postmaster", "majordomo", "username", "localhost", "firstname.lastname", "first_last",
+};
+
+bool IsSystemMailbox(std::string_view address)
+{
+    for (std::string_view word : SystemMailboxWords)
+        if (FindText(address, word) != NotFound)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void REGREPLACEALL(std::string &text, const Pattern &pattern)
+{
+    // The text is kept as a finished front part buf[0, written) and an unread rest
+    // buf[read, n); a replacement only shrinks the text, so the gap never closes
+    // the wrong way. A new match can only be born where a replacement put its
+    // space, and it then starts at most the pattern's literal prefix before it:
+    // that many bytes are moved back onto the rest before each search.
+    const size_t lookBack = pattern.LiteralPrefixLength();
+    char *buf = text.data();
+    const size_t n = text.size();
+    size_t written = 0;
+    size_t read = 0;
+    for (;;) {
+        const size_t back = std::min(lookBack, written);
+        if (written != read && back != 0)
+            std::memmove(buf + read - back, buf + written - back, back);
+        written -= back;
+        read -= back;
+        const Pattern::Match match = pattern.Find(std::string_view(buf + read, n - read));
+        if (!match.Found() || match.length == 0)
+            break;
+        const size_t matchStart = read + match.position;
+        if (written != read)
+            std::memmove(buf + written, buf + read, matchStart - read);
+        written += matchStart - read;
+        buf[written++] = ' ';
+        read = matchStart + match.length;
+    }
+    if (written != read)
+        std::memmove(buf + written, buf + read, n - read);
+    text.resize(written + (n - read));
+}
+
+std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position)
+{
+    constexpr std::string_view toLine = "\r\nto:";
+    size_t count = 0;
+    size_t second = NotFound;
+    size_t last = NotFound;
+    for (size_t hit = FindText(text, toLine); hit != NotFound; hit = FindText(text, toLine, hit + toLine.size())) {
+        if (++count == 2)
+            second = hit;
+        last = hit;
+    }
+    if (count == 0)
+        return {};
+    // Positions compare in the one text: with more than two lines the second counts.
+    const size_t lineAt = count <= 2 ? last : second;
+    const int64_t p = static_cast<int64_t>(lineAt) + 1;
+    if (position >= p)
+        return {};
+    const size_t lineStart = lineAt + 2;
+    const size_t lineEnd = FindText(text, "\r\n", lineStart);
+    if (lineEnd == NotFound)
+        return {};
+    const std::string_view line = text.substr(lineStart, lineEnd + 1 - lineStart);
+
+    const Pattern::Match address = EmailPattern().Find(line);
+    if (address.Found() && address.length > 0)
+        return LowerCopy(line.substr(address.position, address.length));
+
+    const size_t open = line.find('<');
+    const size_t close = line.find('>');
+    if (open != std::string_view::npos && close != std::string_view::npos && open < close)
+        return LowerCopy(line.substr(open + 1, close - open - 1));
+
+    std::string rest;
+    for (char c : line.substr(3))
+        if (c != '\r' && c != '\n')
+            rest += c;
+    std::string value(TrimSpaces(rest));
+    if (!value.empty() && value.front() == '<') {
+        std::string bare;
+        for (char c : value)
+            if (c != '<' && c != '>')
+                bare += c;
+        value = bare;
+    }
+    return LowerCopy(value);
+}
+
+std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit)
+{
+    std::vector<std::string> addresses;
+    std::string body(GETMESSAGEBODY(text));
+    for (const Pattern &pattern : BlankedInBody())
+        REGREPLACEALL(body, pattern);
+    std::unordered_set<std::string> seen;
+    for (size_t from = 0; addresses.size() < limit;) {
+        const Pattern::Match match = EmailPattern().Find(body, from);
+        if (!match.Found())
+            break;
+        from = match.position + match.length;
+        std::string address = body.substr(match.position, match.length);
+        if (IsSystemMailbox(address) || !seen.insert(address).second)
+            continue;
+        addresses.push_back(std::move(address));
+    }
+    return addresses;
+}
+
+std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position)
+{
+    std::string address = GETADDRESSFROMTOLINE(text, position);
+    if (IsBlank(address)) {
+        // Only the first candidate is ever used.
+        const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1);
+        address = candidates.empty() ? std::string() : candidates.front();
+    }
+    if (address.size() > MaxAddressLength)
+        address.resize(MaxAddressLength);
+    return address;
+}
+
+std::string GETAUTOREPLYADDRESS(std::string_view text)
+{
+    return GETMESSAGEHEADERFROM(text);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,61 @@
+// Exact text searches and replacements over byte strings.
+#include "Kelvane/TextOps.h"
+
+#include <cstring>
+
+namespace kelvane {
+
+size_t FindText(std::string_view haystack, std::string_view needle, size_t from)
+{
+    if (from > haystack.size())
+        return NotFound;
+    if (needle.empty())
+        return from < haystack.size() ? from : NotFound;
+    const void *hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+    return hit == nullptr ? NotFound : static_cast<size_t>(static_cast<const char *>(hit) - haystack.data());
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    size_t done = 0;
+    for (size_t hit = FindText(text, from); hit != NotFound; hit = FindText(text, from, done)) {
+        result.append(text.substr(done, hit - done));
+        result.append(to);
+        done = hit + from.size();
+    }
+    result.append(text.substr(done));
+    return result;
+}
+
+namespace {
+template <typename IsTrimmed>
+std::string_view Trim(std::string_view text, IsTrimmed isTrimmed)
+{
+    while (!text.empty() && isTrimmed(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isTrimmed(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    return Trim(text, [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string_view TrimSpaces(std::string_view text)
+{
+    return Trim(text, [](char c) { return c == ' '; });
+}
+
+bool IsBlank(std::string_view text)
+{
+    return TrimBlanks(text).empty();
+}
+
+}  // namespace kelvane
