@@ -1,0 +1,221 @@
+// File-system calls: text mode, whole files, exclusive creation, tree deletion, copies,
+// creation times and name patterns.
+#include "Platform/FileSystem.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/AsciiCase.h"
+#include "Platform/PlatformError.h"
+
+namespace Platform {
+
+namespace {
+
+bool Fail(int err, bool pathContext = false) {
+  PlatformErrorFromErrno(err, pathContext);
+  return false;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  return true;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Removes the sub-folder `name` of the open folder `parent`, depth first.
+bool DeleteTreeAt(int parent, const std::string& name) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(errno, true);
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return Fail(err, true);
+  }
+  // The names are read first: removing entries while reading the folder may skip some.
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.push_back(entryName);
+  }
+  bool ok = true;
+  for (const std::string& entryName : names) {
+    struct stat info {};
+    if (::fstatat(fd, entryName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      ok = Fail(errno);
+      break;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      if (!DeleteTreeAt(fd, entryName)) {
+        ok = false;
+        break;
+      }
+    } else if (::unlinkat(fd, entryName.c_str(), 0) != 0) {
+      ok = Fail(errno);
+      break;
+    }
+  }
+  ::closedir(dir);
+  if (!ok) return false;
+  if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return Fail(errno, true);
+  return true;
+}
+
+bool MatchFrom(std::string_view name, std::string_view pattern) {
+  size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || FoldAsciiChar(pattern[p]) == FoldAsciiChar(name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+std::string ToCrLf(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 32);
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+std::string FromCrLf(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  return text;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Fail(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return Fail(errno);
+  if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
+  bytes.clear();
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Fail(errno);
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  struct stat before {};
+  const bool existed = ::stat(path.c_str(), &before) == 0;
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return Fail(errno);
+  if (!WriteAll(fd.get(), bytes)) return Fail(errno);
+  if (existed) {
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ::futimens(fd.get(), times);
+  }
+  if (::close(fd.release()) != 0) return Fail(errno);
+  return true;
+}
+
+int CreateNewFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    PlatformErrorFromErrno(err);
+    return err;
+  }
+  ::close(fd);
+  return 0;
+}
+
+bool DeleteTree(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return Fail(ENOENT, true);
+  const size_t slash = path.rfind('/');
+  const std::string parent =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name == "." || name == ".." || name == "/") return Fail(EINVAL);
+  Descriptor parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parentFd.get() < 0) return Fail(errno, true);
+  return DeleteTreeAt(parentFd.get(), name);
+}
+
+bool CopyDescriptor(int source, int target) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Fail(errno);
+    if (got == 0) return true;
+    if (!WriteAll(target, std::string_view(buffer, static_cast<size_t>(got)))) return Fail(errno);
+  }
+}
+
+bool GetCreationTime(const std::string& path, int64_t& seconds) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Fail(errno);
+  seconds = info.st_mtim.tv_sec;
+  return true;
+}
+
+bool SetCreationTime(const std::string& path, int64_t seconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return Fail(errno);
+  return true;
+}
+
+bool MatchNamePattern(std::string_view name, std::string_view pattern) {
+  if (pattern == "*.*") return true;
+  return MatchFrom(name, pattern);
+}
+
+}  // namespace Platform

@@ -1,0 +1,356 @@
+// INI files: parsing, the identity-checked cache, and one-key rewrites through a rename.
+#include "Platform/ProfileFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/AsciiCase.h"
+#include "Platform/PlatformError.h"
+
+namespace Platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && IsQuote(value.front()) && value.front() == value.back()) {
+    value.remove_prefix(1);
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+struct Line {
+  std::string text;  // without its line end
+  std::string end;   // "\r\n", "\n" or "" for a last line without one
+};
+
+struct Section {
+  size_t header = 0;       // index of the "[name]" line
+  size_t lastContent = 0;  // last line of the section that is not blank
+  std::unordered_map<std::string, size_t> keys;  // folded key -> line, first occurrence
+};
+
+// One parsed file: its lines as they stand, and where each section and key is.
+struct Document {
+  std::vector<Line> lines;
+  std::vector<Section> sections;
+  std::unordered_map<std::string, size_t> sectionIndex;  // folded name -> first occurrence
+  std::unordered_map<std::string, std::string> values;   // folded "section\nkey" -> value
+
+  std::string LineEnd() const {
+    for (const Line& line : lines)
+      if (!line.end.empty()) return line.end;
+    return "\r\n";
+  }
+};
+
+std::string ValueKey(std::string_view section, std::string_view key) {
+  std::string joined = FoldAscii(Trim(section));
+  joined += '\n';
+  joined += FoldAscii(Trim(key));
+  return joined;
+}
+
+// Section name of a "[name]" line, or nullopt when the line is something else.
+std::optional<std::string_view> SectionName(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  text.remove_prefix(1);
+  const size_t close = text.find(']');
+  if (close != std::string_view::npos) text = text.substr(0, close);
+  return Trim(text);
+}
+
+void Index(Document& doc) {
+  doc.sections.clear();
+  doc.sectionIndex.clear();
+  doc.values.clear();
+  std::string current;  // folded name of the first occurrence we are in; "" when none
+  bool inFirstOccurrence = false;
+  for (size_t i = 0; i < doc.lines.size(); ++i) {
+    std::string_view text = doc.lines[i].text;
+    if (i == 0 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (auto name = SectionName(text)) {
+      current = FoldAscii(*name);
+      Section section;
+      section.header = section.lastContent = i;
+      doc.sections.push_back(section);
+      inFirstOccurrence = doc.sectionIndex.emplace(current, doc.sections.size() - 1).second;
+      continue;
+    }
+    if (doc.sections.empty()) continue;
+    Section& section = doc.sections.back();
+    if (!Trim(text).empty()) section.lastContent = i;
+    const std::string_view trimmed = Trim(text);
+    if (trimmed.empty() || trimmed.front() == ';') continue;
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = Trim(text.substr(0, equals));
+    if (key.empty()) continue;
+    const std::string folded = FoldAscii(key);
+    section.keys.emplace(folded, i);
+    if (inFirstOccurrence)
+      doc.values.emplace(current + '\n' + folded, std::string(Unquote(Trim(text.substr(equals + 1)))));
+  }
+}
+
+Document Parse(const std::string& bytes) {
+  Document doc;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t feed = bytes.find('\n', pos);
+    Line line;
+    if (feed == std::string::npos) {
+      line.text = bytes.substr(pos);
+      pos = bytes.size();
+    } else {
+      const bool crlf = feed > pos && bytes[feed - 1] == '\r';
+      line.text = bytes.substr(pos, feed - pos - (crlf ? 1 : 0));
+      line.end = crlf ? "\r\n" : "\n";
+      pos = feed + 1;
+    }
+    doc.lines.push_back(std::move(line));
+  }
+  Index(doc);
+  return doc;
+}
+
+std::string Serialize(const Document& doc) {
+  std::string bytes;
+  for (const Line& line : doc.lines) {
+    bytes += line.text;
+    bytes += line.end;
+  }
+  return bytes;
+}
+
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static Identity Of(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  }
+  bool operator==(const Identity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+struct CacheEntry {
+  Identity identity;
+  Document doc;
+};
+
+// Everything below runs under this one lock: the profile calls of a process are serialised.
+std::mutex gProfileLock;
+std::unordered_map<std::string, CacheEntry> gCache;
+constexpr size_t kCacheFiles = 64;  // more files than this in use: start afresh
+
+void Remember(const std::string& path, const Identity& identity, Document doc) {
+  if (gCache.size() >= kCacheFiles && gCache.count(path) == 0) gCache.clear();
+  gCache[path] = CacheEntry{identity, std::move(doc)};
+}
+
+// The current parse of the file; nullptr when it does not exist or cannot be read (last
+// platform error set). The pointer is valid while gProfileLock is held.
+const Document* Load(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    auto found = gCache.find(path);
+    if (found != gCache.end() && found->second.identity == Identity::Of(info))
+      return &found->second.doc;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    PlatformErrorFromErrno(errno);
+    gCache.erase(path);
+    return nullptr;
+  }
+  // The identity is taken from the open descriptor before reading: should the file change
+  // meanwhile, the entry looks older than the file and the next read parses it again.
+  const bool statted = ::fstat(fd, &info) == 0;
+  if (!statted || !S_ISREG(info.st_mode)) {
+    PlatformErrorFromErrno(statted ? EISDIR : errno);
+    ::close(fd);
+    return nullptr;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      PlatformErrorFromErrno(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  Remember(path, Identity::Of(info), Parse(bytes));
+  return &gCache[path].doc;
+}
+
+std::string Cut(std::string_view text, size_t limit) {
+  return std::string(text.substr(0, limit));
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Writes the document beside the file and renames it over the file.
+bool Replace(const std::string& path, Document doc, mode_t mode) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    PlatformErrorFromErrno(errno);
+    return false;
+  }
+  struct stat info {};
+  const std::string bytes = Serialize(doc);
+  const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0 &&
+                       ::rename(temp.c_str(), path.c_str()) == 0 && ::fstat(fd, &info) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(temp.c_str());
+    PlatformErrorFromErrno(err);
+    gCache.erase(path);
+    return false;
+  }
+  Remember(path, Identity::Of(info), std::move(doc));
+  return true;
+}
+
+bool HasAny(std::string_view text, std::string_view chars) {
+  return text.find_first_of(chars) != std::string_view::npos;
+}
+
+std::string StoredForm(std::string_view value) {
+  if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                         IsQuote(value.front()) || IsQuote(value.back())))
+    return '"' + std::string(value) + '"';
+  return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,
+                                            std::string_view key, size_t limit) {
+  std::lock_guard<std::mutex> lock(gProfileLock);
+  const Document* doc = Load(path);
+  if (doc == nullptr) return std::nullopt;
+  auto found = doc->values.find(ValueKey(section, key));
+  if (found == doc->values.end()) return std::nullopt;
+  return Cut(found->second, limit);
+}
+
+std::string GetProfileString(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view defaultValue) {
+  if (auto value = ReadProfileValue(path, section, key)) return *value;
+  return Cut(defaultValue, kProfileValueLimit);
+}
+
+int32_t ParseProfileNumber(std::string_view text) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    number = number * 10 + (c - '0');
+    if (number > static_cast<int64_t>(INT32_MAX) + 1) break;  // the ends are reached
+  }
+  if (negative) number = -number;
+  if (number > INT32_MAX) return INT32_MAX;
+  if (number < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(number);
+}
+
+int32_t GetProfileInt(const std::string& path, std::string_view section, std::string_view key,
+                      int32_t defaultValue) {
+  const auto value = ReadProfileValue(path, section, key);
+  if (!value || value->empty()) return defaultValue;
+  return ParseProfileNumber(*value);
+}
+
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  const std::string_view trimmedKey = Trim(key);
+  const std::string_view trimmedSection = Trim(section);
+  if (HasAny(value, "\r\n") || HasAny(section, "]\r\n") || trimmedKey.empty() ||
+      HasAny(key, "=\r\n") || trimmedKey.front() == '[' || trimmedKey.front() == ';') {
+    SetLastPlatformError(kErrorInvalidParameter);
+    return false;
+  }
+  const std::string keyLine = std::string(trimmedKey) + '=' + StoredForm(value);
+
+  std::lock_guard<std::mutex> lock(gProfileLock);
+  Document doc;
+  mode_t mode = 0600;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    const Document* current = Load(path);
+    if (current == nullptr) return false;
+    doc = *current;
+    mode = info.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    PlatformErrorFromErrno(errno);
+    return false;
+  }
+
+  const std::string end = doc.LineEnd();
+  auto found = doc.sectionIndex.find(FoldAscii(trimmedSection));
+  if (found == doc.sectionIndex.end()) {
+    if (!doc.lines.empty() && doc.lines.back().end.empty()) doc.lines.back().end = end;
+    doc.lines.push_back({'[' + std::string(trimmedSection) + ']', end});
+    doc.lines.push_back({keyLine, end});
+  } else {
+    const Section& sectionInfo = doc.sections[found->second];
+    auto keyFound = sectionInfo.keys.find(FoldAscii(trimmedKey));
+    if (keyFound != sectionInfo.keys.end()) {
+      doc.lines[keyFound->second].text = keyLine;
+    } else {
+      const size_t after = sectionInfo.lastContent;
+      if (doc.lines[after].end.empty()) doc.lines[after].end = end;
+      doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(after) + 1, {keyLine, end});
+    }
+  }
+  Index(doc);
+  return Replace(path, std::move(doc), mode);
+}
+
+}  // namespace Platform

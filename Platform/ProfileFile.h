@@ -1,0 +1,53 @@
+// INI ("profile") files with the reading and writing rules the program was built on.
+//
+// Sections and keys are found without regard to case (ASCII). A missing file, section or
+// key yields the caller's default; a key that is present but empty yields "" as text and
+// the default as a number. A value is trimmed of blanks and loses one pair of enclosing
+// quotes, and the writer quotes a value that starts or ends with a blank or a quote, so
+// every value reads back as written. Reads are cut at 1023 bytes. A write creates the file
+// and the section when missing and changes only its own key; the file is replaced through
+// a temporary file and a rename, so a reader never sees half of it.
+//
+// Every read goes to the file: a value written by one thread is seen by the next read of
+// another. Parsed files are kept in a cache, but an entry is used only while the file's
+// device, inode, size, modification and change times are those it was parsed from, which
+// costs one stat per read instead of a parse. All calls are serialised within the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+inline constexpr size_t kProfileValueLimit = 1023;
+
+// The value of a key after trimming and unquoting, cut to `limit` bytes; nullopt when the
+// file, the section or the key is missing.
+std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,
+                                            std::string_view key,
+                                            size_t limit = kProfileValueLimit);
+
+// The value, or the default (cut alike) when the key is missing.
+std::string GetProfileString(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view defaultValue);
+
+// The value read as a number (ParseProfileNumber); the default when the key is missing or
+// its value is empty.
+int32_t GetProfileInt(const std::string& path, std::string_view section, std::string_view key,
+                      int32_t defaultValue);
+
+// Leading sign and decimal digits, stopping at the first other character ("12abc" is 12,
+// "abc" is 0); values beyond the 32-bit range stop at its ends.
+int32_t ParseProfileNumber(std::string_view text);
+
+// Writes one key. False, with the last platform error set, when the file cannot be
+// written, or when the value holds a line break, the section a ']' or a line break, or
+// the key is blank or holds '=' or a line break (invalid parameter, 87): such a write
+// would corrupt the file's other lines.
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+}  // namespace Platform

@@ -1,0 +1,222 @@
+// Protected passwords: the per-user key, sealing and opening, and the side file of references.
+#include "Platform/ProtectedText.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <mutex>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/PlatformError.h"
+#include "Platform/ProfileFile.h"
+#include "Platform/SystemFolders.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr char kInlineMark = '\x01';
+constexpr char kReferenceMark = '\x02';
+constexpr size_t kReferenceDigits = 16;
+constexpr size_t kReferenceWidth = 1 + kReferenceDigits;
+constexpr const char* kSideSection = "Protected";
+constexpr int kBase64Variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+
+std::mutex gGuard;  // the key, the side file's entries and the sink
+ProtectedTextWarningSink gSink;
+
+struct Key {
+  std::string path;  // the key file it was read from
+  unsigned char bytes[crypto_secretbox_KEYBYTES];
+};
+std::optional<Key> gKey;
+
+bool ReadExactly(int fd, unsigned char* bytes, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, bytes + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The user's key, read from its file or made on first use. create false: a missing key
+// file is a failure (there is nothing it could open). Runs under gGuard.
+const Key* LoadKey(bool create) {
+  const std::string folder = GetConfigFolderPath();
+  if (folder.empty()) {
+    SetLastPlatformError(kErrorPathNotFound);
+    return nullptr;
+  }
+  const std::string path = folder + "protection.key";
+  if (gKey && gKey->path == path) return &*gKey;
+  if (sodium_init() < 0) {
+    SetLastPlatformError(kErrorNotSupported);
+    return nullptr;
+  }
+  Key key;
+  key.path = path;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT && create) {
+    if (!EnsurePrivateFolder(folder)) return nullptr;
+    // A new key is written whole into a temporary file and linked in with O_EXCL
+    // semantics (link fails when another writer was first), so no reader sees half a key.
+    randombytes_buf(key.bytes, sizeof key.bytes);
+    std::string temp = path + ".XXXXXX";
+    const int out = ::mkstemp(temp.data());
+    if (out < 0) {
+      PlatformErrorFromErrno(errno);
+      return nullptr;
+    }
+    const bool written = ::fchmod(out, 0600) == 0 &&
+                         ::write(out, key.bytes, sizeof key.bytes) == static_cast<ssize_t>(sizeof key.bytes) &&
+                         ::fsync(out) == 0;
+    ::close(out);
+    const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
+    const int err = errno;
+    ::unlink(temp.c_str());
+    if (!linked && (!written || err != EEXIST)) {
+      PlatformErrorFromErrno(err);
+      return nullptr;
+    }
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  }
+  if (fd < 0) {
+    PlatformErrorFromErrno(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  const bool valid = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                     info.st_size == static_cast<off_t>(sizeof key.bytes) &&
+                     ReadExactly(fd, key.bytes, sizeof key.bytes);
+  ::close(fd);
+  if (!valid) {
+    SetLastPlatformError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  gKey = key;
+  return &*gKey;
+}
+
+std::string SideFilePath() {
+  const std::string folder = GetDataFolderPath();
+  return folder.empty() ? folder : folder + "protected.cfg";
+}
+
+// base64 of nonce + box.
+std::optional<std::string> Seal(std::string_view secret, const Key& key) {
+  std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size());
+  unsigned char* nonce = sealed.data();
+  randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                        reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nonce,
+                        key.bytes);
+  std::string text(sodium_base64_encoded_len(sealed.size(), kBase64Variant), '\0');
+  sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(), kBase64Variant);
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  sodium_memzero(sealed.data(), sealed.size());
+  return text;
+}
+
+std::optional<std::string> Open(std::string_view base64, const Key& key) {
+  std::vector<unsigned char> sealed(base64.size());
+  size_t length = 0;
+  if (sodium_base642bin(sealed.data(), sealed.size(), base64.data(), base64.size(), nullptr, &length,
+                        nullptr, kBase64Variant) != 0 ||
+      length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+    return std::nullopt;
+  std::string secret(length - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(secret.data()),
+                                 sealed.data() + crypto_secretbox_NONCEBYTES,
+                                 length - crypto_secretbox_NONCEBYTES, sealed.data(), key.bytes) != 0)
+    return std::nullopt;
+  return secret;
+}
+
+bool IsReference(std::string_view stored) {
+  if (stored.size() != kReferenceWidth || stored.front() != kReferenceMark) return false;
+  for (char c : stored.substr(1))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string NewReferenceId() {
+  unsigned char bytes[kReferenceDigits / 2];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[kReferenceDigits + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+}  // namespace
+
+bool IsProtectedText(std::string_view stored) {
+  return !stored.empty() && (stored.front() == kInlineMark || stored.front() == kReferenceMark);
+}
+
+std::optional<std::string> ProtectText(std::string_view secret, size_t maxWidth,
+                                       std::string_view previous) {
+  std::lock_guard<std::mutex> lock(gGuard);
+  const Key* key = LoadKey(true);
+  if (key == nullptr) return std::nullopt;
+  const auto sealed = Seal(secret, *key);
+  if (!sealed) return std::nullopt;
+  if (maxWidth == 0 || 1 + sealed->size() <= maxWidth) return kInlineMark + *sealed;
+
+  if (maxWidth < kReferenceWidth) {
+    SetLastPlatformError(kErrorInsufficientBuffer);
+    return std::nullopt;
+  }
+  const std::string sideFile = SideFilePath();
+  if (sideFile.empty() || !EnsurePrivateFolder(GetDataFolderPath())) {
+    if (sideFile.empty()) SetLastPlatformError(kErrorPathNotFound);
+    return std::nullopt;
+  }
+  const std::string id = IsReference(previous) ? std::string(previous.substr(1)) : NewReferenceId();
+  if (!WriteProfileString(sideFile, kSideSection, id, *sealed)) return std::nullopt;
+  return kReferenceMark + id;
+}
+
+std::string UnprotectText(std::string_view stored) {
+  if (!IsProtectedText(stored)) return std::string(stored);
+  std::optional<std::string> secret;
+  ProtectedTextWarningSink sink;
+  {
+    std::lock_guard<std::mutex> lock(gGuard);
+    sink = gSink;
+    const Key* key = LoadKey(false);
+    if (key != nullptr && stored.front() == kInlineMark) {
+      secret = Open(stored.substr(1), *key);
+    } else if (key != nullptr && IsReference(stored)) {
+      const std::string sideFile = SideFilePath();
+      const auto sealed = sideFile.empty()
+                              ? std::nullopt
+                              : ReadProfileValue(sideFile, kSideSection, stored.substr(1), 4096);
+      if (sealed) secret = Open(*sealed, *key);
+    }
+  }
+  if (!secret) {
+    // Outside the lock: the sink may write the event log, which reads the settings.
+    const std::string warning =
+        "A stored password could not be read (its key is missing or it was changed); it is taken as empty.";
+    if (sink) {
+      sink(warning);
+    } else {
+      std::clog << warning << '\n';
+    }
+    return {};
+  }
+  return *secret;
+}
+
+void SetProtectedTextWarningSink(ProtectedTextWarningSink sink) {
+  std::lock_guard<std::mutex> lock(gGuard);
+  gSink = std::move(sink);
+}
+
+}  // namespace Platform

@@ -1,0 +1,127 @@
+// Whole text files, counts, creation times and copies over the platform's file calls.
+#include "Quillora/Shared/Utility/FileUtilities.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Platform/FileSystem.h"
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace {
+
+std::string FailureReason() {
+  std::string reason = Platform::PlatformErrorText(Platform::GetLastPlatformError());
+  return reason.empty() ? "Unknown error" : reason;
+}
+
+bool FailWithPlatformError() {
+  SetLastErrorFromCode(Platform::GetLastPlatformError());
+  return false;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+int OpenOrFail(std::string_view path, int flags) {
+  const int fd = ::open(ToSystemPath(path).c_str(), flags | O_CLOEXEC, 0600);
+  if (fd < 0) Platform::PlatformErrorFromErrno(errno);
+  return fd;
+}
+
+}  // namespace
+
+std::string SaveFileErrorText(std::string_view path) {
+  return "Error saving file \"" + std::string(path) + "\": " + FailureReason();
+}
+
+std::string ReadFileErrorText(std::string_view path) {
+  return "Error reading file \"" + std::string(path) + "\": " + FailureReason();
+}
+
+void WriteTextFile(std::string_view text, std::string_view path) {
+  if (!Platform::WriteWholeFile(ToSystemPath(path), Platform::ToCrLf(text)))
+    ThrowVekException(SaveFileErrorText(path), 0);
+}
+
+bool TryWriteTextFile(std::string_view text, std::string_view path) {
+  return TryInvoke([&] { WriteTextFile(text, path); });
+}
+
+std::string ReadTextFile(std::string_view path) {
+  std::string bytes;
+  if (!Platform::ReadWholeFile(ToSystemPath(path), bytes))
+    ThrowVekException(ReadFileErrorText(path), 0);
+  return Platform::FromCrLf(bytes);
+}
+
+bool TryReadTextFile(std::string_view path, std::string& text) {
+  return TryInvoke([&] { text = ReadTextFile(path); });
+}
+
+bool CountFiles(std::string_view folder, std::string_view pattern, int& count) {
+  if (!IsDirectory(folder)) {
+    SetLastErrorText(std::string("Path is not directory"));
+    return false;
+  }
+  count = 0;
+  DIR* dir = ::opendir(ToSystemPath(folder).c_str());
+  if (dir == nullptr) {
+    Platform::PlatformErrorFromErrno(errno, true);
+    return FailWithPlatformError();
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (Platform::MatchNamePattern(name, pattern)) ++count;
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool GetFileCreationTime(std::string_view path, int64_t& time) {
+  return Platform::GetCreationTime(ToSystemPath(path), time) || FailWithPlatformError();
+}
+
+bool SetFileCreationTime(std::string_view path, int64_t time) {
+  return Platform::SetCreationTime(ToSystemPath(path), time) || FailWithPlatformError();
+}
+
+bool CopyFileStream(int sourceFd, int targetFd) {
+  return Platform::CopyDescriptor(sourceFd, targetFd) || FailWithPlatformError();
+}
+
+bool CopyFileTail(std::string_view sourcePath, int64_t offset, std::string_view targetPath) {
+  Descriptor source(OpenOrFail(sourcePath, O_RDONLY));
+  if (source.Get() < 0) return FailWithPlatformError();
+  Descriptor target(OpenOrFail(targetPath, O_WRONLY | O_CREAT | O_TRUNC));
+  if (target.Get() < 0) return FailWithPlatformError();
+  if (::lseek(source.Get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    Platform::PlatformErrorFromErrno(errno);
+    return FailWithPlatformError();
+  }
+  return CopyFileStream(source.Get(), target.Get());
+}
+
+bool AppendFile(std::string_view sourcePath, std::string_view targetPath) {
+  Descriptor source(OpenOrFail(sourcePath, O_RDONLY));
+  if (source.Get() < 0) return FailWithPlatformError();
+  Descriptor target(OpenOrFail(targetPath, O_WRONLY | O_APPEND));
+  if (target.Get() < 0) return FailWithPlatformError();
+  return CopyFileStream(source.Get(), target.Get());
+}

@@ -1,0 +1,38 @@
+// Whole text files, file counts, creation times and stream copies.
+//
+// Text files are written in text mode (each line feed becomes CR LF) and read back with
+// CR LF turned into a line feed; a lone CR stays. New files are 0600. A file's creation
+// time is kept in its modification time (Linux cannot set a birth time): rewriting a
+// file in place keeps it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Creates or replaces the file. Throws CVekException "Error saving file \"path\": reason".
+void WriteTextFile(std::string_view text, std::string_view path);
+bool TryWriteTextFile(std::string_view text, std::string_view path);
+
+// The whole file as text. Throws CVekException "Error reading file \"path\": reason".
+std::string ReadTextFile(std::string_view path);
+bool TryReadTextFile(std::string_view path, std::string& text);
+
+// The texts those two throw, for the failure just reported by the platform layer.
+std::string SaveFileErrorText(std::string_view path);
+std::string ReadFileErrorText(std::string_view path);
+
+// How many entries of the folder match the pattern ('*', '?', without regard to case).
+// False with "Path is not directory" as the last error when the folder is not one.
+bool CountFiles(std::string_view folder, std::string_view pattern, int& count);
+
+// The creation time in seconds since 1970 UTC; false with the last error set.
+bool GetFileCreationTime(std::string_view path, int64_t& time);
+bool SetFileCreationTime(std::string_view path, int64_t time);
+
+// Copies from the source descriptor's position to the target's in 64 KiB blocks.
+bool CopyFileStream(int sourceFd, int targetFd);
+// Copies the source from the offset on into a new (or replaced) target.
+bool CopyFileTail(std::string_view sourcePath, int64_t offset, std::string_view targetPath);
+// Appends the whole source to the end of an existing target.
+bool AppendFile(std::string_view sourcePath, std::string_view targetPath);

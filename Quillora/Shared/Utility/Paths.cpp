@@ -1,0 +1,110 @@
+// Path joining, splitting and tests over the system's calls.
+#include "Quillora/Shared/Utility/Paths.h"
+
+#include <climits>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/AsciiCase.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string WithoutTrailingSeparator(std::string_view path) {
+  std::string system = ToSystemPath(path);
+  if (system.size() > 1 && system.back() == '/') system.pop_back();
+  return system;
+}
+
+// Where the last component starts: after the last separator that is not the final character.
+size_t FileNameStart(std::string_view path) {
+  if (path.size() < 2) return 0;
+  for (size_t i = path.size() - 1; i-- > 0;)
+    if (IsSeparator(path[i])) return i + 1;
+  return 0;
+}
+
+}  // namespace
+
+std::string ToSystemPath(std::string_view path) {
+  std::string system(path);
+  for (char& c : system)
+    if (c == '\\') c = '/';
+  return system;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return ToSystemPath(name);
+  std::string joined = ToSystemPath(folder);
+  if (joined.back() != '/') joined += '/';
+  return joined + ToSystemPath(name);
+}
+
+std::string GetFileName(std::string_view path) { return std::string(path.substr(FileNameStart(path))); }
+
+std::string GetFolderPath(std::string_view path) {
+  const size_t start = FileNameStart(path);
+  if (start == 0) return {};
+  // A name right under the root keeps the root: "" would turn "/x" into a relative path.
+  if (start == 1) return std::string(path.substr(0, 1));
+  return std::string(path.substr(0, start - 1));
+}
+
+std::string GetFileExtension(std::string_view path) {
+  for (size_t i = path.size(); i-- > 0;) {
+    if (IsSeparator(path[i])) return {};
+    if (path[i] == '.') return std::string(path.substr(i + 1));
+  }
+  return {};
+}
+
+std::string RemoveFileExtension(std::string_view path) {
+  for (size_t i = path.size(); i-- > 0;) {
+    if (IsSeparator(path[i])) break;
+    if (path[i] == '.') return std::string(path.substr(0, i));
+  }
+  return std::string(path);
+}
+
+bool PathExists(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat info {};
+  return ::stat(WithoutTrailingSeparator(path).c_str(), &info) == 0;
+}
+
+bool IsDirectory(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat info {};
+  return ::stat(WithoutTrailingSeparator(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string GetFullPath(std::string_view path) {
+  if (path.empty()) return {};
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(ToSystemPath(path), error);
+  if (error) return {};
+  std::string text = full.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  if (text.size() >= PATH_MAX) return {};
+  return text;
+}
+
+bool IsSamePath(std::string_view first, std::string_view second) {
+  std::error_code error;
+  const auto a = std::filesystem::canonical(ToSystemPath(first), error);
+  if (error) return false;
+  const auto b = std::filesystem::canonical(ToSystemPath(second), error);
+  if (error) return false;
+  return Platform::EqualsNoCase(a.string(), b.string());
+}
+
+std::string GetProgramFolder() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return program.parent_path().string();
+}
+
+bool ChangeDirectory(std::string_view path) { return ::chdir(ToSystemPath(path).c_str()) == 0; }

@@ -1,0 +1,49 @@
+// Joining, splitting and testing paths.
+//
+// '/' is the separator written. Every function that splits accepts '/' and '\' alike, and
+// relative names spelled with '\' ("Mail\Inbox") become '/' where they enter: JoinPath
+// and the tests turn every '\' into '/'. Names are used exactly as spelled; only
+// IsSamePath compares without regard to case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// '\' turned into '/', the form in which a path reaches the system.
+std::string ToSystemPath(std::string_view path);
+
+// The name alone for an empty folder; folder + name when the folder ends with a
+// separator; otherwise folder + '/' + name.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The last component; a separator at the very end belongs to it ("a/b/" gives "b/").
+std::string GetFileName(std::string_view path);
+
+// The path without its last component and the one separator before it ("" for a bare
+// name; "/" for a name right under the root).
+std::string GetFolderPath(std::string_view path);
+
+// Scanning from the end: the text after the first dot; "" when a separator comes first or
+// there is no dot.
+std::string GetFileExtension(std::string_view path);
+
+// The path without the extension and the dot that GetFileExtension stops at.
+std::string RemoveFileExtension(std::string_view path);
+
+// After removing one trailing separator: whether the path exists (any kind), or is a folder.
+bool PathExists(std::string_view path);
+bool IsDirectory(std::string_view path);
+
+// The absolute, lexically normal form (symbolic links are not resolved) without a
+// trailing separator; "" when it cannot be formed.
+std::string GetFullPath(std::string_view path);
+
+// False when either path is missing or has no canonical form; otherwise whether the
+// canonical forms are equal without regard to case.
+bool IsSamePath(std::string_view first, std::string_view second);
+
+// The folder of the running program file; "" on failure.
+std::string GetProgramFolder();
+
+// Whether the process's current folder became the path.
+bool ChangeDirectory(std::string_view path);

@@ -1,0 +1,57 @@
+// The program-wide settings file "Solvej.cfg" in the data folder, and INI files in general.
+//
+// Every read goes to the file (Platform/ProfileFile.h), so a value that one thread writes
+// is seen by the next read of another. Numbers are stored as decimal text; texts with
+// three escapes: '\' as "\\", line feed as "\n", carriage return as "\r", so a value is
+// always one line. A stored text is read at most 1023 bytes long.
+//
+// The mail-account passwords [MailServers] InPass and OutPass are stored protected
+// (Platform/ProtectedText.h) and read back in the clear; a plain value written by an
+// earlier version is read as it stands and protected when it is next written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// One value of the settings file. Each unit that reads a value declares its own
+// descriptor for it, always with the same defaults.
+struct CSettingKey {
+  std::string_view section;
+  std::string_view key;
+  std::string_view defaultText;  // "" for numbers
+  int32_t defaultNumber;         // 0 for texts
+};
+
+// The data folder joined with "Solvej.cfg".
+std::string GetSettingsFilePath();
+
+// The value read as a number; the default when the key is missing or empty.
+int32_t ReadIntSetting(std::string_view section, std::string_view key, int32_t defaultValue);
+int32_t ReadIntSettingByKey(const CSettingKey& key);
+
+// The decoded value; the decoded default when the key is missing; "" when the stored
+// value is empty, whatever the default.
+std::string ReadStringSetting(std::string_view section, std::string_view key,
+                              std::string_view defaultValue);
+std::string ReadStringSettingByKey(const CSettingKey& key);
+
+// Escapes and writes the value; a failure of the write is ignored.
+void WriteStringSetting(std::string_view value, std::string_view section, std::string_view key);
+void WriteIntSetting(int32_t value, std::string_view section, std::string_view key);
+void WriteIntSettingByKey(int32_t value, const CSettingKey& key);
+
+// [Service] SubstituteName, "Friend" by default.
+std::string GetSubstituteName();
+
+// ReadStringSetting on any INI file, except that an empty or missing value yields the
+// default as it stands.
+std::string ReadIniString(std::string_view file, std::string_view section, std::string_view key,
+                          std::string_view defaultValue);
+// WriteStringSetting on any INI file; false with the platform's error as the last error.
+bool WriteIniString(std::string_view file, std::string_view section, std::string_view key,
+                    std::string_view value);
+
+// The stored form of a text and back.
+std::string EncodeSettingText(std::string_view text);
+std::string DecodeSettingText(std::string_view stored);
