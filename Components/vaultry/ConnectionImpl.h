@@ -1,0 +1,51 @@
+// The connection behind CreateConnection: one data source and, once opened, one journal.
+//
+// Until the first successful Open the data source is the null one, so every operation that
+// needs the file or the journal throws OperationNotSupportedException. Open builds the new
+// data source and its journal before it lets go of the old ones, so a failed Open leaves
+// the connection as it was. Every entry point turns a failure of the SQLite layer into
+// AccessError with the same text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Components/vaultry/Connection.h"
+#include "Components/vaultry/DataSource.h"
+#include "Components/vaultry/Journal.h"
+#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/RowId.h"
+
+namespace vaultry {
+
+class ConnectionImpl final : public Connection {
+ public:
+  ConnectionImpl();
+  // Drops the journal (and its pending changes) first, then closes the database file.
+  ~ConnectionImpl() override;
+
+  void Open(const std::string& path) override;
+  int Execute(const std::string& sql) override;
+  bool TableExists(const std::string& name) override;
+  Query* CreateQuery() override;
+  void Commit() override;
+
+  // What queries, row sets and rows reach through their connection, all via the journal.
+  RowId NewRow(const QuerySpec& spec);
+  void DeleteRow(const QuerySpec& spec, const RowId& row);
+  std::string GetValue(const QuerySpec& spec, const RowId& row, const std::string& column);
+  void SetValue(const QuerySpec& spec, const RowId& row, const std::string& column,
+                const std::string& value);
+  std::vector<RowId> SelectIds(const QuerySpec& spec);
+
+ private:
+  Journal& OpenJournal();
+
+  // Declared in this order so that the journal, which reads through the data source, is
+  // destroyed first.
+  std::unique_ptr<DataSource> dataSource_;
+  std::unique_ptr<Journal> journal_;
+};
+
+}  // namespace vaultry

@@ -1,0 +1,28 @@
+// A row: one identity, its query's specification and the connection, with reads and writes
+// going through the connection's journal.
+#pragma once
+
+#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/Row.h"
+
+namespace vaultry {
+
+class ConnectionImpl;
+
+class RowBase : public Row {
+ public:
+  std::string Get(const std::string& column) override;
+  void Set(const std::string& column, const std::string& value) override;
+  RowId GetId() override;
+
+ protected:
+  // The connection is not owned and must outlive the row.
+  RowBase(const RowId& id, const QuerySpec& spec, ConnectionImpl& connection);
+
+ private:
+  RowId id_;
+  QuerySpec spec_;
+  ConnectionImpl& connection_;
+};
+
+}  // namespace vaultry

@@ -1,0 +1,152 @@
+// Committed rows in the SQLite database file, and the merge of a journal into it.
+#include "Components/vaultry/SqliteDataSource.h"
+
+#include "Components/vaultry/ColumnNames.h"
+#include "Components/vaultry/Exceptions.h"
+#include "Components/vaultry/JournalNames.h"
+#include "Components/vaultry/SqliteError.h"
+#include "Components/vaultry/StatementText.h"
+
+namespace vaultry {
+
+namespace names = journal_names;
+
+SqliteDataSource::SqliteDataSource(const std::string& path) { database_.Open(path); }
+
+std::string SqliteDataSource::GetValue(const QuerySpec& spec, const RowId& row,
+                                       const std::string& column) {
+  SqliteStatement statement =
+      database_.Prepare(Sql("SELECT %1% FROM %2% WHERE %3%=?;", column, spec.table, spec.idField));
+  statement.BindInt64(1, row.id);
+  if (!statement.Step()) throw RowNotFoundError();
+  return statement.ColumnText(0);
+}
+
+std::vector<RowId> SqliteDataSource::SelectIds(const QuerySpec& spec) {
+  SqliteStatement statement =
+      database_.Prepare(Sql("SELECT %1% FROM %2% WHERE %3% ORDER BY %4% %5%;", spec.idField,
+                            spec.table, WhereText(spec), OrderColumn(spec), Direction(spec)));
+  std::vector<RowId> ids;
+  while (statement.Step()) ids.push_back(RowId{statement.ColumnInt64(0, -1), false});
+  return ids;
+}
+
+std::vector<Column> SqliteDataSource::GetColumns(const QuerySpec& spec) {
+  // The result's columns are known once the statement is prepared, rows or not.
+  SqliteStatement statement = database_.Prepare(Sql("SELECT * FROM %1% LIMIT 1;", spec.table));
+  std::vector<Column> columns;
+  for (int column = 0; column < statement.ColumnCount(); ++column) {
+    columns.push_back(Column{statement.ColumnName(column), statement.DeclaredType(column)});
+  }
+  return columns;
+}
+
+RowValues SqliteDataSource::GetRow(const QuerySpec& spec, const RowId& row) {
+  SqliteStatement statement =
+      database_.Prepare(Sql("SELECT * FROM %1% WHERE %2%=?;", spec.table, spec.idField));
+  statement.BindInt64(1, row.id);
+  if (!statement.Step()) throw RowNotFoundError();
+  RowValues values;
+  for (int column = 0; column < statement.ColumnCount(); ++column) {
+    values[statement.ColumnName(column)] = statement.ColumnValue(column);
+  }
+  return values;
+}
+
+std::vector<RowValues> SqliteDataSource::SelectIdsWithColumn(const QuerySpec& spec,
+                                                             const std::string& column) {
+  SqliteStatement statement = database_.Prepare(
+      Sql("SELECT %1%, %2% FROM %3% WHERE %4% ORDER BY %5% %6%;", spec.idField, column,
+          spec.table, WhereText(spec), OrderColumn(spec), Direction(spec)));
+  std::vector<RowValues> rows;
+  while (statement.Step()) {
+    RowValues values;
+    values[spec.idField] = statement.ColumnValue(0);
+    values[column] = statement.ColumnValue(1);
+    rows.push_back(std::move(values));
+  }
+  return rows;
+}
+
+int SqliteDataSource::Execute(const std::string& sql) { return database_.Execute(sql); }
+
+bool SqliteDataSource::TableExists(const std::string& name) { return database_.TableExists(name); }
+
+void SqliteDataSource::MergeJournal(const std::string& journalPath) {
+  // The path is bound, not quoted into the text: a name is never read as SQL.
+  database_.Prepare(Sql("ATTACH DATABASE ? AS %1%;", names::ChangesAlias))
+      .BindText(1, journalPath)
+      .Run();
+  const std::string detach = Sql("DETACH DATABASE %1%;", names::ChangesAlias);
+  try {
+    MergeTables();
+  } catch (...) {
+    try {
+      database_.Execute(detach);
+    } catch (const SqliteError&) {
+      // The merge's own failure is the one to report.
+    }
+    throw;
+  }
+  database_.Execute(detach);
+}
+
+void SqliteDataSource::MergeTables() {
+  database_.Execute("BEGIN TRANSACTION;");
+  try {
+    std::vector<std::string> tables;
+    {
+      SqliteStatement list = database_.Prepare(
+          Sql("SELECT NAME FROM %1%.SQLITE_MASTER WHERE TYPE='table';", names::ChangesAlias));
+      const int nameColumn = list.ColumnIndex("NAME");
+      while (list.Step()) tables.push_back(list.ColumnText(nameColumn));
+    }
+    for (const std::string& table : tables) {
+      if (table.find(names::BookkeepingMark) == std::string::npos) MergeTable(table);
+    }
+    database_.Execute("COMMIT TRANSACTION;");
+  } catch (...) {
+    // Some failures end the transaction themselves; then there is nothing left to undo.
+    try {
+      database_.Execute("ROLLBACK TRANSACTION;");
+    } catch (const SqliteError&) {
+    }
+    throw;
+  }
+}
+
+void SqliteDataSource::MergeTable(const std::string& table) {
+  QuerySpec journalTable;
+  journalTable.table = Sql("%1%.%2%", names::ChangesAlias, table);
+  std::vector<std::string> columns;
+  for (const Column& column : GetColumns(journalTable)) {
+    if (!SameColumnName(column.name, names::NewFlagColumn)) columns.push_back(column.name);
+  }
+  // The deleted-ids table has one column, named like the table's id column.
+  SqliteStatement deleted = database_.Prepare(
+      Sql("SELECT * FROM %1%.%2%%3%;", names::ChangesAlias, table, names::DeletedIdsSuffix));
+  const std::string idColumn = deleted.ColumnName(0);
+
+  // Rows new in the journal carry provisional ids; they go in with a NULL id so that the
+  // file's integer primary key gives them fresh ones. The journal keeps its own ids, so a
+  // merge that fails leaves the journal as it was and can be tried again.
+  std::vector<std::string> selected;
+  for (const std::string& column : columns) {
+    selected.push_back(SameColumnName(column, idColumn)
+                           ? Sql("CASE WHEN %1%=1 THEN NULL ELSE %2% END", names::NewFlagColumn, column)
+                           : column);
+  }
+  database_.Execute(Sql("INSERT OR REPLACE INTO MAIN.%1% (%2%) SELECT %3% FROM %4%.%1%;", table,
+                        JoinNames(columns), JoinNames(selected), names::ChangesAlias));
+
+  const std::string deleteRow = Sql("DELETE FROM MAIN.%1% WHERE %2%=?;", table, idColumn);
+  while (deleted.Step()) {
+    try {
+      database_.Prepare(deleteRow).Bind(1, deleted.ColumnValue(0)).Run();
+    } catch (const SqliteError&) {
+      // A row that cannot be deleted stays; the other deletions still go ahead.
+    }
+  }
+}
+
+}  // namespace vaultry

@@ -1,0 +1,59 @@
+// The change journal of an open connection: pending changes in a private SQLite database.
+//
+// The journal database lives in a private temporary file inside one immediate transaction
+// until the caller commits. Reads look in the journal first and fall back to the data
+// source; new rows get provisional ids (unique within the journal's copy of their table,
+// told apart from committed ids by their flag); deleting a committed row lists its id.
+// Queries judge a committed row that the journal holds a changed copy of by that copy.
+// Commit merges everything into the database file in one step. When the merge fails the
+// file is unchanged and the journal is opened again as it was, so a later Commit can try
+// again; should even that fail, operations that need the journal database fail with
+// AccessError until the connection is opened again. SQLite failures are SqliteError;
+// failures of temporary files are std::filesystem::filesystem_error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Components/vaultry/DataSource.h"
+#include "Components/vaultry/Journal.h"
+#include "Components/vaultry/SqliteDatabase.h"
+
+namespace vaultry {
+
+class SqliteJournal final : public Journal {
+ public:
+  // Begins a journal over the data source, which must outlive it.
+  explicit SqliteJournal(DataSource& dataSource);
+  // Drops every pending change and deletes the journal's file; failures are ignored.
+  ~SqliteJournal() override;
+
+  RowId NewRow(const QuerySpec& spec) override;
+  void DeleteRow(const QuerySpec& spec, const RowId& row) override;
+  bool Contains(const QuerySpec& spec, const RowId& row) override;
+  std::string GetValue(const QuerySpec& spec, const RowId& row, const std::string& column) override;
+  void SetValue(const QuerySpec& spec, const RowId& row, const std::string& column,
+                const std::string& value) override;
+  std::vector<RowId> SelectIds(const QuerySpec& spec) override;
+  void Commit() override;
+
+ private:
+  void Begin();
+  void Discard() noexcept;
+  void PrepareTable(const QuerySpec& spec);
+  bool HoldsRow(const QuerySpec& spec, const RowId& row);
+  std::int64_t GetUniqueId(const QuerySpec& spec);
+  std::vector<RowId> SelectIdsOrdered(const QuerySpec& spec);
+  // The ids of committed rows that the journal holds a changed copy of.
+  std::set<std::int64_t> CopiedRowIds(const QuerySpec& spec);
+
+  SqliteDatabase database_;
+  DataSource& dataSource_;
+  std::string path_;  // the journal database's file; empty when there is none
+  std::map<std::string, std::string> idFields_;  // table -> its registered id column
+};
+
+}  // namespace vaultry

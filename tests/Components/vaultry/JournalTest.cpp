@@ -1,0 +1,151 @@
+// Pending changes: seen by this connection only, merged into the file in one step, and
+// kept intact when the merge fails.
+#include "tests/Components/vaultry/VaultryFixture.h"
+
+namespace vaultry_test {
+namespace {
+
+class JournalTest : public VaultryFixture {};
+
+TEST_F(JournalTest, PendingChangesAreSeenByThisConnectionOnlyUntilCommit) {
+  OpenWithItems({"a", "b", "c"});
+  {
+    auto rows = Select();
+    AddNamed(*rows, "d");
+    Owned<vaultry::Row>(rows->GetRow(1))->Set("NAME", "B");
+    rows->DeleteRow(2);  // committed row "c"
+  }
+
+  // This connection sees the change and the new row; a deleted committed row stays listed
+  // until the commit, read from the file.
+  auto mine = Select();
+  EXPECT_EQ(Column(*mine, "NAME"), (std::vector<std::string>{"a", "B", "c", "d"}));
+  EXPECT_EQ(mine->Find("NAME='B'"), 1);
+  EXPECT_EQ(mine->Find("NAME='b'"), vaultry::RowSet::NotFound);
+  EXPECT_EQ(mine->Find("NAME='d'"), 3);
+
+  // Neither another process nor another connection of this library sees any of it.
+  const std::string before = "1|a\n2|b\n3|c\n";
+  EXPECT_EQ(Shell("SELECT ID, NAME FROM Items ORDER BY ID;"), before);
+  Owned<vaultry::Connection> other(CreateConnection());
+  other->Open(database_.string());
+  EXPECT_EQ(Column(*Select("", "", true, other.get()), "NAME"), (std::vector<std::string>{"a", "b", "c"}));
+
+  connection_->Commit();
+  EXPECT_EQ(Shell("SELECT ID, NAME FROM Items ORDER BY ID;"), "1|a\n2|B\n4|d\n");
+  EXPECT_EQ(Column(*Select("", "", true, other.get()), "NAME"), (std::vector<std::string>{"a", "B", "d"}));
+}
+
+TEST_F(JournalTest, NewRowsGetProvisionalIdsAfterTheJournalsHighest) {
+  connection_->Open(database_.string());
+  connection_->Execute("CREATE TABLE Items (ID INTEGER PRIMARY KEY, NAME TEXT, SCORE INTEGER);"
+                       "INSERT INTO Items (ID, NAME) VALUES (57, 'old');");
+  auto rows = Select();
+  const vaultry::RowId first = AddNamed(*rows, "x");
+  const vaultry::RowId second = AddNamed(*rows, "y");
+  EXPECT_EQ(first, (vaultry::RowId{1, true}));
+  EXPECT_EQ(second, (vaultry::RowId{2, true}));
+  // The provisional id 1 and the committed id 57 are different rows.
+  EXPECT_EQ(Ids(*rows), (std::vector<vaultry::RowId>{{57, false}, {1, true}, {2, true}}));
+
+  Owned<vaultry::Row>(rows->GetRow(0))->Set("NAME", "changed");
+  EXPECT_EQ(AddNamed(*rows, "z"), (vaultry::RowId{58, true}));
+}
+
+TEST_F(JournalTest, CommitGivesNewRowsFreshIdsAndEndsTheirProvisionalOnes) {
+  OpenWithItems({"a", "b"});
+  auto rows = Select();
+  Owned<vaultry::Row> added(rows->AddRow());
+  const std::string tricky = "O'Brien \"quoted\" '); DROP TABLE Items; --";
+  added->Set("NAME", tricky);
+  EXPECT_EQ(added->Get("NAME"), tricky);
+  EXPECT_EQ(added->GetId(), (vaultry::RowId{1, true}));
+
+  connection_->Commit();
+
+  auto fresh = Select();
+  EXPECT_EQ(Ids(*fresh), (std::vector<vaultry::RowId>{{1, false}, {2, false}, {3, false}}));
+  EXPECT_EQ(Owned<vaultry::Row>(fresh->GetRow(2))->Get("NAME"), tricky);
+  EXPECT_EQ(Shell("SELECT COUNT(*) FROM Items WHERE NAME='O''Brien \"quoted\" ''); DROP TABLE Items; --';"), "1\n");
+
+  // The identity from before the commit named a row of the old journal.
+  EXPECT_THROW(added->Get("NAME"), vaultry::RowNotFoundError);
+  EXPECT_THROW(added->Set("NAME", "x"), vaultry::RowNotFoundError);
+  EXPECT_EQ(rows->Find("NAME='O''Brien \"quoted\" ''); DROP TABLE Items; --'"), vaultry::RowSet::NotFound);
+
+  // A commit with nothing pending changes nothing.
+  const std::string bytes = ReadBytes(database_);
+  connection_->Commit();
+  EXPECT_EQ(ReadBytes(database_), bytes);
+}
+
+// A committed row copied into the journal by its first change keeps the storage class of
+// every other value: NULL stays NULL, numbers stay numbers, blobs stay blobs.
+TEST_F(JournalTest, ChangedCommittedRowKeepsItsOtherValuesAsTheyWere) {
+  connection_->Open(database_.string());
+  connection_->Execute(
+      "CREATE TABLE Mixed (ID INTEGER PRIMARY KEY, EMPTY, WHOLE, REALNUM, BYTES, TEXTUAL, NOTE);"
+      "INSERT INTO Mixed VALUES (5, NULL, 42, 1.5, x'00ff', '007', 'old');");
+  Owned<vaultry::RowSet> rows(QueryOf("Mixed", "ID")->Execute());
+  Owned<vaultry::Row> row(rows->GetRow(0));
+  EXPECT_EQ(row->Get("EMPTY"), "");
+  EXPECT_EQ(row->Get("WHOLE"), "42");
+  row->Set("NOTE", "first");
+  row->Set("note", "second");  // the copy is updated, not copied again
+  EXPECT_EQ(row->Get("EMPTY"), "");
+  EXPECT_EQ(row->Get("REALNUM"), "1.5");
+  connection_->Commit();
+  EXPECT_EQ(Shell("SELECT typeof(EMPTY), typeof(WHOLE), WHOLE, typeof(REALNUM), REALNUM, hex(BYTES), "
+                  "typeof(TEXTUAL), TEXTUAL, NOTE FROM Mixed;"),
+            "null|integer|42|real|1.5|00FF|text|007|second\n");
+  EXPECT_EQ(Shell("SELECT COUNT(*) FROM Mixed;"), "1\n");
+}
+
+// A merge that the file refuses (here a NOT NULL column left empty on a new row) writes
+// none of the journal; the journal is kept as it was, so the caller can mend and retry.
+TEST_F(JournalTest, FailedMergeLeavesTheFileUnchangedAndCanBeRetried) {
+  connection_->Open(database_.string());
+  connection_->Execute("CREATE TABLE People (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL, NOTE TEXT);"
+                       "INSERT INTO People (NAME) VALUES ('ann'), ('cat');");
+  Owned<vaultry::Query> query = QueryOf("People", "ID");
+  Owned<vaultry::RowSet> rows(query->Execute());
+  Owned<vaultry::Row>(rows->GetRow(0))->Set("NOTE", "changed");
+  rows->DeleteRow(1);
+  Owned<vaultry::Row> incomplete(rows->AddRow());
+  incomplete->Set("NOTE", "no name yet");
+
+  const std::string bytes = ReadBytes(database_);
+  try {
+    connection_->Commit();
+    ADD_FAILURE() << "the merge should fail";
+  } catch (const vaultry::AccessError& e) {
+    EXPECT_EQ(std::string(e.what()), "SQLITE_CONSTRAINT[19]: NOT NULL constraint failed: People.NAME");
+  }
+  EXPECT_EQ(ReadBytes(database_), bytes);
+  EXPECT_EQ(Shell("SELECT ID, NAME, quote(NOTE) FROM People;"), "1|ann|NULL\n2|cat|NULL\n");
+
+  // Everything pending is still there, under the same identities.
+  EXPECT_EQ(incomplete->GetId(), (vaultry::RowId{2, true}));
+  EXPECT_EQ(incomplete->Get("NOTE"), "no name yet");
+  Owned<vaultry::RowSet> again(query->Execute());
+  EXPECT_EQ(Ids(*again), (std::vector<vaultry::RowId>{{1, false}, {2, false}, {2, true}}));
+  EXPECT_EQ(Owned<vaultry::Row>(again->GetRow(0))->Get("NOTE"), "changed");
+
+  incomplete->Set("NAME", "bob");
+  connection_->Commit();
+  EXPECT_EQ(Shell("SELECT ID, NAME, NOTE FROM People ORDER BY ID;"), "1|ann|changed\n3|bob|no name yet\n");
+}
+
+// A deletion listed in the journal whose row is already gone from the file is no failure.
+TEST_F(JournalTest, DeletingARowThatIsAlreadyGoneStillCommits) {
+  OpenWithItems({"a", "b"});
+  auto rows = Select();
+  rows->DeleteRow(0);
+  AddNamed(*rows, "c");
+  Shell("DELETE FROM Items WHERE ID=1;");
+  connection_->Commit();
+  EXPECT_EQ(Shell("SELECT ID, NAME FROM Items ORDER BY ID;"), "2|b\n3|c\n");
+}
+
+}  // namespace
+}  // namespace vaultry_test
