@@ -1,0 +1,264 @@
+// Writing, trimming, copying and measuring the event log.
+#include "Quillora/Shared/Utility/EventLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Platform/PlatformError.h"
+#include "Platform/StringTable.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/JobNumbers.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/gui/hooks/LogLineHook.h"
+
+namespace {
+
+constexpr CSettingKey kEnableLogging{"Service", "EnableLogging", "", 1};
+constexpr CSettingKey kLogErrorsOnly{"Service", "LogErrorsOnly", "", 0};
+constexpr CSettingKey kDebugMode{"Execution", "DebugMode", "", 0};
+
+constexpr size_t kTimeWidth = 26;
+constexpr size_t kTagWidth = 14;
+
+std::atomic<std::time_t (*)()> g_clock{nullptr};
+
+std::time_t Now() {
+  std::time_t (*clock)() = g_clock.load();
+  return clock != nullptr ? clock() : std::time(nullptr);
+}
+
+// Closes the descriptor on every path out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Appends one line (ending with a line feed) as CR LF, under the log mutex.
+void AppendLine(const std::string& line) {
+  std::string bytes = line;
+  bytes.insert(bytes.size() - 1, 1, '\r');
+  const std::string path = GetEventLogPath();
+  Platform::NamedMutexLock lock(GetEventLogMutex());
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (file.Get() < 0) return;
+  // One write per line: with O_APPEND a line is never split by another writer.
+  WriteAll(file.Get(), bytes);
+}
+
+std::string FormatMessage(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length < 0) return format;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+void WriteFilteredEntry(int level, const std::string& message) {
+  std::string jobNumber;
+  GetThreadJobNumbers().GetJobNumber(jobNumber);
+  const std::string line = FormatEventLogLine(level, message, Now(), jobNumber);
+  AppendLine(line);
+  Shell::OnLogLine(line);
+}
+
+}  // namespace
+
+std::string_view GetLogLevelTag(int level) {
+  switch (level) {
+    case LOG_WARNING: return "[WARNING]";
+    case LOG_ERROR: return "[ERROR]";
+    case LOG_FATAL: return "[FATAL]";
+    case LOG_INFO: return "[INFO]";
+    case LOG_DEBUG: return "[DEBUG]";
+    case LOG_DEBUGLVL2: return "[DEBUGLVL2]";
+    default: return "";
+  }
+}
+
+bool IsEventLogLevelEnabled(int level) {
+  if (ReadIntSettingByKey(kEnableLogging) == 0) return false;
+  switch (level) {
+    case LOG_ERROR:
+    case LOG_FATAL: return true;
+    case LOG_DEBUG: return ReadIntSettingByKey(kDebugMode) >= 1;
+    case LOG_DEBUGLVL2: return ReadIntSettingByKey(kDebugMode) >= 2;
+    default: return ReadIntSettingByKey(kLogErrorsOnly) == 0;
+  }
+}
+
+std::string FormatEventLogLine(int level, std::string_view message, std::time_t now,
+                               std::string_view jobNumber) {
+  char timeText[64] = "";
+  if (ctime_r(&now, timeText) == nullptr) timeText[0] = '\0';
+  std::string_view time(timeText);
+  // ctime's line feed would become a tab and be trimmed: drop blanks, tabs and it at both ends.
+  while (!time.empty() && std::strchr(" \t\n", time.back()) != nullptr) time.remove_suffix(1);
+  while (!time.empty() && std::strchr(" \t\n", time.front()) != nullptr) time.remove_prefix(1);
+
+  std::string line(time);
+  if (line.size() < kTimeWidth) line.append(kTimeWidth - line.size(), ' ');
+  const std::string_view tag = GetLogLevelTag(level);
+  line += tag;
+  if (tag.size() < kTagWidth) line.append(kTagWidth - tag.size(), ' ');
+  if (!jobNumber.empty()) {
+    line += '(';
+    line += jobNumber;
+    line += ") ";
+  }
+  for (char c : message) {
+    if (c != '\r' && c != '\n') line += c;
+  }
+  line += '\n';
+  return line;
+}
+
+void WriteEventLog(int level, const char* format, ...) {
+  try {
+    if (format == nullptr || !IsEventLogLevelEnabled(level)) return;
+    va_list args;
+    va_start(args, format);
+    std::string message = FormatMessage(format, args);
+    va_end(args);
+    WriteFilteredEntry(level, message);
+  } catch (...) {
+    // A log entry that cannot be written is lost; the caller is never disturbed.
+  }
+}
+
+void WriteEventLog(int level, const std::string& message) {
+  try {
+    if (!IsEventLogLevelEnabled(level)) return;
+    WriteFilteredEntry(level, message);
+  } catch (...) {
+  }
+}
+
+void WriteEventLogFromResource(int level, uint32_t stringId, ...) {
+  try {
+    if (!IsEventLogLevelEnabled(level)) return;
+    const std::string format = Platform::LoadResourceString(stringId);
+    va_list args;
+    va_start(args, stringId);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    // The format is one of the program's own numbered texts, never outside input.
+    std::string message = FormatMessage(format.c_str(), args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    WriteFilteredEntry(level, message);
+  } catch (...) {
+  }
+}
+
+void SetEventLogClock(std::time_t (*clock)()) { g_clock.store(clock); }
+
+std::string GetEventLogPath() { return JoinPath(GetAppDataFolder(), "log.txt"); }
+
+CSafeMutex& GetEventLogMutex() {
+  static CSafeMutex* mutex = new CSafeMutex(kEventLogMutexName);  // lives until exit
+  return *mutex;
+}
+
+void TrimEventLog(int32_t maxSize) {
+  std::string path;
+  try {
+    path = GetEventLogPath();
+  } catch (const CException&) {
+    return;  // no data folder: no log to trim
+  }
+  Platform::NamedMutexLock lock(GetEventLogMutex());
+  int64_t tailStart = 0;
+  {
+    Descriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (file.Get() < 0) return;
+    if (maxSize == 0) {
+      if (::ftruncate(file.Get(), 0) != 0) Platform::PlatformErrorFromErrno(errno);
+      return;
+    }
+    struct stat info{};
+    if (::fstat(file.Get(), &info) != 0) return;
+    const int64_t length = info.st_size;
+    if (length <= maxSize) return;
+    tailStart = length - maxSize / 2;
+    if (tailStart < length - 1) {
+      // Keep whole lines: start after the first line feed at or after the cut.
+      char buffer[4096];
+      int64_t position = tailStart;
+      bool found = false;
+      while (!found) {
+        const ssize_t n = ::pread(file.Get(), buffer, sizeof buffer, position);
+        if (n <= 0) break;
+        const void* lineFeed = std::memchr(buffer, '\n', static_cast<size_t>(n));
+        if (lineFeed != nullptr) {
+          position += static_cast<const char*>(lineFeed) - buffer + 1;
+          found = true;
+        } else {
+          position += n;
+        }
+      }
+      tailStart = position;
+    }
+  }
+  const std::string copy = path + ".copy";
+  if (!CopyFileTail(path, tailStart, copy)) {
+    ::unlink(copy.c_str());
+    return;  // the log stays as it was
+  }
+  // rename replaces the log in one step; the old name never goes missing in between.
+  if (::rename(copy.c_str(), path.c_str()) != 0) ::unlink(copy.c_str());
+}
+
+void SaveEventLogAs(std::string_view target) {
+  const std::string path = GetEventLogPath();
+  Platform::NamedMutexLock lock(GetEventLogMutex());
+  if (!CopyFileTail(path, 0, target)) {
+    ThrowVekException("Error saving the log file", Platform::GetLastPlatformError());
+  }
+}
+
+uint32_t GetEventLogSize() {
+  try {
+    const std::string path = GetEventLogPath();
+    Platform::NamedMutexLock lock(GetEventLogMutex());
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(info.st_size) & 0xFFFFFFFFu);
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,235 @@
+#include "Quillora/Shared/Utility/EventLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/StringTable.h"
+#include "Quillora/Shared/Utility/JobNumbers.h"
+#include "Quillora/Shared/Utility/LogReader.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/gui/hooks/LogLineHook.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test process gets its own data folder and a fixed time zone.
+const bool g_environment = [] {
+  char pattern[] = "/tmp/quillora-eventlog-XXXXXX";
+  const std::string root = ::mkdtemp(pattern);
+  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  return true;
+}();
+
+std::time_t FixedClock() { return 1700000000; }  // Tue Nov 14 22:13:20 2023 UTC
+
+std::string ReadRaw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteRaw(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class EventLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_environment);
+    path = GetEventLogPath();
+    fs::remove(path);
+    WriteIntSetting(1, "Service", "EnableLogging");
+    WriteIntSetting(0, "Service", "LogErrorsOnly");
+    WriteIntSetting(2, "Execution", "DebugMode");
+    SetEventLogClock(FixedClock);
+  }
+  void TearDown() override { SetEventLogClock(nullptr); }
+  std::string path;
+};
+
+TEST_F(EventLogTest, GoldenLines) {
+  struct Case {
+    int level;
+    const char* message;
+    const char* job;
+    const char* line;
+  };
+  const Case cases[] = {
+      {LOG_WARNING, "Careful", "", "Tue Nov 14 22:13:20 2023  [WARNING]     Careful\n"},
+      {LOG_ERROR, "Broken", "", "Tue Nov 14 22:13:20 2023  [ERROR]       Broken\n"},
+      {LOG_FATAL, "Down", "", "Tue Nov 14 22:13:20 2023  [FATAL]       Down\n"},
+      {LOG_INFO, "Two\r\nlines\n", "", "Tue Nov 14 22:13:20 2023  [INFO]        Twolines\n"},
+      {LOG_DEBUG, "Sent", "7", "Tue Nov 14 22:13:20 2023  [DEBUG]       (7) Sent\n"},
+      {LOG_DEBUGLVL2, "Deep", "12", "Tue Nov 14 22:13:20 2023  [DEBUGLVL2]   (12) Deep\n"},
+      {9, "Odd", "", "Tue Nov 14 22:13:20 2023                Odd\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatEventLogLine(c.level, c.message, FixedClock(), c.job), c.line);
+  // A day of the month below 10 keeps ctime's padding.
+  EXPECT_EQ(FormatEventLogLine(LOG_INFO, "x", 0, "").substr(0, 26), "Thu Jan  1 00:00:00 1970  ");
+}
+
+TEST_F(EventLogTest, EntriesOnDiskEndWithCrLfAndCarryTheThreadsJobNumber) {
+  WriteEventLog(LOG_INFO, "Started %s with %i%%", "pass", 100);
+  std::thread([] {
+    GetThreadJobNumbers().AssignJobNumber();
+    WriteEventLog(LOG_ERROR, std::string("Server said: 550 %s %n"));  // stored as it is
+    GetThreadJobNumbers().ReleaseJobNumber();
+  }).join();
+  EXPECT_EQ(ReadRaw(path),
+            "Tue Nov 14 22:13:20 2023  [INFO]        Started pass with 100%\r\n"
+            "Tue Nov 14 22:13:20 2023  [ERROR]       (1) Server said: 550 %s %n\r\n");
+}
+
+TEST_F(EventLogTest, SettingsDecideWhatIsWritten) {
+  struct Case {
+    int enable, errorsOnly, debugMode;
+    const char* written;  // per level 0..5: 'y' or '-'
+  };
+  const Case cases[] = {
+      {0, 0, 2, "------"},  // not even FATAL
+      {1, 0, 0, "yyyy--"},
+      {1, 0, 1, "yyyyy-"},
+      {1, 0, 2, "yyyyyy"},
+      {1, 1, 0, "-yy---"},
+      {1, 1, 1, "-yy-y-"},  // errors only still keeps debug lines
+      {1, 1, 2, "-yy-yy"},
+  };
+  for (const Case& c : cases) {
+    WriteIntSetting(c.enable, "Service", "EnableLogging");
+    WriteIntSetting(c.errorsOnly, "Service", "LogErrorsOnly");
+    WriteIntSetting(c.debugMode, "Execution", "DebugMode");
+    for (int level = 0; level <= 5; ++level) {
+      fs::remove(path);
+      WriteEventLog(level, "entry %i", level);
+      EXPECT_EQ(fs::exists(path), c.written[level] == 'y')
+          << "enable " << c.enable << " errorsOnly " << c.errorsOnly << " debug " << c.debugMode
+          << " level " << level;
+    }
+  }
+}
+
+TEST_F(EventLogTest, TrimKeepsWholeLinesFromTheEnd) {
+  // 30 lines of 100 bytes: 3000 bytes, a line feed at every 100th byte.
+  std::string lines;
+  for (int i = 0; i < 30; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    line.append(98 - line.size(), 'x');
+    lines += line + "\r\n";
+  }
+  ASSERT_EQ(lines.size(), 3000u);
+  struct Case {
+    std::string content;
+    int32_t max;
+    std::string kept;
+  };
+  std::string noFeedTail = lines.substr(0, 1500) + std::string(1500, 'y');
+  const Case cases[] = {
+      {lines, 2000, lines.substr(2100)},        // from byte 2000, past its line feed at 2099
+      {lines.substr(0, 2000), 2000, lines.substr(0, 2000)},  // not longer: untouched
+      {noFeedTail, 2000, ""},                   // no line feed in the tail: empty
+      {lines, 0, ""},
+      {lines, 5999, lines},
+      {"abcd", 3, "d"},                         // the cut is at the last byte: kept from there
+  };
+  for (const Case& c : cases) {
+    WriteRaw(path, c.content);
+    TrimEventLog(c.max);
+    EXPECT_EQ(ReadRaw(path), c.kept) << c.max;
+    EXPECT_FALSE(fs::exists(path + ".copy"));
+  }
+  fs::remove(path);
+  TrimEventLog(10);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(EventLogTest, EightThreadsWritingTenThousandLinesEachKeepEveryLineWhole) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 10000;
+  WriteIntSetting(0, "Execution", "DebugMode");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      GetThreadJobNumbers().AssignJobNumber();
+      for (int i = 0; i < kLines; ++i) WriteEventLog(LOG_INFO, "thread %d line %d end", t, i);
+      WriteEventLog(LOG_DEBUG, "filtered out");
+      GetThreadJobNumbers().ReleaseJobNumber();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  CLogReader reader;
+  ASSERT_TRUE(reader.Read(path, true));
+  ASSERT_EQ(reader.GetCount(), static_cast<size_t>(kThreads * kLines));
+  std::set<std::pair<int, int>> seen;
+  std::vector<int> nextPerThread(kThreads, 0);
+  for (size_t i = 0; i < reader.GetCount(); ++i) {
+    std::string time, message;
+    int level = -1;
+    ASSERT_TRUE(reader.GetEntry(i, time, message, level));
+    int job = 0, t = -1, n = -1;
+    char end[4] = "";
+    ASSERT_EQ(std::sscanf(message.c_str(), "(%d) thread %d line %d %3s", &job, &t, &n, end), 4) << message;
+    ASSERT_STREQ(end, "end");
+    ASSERT_TRUE(t >= 0 && t < kThreads);
+    EXPECT_EQ(n, nextPerThread[t]++) << "lines of one thread stay in order";
+    seen.emplace(t, n);
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+  const std::string raw = ReadRaw(path);
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), kThreads * kLines);
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), '\r'), kThreads * kLines);
+}
+
+TEST_F(EventLogTest, EachWrittenLineReachesTheApplicationHook) {
+  Shell::SetLogLineReceiver([] {});
+  WriteEventLog(LOG_WARNING, "Watch %s", "out");
+  WriteEventLog(LOG_DEBUGLVL2 + 1, "odd level");
+  WriteIntSetting(1, "Service", "LogErrorsOnly");
+  WriteEventLog(LOG_INFO, "filtered");
+  EXPECT_EQ(Shell::TakeQueuedLogLines(),
+            (std::vector<std::string>{"Tue Nov 14 22:13:20 2023  [WARNING]     Watch out\n",
+                                      "Tue Nov 14 22:13:20 2023                odd level\n"}));
+  Shell::SetLogLineReceiver({});
+}
+
+inline constexpr uint32_t IDS_TEST_LOG_FORMAT = 4200001;
+inline constexpr Platform::StringTableEntry kLogTestStrings[] = {
+    {IDS_TEST_LOG_FORMAT, "IDS_TEST_LOG_FORMAT", "Received %i messages from %s.\n"},
+};
+inline const Platform::StringTableRegistration kLogTestStringsRegistered{kLogTestStrings};
+
+TEST_F(EventLogTest, ResourceFormatsSaveAsAndSize) {
+  WriteEventLogFromResource(LOG_INFO, IDS_TEST_LOG_FORMAT, 3, "pop.example.org");
+  const std::string expected = "Tue Nov 14 22:13:20 2023  [INFO]        Received 3 messages from pop.example.org.\r\n";
+  EXPECT_EQ(ReadRaw(path), expected);
+  EXPECT_EQ(GetEventLogSize(), expected.size());
+
+  const std::string copy = fs::path(path).parent_path() / "saved.txt";
+  WriteRaw(copy, "old content that is longer than the log itself, to be replaced entirely ...............");
+  SaveEventLogAs(copy);
+  EXPECT_EQ(ReadRaw(copy), expected);
+  try {
+    SaveEventLogAs((fs::path(path).parent_path() / "missing" / "saved.txt").string());
+    ADD_FAILURE() << "no exception";
+  } catch (const CVekException& e) {
+    EXPECT_EQ(e.GetMessage(), "Error saving the log file");
+    EXPECT_NE(e.GetCode(), 0u);  // the platform error of the failed copy
+  }
+  fs::remove(path);
+  EXPECT_EQ(GetEventLogSize(), 0u);
+}
+
+}  // namespace
