@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/AsciiCase.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
 
 namespace Platform {
@@ -20,35 +21,6 @@ bool Fail(int err, bool pathContext = false) {
   PlatformErrorFromErrno(err, pathContext);
   return false;
 }
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
-  return true;
-}
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes the sub-folder `name` of the open folder `parent`, depth first.
 bool DeleteTreeAt(int parent, const std::string& name) {
@@ -133,35 +105,27 @@ std::string FromCrLf(std::string_view bytes) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Fail(errno);
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) return Fail(errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return Fail(errno);
+  if (::fstat(fd.Get(), &info) != 0) return Fail(errno);
   if (S_ISDIR(info.st_mode)) return Fail(EISDIR);
   bytes.clear();
   bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Fail(errno);
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
+  return ReadToEnd(fd.Get(), bytes) || Fail(errno);
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   struct stat before {};
   const bool existed = ::stat(path.c_str(), &before) == 0;
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return Fail(errno);
-  if (!WriteAll(fd.get(), bytes)) return Fail(errno);
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd.IsOpen()) return Fail(errno);
+  if (!WriteAll(fd.Get(), bytes)) return Fail(errno);
   if (existed) {
     const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-    ::futimens(fd.get(), times);
+    ::futimens(fd.Get(), times);
   }
-  if (::close(fd.release()) != 0) return Fail(errno);
-  return true;
+  return fd.Close() || Fail(errno);
 }
 
 int CreateNewFile(const std::string& path) {
@@ -184,9 +148,9 @@ bool DeleteTree(const std::string& folder) {
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name == "." || name == ".." || name == "/") return Fail(EINVAL);
-  Descriptor parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (parentFd.get() < 0) return Fail(errno, true);
-  return DeleteTreeAt(parentFd.get(), name);
+  FileDescriptor parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parentFd.IsOpen()) return Fail(errno, true);
+  return DeleteTreeAt(parentFd.Get(), name);
 }
 
 bool CopyDescriptor(int source, int target) {

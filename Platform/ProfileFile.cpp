@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/AsciiCase.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
 
 namespace Platform {
@@ -174,58 +175,45 @@ void Remember(const std::string& path, const Identity& identity, Document doc) {
 
 // The current parse of the file; nullptr when it does not exist or cannot be read (last
 // platform error set). The pointer is valid while gProfileLock is held.
-const Document* Load(const std::string& path) {
+// `seen` is the file's status taken by the caller before it took the lock (nullopt: the
+// stat failed), so readers do not stat one after another.
+const Document* Load(const std::string& path, const std::optional<struct stat>& seen) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
+  if (seen) {
     auto found = gCache.find(path);
-    if (found != gCache.end() && found->second.identity == Identity::Of(info))
+    if (found != gCache.end() && found->second.identity == Identity::Of(*seen))
       return &found->second.doc;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) {
     PlatformErrorFromErrno(errno);
     gCache.erase(path);
     return nullptr;
   }
   // The identity is taken from the open descriptor before reading: should the file change
   // meanwhile, the entry looks older than the file and the next read parses it again.
-  const bool statted = ::fstat(fd, &info) == 0;
+  const bool statted = ::fstat(fd.Get(), &info) == 0;
   if (!statted || !S_ISREG(info.st_mode)) {
     PlatformErrorFromErrno(statted ? EISDIR : errno);
-    ::close(fd);
     return nullptr;
   }
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      PlatformErrorFromErrno(errno);
-      ::close(fd);
-      return nullptr;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
+  if (!ReadToEnd(fd.Get(), bytes)) {
+    PlatformErrorFromErrno(errno);
+    return nullptr;
   }
-  ::close(fd);
   Remember(path, Identity::Of(info), Parse(bytes));
   return &gCache[path].doc;
 }
 
-std::string Cut(std::string_view text, size_t limit) {
-  return std::string(text.substr(0, limit));
+std::optional<struct stat> StatOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
+std::string Cut(std::string_view text, size_t limit) {
+  return std::string(text.substr(0, limit));
 }
 
 // Writes the document beside the file and renames it over the file.
@@ -267,8 +255,9 @@ std::string StoredForm(std::string_view value) {
 
 std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,
                                             std::string_view key, size_t limit) {
+  const auto seen = StatOf(path);
   std::lock_guard<std::mutex> lock(gProfileLock);
-  const Document* doc = Load(path);
+  const Document* doc = Load(path, seen);
   if (doc == nullptr) return std::nullopt;
   auto found = doc->values.find(ValueKey(section, key));
   if (found == doc->values.end()) return std::nullopt;
@@ -323,7 +312,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   mode_t mode = 0600;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    const Document* current = Load(path);
+    const Document* current = Load(path, info);
     if (current == nullptr) return false;
     doc = *current;
     mode = info.st_mode & 07777;

@@ -29,7 +29,9 @@ std::mutex gGuard;  // the key, the side file's entries and the sink
 ProtectedTextWarningSink gSink;
 
 struct Key {
-  std::string path;  // the key file it was read from
+  std::string path;  // the key file it was read from, and which file that was
+  dev_t device = 0;
+  ino_t inode = 0;
   unsigned char bytes[crypto_secretbox_KEYBYTES];
 };
 std::optional<Key> gKey;
@@ -54,7 +56,13 @@ const Key* LoadKey(bool create) {
     return nullptr;
   }
   const std::string path = folder + "protection.key";
-  if (gKey && gKey->path == path) return &*gKey;
+  // The kept key is used only while its file is still the one it came from: sealing with
+  // a key whose file is gone would store passwords that no later run can open.
+  struct stat current {};
+  if (gKey && gKey->path == path && ::stat(path.c_str(), &current) == 0 &&
+      current.st_dev == gKey->device && current.st_ino == gKey->inode)
+    return &*gKey;
+  gKey.reset();
   if (sodium_init() < 0) {
     SetLastPlatformError(kErrorNotSupported);
     return nullptr;
@@ -99,6 +107,8 @@ const Key* LoadKey(bool create) {
     SetLastPlatformError(kErrorInvalidHandle);
     return nullptr;
   }
+  key.device = info.st_dev;
+  key.inode = info.st_ino;
   gKey = key;
   return &*gKey;
 }

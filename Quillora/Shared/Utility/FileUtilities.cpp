@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Platform/FileDescriptor.h"
 #include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -23,20 +24,6 @@ bool FailWithPlatformError() {
   SetLastErrorFromCode(Platform::GetLastPlatformError());
   return false;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 int OpenOrFail(std::string_view path, int flags) {
   const int fd = ::open(ToSystemPath(path).c_str(), flags | O_CLOEXEC, 0600);
@@ -107,10 +94,10 @@ bool CopyFileStream(int sourceFd, int targetFd) {
 }
 
 bool CopyFileTail(std::string_view sourcePath, int64_t offset, std::string_view targetPath) {
-  Descriptor source(OpenOrFail(sourcePath, O_RDONLY));
-  if (source.Get() < 0) return FailWithPlatformError();
-  Descriptor target(OpenOrFail(targetPath, O_WRONLY | O_CREAT | O_TRUNC));
-  if (target.Get() < 0) return FailWithPlatformError();
+  Platform::FileDescriptor source(OpenOrFail(sourcePath, O_RDONLY));
+  if (!source.IsOpen()) return FailWithPlatformError();
+  Platform::FileDescriptor target(OpenOrFail(targetPath, O_WRONLY | O_CREAT | O_TRUNC));
+  if (!target.IsOpen()) return FailWithPlatformError();
   if (::lseek(source.Get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
     Platform::PlatformErrorFromErrno(errno);
     return FailWithPlatformError();
@@ -119,9 +106,9 @@ bool CopyFileTail(std::string_view sourcePath, int64_t offset, std::string_view 
 }
 
 bool AppendFile(std::string_view sourcePath, std::string_view targetPath) {
-  Descriptor source(OpenOrFail(sourcePath, O_RDONLY));
-  if (source.Get() < 0) return FailWithPlatformError();
-  Descriptor target(OpenOrFail(targetPath, O_WRONLY | O_APPEND));
-  if (target.Get() < 0) return FailWithPlatformError();
+  Platform::FileDescriptor source(OpenOrFail(sourcePath, O_RDONLY));
+  if (!source.IsOpen()) return FailWithPlatformError();
+  Platform::FileDescriptor target(OpenOrFail(targetPath, O_WRONLY | O_APPEND));
+  if (!target.IsOpen()) return FailWithPlatformError();
   return CopyFileStream(source.Get(), target.Get());
 }

@@ -1,0 +1,137 @@
+// Text files in text mode, their error texts, creation times kept across rewrites,
+// counting by pattern, and the copy helpers.
+#include "Quillora/Shared/Utility/FileUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Quillora/Shared/Utility/LastError.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Raw(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class FileUtilitiesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = test_home::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(base_);
+  }
+  fs::path base_;
+};
+
+TEST_F(FileUtilitiesTest, TextModeWritesCrLfAndReadsLf) {
+  const struct {
+    const char* text;
+    const char* onDisk;
+  } cases[] = {
+      {"one\ntwo\n", "one\r\ntwo\r\n"},
+      {"lone\rcr", "lone\rcr"},
+      {"", ""},
+      {"\n\n", "\r\n\r\n"},
+  };
+  const fs::path file = base_ / "text.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.onDisk);
+    WriteTextFile(c.text, file.string());
+    EXPECT_EQ(Raw(file), c.onDisk);
+    EXPECT_EQ(ReadTextFile(file.string()), c.text);
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "a\r\nb\r\r\nc";
+  EXPECT_EQ(ReadTextFile(file.string()), "a\nb\r\nc");
+
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  WriteTextFile("new", (base_ / "fresh.txt").string());
+  ASSERT_EQ(::stat((base_ / "fresh.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileUtilitiesTest, FailuresThrowWithThePathAndTheReason) {
+  const std::string missing = (base_ / "missing/file.txt").string();
+  try {
+    ReadTextFile(missing);
+    FAIL();
+  } catch (const CVekException& e) {
+    EXPECT_EQ(e.GetMessage().rfind("Error reading file \"" + missing + "\": ", 0), 0u) << e.GetMessage();
+    EXPECT_GT(e.GetMessage().size(), ("Error reading file \"" + missing + "\": ").size());
+  }
+  std::string text = "untouched";
+  EXPECT_FALSE(TryReadTextFile(missing, text));
+  EXPECT_EQ(text, "untouched");
+  EXPECT_FALSE(TryWriteTextFile("x", missing));
+  EXPECT_EQ(GetLastErrorText().rfind("Error saving file \"" + missing + "\": ", 0), 0u);
+  EXPECT_FALSE(TryReadTextFile(base_.string(), text)) << "a folder is not a text file";
+}
+
+TEST_F(FileUtilitiesTest, CreationTimeSurvivesARewriteInPlace) {
+  const std::string file = (base_ / "queued.eml").string();
+  WriteTextFile("first", file);
+  ASSERT_TRUE(SetFileCreationTime(file, 1000000000));
+  int64_t time = 0;
+  ASSERT_TRUE(GetFileCreationTime(file, time));
+  EXPECT_EQ(time, 1000000000);
+  WriteTextFile("second, longer", file);
+  ASSERT_TRUE(GetFileCreationTime(file, time));
+  EXPECT_EQ(time, 1000000000);
+  ClearLastErrorText();
+  EXPECT_FALSE(GetFileCreationTime((base_ / "missing").string(), time));
+  EXPECT_TRUE(HasLastErrorText());
+  EXPECT_FALSE(SetFileCreationTime((base_ / "missing").string(), 5));
+}
+
+TEST_F(FileUtilitiesTest, CountFilesMatchesPatternsWithoutRegardToCase) {
+  for (const char* name : {"1.eml", "2.EML", "3.txt", "noext"}) std::ofstream(base_ / name) << "x";
+  fs::create_directory(base_ / "sub.eml");
+  const struct {
+    const char* pattern;
+    int count;
+  } cases[] = {{"*.eml", 3}, {"*.*", 5}, {"*", 5}, {"?.txt", 1}, {"*.dat", 0}, {"NOEXT", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    int count = -1;
+    ASSERT_TRUE(CountFiles(base_.string(), c.pattern, count));
+    EXPECT_EQ(count, c.count);
+  }
+  int count = 0;
+  EXPECT_FALSE(CountFiles((base_ / "1.eml").string(), "*", count));
+  EXPECT_EQ(GetLastErrorText(), "Path is not directory");
+}
+
+TEST_F(FileUtilitiesTest, CopyTailAndAppend) {
+  const fs::path source = base_ / "log.txt";
+  std::ofstream(source, std::ios::binary) << "0123456789";
+  ASSERT_TRUE(CopyFileTail(source.string(), 6, (base_ / "tail.txt").string()));
+  EXPECT_EQ(Raw(base_ / "tail.txt"), "6789");
+  ASSERT_TRUE(AppendFile(source.string(), (base_ / "tail.txt").string()));
+  EXPECT_EQ(Raw(base_ / "tail.txt"), "67890123456789");
+  EXPECT_FALSE(AppendFile(source.string(), (base_ / "no-target.txt").string()))
+      << "the target must exist";
+  EXPECT_FALSE(CopyFileTail((base_ / "none").string(), 0, (base_ / "t2").string()));
+
+  const int in = ::open(source.c_str(), O_RDONLY);
+  const int out = ::open((base_ / "stream.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(::lseek(in, 3, SEEK_SET), 0);
+  ASSERT_EQ(::write(out, "ab", 2), 2);
+  EXPECT_TRUE(CopyFileStream(in, out));
+  ::close(in);
+  ::close(out);
+  EXPECT_EQ(Raw(base_ / "stream.txt"), "ab3456789");
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Joining and splitting paths with either separator, and the existence tests.
+#include "Quillora/Shared/Utility/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+namespace {
+
+TEST(Paths, JoinWritesSlashesAndTakesEitherSeparator) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"", "name.txt", "name.txt"},
+      {"", "Mail\\Inbox", "Mail/Inbox"},
+      {"/data", "Solvej.cfg", "/data/Solvej.cfg"},
+      {"/data/", "Solvej.cfg", "/data/Solvej.cfg"},
+      {"/data\\", "Solvej.cfg", "/data/Solvej.cfg"},
+      {"/data", "Mail\\Outbox", "/data/Mail/Outbox"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+    EXPECT_EQ(JoinPath(c.folder, c.name), c.joined);
+  }
+}
+
+TEST(Paths, SplittingAcceptsBothSeparators) {
+  const struct {
+    const char* path;
+    const char* fileName;
+    const char* folder;
+    const char* extension;
+    const char* withoutExtension;
+  } cases[] = {
+      {"", "", "", "", ""},
+      {"name.txt", "name.txt", "", "txt", "name"},
+      {"/a/b/c.eml", "c.eml", "/a/b", "eml", "/a/b/c"},
+      {"C:\\Mail\\Inbox\\1.eml", "1.eml", "C:\\Mail\\Inbox", "eml", "C:\\Mail\\Inbox\\1"},
+      {"/a\\b/c", "c", "/a\\b", "", "/a\\b/c"},
+      {"/a/dotted.folder/name", "name", "/a/dotted.folder", "", "/a/dotted.folder/name"},
+      {"a\\dotted.folder\\name", "name", "a\\dotted.folder", "", "a\\dotted.folder\\name"},
+      {"/a/b/", "b/", "/a", "", "/a/b/"},
+      {"C:\\a\\b\\", "b\\", "C:\\a", "", "C:\\a\\b\\"},
+      {"/file", "file", "/", "", "/file"},
+      {"name.", "name.", "", "", "name"},
+      {"archive.tar.gz", "archive.tar.gz", "", "gz", "archive.tar"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(GetFileName(c.path), c.fileName);
+    EXPECT_EQ(GetFolderPath(c.path), c.folder);
+    EXPECT_EQ(GetFileExtension(c.path), c.extension);
+    EXPECT_EQ(RemoveFileExtension(c.path), c.withoutExtension);
+  }
+}
+
+TEST(Paths, ExistenceTestsIgnoreOneTrailingSeparator) {
+  const std::string folder = test_home::Root().string();
+  EXPECT_TRUE(PathExists(folder));
+  EXPECT_TRUE(PathExists(folder + "/"));
+  EXPECT_TRUE(PathExists(folder + "\\"));
+  EXPECT_TRUE(IsDirectory(folder + "/"));
+  EXPECT_FALSE(PathExists(folder + "/missing"));
+  EXPECT_FALSE(PathExists(""));
+  EXPECT_FALSE(IsDirectory("/proc/self/exe"));
+}
+
+TEST(Paths, FullAndSamePaths) {
+  const std::filesystem::path root = test_home::Root();
+  std::filesystem::create_directories(root / "Same");
+  EXPECT_EQ(GetFullPath((root / "x/../Same/").string()), (root / "Same").string());
+  EXPECT_TRUE(IsSamePath((root / "Same").string(), (root / "./Same/").string()));
+  EXPECT_FALSE(IsSamePath((root / "Same").string(), (root / "Missing").string()));
+  EXPECT_FALSE(GetProgramFolder().empty());
+
+  const auto before = std::filesystem::current_path();
+  EXPECT_TRUE(ChangeDirectory((root / "Same").string()));
+  EXPECT_EQ(GetFullPath("Mail\\Inbox"), (root / "Same/Mail/Inbox").string());
+  EXPECT_FALSE(ChangeDirectory((root / "Missing").string()));
+  std::filesystem::current_path(before);
+}
+
+}  // namespace
