@@ -136,12 +136,16 @@ TEST_F(JournalTest, FailedMergeLeavesTheFileUnchangedAndCanBeRetried) {
   EXPECT_EQ(Shell("SELECT ID, NAME, NOTE FROM People ORDER BY ID;"), "1|ann|changed\n3|bob|no name yet\n");
 }
 
-// A deletion listed in the journal whose row is already gone from the file is no failure.
-TEST_F(JournalTest, DeletingARowThatIsAlreadyGoneStillCommits) {
+// Only deletions of committed rows are listed for the merge: a deleted new row, whose
+// provisional id equals a committed one here, takes nothing from the file. A listed
+// deletion whose row is already gone from the file is no failure.
+TEST_F(JournalTest, DeletionsReachTheFileOnlyForCommittedRows) {
   OpenWithItems({"a", "b"});
   auto rows = Select();
   rows->DeleteRow(0);
   AddNamed(*rows, "c");
+  EXPECT_EQ(AddNamed(*rows, "gone"), (vaultry::RowId{2, true}));
+  rows->DeleteRow(rows->GetCount() - 1);
   Shell("DELETE FROM Items WHERE ID=1;");
   connection_->Commit();
   EXPECT_EQ(Shell("SELECT ID, NAME FROM Items ORDER BY ID;"), "2|b\n3|c\n");
