@@ -1,0 +1,55 @@
+// Event-log lines per second. A debug line is dropped at DebugMode 0 and written at
+// DebugMode 2, so the two arguments show the cost of the filter alone (three settings
+// reads) and of a whole entry (filter, format, append under the log mutex, hook).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Settings.h"
+
+namespace {
+
+void PrepareDataFolder() {
+  static const bool prepared = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillora-bench-log-XXXXXX").string();
+    const std::string root = ::mkdtemp(pattern.data());
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    WriteIntSetting(1, "Service", "EnableLogging");
+    WriteIntSetting(0, "Service", "LogErrorsOnly");
+    return true;
+  }();
+  (void)prepared;
+}
+
+void BM_EventLogDebugLine(benchmark::State& state) {
+  PrepareDataFolder();
+  WriteIntSetting(static_cast<int32_t>(state.range(0)), "Execution", "DebugMode");
+  TrimEventLog(0);
+  int n = 0;
+  for (auto _ : state) WriteEventLog(LOG_DEBUG, "CSmtpClient::SendMessage (%s) step %d", "relay.example.org", ++n);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["log_bytes"] = GetEventLogSize();
+  TrimEventLog(0);
+}
+BENCHMARK(BM_EventLogDebugLine)->ArgName("DebugMode")->Arg(0)->Arg(2);
+
+// Several threads writing at once: the log mutex serialises the appends.
+void BM_EventLogInfoLineThreads(benchmark::State& state) {
+  PrepareDataFolder();
+  if (state.thread_index() == 0) {
+    WriteIntSetting(0, "Execution", "DebugMode");
+    TrimEventLog(0);
+  }
+  int n = 0;
+  for (auto _ : state) WriteEventLog(LOG_INFO, "Message %d queued for delivery", ++n);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventLogInfoLineThreads)->Threads(1)->Threads(8)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
