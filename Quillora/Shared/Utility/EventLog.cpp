@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -36,44 +37,16 @@ std::time_t Now() {
   return clock != nullptr ? clock() : std::time(nullptr);
 }
 
-// Closes the descriptor on every path out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Appends one line (ending with a line feed) as CR LF, under the log mutex.
 void AppendLine(const std::string& line) {
   std::string bytes = line;
   bytes.insert(bytes.size() - 1, 1, '\r');
   const std::string path = GetEventLogPath();
   Platform::NamedMutexLock lock(GetEventLogMutex());
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  Platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (file.Get() < 0) return;
   // One write per line: with O_APPEND a line is never split by another writer.
-  WriteAll(file.Get(), bytes);
+  Platform::WriteAll(file.Get(), bytes);
 }
 
 std::string FormatMessage(const char* format, va_list args) {
@@ -204,7 +177,7 @@ void TrimEventLog(int32_t maxSize) {
   Platform::NamedMutexLock lock(GetEventLogMutex());
   int64_t tailStart = 0;
   {
-    Descriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    Platform::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (file.Get() < 0) return;
     if (maxSize == 0) {
       if (::ftruncate(file.Get(), 0) != 0) Platform::PlatformErrorFromErrno(errno);

@@ -1,7 +1,5 @@
 #include "Quillora/Shared/SendDaemon/VekMessageLogger.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,19 +7,11 @@
 
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {
 
-const bool g_environment = [] {
-  char pattern[] = "/tmp/quillora-vekmessagelogger-XXXXXX";
-  const std::string root = ::mkdtemp(pattern);
-  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  return true;
-}();
-
 TEST(VekMessageLogger, SendDaemonLinesReachTheEventLogAsTheyAre) {
-  ASSERT_TRUE(g_environment);
   WriteIntSetting(1, "Execution", "DebugMode");
   SendDaemon::CMessageLogger::SetInstance(new CVekMessageLogger);
   for (int kind = 0; kind <= 4; ++kind) {

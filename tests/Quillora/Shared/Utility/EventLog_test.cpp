@@ -16,17 +16,14 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/hooks/LogLineHook.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every test process gets its own data folder and a fixed time zone.
+// The golden lines are in UTC, whatever the machine's zone.
 const bool g_environment = [] {
-  char pattern[] = "/tmp/quillora-eventlog-XXXXXX";
-  const std::string root = ::mkdtemp(pattern);
-  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   ::setenv("TZ", "UTC", 1);
   ::tzset();
   return true;
