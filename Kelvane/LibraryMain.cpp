@@ -8,6 +8,7 @@
 
 #include "Kelvane/AddressPatterns.h"
 #include "Kelvane/KelvaneExports.h"
+#include "Kelvane/LibraryCatalogue.h"
 
 namespace kelvane {
 
@@ -20,22 +21,7 @@ std::once_flag builtOnce;
 void BuildTables()
 {
     INITPATTERNS();
-    USERUNKNOWNPHRASES();
-    MAILBOXUNAVAILABLEPHRASES();
-    HOSTERRORPHRASES();
-    MAILBOXFULLPHRASES();
-    MESSAGETOOLARGEPHRASES();
-    DELIVERYFAILEDPHRASES();
-    BLOCKEDPHRASES();
-    SPAMPHRASES();
-    BLACKLISTPHRASES();
-    RELAYDENIEDPHRASES();
-    ATTACHMENTPHRASES();
-    DELAYEDPHRASES();
-    AUTOREPLYPHRASES();
-    CHALLENGEPHRASES();
-    SUBSCRIBEKEYWORDS();
-    UNSUBSCRIBEKEYWORDS();
+    BuildPhraseTables();
     (void)LibraryClassifier();
 }
 
@@ -48,11 +34,7 @@ __attribute__((constructor)) void LoadLibrary()
 
 const BounceClassifier &LibraryClassifier()
 {
-    static const BounceClassifier classifier(PhraseCatalogue{
-        &UserUnknownPhrases, &MailboxUnavailablePhrases, &HostErrorPhrases, &MailboxFullPhrases,
-        &MessageTooLargePhrases, &DeliveryFailedPhrases, &BlockedPhrases, &BlacklistPhrases, &SpamPhrases,
-        &AttachmentPhrases, &RelayDeniedPhrases, &AutoReplyPhrases, &DelayedPhrases, &ChallengePhrases,
-        &SubscribeKeywords, &UnsubscribeKeywords});
+    static const BounceClassifier classifier(LibraryTables());
     return classifier;
 }
 

@@ -143,12 +143,16 @@ std::string GETMESSAGEHEADERSUBJECT(std::string_view message)
 
 std::string GETMESSAGEHEADERCUSTOM(std::string_view message, std::string_view name)
 {
-    return FieldValue(GETMESSAGEHEADER(message), "^" + std::string(name) + ":.+$");
+    std::string pattern = "^";
+    pattern.append(name).append(":.+$");
+    return FieldValue(GETMESSAGEHEADER(message), pattern);
 }
 
 std::string ORIGGETMESSAGEHEADERCUSTOM(std::string_view message, std::string_view name)
 {
-    return FieldValue(GETMESSAGEBODY(message), std::string(name) + ":.+$");
+    std::string pattern(name);
+    pattern.append(":.+$");
+    return FieldValue(GETMESSAGEBODY(message), pattern);
 }
 
 }  // namespace kelvane

@@ -1,0 +1,16 @@
+// Reading a mail file for a check by hand or a benchmark: the raw bytes, with bare
+// LF line ends turned into CR LF as received mail has them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kelvane {
+
+std::string WithCrLf(const std::string &raw);
+
+// The file's mail, or nothing when it cannot be read.
+std::optional<std::string> ReadMailFile(const std::filesystem::path &path);
+
+}  // namespace kelvane

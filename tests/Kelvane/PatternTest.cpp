@@ -1,0 +1,81 @@
+// The pattern language: each element's meaning, leftmost-greedy matching, and the
+// address pattern against a standard regular-expression engine on random texts.
+#include <random>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Kelvane/AddressPatterns.h"
+#include "Kelvane/Pattern.h"
+
+namespace kelvane {
+namespace {
+
+struct Case {
+    const char *pattern;
+    std::string text;
+    size_t position;  // npos: no match
+    size_t length;
+};
+
+TEST(Pattern, ElementsAndLeftmostGreedyMatch)
+{
+    constexpr size_t none = std::string_view::npos;
+    const Case cases[] = {
+        {"abc", "xxABCx", 2, 3},                          // plain characters ignore case
+        {"\x84", "x\x8E", 1, 1},                          // so do the code-page capitals
+        {"\xE4", "x\xC4", none, 0},                       // other bytes over 127 do not fold
+        {"[a-c]+@", "12 AbC@", 3, 4},                     // ranges ignore case
+        {"[$.|?^{}]+", "ab$.|?^{}c", 2, 7},               // other set members stand for themselves
+        {"[a-]+", "x-a-y", 1, 3},                         // a minus sign written last is itself
+        {"a.c", "a\rc abc", 4, 3},                        // "." is anything but CR
+        {"a+ab", "aaab", 0, 4},                           // "+" gives back what the rest needs
+        {"^to:.+$", "xto: no\r\nTo: yes\r\n", 9, 7},      // "^" after LF, "$" before CR LF
+        {"b$", "ab\rxb", 4, 1},                           // a lone CR is no line end
+        {"\\q.+\\q", "x \"a\" b \"c\" y", 2, 9},          // first to last double quote
+        {"\\r\\n\\t", "a\r\n\tb", 1, 3},
+        {"[abc", "x[ABC", 1, 4},                          // an unclosed bracket is itself
+        {"x+", "", none, 0},
+    };
+    for (const Case &c : cases) {
+        const Pattern::Match match = Pattern(c.pattern).Find(c.text);
+        EXPECT_EQ(match.position, c.position) << c.pattern;
+        if (match.Found()) {
+            EXPECT_EQ(match.length, c.length) << c.pattern;
+        }
+    }
+}
+
+TEST(Pattern, AddressPatternAgreesWithAStandardEngine)
+{
+    const Pattern email(EMAILPATTERN);
+    const std::regex reference("[a-z0-9.$%*|!'=}{?^`+_~&#/-]+@[a-z0-9.+_~-]+", std::regex::icase);
+    const std::string alphabet = "aZ9.@@<> -_!/\r\nx+";
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char &c : text)
+            c = alphabet[random() % alphabet.size()];
+        std::smatch expected;
+        const bool found = std::regex_search(text, expected, reference);
+        const Pattern::Match match = email.Find(text);
+        ASSERT_EQ(match.Found(), found) << text;
+        if (found) {
+            EXPECT_EQ(match.position, static_cast<size_t>(expected.position(0))) << text;
+            EXPECT_EQ(match.length, static_cast<size_t>(expected.length(0))) << text;
+        }
+    }
+}
+
+TEST(Pattern, LongRunsWithoutAtSignAreSkippedWhole)
+{
+    // One pass over the run, whatever its length; the match after it is still found.
+    std::string text(4u * 1024u * 1024u, 'a');
+    text += " bob@example.org";
+    const Pattern::Match match = Pattern(EMAILPATTERN).Find(text);
+    EXPECT_EQ(match.position, text.size() - 15);
+}
+
+}  // namespace
+}  // namespace kelvane
