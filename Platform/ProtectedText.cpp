@@ -192,36 +192,34 @@ std::optional<std::string> ProtectText(std::string_view secret, size_t maxWidth,
   return kReferenceMark + id;
 }
 
-std::string UnprotectText(std::string_view stored) {
+std::optional<std::string> TryUnprotectText(std::string_view stored) {
   if (!IsProtectedText(stored)) return std::string(stored);
-  std::optional<std::string> secret;
+  std::lock_guard<std::mutex> lock(gGuard);
+  const Key* key = LoadKey(false);
+  if (key == nullptr) return std::nullopt;
+  if (stored.front() == kInlineMark) return Open(stored.substr(1), *key);
+  if (!IsReference(stored)) return std::nullopt;
+  const std::string sideFile = SideFilePath();
+  if (sideFile.empty()) return std::nullopt;
+  const auto sealed = ReadProfileValue(sideFile, kSideSection, stored.substr(1), 4096);
+  if (!sealed) return std::nullopt;
+  return Open(*sealed, *key);
+}
+
+std::string UnprotectText(std::string_view stored) {
+  if (auto secret = TryUnprotectText(stored)) return std::move(*secret);
   ProtectedTextWarningSink sink;
   {
     std::lock_guard<std::mutex> lock(gGuard);
     sink = gSink;
-    const Key* key = LoadKey(false);
-    if (key != nullptr && stored.front() == kInlineMark) {
-      secret = Open(stored.substr(1), *key);
-    } else if (key != nullptr && IsReference(stored)) {
-      const std::string sideFile = SideFilePath();
-      const auto sealed = sideFile.empty()
-                              ? std::nullopt
-                              : ReadProfileValue(sideFile, kSideSection, stored.substr(1), 4096);
-      if (sealed) secret = Open(*sealed, *key);
-    }
   }
-  if (!secret) {
-    // Outside the lock: the sink may write the event log, which reads the settings.
-    const std::string warning =
-        "A stored password could not be read (its key is missing or it was changed); it is taken as empty.";
-    if (sink) {
-      sink(warning);
-    } else {
-      std::clog << warning << '\n';
-    }
-    return {};
+  // Outside the lock: the sink may write the event log, which reads the settings.
+  if (sink) {
+    sink(kUnreadablePasswordWarning);
+  } else {
+    std::clog << kUnreadablePasswordWarning << '\n';
   }
-  return *secret;
+  return {};
 }
 
 void SetProtectedTextWarningSink(ProtectedTextWarningSink sink) {

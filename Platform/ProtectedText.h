@@ -32,8 +32,15 @@ std::optional<std::string> ProtectText(std::string_view secret, size_t maxWidth 
                                        std::string_view previous = {});
 
 // The secret of a stored value: a plain value as it stands, a protected one opened, ""
-// (with a warning) when it cannot be opened.
+// (with a warning to the sink below) when it cannot be opened.
 std::string UnprotectText(std::string_view stored);
+// The same without the warning: nullopt when a protected value cannot be opened, for
+// callers that report it their own way.
+std::optional<std::string> TryUnprotectText(std::string_view stored);
+
+// The warning's text; it names no secret.
+inline constexpr const char* kUnreadablePasswordWarning =
+    "A stored password could not be read (its key is missing or it was changed); it is taken as empty.";
 
 // Where warnings go; an empty function restores the default (standard error). The
 // program points it at the event log.

@@ -7,6 +7,7 @@
 #include "Platform/PlatformError.h"
 #include "Platform/ProfileFile.h"
 #include "Platform/ProtectedText.h"
+#include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -76,8 +77,11 @@ std::string ReadStringSetting(std::string_view section, std::string_view key,
                               std::string_view defaultValue) {
   const auto stored = Platform::ReadProfileValue(GetSettingsFilePath(), section, key);
   if (!stored) return DecodeSettingText(defaultValue.substr(0, Platform::kProfileValueLimit));
-  if (IsPasswordKey(section, key) && Platform::IsProtectedText(*stored))
-    return Platform::UnprotectText(*stored);
+  if (IsPasswordKey(section, key) && Platform::IsProtectedText(*stored)) {
+    if (auto password = Platform::TryUnprotectText(*stored)) return std::move(*password);
+    WriteEventLog(LOG_WARNING, std::string(Platform::kUnreadablePasswordWarning));
+    return {};
+  }
   return DecodeSettingText(*stored);
 }
 

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 
@@ -102,6 +104,20 @@ TEST(Settings, PasswordsAreStoredProtectedAndLegacyPlainValuesAreProtectedAtTheN
 
   WriteStringSetting("", "MailServers", "OutPass");
   EXPECT_EQ(ReadStringSetting("MailServers", "OutPass", "d"), "");
+}
+
+TEST(Settings, AProtectedPasswordThatCannotBeOpenedReadsEmptyWithAWarningInTheLog) {
+  WriteStringSetting("top-secret-pass", "MailServers", "InPass");
+  std::string raw = RawSettingsFile();
+  const size_t mark = raw.find('\x01');
+  ASSERT_NE(mark, std::string::npos);
+  raw[mark + 5] = raw[mark + 5] == 'A' ? 'B' : 'A';  // one changed byte breaks the seal
+  WriteRawSettingsFile(raw);
+  EXPECT_EQ(ReadStringSetting("MailServers", "InPass", "default"), "");
+  const std::string log = ReadTextFile(GetEventLogPath());
+  EXPECT_NE(log.find("[WARNING]"), std::string::npos) << log;
+  EXPECT_NE(log.find("password could not be read"), std::string::npos) << log;
+  EXPECT_EQ(log.find("top-secret-pass"), std::string::npos);
 }
 
 }  // namespace
