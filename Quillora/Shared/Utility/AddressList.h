@@ -1,0 +1,46 @@
+// E-mail addresses and address lists as people write them in mail headers.
+//
+// One address is either a display name followed by the address in angle brackets
+// ("Jane Roe" <jane@example.com>, Jane <jane@example.com>, <jane@example.com> (Jane)) or
+// the bare address with an optional comment or quoted name (jane@example.com (Jane Roe)).
+// A list separates addresses with "," or ";" outside double quotes. Input is received
+// mail: nothing here throws or reads outside the text, whatever it holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The display part from position up to the first "<" after it: a quoted string or
+// comment standing there first (end after it), else the whole part trimmed (end at the
+// "<" or the text's length). False at or beyond the text's end or when only white space
+// remains.
+bool ParseDisplayPart(std::string_view text, int position, int* end, std::string* value = nullptr);
+
+// [display part] <address> [display part when none stood before]. Without a closing ">"
+// the address is the rest of the text from "<" on. False when no "<" follows the display
+// part.
+bool ParseAngleAddress(std::string_view text, int position, int* end, std::string* address = nullptr,
+                       std::string* displayName = nullptr);
+
+// [quoted string or comment] address [quoted string or comment]. False only for a
+// position outside the text or nothing but white space from there.
+bool ParseBareAddress(std::string_view text, int position, int* end, std::string* address = nullptr,
+                      std::string* displayName = nullptr);
+
+// The address part, trimmed; "(none)" when it is empty.
+std::string GetEmailAddress(std::string_view addressText);
+// The display name, trimmed; "" when there is none.
+std::string GetDisplayName(std::string_view addressText);
+// The display name, else the settings' substitute name, else the address before "@".
+std::string GetFriendlyName(std::string_view addressText);
+
+// The item from start up to the next "," or ";" outside double quotes (a backslash has
+// no meaning here). Returns the index after that separator, or the list's length for the
+// last item; -1 with an empty item when the list is empty or start lies outside it.
+int NextAddressListItem(std::string_view list, int start, std::string* item);
+// The first item of the list.
+std::string GetFirstAddress(std::string_view list);
+
+// True when the list has at least one item and each item's address is not empty, holds
+// "@" with a "." at or after it, and holds no blank, tab or line feed.
+bool IsValidAddressList(std::string_view list);

@@ -1,0 +1,323 @@
+// HTML document on libxml2's forgiving HTML parser, with a serialiser of our own.
+//
+// libxml2's own HTML writer %-escapes src/href values and writes a no-break space as a
+// raw character; both would change what the composer stores and what HtmlToText later
+// makes of the text, so the tree is written back here.
+#include "Quillora/Shared/Utility/HtmlPage.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <mutex>
+
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+struct CHtmlDocument {
+  explicit CHtmlDocument(xmlDocPtr document) : doc(document) {}
+  ~CHtmlDocument() { xmlFreeDoc(doc); }
+  CHtmlDocument(const CHtmlDocument&) = delete;
+  CHtmlDocument& operator=(const CHtmlDocument&) = delete;
+  xmlDocPtr doc;
+};
+
+namespace {
+
+const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+std::string NodeName(const xmlNode* node) {
+  return node->name == nullptr ? std::string() : ToLowerAscii(Chars(node->name));
+}
+
+bool IsElement(const xmlNode* node, std::string_view name) {
+  return node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+         ToLowerAscii(Chars(node->name)) == name;
+}
+
+// Elements written without an end tag (and never given content by the parser).
+bool IsVoidElement(const xmlNode* node) {
+  const htmlElemDesc* description = htmlTagLookup(node->name);
+  return description != nullptr && description->empty != 0 && node->children == nullptr;
+}
+
+// Script and style text is stored raw by the parser and must be written raw.
+bool IsRawTextParent(const xmlNode* node) {
+  return node != nullptr && (IsElement(node, "script") || IsElement(node, "style"));
+}
+
+std::string AttributeValue(const xmlAttr* attribute) {
+  xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
+  std::string text = value == nullptr ? std::string() : std::string(Chars(value));
+  xmlFree(value);
+  return text;
+}
+
+void AppendEscapedText(std::string& out, std::string_view text, bool inAttribute) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<' && !inAttribute) {
+      out += "&lt;";
+    } else if (c == '>' && !inAttribute) {
+      out += "&gt;";
+    } else if (c == '"' && inAttribute) {
+      out += "&quot;";
+    } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+      // U+00A0, which the parser made of "&nbsp;".
+      out += "&nbsp;";
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+}
+
+void AppendStartTag(std::string& out, const xmlNode* node) {
+  out += '<';
+  out += Chars(node->name);
+  for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+    out += ' ';
+    out += Chars(attribute->name);
+    // An attribute written without a value ("<input checked>") stays without one.
+    if (attribute->children != nullptr) {
+      out += "=\"";
+      AppendEscapedText(out, AttributeValue(attribute), true);
+      out += '"';
+    }
+  }
+  out += '>';
+}
+
+void AppendLeaf(std::string& out, const xmlNode* node) {
+  const char* content = node->content == nullptr ? "" : Chars(node->content);
+  switch (node->type) {
+    case XML_TEXT_NODE:
+      if (IsRawTextParent(node->parent)) {
+        out += content;
+      } else {
+        AppendEscapedText(out, content, false);
+      }
+      break;
+    case XML_CDATA_SECTION_NODE:
+      out += content;
+      break;
+    case XML_COMMENT_NODE:
+      out.append("<!--").append(content).append("-->");
+      break;
+    case XML_PI_NODE:
+      out.append("<?").append(node->name == nullptr ? "" : Chars(node->name));
+      if (*content != '\0') out.append(" ").append(content);
+      out += '>';
+      break;
+    case XML_ENTITY_REF_NODE:
+      out.append("&").append(node->name == nullptr ? "" : Chars(node->name)).append(";");
+      break;
+    default:
+      break;
+  }
+}
+
+// Writes node and everything under it. Iterative, so that deeply nested received HTML
+// cannot exhaust the stack.
+std::string Serialize(const xmlNode* top) {
+  std::string out;
+  const xmlNode* node = top;
+  while (node != nullptr) {
+    bool descend = false;
+    if (node->type == XML_ELEMENT_NODE) {
+      AppendStartTag(out, node);
+      if (node->children != nullptr) {
+        descend = true;
+      } else if (!IsVoidElement(node)) {
+        out.append("</").append(Chars(node->name)).append(">");
+      }
+    } else {
+      AppendLeaf(out, node);
+    }
+    if (descend) {
+      node = node->children;
+      continue;
+    }
+    // Climb until a node has a next sibling, closing the elements left on the way.
+    while (node != top && node->next == nullptr) {
+      node = node->parent;
+      out.append("</").append(Chars(node->name)).append(">");
+    }
+    node = node == top ? nullptr : node->next;
+  }
+  return out;
+}
+
+// Calls visit for every element under top, in document order.
+template <class Visit>
+void ForEachElement(xmlNode* top, Visit&& visit) {
+  xmlNode* node = top;
+  while (node != nullptr) {
+    if (node->type == XML_ELEMENT_NODE) visit(node);
+    if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+      node = node->children;
+      continue;
+    }
+    while (node != top && node->next == nullptr) node = node->parent;
+    node = node == top ? nullptr : node->next;
+  }
+}
+
+bool IsStyleSheetLink(const xmlNode* node) {
+  if (!IsElement(node, "link")) return false;
+  xmlChar* rel = xmlGetProp(node, reinterpret_cast<const xmlChar*>("rel"));
+  if (rel == nullptr) return false;
+  const std::string tokens = ToLowerAscii(Chars(rel));
+  xmlFree(rel);
+  // rel is a list of blank-separated keywords ("alternate stylesheet").
+  size_t at = 0;
+  while (at < tokens.size()) {
+    const size_t start = tokens.find_first_not_of(" \t\r\n\f", at);
+    if (start == std::string::npos) break;
+    size_t stop = tokens.find_first_of(" \t\r\n\f", start);
+    if (stop == std::string::npos) stop = tokens.size();
+    if (tokens.compare(start, stop - start, "stylesheet") == 0) return true;
+    at = stop;
+  }
+  return false;
+}
+
+void InitializeParserOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+// The document of an empty or comment-only text: what a browser makes of it.
+bool AddEmptyDocumentElement(xmlDocPtr doc) {
+  xmlNodePtr html = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("html"), nullptr);
+  if (html == nullptr) return false;
+  xmlDocSetRootElement(doc, html);
+  return xmlNewChild(html, nullptr, reinterpret_cast<const xmlChar*>("body"), nullptr) != nullptr;
+}
+
+}  // namespace
+
+std::string CHtmlElement::GetTagName() const { return NodeName(m_node); }
+
+std::string CHtmlElement::GetAttribute(std::string_view name) const {
+  const std::string key(name);
+  const xmlAttr* attribute = xmlHasProp(m_node, reinterpret_cast<const xmlChar*>(key.c_str()));
+  return attribute == nullptr ? std::string() : AttributeValue(attribute);
+}
+
+bool CHtmlElement::SetAttribute(std::string_view name, std::string_view value) {
+  const std::string key(name);
+  const std::string text(value);
+  // xmlSetProp stores the value as plain text: "&" in it is a character, not an entity.
+  if (xmlSetProp(m_node, reinterpret_cast<const xmlChar*>(key.c_str()),
+                 reinterpret_cast<const xmlChar*>(text.c_str())) == nullptr) {
+    SetLastErrorText(InternalErrorTextHere());
+    return false;
+  }
+  return true;
+}
+
+std::string CHtmlElement::GetOuterHtml() const { return Serialize(m_node); }
+
+bool CHtmlImage::GetSrc(std::string* src) const {
+  if (src == nullptr) {
+    SetLastErrorText(InvalidArgumentsErrorTextHere());
+    return false;
+  }
+  *src = GetAttribute("src");
+  return true;
+}
+
+bool CHtmlImage::SetSrc(std::string_view src) { return SetAttribute("src", src); }
+
+bool CHtmlStyleSheet::IsStyleBlock() const { return IsElement(m_node, "style"); }
+
+bool CHtmlStyleSheet::GetHref(std::string* href) const {
+  if (href == nullptr) {
+    SetLastErrorText(InvalidArgumentsErrorTextHere());
+    return false;
+  }
+  *href = IsStyleBlock() ? std::string() : GetAttribute("href");
+  return true;
+}
+
+bool CHtmlStyleSheet::SetHref(std::string_view href) {
+  // A <style> block has no address to change; giving it an href would not make the
+  // browser read one either.
+  if (IsStyleBlock()) {
+    SetLastErrorText(InvalidArgumentsErrorTextHere());
+    return false;
+  }
+  return SetAttribute("href", href);
+}
+
+CHtmlPage::CHtmlPage() = default;
+CHtmlPage::~CHtmlPage() = default;
+
+bool CHtmlPage::Load(std::string_view html) {
+  InitializeParserOnce();
+  m_document.reset();
+  if (html.size() > static_cast<size_t>(INT_MAX)) {
+    SetLastErrorText(InvalidArgumentsErrorTextHere());
+    return false;
+  }
+  // UTF-8 is the system's code page, so a <meta charset> naming another one is not
+  // followed: the bytes are kept as they are. No network, no error output. Without
+  // XML_PARSE_HUGE the parser silently drops everything below 256 open elements, and old
+  // mail with unclosed <font> tags gets that deep: the composer would lose the rest of
+  // the message. The tree is walked without recursion, so depth costs only memory.
+  constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                           HTML_PARSE_NONET | XML_PARSE_HUGE;
+  xmlDocPtr doc = html.empty() ? nullptr
+                               : htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr,
+                                                "UTF-8", kOptions);
+  if (doc == nullptr) doc = htmlNewDocNoDtD(nullptr, nullptr);
+  if (doc == nullptr) {
+    SetLastErrorText(InternalErrorTextHere());
+    return false;
+  }
+  auto document = std::make_shared<CHtmlDocument>(doc);
+  if (xmlDocGetRootElement(doc) == nullptr && !AddEmptyDocumentElement(doc)) {
+    SetLastErrorText(InternalErrorTextHere());
+    return false;
+  }
+  m_document = std::move(document);
+  return true;
+}
+
+bool CHtmlPage::GetHtml(std::string* html) const {
+  if (m_document == nullptr || html == nullptr) {
+    SetLastErrorText(InternalErrorTextHere());
+    return false;
+  }
+  *html = Serialize(xmlDocGetRootElement(m_document->doc));
+  return true;
+}
+
+template <class Element, class Wanted>
+bool CHtmlPage::CollectElements(std::vector<Element>* elements, Wanted wanted) const {
+  if (m_document == nullptr || elements == nullptr) {
+    SetLastErrorText(InternalErrorTextHere());
+    return false;
+  }
+  elements->clear();
+  ForEachElement(xmlDocGetRootElement(m_document->doc), [&](xmlNode* node) {
+    if (wanted(node)) elements->push_back(Element(m_document, node));
+  });
+  return true;
+}
+
+bool CHtmlPage::GetImages(std::vector<CHtmlImage>* images) const {
+  return CollectElements(images, [](const xmlNode* node) { return IsElement(node, "img"); });
+}
+
+bool CHtmlPage::GetStyleSheets(std::vector<CHtmlStyleSheet>* styleSheets) const {
+  return CollectElements(styleSheets, [](const xmlNode* node) {
+    return IsElement(node, "style") || IsStyleSheetLink(node);
+  });
+}

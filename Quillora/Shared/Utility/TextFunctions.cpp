@@ -1,0 +1,89 @@
+// Case-insensitive search, replace and comparison of 8-bit texts (ASCII case folding).
+#include "Quillora/Shared/Utility/TextFunctions.h"
+
+#include <utility>
+
+
+namespace {
+
+bool EqualsNoCaseAt(std::string_view text, size_t at, std::string_view pattern) {
+  if (text.size() - at < pattern.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (Platform::FoldAsciiChar(text[at + i]) != Platform::FoldAsciiChar(pattern[i])) return false;
+  }
+  return true;
+}
+
+// npos when there is no occurrence at or after from.
+size_t FindFoldedFrom(std::string_view text, std::string_view pattern, size_t from) {
+  if (pattern.size() > text.size()) return std::string_view::npos;
+  for (size_t at = from; at + pattern.size() <= text.size(); ++at) {
+    if (EqualsNoCaseAt(text, at, pattern)) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+const char* StrStrNoCase(const char* text, const char* pattern) {
+  if (text == nullptr || pattern == nullptr || *text == '\0') return nullptr;
+  const std::string_view haystack(text);
+  const size_t at = FindFoldedFrom(haystack, pattern, 0);
+  return at == std::string_view::npos ? nullptr : text + at;
+}
+
+int FindNoCase(std::string_view text, std::string_view pattern, int start) {
+  if (start < 0 || static_cast<size_t>(start) >= text.size()) return -1;
+  const size_t at = FindFoldedFrom(text, pattern, static_cast<size_t>(start));
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+int ReplaceNoCase(std::string& text, std::string_view oldText, std::string_view newText) {
+  if (oldText.empty()) return 0;
+  // Count first so the result is allocated once; the scan then runs over the original
+  // text, which keeps an inserted newText from ever being searched again.
+  int count = 0;
+  for (size_t at = FindFoldedFrom(text, oldText, 0); at != std::string_view::npos;
+       at = FindFoldedFrom(text, oldText, at + oldText.size())) {
+    ++count;
+  }
+  if (count == 0) return 0;
+  std::string result;
+  result.reserve(text.size() + static_cast<size_t>(count) * newText.size() -
+                 static_cast<size_t>(count) * oldText.size());
+  size_t copied = 0;
+  for (size_t at = FindFoldedFrom(text, oldText, 0); at != std::string_view::npos;
+       at = FindFoldedFrom(text, oldText, at + oldText.size())) {
+    result.append(text, copied, at - copied);
+    result.append(newText);
+    copied = at + oldText.size();
+  }
+  result.append(text, copied, std::string::npos);
+  text = std::move(result);
+  return count;
+}
+
+bool StringEquals(std::string_view a, std::string_view b) { return a == b; }
+
+bool IsAllDigits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCaseAt(text, 0, prefix);
+}
+
+bool IsTrimmedSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string TrimText(std::string_view text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && IsTrimmedSpace(text[first])) ++first;
+  while (last > first && IsTrimmedSpace(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
+}

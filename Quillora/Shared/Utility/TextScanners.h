@@ -1,0 +1,43 @@
+// Position-based scanners over 8-bit texts.
+//
+// Each scanner reads at a zero-based position and gives back the position after what it
+// read. All of them answer false, leaving every output untouched, when the position is
+// negative or not inside the text or a required output is null; optional outputs may be
+// null. They never throw and never read outside the text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when position indexes a character of text.
+inline bool IsPositionInside(std::string_view text, int position) {
+  return position >= 0 && static_cast<size_t>(position) < text.size();
+}
+
+// Skips tabs, line feeds and blanks (not carriage returns).
+bool SkipWhitespace(std::string_view text, int position, int* after);
+
+// Needs a digit at position; end is the first non-digit (or the text's length).
+bool ScanDigits(std::string_view text, int position, int* end);
+
+// ScanDigits, and the digit run converted as atoi would convert it.
+bool ParseNumber(std::string_view text, int position, int* end, int* value = nullptr);
+
+// The character at position must be one of startChars; token is the text after it up to
+// the first of endChars, end is after that character. False when no end character follows.
+bool ParseDelimited(std::string_view text, int position, std::string_view startChars,
+                    std::string_view endChars, int* end, std::string* token = nullptr);
+
+// A string in double or single quotes at position, closed by the same kind of quote; a
+// backslash makes the next character ordinary and is kept in the value. Without a closing
+// quote the answer is false and end moves to the first line feed after position (or the
+// text's length).
+bool ParseQuotedString(std::string_view text, int position, int* end, std::string* value = nullptr);
+
+// From position, the first character that is in set: its index and the text before it.
+bool FindOneOfFrom(std::string_view text, int position, std::string_view set, int* found = nullptr,
+                   std::string* before = nullptr);
+
+// A quoted string, or else a comment in parentheses (not nested), which is looked for
+// where an unclosed quoted string left the position.
+bool ParseQuotedOrComment(std::string_view text, int position, int* end, std::string* value = nullptr);

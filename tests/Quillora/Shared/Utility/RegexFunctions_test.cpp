@@ -1,0 +1,70 @@
+// Regular-expression extraction and syntax checks, including patterns that blow up.
+#include "Quillora/Shared/Utility/RegexFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace {
+
+TEST(RegexExtract, FormatsTheFirstMatch) {
+  std::string result;
+  EXPECT_TRUE(RegexExtract("Order 123 and Order 456", "Order (\\d+)", "$1", &result));
+  EXPECT_EQ(result, "123");
+  EXPECT_TRUE(RegexExtract("Name: Jane Roe\n", "Name: (\\w+) (\\w+)", "$2, $1 [$&]", &result));
+  EXPECT_EQ(result, "Roe, Jane [Name: Jane Roe]");
+  // "." also matches a line feed, so "(.*)" takes a whole message body.
+  EXPECT_TRUE(RegexExtract("line one\nline two", "(.*)", "$1", &result));
+  EXPECT_EQ(result, "line one\nline two");
+}
+
+TEST(RegexExtract, NoMatchLeavesResult) {
+  std::string result = "kept";
+  EXPECT_FALSE(RegexExtract("ORDER 1", "order (\\d+)", "$1", &result));  // case-sensitive
+  EXPECT_EQ(result, "kept");
+}
+
+TEST(RegexExtract, InvalidPatternThrowsItsText) {
+  std::string result = "kept";
+  try {
+    RegexExtract("x", "(abc", "$1", &result);
+    FAIL() << "no exception";
+  } catch (const CVekException& e) {
+    EXPECT_EQ(e.GetMessage().rfind("Error in regular expression \"(abc\": ", 0), 0u) << e.GetMessage();
+    EXPECT_GT(e.GetMessage().size(), std::string("Error in regular expression \"(abc\": ").size());
+    EXPECT_EQ(e.GetCode(), 0u);
+  }
+  EXPECT_EQ(result, "kept");
+}
+
+TEST(RegexExtract, ComplexityLimitIsAnErrorAndQuick) {
+  // Catastrophic backtracking: the engine gives up at its state limit rather than
+  // running for ever; that must come back as the pattern's error.
+  const std::string text(5000, 'a');
+  const auto started = std::chrono::steady_clock::now();
+  std::string result;
+  try {
+    RegexExtract(text, "(a|aa)*(a|aa)*(a|aa)*b", "$1", &result);
+    FAIL() << "no exception";
+  } catch (const CVekException& e) {
+    EXPECT_EQ(e.GetMessage().rfind("Error in regular expression \"(a|aa)*(a|aa)*(a|aa)*b\": ", 0), 0u)
+        << e.GetMessage();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST(CheckRegexSyntax, ValidAndInvalid) {
+  EXPECT_NO_THROW(CheckRegexSyntax("^[a-z]+@(\\w+\\.)+\\w+$"));
+  try {
+    CheckRegexSyntax("[a-");
+    FAIL() << "no exception";
+  } catch (const CVekException& e) {
+    EXPECT_EQ(e.GetMessage().rfind("Invalid regular expression \"[a-\": ", 0), 0u) << e.GetMessage();
+    EXPECT_EQ(e.GetCode(), 0u);
+  }
+}
+
+}  // namespace
