@@ -1,0 +1,81 @@
+// The indexed shapes of the typed tables: a table and its row cursors that share one
+// sorted index of the key column (prospects by e-mail address, received-message
+// identifiers by UID).
+//
+// The key column is written only through SetKey and records are deleted only through
+// DeleteIndexed, so the index always lists every live record once: the record leaves the
+// index, the column changes (or the record is marked deleted), and it enters again at
+// its sorted place, all under the table mutex.
+#pragma once
+
+#include "Quillora/store/SortedIndex.h"
+#include "Quillora/store/TypedTable.h"
+
+template <class TIndex>
+class CSSIndexedRecord : public CSSRecord {
+public:
+    CSSIndexedRecord(const CSharedPointer<CSTable>& table, int record, const std::string& mutexName, const void* owner,
+                     const CSharedPointer<TIndex>& index)
+        : CSSRecord(table, record, mutexName, owner), m_index(index)
+    {
+    }
+    CSSIndexedRecord(const CSSIndexedRecord& other) : CSSRecord(other), m_index(other.m_index) {}
+    ~CSSIndexedRecord() override
+    {
+        Platform::NamedMutexLock lock(m_mutex);
+        m_index = CSharedPointer<TIndex>();
+    }
+
+    void DeleteIndexed()
+    {
+        Platform::NamedMutexLock lock(m_mutex);
+        m_index->Remove(m_record);
+        CSSRecord::Delete();
+    }
+
+    void SetKey(int keyColumn, const std::string& key)
+    {
+        Platform::NamedMutexLock lock(m_mutex);
+        m_index->Remove(m_record);
+        SetString(keyColumn, key);
+        m_index->Insert(m_record);
+    }
+
+    CSharedPointer<TIndex>& GetIndex() { return m_index; }
+
+protected:
+    CSharedPointer<TIndex> m_index;
+};
+
+// A typed table of TRecord rows with its index on path + ".IDX"; TRecord is constructed
+// as (table, record number, mutex name, owner, index), TIndex as (table, index path).
+template <class TRecord, class TIndex>
+class CSSIndexedArray : public CSSArray<TRecord> {
+public:
+    CSSIndexedArray(const std::string& path, bool readOnly) : CSSArray<TRecord>(path, readOnly)
+    {
+        Platform::NamedMutexLock lock(this->m_mutex);
+        m_index = CSharedPointer<TIndex>(new TIndex(this->m_table, path + ".IDX"));
+    }
+    CSSIndexedArray(const CSSIndexedArray& other) : CSSArray<TRecord>(other), m_index(other.m_index) {}
+    ~CSSIndexedArray() override
+    {
+        Platform::NamedMutexLock lock(this->m_mutex);
+        m_index = CSharedPointer<TIndex>();
+    }
+
+    TRecord GetAt(int record) { return TRecord(this->m_table, record, this->m_mutexName, this, m_index); }
+
+    int Add()
+    {
+        Platform::NamedMutexLock lock(this->m_mutex);
+        const int record = this->AppendRecord();
+        CSSArray<TRecord>::ResetRecord(GetAt(record));
+        return record;
+    }
+
+    CSharedPointer<TIndex>& GetIndex() { return m_index; }
+
+protected:
+    CSharedPointer<TIndex> m_index;
+};

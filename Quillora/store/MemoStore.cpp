@@ -1,0 +1,247 @@
+// CSMemosInfo: the memo store beside a table file (see MemoStore.h).
+#include "Quillora/store/MemoStore.h"
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/store/StoreFiles.h"
+#include "Quillora/store/StoreServices.h"
+#include "Quillora/store/TableFile.h"
+#include "Quillora/store/TableLayout.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// The free-block table: {unused text(1), offset, unused byte, capacity, unused byte}.
+const CSTableColumnDef kFreeTableSchema[] = {
+    {kColumnText, 1, 4096, ""},
+    {kColumnBinary, 4, 4096, ""},
+    {kColumnBinary, 1, 4096, ""},
+    {kColumnBinary, 4, 4096, ""},
+    {kColumnBinary, 1, 4096, ""},
+    {0, 0, 0, nullptr},
+};
+constexpr int kFreeRecordSize = 13;
+constexpr int kFreeOffsetAt = 3;    // offset, byte 7, capacity: bytes 3 to 11
+constexpr int64_t kBlockHeader = 8;  // capacity and length
+
+std::recursive_mutex& StoresLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::map<std::string, std::weak_ptr<CSMemosInfo>>& Stores()
+{
+    static auto* stores = new std::map<std::string, std::weak_ptr<CSMemosInfo>>();
+    return *stores;
+}
+
+// The offset, an unused zero byte and the capacity, as one write into a free record.
+void FreeRecordTail(uint8_t* bytes, int32_t offset, int32_t capacity)
+{
+    StoreLE32(bytes, static_cast<uint32_t>(offset));
+    bytes[4] = 0;
+    StoreLE32(bytes + 5, static_cast<uint32_t>(capacity));
+}
+
+}  // namespace
+
+std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string& dataPath, const std::string& freeTablePath)
+{
+    const std::string key = StoreFiles::PathKey(dataPath);
+    std::lock_guard<std::recursive_mutex> guard(StoresLock());
+    if (auto existing = Stores()[key].lock())
+        return existing;
+
+    // The last holder closes the store while no new opener can pick it up half-closed.
+    std::shared_ptr<CSMemosInfo> store(new CSMemosInfo(), [key](CSMemosInfo* info) {
+        std::lock_guard<std::recursive_mutex> lock(StoresLock());
+        auto it = Stores().find(key);
+        if (it != Stores().end() && it->second.expired())
+            Stores().erase(it);
+        delete info;
+    });
+    store->m_dataPath = dataPath;
+    store->m_fd = ::open(dataPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (store->m_fd < 0) {
+        PlatformErrorFromErrno(errno);
+        return nullptr;
+    }
+    store->m_freeTable = std::make_unique<CSTable>();
+    if (!store->m_freeTable->Open(freeTablePath, kFreeTableSchema, false, true))
+        return nullptr;
+    store->LoadFreeBlocks();
+    Stores()[key] = store;
+    return store;
+}
+
+CSMemosInfo::~CSMemosInfo()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Nothing can be reported from here; the files are closed as far as they could be.
+    }
+}
+
+void CSMemosInfo::LoadFreeBlocks()
+{
+    m_free.clear();
+    if (m_freeTable->GetRecordSize() != kFreeRecordSize)
+        return;  // a free table without its columns lists nothing
+    m_freeTable->ScanRecords([this](int record, const uint8_t* bytes) {
+        if (bytes[0] == 'Y')
+            return true;
+        const auto offset = static_cast<int32_t>(LoadLE32(bytes + kFreeOffsetAt));
+        const auto capacity = static_cast<int32_t>(LoadLE32(bytes + kFreeOffsetAt + 5));
+        // A record that cannot describe a block is never handed out.
+        if (offset >= 0 && capacity > 0)
+            m_free.push_back({record, offset, capacity});
+        return true;
+    });
+}
+
+bool CSMemosInfo::Read(int32_t offset, std::string& text)
+{
+    uint8_t header[4];
+    if (offset < 0 || StoreFiles::ReadAt(m_fd, header, 4, int64_t{offset} + 4) != 4)
+        return false;
+    const auto length = static_cast<int32_t>(LoadLE32(header));
+    if (length <= 0) {
+        text.clear();
+        return true;
+    }
+    // A length beyond the end of the file is a short read, not a huge allocation.
+    const int64_t fileLength = StoreFiles::Length(m_fd);
+    if (int64_t{offset} + kBlockHeader + length > fileLength)
+        return false;
+    text.assign(static_cast<size_t>(length), '\0');
+    return StoreFiles::ReadAt(m_fd, text.data(), text.size(), int64_t{offset} + kBlockHeader) == text.size();
+}
+
+bool CSMemosInfo::GetCapacity(int32_t offset, int32_t& capacity)
+{
+    uint8_t bytes[4];
+    if (offset < 0 || StoreFiles::ReadAt(m_fd, bytes, 4, offset) != 4)
+        return false;
+    capacity = static_cast<int32_t>(LoadLE32(bytes));
+    return true;
+}
+
+bool CSMemosInfo::Rewrite(int32_t offset, const std::string& text)
+{
+    int32_t capacity = 0;
+    if (!GetCapacity(offset, capacity) || static_cast<int64_t>(text.size()) > capacity)
+        return false;
+    // Length and text in one write.
+    std::string bytes(4, '\0');
+    StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(text.size()));
+    bytes += text;
+    if (!StoreFiles::WriteAt(m_fd, bytes.data(), bytes.size(), int64_t{offset} + 4))
+        ThrowStoreFileError("write", m_dataPath, errno);
+    return true;
+}
+
+bool CSMemosInfo::Write(const std::string& text, int32_t& offset)
+{
+    const int64_t needed = static_cast<int64_t>(text.size());
+    int64_t blockOffset = -1;
+    int64_t capacity = needed;
+    for (size_t i = 0; i < m_free.size(); ++i) {
+        CFreeBlock& block = m_free[i];
+        if (block.capacity < needed)
+            continue;
+        if (block.record >= m_freeTable->GetRecordCount()) {
+            SetLastErrorToInvalidArguments("SMemosInfo", 80);
+            return false;
+        }
+        m_freeTable->SetCurrent(block.record);
+        blockOffset = block.offset;
+        if (block.capacity <= needed + kBlockHeader) {
+            // Too little would be left to hold a block: hand out the whole block.
+            capacity = block.capacity;
+            m_freeTable->MarkDeleted();
+            m_free.erase(m_free.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            const int64_t restOffset = block.offset + needed + kBlockHeader;
+            const int64_t restCapacity = block.capacity - needed - kBlockHeader;
+            // The rest's header goes first: until the free record names it, those bytes
+            // belong to no one.
+            uint8_t header[8];
+            StoreLE32(header, static_cast<uint32_t>(restCapacity));
+            StoreLE32(header + 4, 0);
+            if (!StoreFiles::WriteAt(m_fd, header, sizeof header, restOffset))
+                ThrowStoreFileError("write", m_dataPath, errno);
+            uint8_t tail[9];
+            FreeRecordTail(tail, static_cast<int32_t>(restOffset), static_cast<int32_t>(restCapacity));
+            m_freeTable->WriteRecordBytes(kFreeOffsetAt, tail, sizeof tail);
+            block.offset = static_cast<int32_t>(restOffset);
+            block.capacity = static_cast<int32_t>(restCapacity);
+        }
+        break;
+    }
+    if (blockOffset < 0) {
+        blockOffset = StoreFiles::Length(m_fd);
+        if (blockOffset < 0 || blockOffset + kBlockHeader + needed > INT32_MAX)
+            return false;  // offsets are signed 32-bit numbers
+    }
+    std::string bytes(8, '\0');
+    StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(capacity));
+    StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + 4, static_cast<uint32_t>(needed));
+    bytes += text;
+    if (!StoreFiles::WriteAt(m_fd, bytes.data(), bytes.size(), blockOffset))
+        ThrowStoreFileError("write", m_dataPath, errno);
+    offset = static_cast<int32_t>(blockOffset);
+    return true;
+}
+
+bool CSMemosInfo::Free(int32_t offset)
+{
+    int32_t capacity = 0;
+    if (!GetCapacity(offset, capacity))
+        return true;  // nothing readable to list
+    uint8_t record[kFreeRecordSize] = {};
+    record[0] = 'N';
+    FreeRecordTail(record + kFreeOffsetAt, offset, capacity);
+    // One write of the whole record: a free record is never seen half-filled.
+    const int number = m_freeTable->AppendRaw(record);
+    if (capacity > 0)
+        m_free.push_back({number, offset, capacity});
+    return true;
+}
+
+void CSMemosInfo::RemoveAll()
+{
+    if (::ftruncate(m_fd, 0) != 0)
+        ThrowStoreFileError("set the length of", m_dataPath, errno);
+    m_freeTable->RemoveAll();
+    m_free.clear();
+}
+
+void CSMemosInfo::PackFreeTable()
+{
+    if (m_freeTable->Pack() > 0)
+        LoadFreeBlocks();
+}
+
+void CSMemosInfo::Close()
+{
+    if (m_freeTable) {
+        m_freeTable->Close();
+        m_freeTable.reset();
+    }
+    if (m_fd >= 0) {
+        const int64_t length = StoreFiles::Length(m_fd);
+        ::close(m_fd);
+        m_fd = -1;
+        if (length == 0)
+            StoreFiles::Remove(m_dataPath);
+    }
+    m_free.clear();
+}

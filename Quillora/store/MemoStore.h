@@ -1,0 +1,62 @@
+// CSMemosInfo: the memo store beside a table file P with memo columns.
+//
+// P + ".dat1" is a sequence of blocks {capacity, length, text bytes}, addressed by the
+// offset of their header (signed 32-bit little-endian numbers, no file header); it only
+// grows until the table is emptied. P + ".dat2" is a table file of 13-byte records that
+// lists the free blocks (offset and capacity); later writes take space from it first fit,
+// splitting a block when more than 8 bytes would be left over.
+//
+// One store object serves every table object of the process on that file: its in-memory
+// list of the live free blocks (kept so allocations never rescan the free table from
+// disk) must be the only one, or two tables could hand out the same block. The store is
+// used only under the table mutex; its file is closed, and deleted when empty, when its
+// last table lets go.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSTable;
+
+class CSMemosInfo {
+public:
+    CSMemosInfo(const CSMemosInfo&) = delete;
+    CSMemosInfo& operator=(const CSMemosInfo&) = delete;
+    ~CSMemosInfo();
+
+    bool Read(int32_t offset, std::string& text);
+    bool GetCapacity(int32_t offset, int32_t& capacity);
+    bool Rewrite(int32_t offset, const std::string& text);
+    bool Write(const std::string& text, int32_t& offset);
+    bool Free(int32_t offset);
+    void RemoveAll();
+    // Drops the free table's handed-out records and reloads the list of free blocks.
+    void PackFreeTable();
+    void Close();
+
+    const std::string& GetDataPath() const { return m_dataPath; }
+    size_t GetFreeBlockCount() const { return m_free.size(); }
+
+private:
+    friend std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string&, const std::string&);
+    CSMemosInfo() = default;
+    void LoadFreeBlocks();
+
+    struct CFreeBlock {
+        int record;
+        int32_t offset;
+        int32_t capacity;
+    };
+
+    std::string m_dataPath;
+    int m_fd = -1;
+    std::unique_ptr<CSTable> m_freeTable;
+    std::vector<CFreeBlock> m_free;  // live records of the free table, in record order
+};
+
+// The store of a data file and free table, opened (both writable, created when missing)
+// or shared with the table objects that already use it; nothing (last platform error
+// set) when either file cannot be opened.
+std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string& dataPath, const std::string& freeTablePath);

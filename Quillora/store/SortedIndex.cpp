@@ -1,0 +1,574 @@
+// Sorted record indexes on file and in memory (see SortedIndex.h).
+#include "Quillora/store/SortedIndex.h"
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/OpenFiles.h"
+#include "Quillora/store/StoreFiles.h"
+#include "Quillora/store/StoreServices.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+CSTable& TableOf(CSharedPointer<CSTable>& table)
+{
+    return *table.operator->();
+}
+
+std::string ReadKey(CSTable& table, int keyColumn, int record)
+{
+    table.SetCurrent(record);
+    return table.GetString(keyColumn);
+}
+
+bool IsLive(CSTable& table, int record)
+{
+    table.SetCurrent(record);
+    return !table.IsDeleted();
+}
+
+int32_t EntryAt(const uint8_t* view, int i)
+{
+    int32_t value;
+    std::memcpy(&value, view + static_cast<size_t>(i) * 4, 4);
+    return value;
+}
+
+// The first position whose key is not less than key.
+template <class Entries>
+int LowerBoundOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at)
+{
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (less(ReadKey(table, keyColumn, at(middle)), key))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// The walk from the lower bound: equal keys are collected (when their record is live);
+// the first differing entry is passed over and the second ends the walk.
+template <class Entries>
+void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at,
+                    std::vector<int>& records)
+{
+    bool differingSeen = false;
+    for (int i = LowerBoundOf(table, keyColumn, less, count, key, at); i < count; ++i) {
+        const int record = at(i);
+        if (IndexKeysEqual(less, ReadKey(table, keyColumn, record), key)) {
+            if (IsLive(table, record))
+                records.push_back(record);
+        } else if (differingSeen) {
+            break;
+        } else {
+            differingSeen = true;
+        }
+    }
+}
+
+// Every record's key and status, read in one pass over the table.
+struct CTableKeys {
+    std::vector<std::string> keys;
+    std::vector<bool> live;
+    int liveCount = 0;
+};
+
+CTableKeys ReadAllKeys(CSTable& table, int keyColumn)
+{
+    CTableKeys result;
+    const CSTableColumn* column = table.GetColumnLayout(keyColumn);
+    if (column && column->type == kColumnText) {
+        const size_t offset = static_cast<size_t>(column->offset);
+        const size_t width = static_cast<size_t>(column->width);
+        table.ScanRecords([&](int, const uint8_t* record) {
+            const char* text = reinterpret_cast<const char*>(record + offset);
+            result.keys.emplace_back(text, strnlen(text, width));
+            result.live.push_back(record[0] != 'Y');
+            return true;
+        });
+    } else {
+        const int count = table.GetRecordCount();
+        for (int r = 0; r < count; ++r) {
+            result.live.push_back(IsLive(table, r));
+            result.keys.push_back(ReadKey(table, keyColumn, r));
+            StorePump();
+        }
+    }
+    result.liveCount = static_cast<int>(std::count(result.live.begin(), result.live.end(), true));
+    return result;
+}
+
+// Live records in key order; equal keys newest (highest record number) first, as
+// inserting them one by one in record order would leave them.
+std::vector<int32_t> SortedEntries(const CTableKeys& table, IndexKeyLess less)
+{
+    std::vector<int32_t> entries;
+    entries.reserve(static_cast<size_t>(table.liveCount));
+    for (size_t r = 0; r < table.live.size(); ++r)
+        if (table.live[r])
+            entries.push_back(static_cast<int32_t>(r));
+    std::sort(entries.begin(), entries.end(), [&](int32_t a, int32_t b) {
+        const std::string& keyA = table.keys[static_cast<size_t>(a)];
+        const std::string& keyB = table.keys[static_cast<size_t>(b)];
+        if (less(keyA, keyB))
+            return true;
+        if (less(keyB, keyA))
+            return false;
+        return a > b;
+    });
+    return entries;
+}
+
+// Every live record once, nothing else, keys in order.
+bool EntriesAreRight(const std::vector<int32_t>& entries, const CTableKeys& table, IndexKeyLess less)
+{
+    if (static_cast<int>(entries.size()) != table.liveCount)
+        return false;
+    std::vector<bool> seen(table.live.size(), false);
+    const std::string* previous = nullptr;
+    for (int32_t entry : entries) {
+        if (entry < 0 || static_cast<size_t>(entry) >= table.live.size())
+            return false;
+        const auto r = static_cast<size_t>(entry);
+        if (!table.live[r] || seen[r])
+            return false;
+        seen[r] = true;
+        if (previous && less(table.keys[r], *previous))
+            return false;
+        previous = &table.keys[r];
+    }
+    return true;
+}
+
+bool WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries)
+{
+    std::vector<uint8_t> bytes(entries.size() * 4);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto value = static_cast<uint32_t>(entries[i]);
+        bytes[i * 4] = static_cast<uint8_t>(value);
+        bytes[i * 4 + 1] = static_cast<uint8_t>(value >> 8);
+        bytes[i * 4 + 2] = static_cast<uint8_t>(value >> 16);
+        bytes[i * 4 + 3] = static_cast<uint8_t>(value >> 24);
+    }
+    // Through a temporary file and a rename: a crash leaves the old index or the new one.
+    return StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size());
+}
+
+// ---- in-memory forms, one per index file ----
+
+std::recursive_mutex& InMemLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::map<std::string, std::weak_ptr<CSSIndexInMem>>& InMemForms()
+{
+    static auto* forms = new std::map<std::string, std::weak_ptr<CSSIndexInMem>>();
+    return *forms;
+}
+
+std::shared_ptr<CSSIndexInMem> FindInMem(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> guard(InMemLock());
+    auto it = InMemForms().find(key);
+    if (it == InMemForms().end())
+        return nullptr;
+    auto form = it->second.lock();
+    if (!form)
+        InMemForms().erase(it);
+    return form;
+}
+
+// ---- verification after an unclean shut-down ----
+
+std::atomic<bool> g_verifyOnFirstUse{false};
+
+bool FirstUseOf(const std::string& key)
+{
+    static std::mutex lock;
+    static std::set<std::string> verified;
+    std::lock_guard<std::mutex> guard(lock);
+    return verified.insert(key).second;
+}
+
+class CUnmapOnExit {
+public:
+    explicit CUnmapOnExit(CMemMapFile& mapping) : m_mapping(mapping) {}
+    ~CUnmapOnExit() { m_mapping.Unmap(); }
+    CUnmapOnExit(const CUnmapOnExit&) = delete;
+    CUnmapOnExit& operator=(const CUnmapOnExit&) = delete;
+
+private:
+    CMemMapFile& m_mapping;
+};
+
+}  // namespace
+
+void SetVerifyIndexesOnFirstUse(bool verify)
+{
+    g_verifyOnFirstUse.store(verify);
+}
+
+// ---- CSSIndexInMem ----
+
+CSSIndexInMem::CSSIndexInMem(const CSharedPointer<CSTable>& table, const std::string& path, IndexKeyLess less,
+                             int keyColumn)
+    : m_table(table), m_path(path), m_less(less), m_keyColumn(keyColumn)
+{
+    RegisterValidation(this);
+}
+
+CSSIndexInMem::~CSSIndexInMem()
+{
+    UnregisterValidation(this);
+    try {
+        Flush();
+    } catch (...) {
+        // Nothing can be reported here; a wrong file is rebuilt when it is next loaded.
+    }
+}
+
+void CSSIndexInMem::Load()
+{
+    m_entries.clear();
+    m_dirty = false;
+    CSTable& table = TableOf(m_table);
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Rebuild();
+        return;
+    }
+    const int64_t length = StoreFiles::Length(fd);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(length, 0)));
+    const size_t got = StoreFiles::ReadAt(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    StorePump();
+    if (got != bytes.size() || bytes.size() % 4 != 0) {
+        Rebuild();
+        return;
+    }
+    const int records = table.GetRecordCount();
+    m_entries.resize(bytes.size() / 4);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        m_entries[i] = EntryAt(bytes.data(), static_cast<int>(i));
+        if (m_entries[i] < 0 || m_entries[i] >= records) {
+            Rebuild();
+            return;
+        }
+    }
+    const CTableKeys keys = ReadAllKeys(table, m_keyColumn);
+    if (!EntriesAreRight(m_entries, keys, m_less)) {
+        m_entries = SortedEntries(keys, m_less);
+        m_dirty = true;
+    }
+}
+
+void CSSIndexInMem::Rebuild()
+{
+    m_entries = SortedEntries(ReadAllKeys(TableOf(m_table), m_keyColumn), m_less);
+    m_dirty = true;
+}
+
+void CSSIndexInMem::Insert(int record)
+{
+    CSTable& table = TableOf(m_table);
+    const std::string key = ReadKey(table, m_keyColumn, record);
+    const int position = LowerBoundOf(table, m_keyColumn, m_less, GetCount(), key,
+                                      [this](int i) { return m_entries[static_cast<size_t>(i)]; });
+    m_entries.insert(m_entries.begin() + position, record);
+    m_dirty = true;
+}
+
+void CSSIndexInMem::Remove(int record)
+{
+    auto it = std::find(m_entries.begin(), m_entries.end(), record);
+    if (it != m_entries.end())
+        m_entries.erase(it);
+    m_dirty = true;
+}
+
+void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records)
+{
+    CollectMatches(TableOf(m_table), m_keyColumn, m_less, GetCount(), key,
+                   [this](int i) { return m_entries[static_cast<size_t>(i)]; }, records);
+}
+
+void CSSIndexInMem::Flush()
+{
+    if (!m_dirty)
+        return;
+    if (!WriteIndexFile(m_path, m_entries))
+        ThrowVekException("Error opening file \"" + m_path + "\"", 0);
+    m_dirty = false;
+}
+
+void CSSIndexInMem::Reload()
+{
+    if (!m_dirty)
+        Load();
+}
+
+// ---- CSSIndexCore ----
+
+CSSIndexCore::CSSIndexCore(const CSharedPointer<CSTable>& table, const std::string& path, IndexKeyLess less,
+                           int keyColumn, bool stayRegistered)
+    : m_table(table),
+      m_path(path),
+      m_key(StoreFiles::PathKey(path)),
+      m_less(less),
+      m_keyColumn(keyColumn),
+      m_registered(stayRegistered)
+{
+    if (m_registered)
+        RegisterValidation(this);
+    COpenFiles::Hold(m_path);
+}
+
+CSSIndexCore::~CSSIndexCore()
+{
+    if (m_registered)
+        UnregisterValidation(this);
+    try {
+        DeleteInMem();
+    } catch (...) {
+        // The write-back failed; the next load finds the file wrong and rebuilds it.
+    }
+    m_inMem.reset();
+    m_mapping.Unmap();
+    COpenFiles::Release(m_path);
+}
+
+std::shared_ptr<CSSIndexInMem> CSSIndexCore::ActiveInMem()
+{
+    if (m_inMem)
+        return m_inMem;
+    return FindInMem(m_key);
+}
+
+void CSSIndexCore::VerifyOnFirstUse()
+{
+    if (g_verifyOnFirstUse.load() && FirstUseOf(m_key))
+        Verify();
+}
+
+uint8_t* CSSIndexCore::Map()
+{
+    // The file is created empty when missing; an empty file has no view.
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        ThrowStoreFileError("open", m_path, errno);
+    ::close(fd);
+    if (!m_mapping.Map(m_path))
+        return nullptr;
+    return m_mapping.Lock();
+}
+
+void CSSIndexCore::Unmap()
+{
+    m_mapping.Unmap();
+}
+
+int CSSIndexCore::GetCount()
+{
+    if (auto inMem = ActiveInMem())
+        return inMem->GetCount();
+    const int64_t length = StoreFiles::Length(m_path);
+    return length < 0 ? 0 : static_cast<int>(length / 4);
+}
+
+int CSSIndexCore::LowerBound(const uint8_t* view, int count, const std::string& key)
+{
+    return LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, count, key, [view](int i) { return EntryAt(view, i); });
+}
+
+void CSSIndexCore::Insert(int record)
+{
+    if (auto inMem = ActiveInMem()) {
+        inMem->Insert(record);
+        return;
+    }
+    VerifyOnFirstUse();
+    const int count = GetCount();
+    int position = -1;
+    if (count > 0) {
+        const std::string key = ReadKey(TableOf(m_table), m_keyColumn, record);
+        CUnmapOnExit unmap(m_mapping);
+        if (const uint8_t* view = Map()) {
+            const int mapped = static_cast<int>(m_mapping.GetSize() / 4);
+            const int found = LowerBound(view, mapped, key);
+            if (found < mapped)
+                position = found;
+        }
+    }
+    // Grow by one entry (a stray partial entry at the end is cut off) and write the
+    // number last; then move it to its place.
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        ThrowStoreFileError("open", m_path, errno);
+    uint8_t bytes[4];
+    std::memcpy(bytes, &record, 4);
+    const bool written = ::ftruncate(fd, static_cast<off_t>(count + 1) * 4) == 0 &&
+                         StoreFiles::WriteAt(fd, bytes, 4, static_cast<int64_t>(count) * 4);
+    const int err = errno;
+    ::close(fd);
+    if (!written)
+        ThrowStoreFileError("write", m_path, err);
+    if (position < 0)
+        return;
+    CUnmapOnExit unmap(m_mapping);
+    if (uint8_t* view = Map()) {
+        const int mapped = static_cast<int>(m_mapping.GetSize() / 4);
+        if (position < mapped - 1) {
+            std::memmove(view + static_cast<size_t>(position + 1) * 4, view + static_cast<size_t>(position) * 4,
+                         static_cast<size_t>(mapped - 1 - position) * 4);
+            std::memcpy(view + static_cast<size_t>(position) * 4, &record, 4);
+        }
+    }
+}
+
+void CSSIndexCore::Remove(int record)
+{
+    if (auto inMem = ActiveInMem()) {
+        inMem->Remove(record);
+        return;
+    }
+    VerifyOnFirstUse();
+    if (GetCount() == 0)
+        return;
+    int count = 0;
+    bool found = false;
+    {
+        CUnmapOnExit unmap(m_mapping);
+        uint8_t* view = Map();
+        if (!view)
+            return;
+        count = static_cast<int>(m_mapping.GetSize() / 4);
+        for (int i = 0; i < count; ++i) {
+            if (EntryAt(view, i) != record)
+                continue;
+            std::memmove(view + static_cast<size_t>(i) * 4, view + static_cast<size_t>(i + 1) * 4,
+                         static_cast<size_t>(count - 1 - i) * 4);
+            found = true;
+            break;
+        }
+    }
+    if (found && ::truncate(m_path.c_str(), static_cast<off_t>(count - 1) * 4) != 0)
+        ThrowStoreFileError("set the length of", m_path, errno);
+}
+
+void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
+{
+    if (auto inMem = ActiveInMem()) {
+        inMem->FindAll(key, records);
+        return;
+    }
+    VerifyOnFirstUse();
+    CUnmapOnExit unmap(m_mapping);
+    const uint8_t* view = Map();
+    if (!view)
+        return;
+    const int count = static_cast<int>(m_mapping.GetSize() / 4);
+    CollectMatches(TableOf(m_table), m_keyColumn, m_less, count, key, [view](int i) { return EntryAt(view, i); },
+                   records);
+}
+
+void CSSIndexCore::Rebuild()
+{
+    if (auto inMem = ActiveInMem()) {
+        inMem->Rebuild();
+        return;
+    }
+    const std::vector<int32_t> entries = SortedEntries(ReadAllKeys(TableOf(m_table), m_keyColumn), m_less);
+    if (!WriteIndexFile(m_path, entries))
+        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+}
+
+bool CSSIndexCore::Verify()
+{
+    CSTable& table = TableOf(m_table);
+    if (auto inMem = ActiveInMem()) {
+        const CTableKeys keys = ReadAllKeys(table, m_keyColumn);
+        if (EntriesAreRight(inMem->GetEntries(), keys, m_less))
+            return true;
+        inMem->Rebuild();
+        return false;
+    }
+    std::vector<int32_t> entries;
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool readable = fd >= 0;
+    if (readable) {
+        const int64_t length = StoreFiles::Length(fd);
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(length, 0)));
+        readable = StoreFiles::ReadAt(fd, bytes.data(), bytes.size(), 0) == bytes.size() && bytes.size() % 4 == 0;
+        ::close(fd);
+        for (size_t i = 0; readable && i < bytes.size() / 4; ++i)
+            entries.push_back(EntryAt(bytes.data(), static_cast<int>(i)));
+    }
+    const CTableKeys keys = ReadAllKeys(table, m_keyColumn);
+    if (readable && EntriesAreRight(entries, keys, m_less))
+        return true;
+    if (!WriteIndexFile(m_path, SortedEntries(keys, m_less)))
+        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+    return false;
+}
+
+void CSSIndexCore::CreateInMem()
+{
+    if (m_inMem)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(InMemLock());
+    if (auto existing = FindInMem(m_key)) {
+        m_inMem = existing;
+        return;
+    }
+    const std::string key = m_key;
+    // The last holder writes the file while no new holder can load the stale one.
+    std::shared_ptr<CSSIndexInMem> form(new CSSIndexInMem(m_table, m_path, m_less, m_keyColumn),
+                                        [key](CSSIndexInMem* inMem) {
+                                            std::lock_guard<std::recursive_mutex> lock(InMemLock());
+                                            delete inMem;
+                                        });
+    form->Load();
+    InMemForms()[key] = form;
+    m_inMem = form;
+}
+
+void CSSIndexCore::DeleteInMem()
+{
+    if (!m_inMem)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(InMemLock());
+    // The last holder writes the file here, where a failure can still reach the caller.
+    if (m_inMem.use_count() == 1)
+        m_inMem->Flush();
+    m_inMem.reset();
+}
+
+void CSSIndexCore::RemoveFile()
+{
+    if (auto inMem = ActiveInMem())
+        inMem->Rebuild();
+    ::truncate(m_path.c_str(), 0);
+    if (COpenFiles::Holders(m_path) <= 1 && !ActiveInMem())
+        StoreFiles::Remove(m_path);
+}
+
+void CSSIndexCore::Reload()
+{
+    if (m_inMem)
+        m_inMem->Reload();
+}

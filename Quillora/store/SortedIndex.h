@@ -1,0 +1,154 @@
+// Sorted record indexes: CSSIndex (the ".IDX" file beside a table) and its in-memory
+// form CSSIndexInMem, over a comparison policy and a key column.
+//
+// The file is a sequence of signed 32-bit little-endian record numbers of the table in
+// ascending key order (equal keys newest first), no header. Every live record is listed;
+// lookups skip a deleted record that is still listed. A lookup is a binary search of the
+// mapped file that reads only the keys it compares.
+//
+// For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
+// back once when released. That in-memory form is one per index file in the process:
+// while it exists every index object on the file, on any thread, reads and changes it
+// instead of the file, so a change made by another object during the bulk work is in the
+// file that is written at the end rather than lost under it. An in-memory form with
+// unsaved changes is never reloaded from the stale file.
+//
+// A loaded or verified index is checked against its table (every live record listed
+// once, nothing else, keys in order) and rebuilt when it is wrong; a rebuild reads the
+// keys once and sorts in memory. Every operation runs under the table mutex.
+#pragma once
+
+#include "Platform/AsciiCase.h"
+#include "Platform/MappedFile.h"
+#include "Quillora/Shared/Utility/SharedPointer.h"
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/store/TableFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Order of e-mail addresses: without regard to case (ASCII letters only).
+struct CCompareEmail {
+    static bool Less(const std::string& a, const std::string& b) { return Platform::CompareNoCase(a, b) < 0; }
+};
+
+// Order of received-message identifiers: exact, byte by byte (capitals before small letters).
+struct CCompareUidl {
+    static bool Less(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
+};
+
+using IndexKeyLess = bool (*)(const std::string&, const std::string&);
+
+// After an unclean shut-down every index file is verified against its table the first
+// time the process uses it (once per file), and rebuilt when it is wrong.
+void SetVerifyIndexesOnFirstUse(bool verify);
+
+class CSSIndexInMem : public IValidation {
+public:
+    CSSIndexInMem(const CSharedPointer<CSTable>& table, const std::string& path, IndexKeyLess less, int keyColumn);
+    ~CSSIndexInMem() override;
+
+    void Load();
+    void Insert(int record);
+    void Remove(int record);
+    void FindAll(const std::string& key, std::vector<int>& records);
+    void Rebuild();
+    void Flush();
+    // Reloads from the file unless it holds changes the file does not have yet.
+    void Reload() override;
+
+    int GetCount() const { return static_cast<int>(m_entries.size()); }
+    const std::vector<int32_t>& GetEntries() const { return m_entries; }
+    bool IsDirty() const { return m_dirty; }
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    CSharedPointer<CSTable> m_table;
+    std::string m_path;
+    IndexKeyLess m_less;
+    int m_keyColumn;
+    std::vector<int32_t> m_entries;
+    bool m_dirty = false;
+};
+
+class CSSIndexCore : public IValidation {
+public:
+    CSSIndexCore(const CSharedPointer<CSTable>& table, const std::string& path, IndexKeyLess less, int keyColumn,
+                 bool stayRegistered);
+    ~CSSIndexCore() override;
+
+    int GetCount();
+    void Insert(int record);
+    void Remove(int record);
+    void FindAll(const std::string& key, std::vector<int>& records);
+    void Rebuild();
+    // Checks the index against the table and rebuilds it when it is wrong; answers
+    // whether it was right.
+    bool Verify();
+    // Creates the in-memory form (or joins the one another object of this file made)
+    // and loads it.
+    void CreateInMem();
+    // Drops this object's hold on the in-memory form; the last hold writes the file.
+    void DeleteInMem();
+    bool HasInMem() const { return m_inMem != nullptr; }
+    // Empties the index file and deletes it unless another index object has it open.
+    void RemoveFile();
+    void Reload() override;
+
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    std::shared_ptr<CSSIndexInMem> ActiveInMem();
+    void VerifyOnFirstUse();
+    uint8_t* Map();
+    void Unmap();
+    int LowerBound(const uint8_t* view, int count, const std::string& key);
+
+    CSharedPointer<CSTable> m_table;
+    std::string m_path;
+    std::string m_key;  // the path as the process-wide registries know it
+    IndexKeyLess m_less;
+    int m_keyColumn;
+    bool m_registered;
+    CMemMapFile m_mapping;
+    std::shared_ptr<CSSIndexInMem> m_inMem;
+};
+
+template <class Policy, int KeyColumn>
+class CSSIndex : public CSSIndexCore {
+public:
+    CSSIndex(const CSharedPointer<CSTable>& table, const std::string& path, bool stayRegistered = true)
+        : CSSIndexCore(table, path, &Policy::Less, KeyColumn, stayRegistered)
+    {
+    }
+};
+
+// Holds an index around a bulk operation; when it goes, the index's in-memory form is
+// deleted (which writes the file back) and the reference released.
+template <class TIndex>
+class CMemoryIndexRef {
+public:
+    explicit CMemoryIndexRef(const CSharedPointer<TIndex>& index) : m_index(index) {}
+    CMemoryIndexRef(const CMemoryIndexRef&) = delete;
+    CMemoryIndexRef& operator=(const CMemoryIndexRef&) = delete;
+    ~CMemoryIndexRef()
+    {
+        try {
+            if (!m_index.IsEmpty())
+                m_index->DeleteInMem();
+        } catch (...) {
+            // The write-back failed; the next load finds the file wrong and rebuilds it.
+        }
+    }
+
+private:
+    CSharedPointer<TIndex> m_index;
+};
+
+// Two keys are equal when neither is less than the other.
+inline bool IndexKeysEqual(IndexKeyLess less, const std::string& a, const std::string& b)
+{
+    return !less(a, b) && !less(b, a);
+}

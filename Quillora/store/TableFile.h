@@ -1,0 +1,139 @@
+// CSTable: one fixed-record table file with its column schema.
+//
+// The file is a plain array of records (no header, little-endian): a status byte ('Y'
+// deleted, anything else live) and the columns of the schema that the file's version
+// includes. P + ".ver" holds the version (4 bytes; 8192 current, 512 when missing), long
+// texts live in the memo store P + ".dat1"/".dat2". An older file opened for writing is
+// upgraded to 8192 through a complete copy P + ".new" that is committed by renames behind
+// a marker file, so that a crash at any step is finished or rolled back at the next open.
+//
+// The table takes no lock: every call runs under the table mutex held by the typed
+// tables. Columns are addressed by their schema position (1 = first schema entry);
+// a read-only open of an older file reads the columns it lacks as their default text.
+#pragma once
+
+#include "Quillora/Shared/Utility/Validation.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSMemosInfo;
+struct COpenFileState;
+
+enum : int32_t {
+    kColumnText = 1,
+    kColumnMemo = 2,
+    kColumnCounter = 3,
+    kColumnBinary = 4,
+};
+
+inline constexpr uint32_t kTableVersionCurrent = 0x2000;  // 8192
+inline constexpr uint32_t kTableVersionNoFile = 0x200;    // 512, a file without ".ver"
+
+// One entry of a static column schema; a schema ends with an entry of size 0.
+struct CSTableColumnDef {
+    int32_t type;
+    int32_t size;
+    int32_t minimumVersion;
+    const char* defaultText;  // nullptr: the empty text
+};
+
+// The layout of one column of an open table (the status byte is entry 0).
+struct CSTableColumn {
+    int32_t type = 0;
+    int32_t width = 1;
+    int32_t minimumVersion = 0;
+    std::string defaultText;
+    int32_t offset = 0;
+    int32_t schemaColumn = 0;  // its schema position; 0 for the status byte
+};
+
+class CSTable : public IValidation {
+public:
+    CSTable();
+    ~CSTable() override;
+    CSTable(const CSTable&) = delete;
+    CSTable& operator=(const CSTable&) = delete;
+
+    bool Open(const std::string& path, const CSTableColumnDef* schema, bool readOnly, bool create);
+    void Close();
+    bool IsOpen() const { return m_recordSize != 0; }
+
+    int GetRecordCount();
+    void SetCurrent(int record) { m_current = record; }
+    int GetCurrent() const { return m_current; }
+    std::string GetFileName() const;
+    const std::string& GetFilePath() const { return m_path; }
+    uint32_t GetVersion() const { return m_version; }
+    int GetRecordSize() const { return m_recordSize; }
+    bool IsReadOnly() const { return m_readOnly; }
+    const CSTableColumnDef* GetSchema() const { return m_schema; }
+
+    int Append();
+    // Appends one whole record as given (status byte first), in one write.
+    int AppendRaw(const uint8_t* record);
+    std::string GetString(int column);
+    void SetString(int column, const std::string& text);
+    bool IsDeleted();
+    void MarkDeleted();
+    void MarkLive();
+    void RemoveRange(int count);
+    void RemoveAll();
+    // Removes every deleted record in one pass; answers how many went.
+    int Pack();
+
+    // Raw bytes of a binary column of the current record (the memo store's free table).
+    bool ReadBinary(int column, void* data, size_t size);
+    void WriteBinary(int column, const void* data, size_t size);
+    // Writes bytes of the current record from a byte offset inside it, in one write.
+    void WriteRecordBytes(int offsetInRecord, const void* data, size_t size);
+    // The byte offset of a column inside the record; -1 when the layout lacks it.
+    int ColumnOffset(int column) const;
+    // The layout of a column (its schema position); nullptr when the layout lacks it.
+    const CSTableColumn* GetColumnLayout(int column) const { return Column(column); }
+
+    // Reads every record in order in large chunks: fn(record number, its bytes).
+    // fn answers false to stop. Lets the message pump run once per chunk.
+    void ScanRecords(const std::function<bool(int, const uint8_t*)>& fn);
+
+    void Reload() override {}
+
+private:
+    void Guard();
+    int RecordCount() const;
+    const CSTableColumn* Column(int column) const;
+    void SetMemo(const CSTableColumn& column, const std::string& text);
+    std::vector<int32_t> MemoOffsets(const uint8_t* record) const;
+    void FreeMemoBlocks(const std::vector<int32_t>& offsets);
+    bool ReadColumn(const CSTableColumn& column);
+    void WriteColumnBytes(const CSTableColumn& column, const void* data, size_t size);
+    void SetLength(int64_t length);
+    void CopyRecords(int from, int to);
+    void LayOut(uint32_t version);
+    void ComputeCounters(int holdersBefore);
+    bool OpenMemoStore();
+    // Answers whether it opened the table again (which computed the counters).
+    bool Upgrade();
+    [[noreturn]] void FileError(const char* operation);
+    CSMemosInfo& Memos();
+
+    std::string m_path;
+    int m_fd = -1;
+    bool m_readOnly = false;
+    int32_t m_recordSize = 0;
+    int m_current = -1;
+    uint32_t m_version = 0;
+    const CSTableColumnDef* m_schema = nullptr;
+    std::vector<CSTableColumn> m_columns;
+    std::vector<int> m_layoutOfSchema;  // schema position -> index in m_columns, -1 when absent
+    std::vector<uint8_t> m_buffer;
+    bool m_hasMemoColumns = false;
+    bool m_skipUpgrade = false;  // the reopen after a failed commit must not upgrade again
+    std::shared_ptr<CSMemosInfo> m_memos;
+    uint32_t m_memoOpenError = 0;
+    std::shared_ptr<COpenFileState> m_fileState;
+};
+

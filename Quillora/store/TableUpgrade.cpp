@@ -1,0 +1,247 @@
+// The version file of a table and the crash-safe upgrade of an older table file
+// (see TableUpgrade.h).
+#include "Quillora/store/TableUpgrade.h"
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/OpenFiles.h"
+#include "Quillora/store/StoreFiles.h"
+#include "Quillora/store/StoreServices.h"
+#include "Quillora/store/TableFile.h"
+#include "Quillora/store/TableLayout.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The files that travel with a table, by their suffix after P (or P + ".new").
+const char* const kCompanions[] = {".dat1", ".dat2", ".dat2.ver"};
+
+std::string MarkerPath(const std::string& tablePath)
+{
+    return tablePath + ".upgrade";
+}
+
+void SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+[[noreturn]] void CommitFailed(const std::string& tablePath)
+{
+    ThrowVekException("Error upgrading file \"" + tablePath + "\"", GetLastPlatformError());
+}
+
+// Every step can be repeated: a crash anywhere in it is finished by running it again.
+void FinishUpgrade(const std::string& tablePath, const std::vector<std::string>& listed)
+{
+    const std::string newPath = tablePath + ".new";
+    for (const char* suffix : kCompanions) {
+        const std::string target = tablePath + suffix;
+        bool isListed = false;
+        for (const std::string& name : listed)
+            isListed = isListed || name == suffix;
+        if (isListed) {
+            const std::string source = newPath + suffix;
+            if (StoreFiles::Exists(source) && !StoreFiles::Rename(source, target))
+                CommitFailed(tablePath);
+        } else if (!StoreFiles::Remove(target)) {
+            // The new table has no such file: the old one would describe the old layout.
+            CommitFailed(tablePath);
+        }
+        StoreFaultPoint("upgrade-companion");
+    }
+    if (StoreFiles::Exists(newPath) && !StoreFiles::Rename(newPath, tablePath))
+        CommitFailed(tablePath);
+    StoreFiles::SyncFolderOf(tablePath);
+    StoreFaultPoint("upgrade-table");
+    WriteTableVersion(tablePath, kTableVersionCurrent);
+    StoreFaultPoint("upgrade-version");
+    StoreFiles::Remove(newPath + ".ver");
+    StoreFiles::SyncFolderOf(tablePath);
+    StoreFaultPoint("upgrade-cleanup");
+    if (!StoreFiles::Remove(MarkerPath(tablePath)))
+        CommitFailed(tablePath);
+    StoreFiles::SyncFolderOf(tablePath);
+}
+
+std::vector<std::string> ReadMarker(const std::string& markerPath)
+{
+    std::vector<std::string> listed;
+    const int64_t length = StoreFiles::Length(markerPath);
+    const int fd = ::open(markerPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || length < 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return listed;
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    text.resize(StoreFiles::ReadAt(fd, text.data(), text.size(), 0));
+    ::close(fd);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line[0] == '.')
+            listed.push_back(line);
+    return listed;
+}
+
+}  // namespace
+
+uint32_t ReadTableVersion(const std::string& tablePath)
+{
+    const int fd = ::open((tablePath + ".ver").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        StoreTrace("### No version file! Assuming Ludra 2.0 Professional Edition.\n");
+        return kTableVersionNoFile;
+    }
+    uint8_t bytes[4] = {};
+    const size_t got = StoreFiles::ReadAt(fd, bytes, sizeof bytes, 0);
+    const int err = errno;
+    ::close(fd);
+    if (got != sizeof bytes) {
+        const uint32_t code = err != 0 ? PlatformErrorFromErrno(err) : Platform::kErrorHandleEof;
+        ThrowInternalError("stable", 892, code);
+    }
+    return LoadLE32(bytes);
+}
+
+void WriteTableVersion(const std::string& tablePath, uint32_t version)
+{
+    uint8_t bytes[4];
+    StoreLE32(bytes, version);
+    if (!StoreFiles::ReplaceFileContents(tablePath + ".ver", bytes, sizeof bytes))
+        ThrowInternalError("stable", 913, GetLastPlatformError());
+}
+
+bool RecoverTableUpgrade(const std::string& tablePath)
+{
+    const std::string marker = MarkerPath(tablePath);
+    StoreFiles::Remove(marker + ".tmp");
+    if (StoreFiles::Exists(marker)) {
+        try {
+            FinishUpgrade(tablePath, ReadMarker(marker));
+        } catch (const CException&) {
+            return false;
+        }
+        return true;
+    }
+    // No marker: an upgrade stopped before its commit. Its copy is incomplete and the
+    // old table is untouched, so the copy goes.
+    const std::string newPath = tablePath + ".new";
+    if ((StoreFiles::Exists(newPath) || StoreFiles::Exists(newPath + ".ver")) && COpenFiles::Holders(newPath) == 0) {
+        StoreFiles::Remove(newPath);
+        StoreFiles::Remove(newPath + ".ver");
+        for (const char* suffix : kCompanions)
+            StoreFiles::Remove(newPath + suffix);
+    }
+    return true;
+}
+
+void CommitTableUpgrade(const std::string& tablePath)
+{
+    const std::string newPath = tablePath + ".new";
+    std::string marker = "upgrade to 8192\n";
+    SyncFile(newPath);
+    for (const char* suffix : kCompanions) {
+        if (!StoreFiles::Exists(newPath + suffix))
+            continue;
+        SyncFile(newPath + suffix);
+        marker += suffix;
+        marker += '\n';
+    }
+    StoreFiles::SyncFolderOf(newPath);
+    // From here on the new table is the table: every later open finishes the commit.
+    if (!StoreFiles::ReplaceFileContents(MarkerPath(tablePath), marker.data(), marker.size()))
+        CommitFailed(tablePath);
+    StoreFaultPoint("upgrade-marker");
+    FinishUpgrade(tablePath, ReadMarker(MarkerPath(tablePath)));
+}
+
+bool CSTable::Upgrade()
+{
+    const int count = RecordCount();
+    if (count == 0) {
+        WriteTableVersion(m_path, kTableVersionCurrent);
+        LayOut(kTableVersionCurrent);
+        if (m_hasMemoColumns && !m_memos)
+            OpenMemoStore();
+        return false;
+    }
+    const std::string path = m_path;
+    const CSTableColumnDef* schema = m_schema;
+    StoreTrace("### Upgrading version of %s to %u\n", GetFileName().c_str(), kTableVersionCurrent);
+    CStoreProgress progress;
+    progress.Show("Upgrading database table to current version", count);
+
+    auto copy = std::make_unique<CSTable>();
+    if (!copy->Open(path + ".new", schema, false, true))
+        return false;  // the table stays in its old layout
+    bool closed = false;
+    try {
+        copy->RemoveAll();  // a leftover of an interrupted upgrade starts empty
+        if (copy->m_columns.size() == m_columns.size()) {
+            WriteTableVersion(path, kTableVersionCurrent);
+            m_version = kTableVersionCurrent;
+            return false;
+        }
+        for (int record = 0; record < count; ++record) {
+            copy->Append();
+            m_current = record;
+            if (IsDeleted()) {
+                copy->MarkDeleted();
+            } else {
+                for (const CSTableColumn& column : copy->m_columns)
+                    if (column.type != 0 && column.type != kColumnBinary)
+                        copy->SetString(column.schemaColumn, column.defaultText);
+                for (const CSTableColumn& column : m_columns) {
+                    if (column.type == 0)
+                        continue;
+                    if (column.type == kColumnBinary) {
+                        std::vector<uint8_t> bytes(static_cast<size_t>(column.width));
+                        if (ReadBinary(column.schemaColumn, bytes.data(), bytes.size()))
+                            copy->WriteBinary(column.schemaColumn, bytes.data(), bytes.size());
+                    } else {
+                        copy->SetString(column.schemaColumn, GetString(column.schemaColumn));
+                    }
+                }
+            }
+            StorePump();
+            progress.Step();
+            StoreFaultPoint("upgrade-record");
+        }
+        copy->Close();
+        copy.reset();
+        StoreFaultPoint("upgrade-built");
+        Close();
+        closed = true;
+        CommitTableUpgrade(path);
+    } catch (const std::exception&) {
+        if (!closed) {
+            // Before the commit the old table is untouched: drop the copy and carry on.
+            try {
+                if (copy) {
+                    copy->RemoveAll();
+                    copy->Close();
+                }
+            } catch (const std::exception&) {
+            }
+            return false;
+        }
+        // The commit failed part-way: the next open finishes or undoes it; this one
+        // must not start another upgrade.
+    }
+    m_skipUpgrade = true;
+    const bool reopened = Open(path, schema, false, true);
+    m_skipUpgrade = false;
+    return reopened;
+}

@@ -1,0 +1,27 @@
+// The version file of a table and the crash-safe commit of a table upgrade.
+//
+// ".ver" is only ever replaced through a temporary file and a rename, so it is never
+// short. An upgrade builds P + ".new" (with its ".ver", ".dat1", ".dat2") completely, and
+// then commits it: a marker P + ".upgrade" that lists the companion files to move is
+// written (atomically); the companions and the table are renamed over the old ones; ".ver"
+// becomes 8192; the leftovers and finally the marker go. RecoverTableUpgrade, run by every
+// open before the version is read, finishes a commit whose marker exists and removes the
+// files of an upgrade that never reached its marker, so the old table stands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The version in P + ".ver"; 512 when there is none; a short one is the internal error
+// stable(892) with the platform error code.
+uint32_t ReadTableVersion(const std::string& tablePath);
+// Replaces P + ".ver"; failure is the internal error stable(913) with the platform error code.
+void WriteTableVersion(const std::string& tablePath, uint32_t version);
+
+// false (with the last platform error set) when an interrupted commit could not be
+// finished; the table must then not be opened.
+bool RecoverTableUpgrade(const std::string& tablePath);
+
+// Commits the complete P + ".new" over P (the marker, renames, ".ver", clean-up).
+// Throws a CVekException when a step fails; a later RecoverTableUpgrade finishes it.
+void CommitTableUpgrade(const std::string& tablePath);

@@ -1,0 +1,179 @@
+// The table mutex, typed tables and row cursors (see TypedTable.h).
+#include "Quillora/store/TypedTable.h"
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+std::string GetTableMutexName(const std::string& /*path*/)
+{
+    return kTableMutexName;
+}
+
+namespace {
+
+[[noreturn]] void ThrowOpenError(const std::string& path, uint32_t code)
+{
+    ThrowVekException("Error opening file \"" + path + "\"", code);
+}
+
+}  // namespace
+
+CSharedPointer<CSTable> OpenSharedTable(const std::string& path, const CSTableColumnDef* schema, bool readOnly)
+{
+    CSafeMutex mutex(GetTableMutexName(path));
+    Platform::NamedMutexLock lock(mutex);
+    CSharedPointer<CSTable> table(new CSTable());
+    if (!table->Open(path, schema, readOnly, true))
+        ThrowOpenError(path, GetLastPlatformError());
+    return table;
+}
+
+// ---- CSSRecord ----
+
+CSSRecord::CSSRecord(const CSharedPointer<CSTable>& table, int record, const std::string& mutexName, const void* owner)
+    : m_owner(owner), m_mutex(mutexName), m_record(record), m_table(table), m_mutexName(mutexName)
+{
+}
+
+CSSRecord::CSSRecord(const CSSRecord& other)
+    : m_owner(other.m_owner),
+      m_mutex(other.m_mutexName),
+      m_record(other.m_record),
+      m_table(other.m_table),
+      m_mutexName(other.m_mutexName)
+{
+}
+
+CSSRecord::~CSSRecord()
+{
+    // The last holder closes the table, which must happen under the table mutex.
+    Platform::NamedMutexLock lock(m_mutex);
+    m_table = CSharedPointer<CSTable>();
+}
+
+void CSSRecord::Select()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    m_table->SetCurrent(m_record);
+}
+
+void CSSRecord::Delete()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    Select();
+    m_table->MarkDeleted();
+}
+
+bool CSSRecord::IsDeleted()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    Select();
+    return m_table->IsDeleted();
+}
+
+std::string CSSRecord::GetString(int column)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    Select();
+    return m_table->GetString(column);
+}
+
+void CSSRecord::SetString(int column, const std::string& text)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    Select();
+    m_table->SetString(column, text);
+}
+
+int CSSRecord::GetInt(int column)
+{
+    return std::atoi(GetString(column).c_str());
+}
+
+void CSSRecord::SetInt(int column, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", value);
+    SetString(column, text);
+}
+
+bool CSSRecord::operator==(const CSSRecord& other) const
+{
+    if (m_record != other.m_record)
+        return false;
+    const CSTable* mine = m_table.Get();
+    const CSTable* theirs = other.m_table.Get();
+    if (mine == theirs)
+        return true;
+    if (!mine || !theirs)
+        return false;
+    return mine->GetFilePath() == theirs->GetFilePath();
+}
+
+// ---- CSSArrayBase ----
+
+CSSArrayBase::CSSArrayBase(const std::string& path, const CSTableColumnDef* schema, bool readOnly)
+    : m_table(OpenSharedTable(path, schema, readOnly)),
+      m_mutex(GetTableMutexName(path)),
+      m_mutexName(GetTableMutexName(path)),
+      m_schema(schema)
+{
+}
+
+CSSArrayBase::CSSArrayBase(const CSharedPointer<CSTable>& table, const CSTableColumnDef* schema)
+    : m_table(table), m_mutex(GetTableMutexName({})), m_mutexName(GetTableMutexName({})), m_schema(schema)
+{
+}
+
+CSSArrayBase::CSSArrayBase(const CSSArrayBase& other)
+    : m_table(), m_mutex(other.m_mutexName), m_mutexName(other.m_mutexName), m_schema(other.m_schema)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    m_table = other.m_table;
+}
+
+CSSArrayBase::~CSSArrayBase()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    m_table = CSharedPointer<CSTable>();
+}
+
+int CSSArrayBase::GetCount()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    return m_table->GetRecordCount();
+}
+
+int CSSArrayBase::Pack()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    return m_table->Pack();
+}
+
+void CSSArrayBase::RemoveAll()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    CSTable& table = *m_table.operator->();
+    table.RemoveAll();
+    const std::string path = table.GetFilePath();
+    const bool readOnly = table.IsReadOnly();
+    table.Close();
+    if (!table.Open(path, m_schema, readOnly, true))
+        ThrowOpenError(path, GetLastPlatformError());
+}
+
+CSTable& CSSArrayBase::GetTable()
+{
+    if (m_table.IsEmpty())
+        ThrowInternalError("SSArray", 260);
+    return *m_table.Get();
+}
+
+int CSSArrayBase::AppendRecord()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    return m_table->Append();
+}

@@ -1,0 +1,123 @@
+// The table mutex, typed tables (CSSArray) and row cursors (CSSRecord).
+//
+// Business code never calls a CSTable directly: a typed table owns a shared reference to
+// the open table file and hands out row cursors bound to one record number; both take the
+// one table mutex "Brandvik.Quillora.3.SSArray" (recursive for its owner thread) around
+// every call, so any table call on any thread excludes every other. A sequence of calls
+// that must not interleave with another thread's is wrapped by its caller in a lock of
+// the typed table's mutex (GetMutex), which the members then take again recursively.
+// A cursor keeps the table open by itself; packing renumbers records, so cursors taken
+// before a pack stand for other records afterwards.
+#pragma once
+
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/SharedPointer.h"
+#include "Quillora/store/TableFile.h"
+
+#include <string>
+
+inline constexpr const char* kTableMutexName = "Brandvik.Quillora.3.SSArray";
+
+// The name of the table mutex; the same for every path.
+std::string GetTableMutexName(const std::string& path);
+
+// Opens a table under the table mutex with the create flag; throws a CVekException
+// "Error opening file \"<path>\"" with the platform error code when it cannot.
+CSharedPointer<CSTable> OpenSharedTable(const std::string& path, const CSTableColumnDef* schema, bool readOnly);
+
+class CSSRecord {
+public:
+    CSSRecord(const CSharedPointer<CSTable>& table, int record, const std::string& mutexName, const void* owner);
+    CSSRecord(const CSSRecord& other);
+    CSSRecord& operator=(const CSSRecord&) = delete;
+    virtual ~CSSRecord();
+
+    void Select();
+    void Delete();
+    bool IsDeleted();
+    std::string GetString(int column);
+    void SetString(int column, const std::string& text);
+    int GetInt(int column);
+    void SetInt(int column, int value);
+    // The same record number of the same table file (paths compared with regard to case).
+    bool operator==(const CSSRecord& other) const;
+
+    int GetRecordNumber() const { return m_record; }
+    const void* GetOwner() const { return m_owner; }
+    CSafeMutex& GetMutex() { return m_mutex; }
+    CSharedPointer<CSTable>& GetSharedTable() { return m_table; }
+
+protected:
+    const void* m_owner;
+    CSafeMutex m_mutex;
+    int m_record;
+    CSharedPointer<CSTable> m_table;
+    std::string m_mutexName;
+};
+
+// What every typed table does, whatever its record type.
+class CSSArrayBase {
+public:
+    CSSArrayBase(const std::string& path, const CSTableColumnDef* schema, bool readOnly);
+    // Over a table that is already open (a store that opens its table its own way).
+    CSSArrayBase(const CSharedPointer<CSTable>& table, const CSTableColumnDef* schema);
+    CSSArrayBase(const CSSArrayBase& other);
+    CSSArrayBase& operator=(const CSSArrayBase&) = delete;
+    virtual ~CSSArrayBase();
+
+    int GetCount();
+    // Removes the deleted records; answers how many went.
+    int Pack();
+    // Removes every record, then closes and opens the file again, so that an empty file
+    // with a fresh ".ver" exists afterwards (deleted when the table is closed empty).
+    void RemoveAll();
+    CSTable& GetTable();
+    CSharedPointer<CSTable>& GetSharedTable() { return m_table; }
+    CSafeMutex& GetMutex() { return m_mutex; }
+    const std::string& GetMutexName() const { return m_mutexName; }
+    const CSTableColumnDef* GetSchema() const { return m_schema; }
+
+protected:
+    // Appends a record under the table mutex (the caller holds it too).
+    int AppendRecord();
+
+    CSharedPointer<CSTable> m_table;
+    CSafeMutex m_mutex;
+    std::string m_mutexName;
+    const CSTableColumnDef* m_schema;
+};
+
+// A typed table of TRecord rows. TRecord is constructed as (table, record number, mutex
+// name, owner) and offers a static GetColumns() with its schema; a TRecord with a
+// SetDefaults() or Reset() member gets it called on every added row.
+template <class TRecord>
+class CSSArray : public CSSArrayBase {
+public:
+    static CSharedPointer<CSTable> Open(const std::string& path, bool readOnly)
+    {
+        return OpenSharedTable(path, TRecord::GetColumns(), readOnly);
+    }
+
+    CSSArray(const std::string& path, bool readOnly) : CSSArrayBase(path, TRecord::GetColumns(), readOnly) {}
+    CSSArray(const CSSArray& other) = default;
+
+    TRecord GetAt(int record) { return TRecord(m_table, record, m_mutexName, this); }
+
+    int Add()
+    {
+        Platform::NamedMutexLock lock(m_mutex);
+        const int record = AppendRecord();
+        ResetRecord(GetAt(record));
+        return record;
+    }
+
+protected:
+    template <class TRow>
+    static void ResetRecord(TRow&& row)
+    {
+        if constexpr (requires { row.SetDefaults(); })
+            row.SetDefaults();
+        else if constexpr (requires { row.Reset(); })
+            row.Reset();
+    }
+};

@@ -1,0 +1,107 @@
+// CUidlStore: the received-message identifier store (see UidlStore.h).
+#include "Quillora/store/UidlStore.h"
+
+#include <sodium.h>
+
+namespace {
+
+const CSTableColumnDef kUidlColumns[] = {
+    {kColumnText, 80, 512, ""},
+    {kColumnText, 64, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+constexpr size_t kDigestBytes = 16;
+constexpr size_t kDigestPrefix = kUidlStoredLength - 1 - 2 * kDigestBytes;  // 47
+
+CSharedPointer<CSTable> OpenUidlTable(const std::string& path, bool readOnly)
+{
+    return OpenSharedTable(path, kUidlColumns, readOnly);
+}
+
+}  // namespace
+
+std::string StoredUidlForm(const std::string& uid)
+{
+    if (uid.size() <= kUidlStoredLength)
+        return uid;
+    unsigned char digest[kDigestBytes];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(uid.data()), uid.size(), nullptr,
+                       0);
+    static const char kHex[] = "0123456789abcdef";
+    std::string stored = uid.substr(0, kDigestPrefix);
+    stored.push_back('#');
+    for (unsigned char byte : digest) {
+        stored.push_back(kHex[byte >> 4]);
+        stored.push_back(kHex[byte & 15]);
+    }
+    return stored;
+}
+
+const CSTableColumnDef* CUidlRecord::GetColumns()
+{
+    return kUidlColumns;
+}
+
+void CUidlRecord::SetUidl(const std::string& uid)
+{
+    SetKey(kUidlColumn, StoredUidlForm(uid));
+}
+
+void CUidlRecord::Reset()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    SetUidl({});
+    SetString(kUidlSpareColumn, {});
+}
+
+CUidlStore::CUidlStore(const std::string& path, bool readOnly) : CSSArrayBase(OpenUidlTable(path, readOnly), kUidlColumns)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    m_index = CSharedPointer<CUidlsByID>(new CUidlsByID(m_table, path + ".IDX"));
+    UnregisterValidation(m_table.Get());
+}
+
+CUidlStore::CUidlStore(const CUidlStore& other) : CSSArrayBase(other)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    m_index = other.m_index;
+}
+
+CUidlStore::~CUidlStore()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    m_index = CSharedPointer<CUidlsByID>();
+}
+
+bool CUidlStore::Contains(const std::string& uid)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    std::vector<int> records;
+    m_index->FindAll(StoredUidlForm(uid), records);
+    return !records.empty();
+}
+
+int CUidlStore::Add()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    const int record = AppendRecord();
+    GetAt(record).Reset();
+    return record;
+}
+
+CUidlRecord CUidlStore::GetAt(int record)
+{
+    return CUidlRecord(m_table, record, m_mutexName, this, m_index);
+}
+
+int CUidlStore::Pack()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    const int removed = m_table->Pack();
+    // Packing renumbers the records behind a removed one; with none removed the index
+    // still stands.
+    if (removed > 0)
+        m_index->Rebuild();
+    return removed;
+}

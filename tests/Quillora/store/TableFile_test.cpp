@@ -1,0 +1,312 @@
+// Table files byte for byte: creation, text and counter columns, append, pack, remove,
+// version handling and the upgrade of an older layout.
+#include "Quillora/store/TableFile.h"
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Record: status, text(30) = 31 bytes, counter = 4 bytes: 36 bytes.
+const CSTableColumnDef kTextAndCounter[] = {
+    {kColumnText, 30, 512, ""},
+    {kColumnCounter, 4, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+std::vector<uint8_t> TextAndCounterRecord(char status, const std::string& text, uint32_t counter)
+{
+    std::vector<uint8_t> record(36, 0);
+    record[0] = static_cast<uint8_t>(status);
+    for (size_t i = 0; i < text.size() && i < 30; ++i)
+        record[1 + i] = static_cast<uint8_t>(text[i]);
+    for (int i = 0; i < 4; ++i)
+        record[32 + static_cast<size_t>(i)] = static_cast<uint8_t>(counter >> (8 * i));
+    return record;
+}
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(TableFile, CreatedEmptyTableHasVersionFileAndLeavesNothingWhenClosedEmpty)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+        EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 20 00 00");
+        EXPECT_TRUE(FileExists(path));
+        EXPECT_EQ(table.GetRecordCount(), 0);
+        EXPECT_EQ(table.GetRecordSize(), 36);
+        table.Close();
+    }
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(path + ".ver"));
+
+    CSTable missing;
+    EXPECT_FALSE(missing.Open(folder / "NONE.CST", kTextAndCounter, false, false));
+    EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileNotFound);
+}
+
+TEST(TableFile, TextColumnsKeepSizePlusZeroAndLeaveTheRestOfTheField)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+    EXPECT_EQ(table.Append(), 0);
+    table.SetString(1, "abc");
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(TextAndCounterRecord('N', "abc", 1)));
+    EXPECT_EQ(table.GetString(1), "abc");
+
+    const std::string forty = "0123456789012345678901234567890123456789";
+    table.SetString(1, forty);
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(TextAndCounterRecord('N', forty.substr(0, 30), 1)));
+    EXPECT_EQ(table.GetString(1), forty.substr(0, 30));
+
+    // A shorter text writes its bytes and one zero; the old bytes behind it stay.
+    table.SetString(1, "xy");
+    std::vector<uint8_t> expected = TextAndCounterRecord('N', forty.substr(0, 30), 1);
+    expected[1] = 'x';
+    expected[2] = 'y';
+    expected[3] = 0;
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(expected));
+    EXPECT_EQ(table.GetString(1), "xy");
+}
+
+TEST(TableFile, CounterColumnsConvertTextWithAtoiAndReadUnsigned)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+    table.Append();
+    table.SetString(2, "12ab");
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(TextAndCounterRecord('N', "", 12)));
+    EXPECT_EQ(table.GetString(2), "12");
+    table.SetString(2, "-1");
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(TextAndCounterRecord('N', "", 0xFFFFFFFFu)));
+    EXPECT_EQ(table.GetString(2), "4294967295");
+    table.SetString(2, "letters");
+    EXPECT_EQ(table.GetString(2), "0");
+}
+
+TEST(TableFile, AppendContinuesAfterTheHighestCounterOfAllRecords)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    WriteFileBytes(path, Concat({TextAndCounterRecord('N', "a", 5), TextAndCounterRecord('Y', "b", 9)}));
+    WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+    EXPECT_EQ(table.Append(), 2);
+    EXPECT_EQ(table.GetString(2), "10");
+    EXPECT_EQ(table.GetString(1), "");
+    EXPECT_FALSE(table.IsDeleted());
+    EXPECT_EQ(Hex(ReadFileBytes(path)),
+              Hex(Concat({TextAndCounterRecord('N', "a", 5), TextAndCounterRecord('Y', "b", 9),
+                          TextAndCounterRecord('N', "", 10)})));
+}
+
+TEST(TableFile, BinaryColumnsAreNeverText)
+{
+    const CSTableColumnDef schema[] = {{kColumnBinary, 4, 512, ""}, {0, 0, 0, nullptr}};
+    CTestFolder folder;
+    CSTable table;
+    ASSERT_TRUE(table.Open(folder / "B.CST", schema, false, true));
+    table.Append();
+    for (bool write : {false, true}) {
+        try {
+            if (write)
+                table.SetString(1, "x");
+            else
+                table.GetString(1);
+            FAIL() << "no internal error";
+        } catch (const CVekException& e) {
+            EXPECT_NE(e.GetMessage().find(write ? "stable(1125)" : "stable(1130)"), std::string::npos) << e.GetMessage();
+        }
+    }
+}
+
+TEST(TableFile, PackKeepsLiveRecordsInOrderAndRemoveRangeMovesTheTail)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
+    WriteFileBytes(path, Concat({TextAndCounterRecord('N', "a", 1), TextAndCounterRecord('Y', "b", 2),
+                                 TextAndCounterRecord('Y', "c", 3), TextAndCounterRecord('N', "d", 4),
+                                 TextAndCounterRecord('Y', "e", 5)}));
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+    EXPECT_EQ(table.Pack(), 3);
+    EXPECT_EQ(Hex(ReadFileBytes(path)),
+              Hex(Concat({TextAndCounterRecord('N', "a", 1), TextAndCounterRecord('N', "d", 4)})));
+    EXPECT_EQ(table.Pack(), 0);
+
+    table.Append();  // counter 6: the highest value ever stored was 5
+    table.SetString(1, "f");
+    table.SetCurrent(1);
+    table.RemoveRange(1);
+    EXPECT_EQ(Hex(ReadFileBytes(path)),
+              Hex(Concat({TextAndCounterRecord('N', "a", 1), TextAndCounterRecord('N', "f", 6)})));
+    table.SetCurrent(1);
+    table.RemoveRange(1);  // the last record: only the length changes
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(TextAndCounterRecord('N', "a", 1)));
+}
+
+// The old layout (version 0x700) lacks column 2, which stands between older columns.
+const CSTableColumnDef kUpgraded[] = {
+    {kColumnText, 10, 512, ""},
+    {kColumnText, 5, 0x800, "new"},
+    {kColumnCounter, 4, 512, ""},
+    {kColumnMemo, 4, 0x600, ""},
+    {0, 0, 0, nullptr},
+};
+
+std::vector<uint8_t> OldRecord(char status, const std::string& text, uint32_t counter, int32_t memo)
+{
+    std::vector<uint8_t> record(20, 0);  // status, text(11), counter, memo
+    record[0] = static_cast<uint8_t>(status);
+    for (size_t i = 0; i < text.size(); ++i)
+        record[1 + i] = static_cast<uint8_t>(text[i]);
+    for (int i = 0; i < 4; ++i) {
+        record[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(counter >> (8 * i));
+        record[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(memo) >> (8 * i));
+    }
+    return record;
+}
+
+void WriteOldTable(const std::string& path)
+{
+    WriteFileBytes(path, Concat({OldRecord('N', "alpha", 7, 0), OldRecord('Y', "beta", 8, -1),
+                                 OldRecord('N', "gamma", 9, -1)}));
+    WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
+    WriteFileBytes(path + ".dat1", FromHex("05 00 00 00 05 00 00 00 68 65 6c 6c 6f"));  // "hello"
+}
+
+TEST(TableFile, UpgradeCopiesEveryOldColumnIntoItsOwnSchemaColumn)
+{
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteOldTable(path);
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kUpgraded, false, true));
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+    EXPECT_EQ(table.GetRecordSize(), 26);
+    EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 20 00 00");
+    EXPECT_EQ(table.GetRecordCount(), 3);
+    // Record 0 byte for byte: text(11), the new column's default (6), counter, memo offset.
+    const std::vector<uint8_t> upgraded = ReadFileBytes(path);
+    ASSERT_EQ(upgraded.size(), 3u * 26);
+    EXPECT_EQ(Hex(std::vector<uint8_t>(upgraded.begin(), upgraded.begin() + 26)),
+              "4e 61 6c 70 68 61 00 00 00 00 00 00 6e 65 77 00 00 00 07 00 00 00 00 00 00 00");
+    table.SetCurrent(0);
+    EXPECT_EQ(table.GetString(4), "hello");
+    table.SetCurrent(1);
+    EXPECT_TRUE(table.IsDeleted());
+    table.SetCurrent(2);
+    EXPECT_EQ(table.GetString(1), "gamma");
+    EXPECT_EQ(table.GetString(2), "new");
+    EXPECT_EQ(table.GetString(3), "9");
+    EXPECT_EQ(table.GetString(4), "");
+    table.Append();
+    EXPECT_EQ(table.GetString(3), "10");
+    for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade"})
+        EXPECT_FALSE(FileExists(path + leftover)) << leftover;
+}
+
+TEST(TableFile, ReadOnlyOpenOfAnOlderFileKeepsItsLayoutAndReadsMissingColumnsAsDefaults)
+{
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteOldTable(path);
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kUpgraded, true, false));
+    EXPECT_EQ(table.GetVersion(), 0x700u);
+    EXPECT_EQ(table.GetRecordSize(), 20);
+    table.SetCurrent(2);
+    EXPECT_EQ(table.GetString(1), "gamma");
+    EXPECT_EQ(table.GetString(2), "new");
+    EXPECT_EQ(table.GetString(3), "9");
+    table.SetString(2, "ignored");  // not in this file's records: nothing is written
+    table.Close();
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 07 00 00");
+}
+
+TEST(TableFile, FileWithoutVersionIsVersion512AndEmptyUpgradeTakesTheNewLayout)
+{
+    CTestFolder folder;
+    const std::string path = folder / "V.CST";
+    // One record of the 512 layout: status, text(11), counter.
+    WriteFileBytes(path, FromHex("4e 6f 6c 64 00 00 00 00 00 00 00 00 03 00 00 00"));
+    {
+        CSTable readOnly;
+        ASSERT_TRUE(readOnly.Open(path, kUpgraded, true, false));
+        EXPECT_EQ(readOnly.GetVersion(), kTableVersionNoFile);
+        EXPECT_EQ(readOnly.GetRecordSize(), 16);
+        EXPECT_EQ(readOnly.GetString(1), "old");
+    }
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgraded, false, false));
+        EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 20 00 00");
+        EXPECT_EQ(table.GetRecordSize(), 26);
+        EXPECT_EQ(table.GetString(1), "old");
+        EXPECT_EQ(table.GetString(3), "3");
+    }
+    // An old file without records is only given the new version and layout.
+    const std::string empty = folder / "E.CST";
+    WriteFileBytes(empty, {});
+    WriteFileBytes(empty + ".ver", FromHex("00 07 00 00"));
+    CSTable table;
+    ASSERT_TRUE(table.Open(empty, kUpgraded, false, false));
+    EXPECT_EQ(Hex(ReadFileBytes(empty + ".ver")), "00 20 00 00");
+    table.Append();
+    EXPECT_EQ(ReadFileBytes(empty).size(), 26u);
+}
+
+TEST(TableFile, FileWhoseLengthOnlyFitsTheNewLayoutIsRefused)
+{
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteFileBytes(path, std::vector<uint8_t>(2 * 26, 'N'));
+    WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
+    CSTable table;
+    EXPECT_FALSE(table.Open(path, kUpgraded, false, true));
+    EXPECT_EQ(GetLastPlatformError(), 1392u);
+    EXPECT_EQ(ReadFileBytes(path).size(), 52u);
+}
+
+TEST(TableFile, ShortReadGivesEmptyValuesAndFlagsTheTable)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+    table.Append();
+    table.SetString(1, "alpha");
+    table.Append();
+    table.SetString(1, "beta");
+    ASSERT_EQ(::truncate(path.c_str(), 36 + 5), 0);
+    table.SetCurrent(0);
+    EXPECT_EQ(table.GetString(1), "alpha");
+    EXPECT_FALSE(table.IsInvalid());
+    table.SetCurrent(1);
+    EXPECT_EQ(table.GetString(1), "");  // never the bytes of the column read before
+    EXPECT_EQ(table.GetString(2), "0");
+    EXPECT_TRUE(table.IsInvalid());
+}
+
+}  // namespace
