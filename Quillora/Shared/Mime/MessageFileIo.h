@@ -1,0 +1,27 @@
+// Reading and writing message files. On disk lines end in CR LF, in memory in a line
+// feed alone. A file is written to a temporary name in its own folder and renamed into
+// place, so a reader in another thread or process never sees half a message: message
+// files are the only way messages cross threads and processes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The file's bytes with every CR LF turned into a line feed. False, with the platform
+// error set, when it cannot be opened or read.
+bool ReadMessageFileText(std::string_view path, std::string &text);
+
+// Outcome of writing a file in place.
+enum class FileWriteResult
+{
+    Written,
+    CannotCreate, // the temporary file could not be made (folder missing, no access)
+    WriteFailed,  // writing or renaming failed after the file was created; nothing replaced
+};
+
+// Writes the text with every line feed as CR LF, replacing the file in one step. The
+// platform error tells why when the result is not Written.
+FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text);
+
+// The same for bytes written as they are.
+FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes);

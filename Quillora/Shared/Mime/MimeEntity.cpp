@@ -1,0 +1,303 @@
+// The base part of a message tree: header access, content-type questions, text form and
+// parsing, and saving decoded content to a file.
+#include "Quillora/Shared/Mime/MimeEntity.h"
+
+#include "Platform/AsciiCase.h"
+#include "Platform/FileSystem.h"
+#include "Quillora/Shared/Mime/MessageFileIo.h"
+#include "Quillora/Shared/Mime/TransferCoding.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/Shared/Utility/TextScanners.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace {
+
+bool IsBodyTrailingSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::string ContentTypeOf(const CMimeHeader &header)
+{
+    const std::string value = header.GetHeader("Content-Type");
+    const size_t slash = value.find('/');
+    if (slash == std::string::npos)
+        return "text";
+    return Platform::FoldAscii(TrimText(std::string_view(value).substr(0, slash)));
+}
+
+std::string ContentSubtypeOf(const CMimeHeader &header)
+{
+    const std::string value = header.GetHeader("Content-Type");
+    const size_t slash = value.find('/');
+    if (slash == std::string::npos)
+        return "plain";
+    const size_t semicolon = value.find(';', slash + 1);
+    const std::string_view subtype = std::string_view(value).substr(
+        slash + 1, semicolon == std::string::npos ? std::string::npos : semicolon - slash - 1);
+    return Platform::FoldAscii(TrimText(subtype));
+}
+
+bool IsAttachmentHeader(const CMimeHeader &header)
+{
+    const std::string value = header.GetHeader("Content-Disposition");
+    size_t start = 0;
+    while (start < value.size() && IsTrimmedSpace(value[start]))
+        ++start;
+    return StartsWithNoCase(std::string_view(value).substr(start), "attachment");
+}
+
+std::string GetHeaderParameter(std::string_view headerValue, std::string_view parameterName)
+{
+    if (parameterName.empty())
+        return std::string();
+    const auto skipSpace = [&](size_t p) {
+        while (p < headerValue.size() && (headerValue[p] == ' ' || headerValue[p] == '\t' || headerValue[p] == '\n'))
+            ++p;
+        return p;
+    };
+    int from = 0;
+    for (;;) {
+        const int found = FindNoCase(headerValue, parameterName, from);
+        if (found < 0)
+            return std::string();
+        size_t p = skipSpace(static_cast<size_t>(found) + parameterName.size());
+        if (p >= headerValue.size() || headerValue[p] != '=') {
+            from = static_cast<int>(p);
+            if (p >= headerValue.size())
+                return std::string();
+            continue;
+        }
+        p = skipSpace(p + 1);
+        std::string value;
+        int end = 0;
+        if (p < headerValue.size() && (headerValue[p] == '"' || headerValue[p] == '\'') &&
+            ParseQuotedString(headerValue, static_cast<int>(p), &end, &value)) {
+            // value is the text between the quotes
+        } else {
+            const size_t semicolon = headerValue.find(';', p);
+            std::string_view token = headerValue.substr(p, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - p);
+            while (!token.empty() && IsTrimmedSpace(token.back()))
+                token.remove_suffix(1);
+            value.assign(token);
+        }
+        std::string unfolded;
+        unfolded.reserve(value.size());
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '\n' && i + 1 < value.size() && value[i + 1] == '\t') {
+                unfolded.push_back(' ');
+                ++i;
+            } else {
+                unfolded.push_back(value[i]);
+            }
+        }
+        return unfolded;
+    }
+}
+
+CMimeEntity::~CMimeEntity() = default;
+
+bool CMimeEntity::Merge(const CMimeEntityPtr &)
+{
+    return false;
+}
+
+void CMimeEntity::Normalize()
+{
+}
+
+std::string CMimeEntity::ToString() const
+{
+    std::string text;
+    AppendText(text);
+    return text;
+}
+
+void CMimeEntity::AppendText(std::string &out) const
+{
+    for (const auto &field : m_header.GetFields())
+        field.AppendLineTo(out);
+    out.push_back('\n');
+    out.append(m_body);
+}
+
+bool CMimeEntity::Parse(std::string_view text)
+{
+    const HeaderBlockBounds bounds = FindHeaderBlockEnd(text);
+    ParseHeader(text.substr(0, bounds.headerEnd));
+    ParseEntityBody(text, bounds);
+    return true;
+}
+
+void CMimeEntity::ParseEntityBody(std::string_view text, const HeaderBlockBounds &bounds)
+{
+    if (!bounds.hasBody || bounds.bodyStart >= text.size())
+        return;
+    std::string_view body = text.substr(bounds.bodyStart);
+    while (!body.empty() && IsBodyTrailingSpace(body.back()))
+        body.remove_suffix(1);
+    m_body = Platform::FromCrLf(body);
+    // A final quoted-printable soft break must stay whole.
+    if (!m_body.empty() && m_body.back() == '=')
+        m_body.push_back('\n');
+}
+
+std::string CMimeEntity::GetBody() const
+{
+    return m_body;
+}
+
+void CMimeEntity::SetBody(std::string_view text)
+{
+    SetEntityBody(text);
+}
+
+void CMimeEntity::SetEntityBody(std::string_view text)
+{
+    m_body = text.find('\r') == std::string_view::npos ? std::string(text) : Platform::FromCrLf(text);
+}
+
+void CMimeEntity::AppendBody(std::string_view text)
+{
+    m_body.append(text);
+}
+
+void CMimeEntity::PrependBody(std::string_view text)
+{
+    m_body.insert(0, text);
+}
+
+std::string CMimeEntity::GetHeader(std::string_view name) const
+{
+    return m_header.GetHeader(name);
+}
+
+void CMimeEntity::SetHeader(std::string_view name, std::string_view value)
+{
+    m_header.SetHeader(name, value);
+}
+
+void CMimeEntity::RemoveHeader(std::string_view name)
+{
+    m_header.SetHeader(name, std::string_view());
+}
+
+std::string CMimeEntity::GetHeaderText() const
+{
+    std::string text;
+    m_header.ToString(text);
+    text.push_back('\n');
+    return text;
+}
+
+void CMimeEntity::ParseHeader(std::string_view text)
+{
+    m_header.Parse(text);
+}
+
+void CMimeEntity::ForEachHeader(const CMimeHeader::Callback &callback) const
+{
+    if (!m_header.ForEach(callback))
+        ThrowVekException(GetLastErrorText(), 0);
+}
+
+void CMimeEntity::CopyHeadersFrom(const CMimeEntity &other)
+{
+    m_header.CopyMissingFrom(other.m_header);
+}
+
+void CMimeEntity::RemoveNonContentHeaders()
+{
+    ForEachHeader([this](const std::string &name, const std::string &) {
+        if (!IsContentHeaderName(name))
+            RemoveHeader(name);
+    });
+}
+
+std::string CMimeEntity::GetContentType() const
+{
+    return ContentTypeOf(m_header);
+}
+
+std::string CMimeEntity::GetContentSubtype() const
+{
+    return ContentSubtypeOf(m_header);
+}
+
+void CMimeEntity::SetContentType(std::string_view value)
+{
+    SetHeader("Content-Type", value);
+}
+
+std::string CMimeEntity::GetContentTypeParameters() const
+{
+    const std::string value = GetHeader("Content-Type");
+    const size_t semicolon = value.find(';');
+    if (semicolon == std::string::npos)
+        return std::string();
+    return TrimText(std::string_view(value).substr(semicolon));
+}
+
+bool CMimeEntity::IsAttachment() const
+{
+    return IsAttachmentHeader(m_header);
+}
+
+void CMimeEntity::SetContentId(std::string_view identifier)
+{
+    std::string value = "<";
+    value.append(identifier);
+    value.push_back('>');
+    SetHeader("Content-ID", value);
+}
+
+std::string CMimeEntity::GetContentId() const
+{
+    std::string_view value;
+    const std::string stored = GetHeader("Content-ID");
+    value = stored;
+    while (!value.empty() && value.front() == '<')
+        value.remove_prefix(1);
+    while (!value.empty() && value.back() == '>')
+        value.remove_suffix(1);
+    return std::string(value);
+}
+
+std::string CMimeEntity::GetDispositionFileName() const
+{
+    return GetHeaderParameter(GetHeader("Content-Disposition"), "filename");
+}
+
+std::string CMimeEntity::GetSuggestedFileName() const
+{
+    std::string name = GetDispositionFileName();
+    if (name.empty())
+        name = GetHeaderParameter(GetHeader("Content-Type"), "name");
+    return name;
+}
+
+void CMimeEntity::SaveContentToFile(std::string_view path) const
+{
+    const std::string encoding = Platform::FoldAscii(TrimBlanks(GetHeader("Content-Transfer-Encoding")));
+    if (encoding == "quoted-printable") {
+        WriteTextFile(QpDecodeText(m_body), path);
+    } else if (encoding == "base64") {
+        if (WriteFileReplacing(path, Base64DecodeText(m_body)) != FileWriteResult::Written)
+            ThrowVekException(SaveFileErrorText(path), 0);
+    } else {
+        WriteTextFile(m_body, path);
+    }
+}

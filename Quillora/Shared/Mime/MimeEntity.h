@@ -1,0 +1,89 @@
+// CMimeEntity: one part of a message tree, with its header list and its body in message
+// form (still transfer-encoded, single line feeds). Text parts, multipart containers and
+// attachments derive from it; a part that is none of these (an inline picture without an
+// attachment disposition, say) is a plain CMimeEntity and keeps its body undecoded.
+// Parts are always held through CSharedPointer<CMimeEntity>.
+#pragma once
+
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/Utility/SharedPointer.h"
+
+#include <string>
+#include <string_view>
+
+class CMimeEntity;
+using CMimeEntityPtr = CSharedPointer<CMimeEntity>;
+
+// The value of a parameter of a header value (filename, name, charset): quoted or up to
+// the next ";"; "" when the name is never followed by "=". The name may match inside a
+// longer word, so "name" also finds the end of "filename".
+std::string GetHeaderParameter(std::string_view headerValue, std::string_view parameterName);
+
+class CMimeEntity
+{
+public:
+    CMimeEntity() = default;
+    CMimeEntity(const CMimeEntity &) = delete;
+    CMimeEntity &operator=(const CMimeEntity &) = delete;
+    virtual ~CMimeEntity();
+
+    // Takes over the other part when this kind knows how; false otherwise.
+    virtual bool Merge(const CMimeEntityPtr &other);
+    virtual void Normalize();
+    // Header lines, an empty line, then the body.
+    std::string ToString() const;
+    virtual void AppendText(std::string &out) const;
+    // Reads the header block (replacing every field) and the body; the body loses its
+    // trailing white space, but a final "=" keeps one line feed after it.
+    virtual bool Parse(std::string_view text);
+    virtual std::string GetBody() const;
+    // CR LF pairs become line feeds.
+    virtual void SetBody(std::string_view text);
+    virtual void AppendBody(std::string_view text);
+    virtual void PrependBody(std::string_view text);
+
+    std::string GetHeader(std::string_view name) const;
+    void SetHeader(std::string_view name, std::string_view value);
+    void RemoveHeader(std::string_view name);
+    // Header lines followed by the empty line that ends the block.
+    std::string GetHeaderText() const;
+    void ParseHeader(std::string_view text);
+    // Throws a CVekException with the last-error text when the walk fails.
+    void ForEachHeader(const CMimeHeader::Callback &callback) const;
+    void CopyHeadersFrom(const CMimeEntity &other);
+    void RemoveNonContentHeaders();
+    const CMimeHeader &GetHeaderList() const { return m_header; }
+    CMimeHeader &GetHeaderList() { return m_header; }
+
+    // Media type and subtype in lower case; "text" and "plain" when unknown.
+    std::string GetContentType() const;
+    std::string GetContentSubtype() const;
+    void SetContentType(std::string_view value);
+    // From the first ";" of the Content-Type value on, trimmed; "" without one.
+    std::string GetContentTypeParameters() const;
+    bool IsAttachment() const;
+    void SetContentId(std::string_view identifier);
+    std::string GetContentId() const;
+    std::string GetDispositionFileName() const;
+    std::string GetSuggestedFileName() const;
+    // Writes the decoded content to a file; throws on failure.
+    void SaveContentToFile(std::string_view path) const;
+
+protected:
+    // The stored body, past any override of the body operations.
+    const std::string &EntityBody() const { return m_body; }
+    void SetEntityBody(std::string_view text);
+    void SetEntityBodyRaw(std::string text) { m_body = std::move(text); }
+    // Reads the body of a text whose header block has been read.
+    void ParseEntityBody(std::string_view text, const HeaderBlockBounds &bounds);
+
+    CMimeHeader m_header;
+
+private:
+    std::string m_body;
+};
+
+// Media type and subtype of a header list, as CMimeEntity gives them.
+std::string ContentTypeOf(const CMimeHeader &header);
+std::string ContentSubtypeOf(const CMimeHeader &header);
+bool IsAttachmentHeader(const CMimeHeader &header);

@@ -1,0 +1,310 @@
+// The header list in memory: parsing a header block, reading values back unfolded and
+// decoded, storing values the program sets, and writing the list out.
+#include "Quillora/Shared/Mime/MimeHeader.h"
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/AddressHeaderEncoding.h"
+#include "Quillora/Shared/Mime/EncodedWords.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace {
+
+bool IsHeaderTrimChar(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view TrimHeaderText(std::string_view text)
+{
+    while (!text.empty() && IsHeaderTrimChar(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsHeaderTrimChar(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A value set by the program may come from received mail (a decoded name or subject
+// holding "=0A"). Only a line feed that starts a folded line with text on it may stay:
+// anything else could start a new header line or end the header block.
+std::string RemoveLineBreaksThatEndTheField(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r')
+            continue;
+        if (c != '\n') {
+            result.push_back(c);
+            continue;
+        }
+        bool folds = false;
+        if (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) {
+            for (size_t j = i + 1; j < text.size() && text[j] != '\n'; ++j)
+                if (text[j] != ' ' && text[j] != '\t' && text[j] != '\r') {
+                    folds = true;
+                    break;
+                }
+        }
+        result.push_back(folds ? '\n' : ' ');
+    }
+    return result;
+}
+
+} // namespace
+
+bool IsEncodableHeaderName(std::string_view name)
+{
+    return IsAddressHeaderName(name) || Platform::EqualsNoCase(name, "Subject");
+}
+
+bool IsAddressHeaderName(std::string_view name)
+{
+    return Platform::EqualsNoCase(name, "From") || Platform::EqualsNoCase(name, "To") ||
+           Platform::EqualsNoCase(name, "Reply-To") || Platform::EqualsNoCase(name, "CC") ||
+           Platform::EqualsNoCase(name, "BCC");
+}
+
+bool IsContentHeaderName(std::string_view name)
+{
+    return name.size() >= 8 && Platform::EqualsNoCase(name.substr(0, 8), "Content-");
+}
+
+bool SplitHeaderLine(std::string_view line, std::string &name, std::string &value)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        ClearLastErrorText();
+        return false;
+    }
+    name.assign(TrimHeaderText(line.substr(0, colon)));
+    value.assign(TrimHeaderText(line.substr(colon + 1)));
+    return true;
+}
+
+std::string UnfoldHeaderValue(std::string_view text)
+{
+    if (text.find('\n') == std::string_view::npos)
+        return std::string(text);
+    // Reducing on the fly reaches the same fixed point as repeated replacing: a blank
+    // that replaces a pair may itself complete a pair with a line feed before it.
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if ((c == ' ' || c == '\t') && !result.empty() && result.back() == '\n') {
+            result.back() = ' ';
+            while (result.size() >= 2 && result[result.size() - 2] == '\n') {
+                result.pop_back();
+                result.back() = ' ';
+            }
+            continue;
+        }
+        result.push_back(c);
+    }
+    return result;
+}
+
+HeaderBlockBounds FindHeaderBlockEnd(std::string_view text)
+{
+    const size_t lf = text.find("\n\n");
+    // A CR LF separator only counts when it starts before the first "\n\n"; searching
+    // no further keeps the search linear in the header block, not the message.
+    const std::string_view crlfRange = lf == std::string_view::npos ? text : text.substr(0, lf + 3);
+    const size_t crlf = crlfRange.find("\r\n\r\n");
+    if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf < lf))
+        return {crlf, crlf + 4, true};
+    if (lf != std::string_view::npos)
+        return {lf, lf + 2, true};
+    return {text.size(), text.size(), false};
+}
+
+CMimeHeaderField::CMimeHeaderField(std::string name, std::string_view value) : m_name(std::move(name))
+{
+    SetValue(value);
+}
+
+void CMimeHeaderField::SetValue(std::string_view text)
+{
+    std::string clean = RemoveLineBreaksThatEndTheField(text);
+    if (IsAddressHeaderName(m_name))
+        m_value = EncodeAddressListDisplayNames(clean);
+    else if (IsEncodableHeaderName(m_name))
+        m_value = EncodeHeaderValue(clean);
+    else
+        m_value = std::move(clean);
+}
+
+void CMimeHeaderField::AppendContinuation(std::string_view text)
+{
+    // Raw, never encoded: a continuation written out and read back must decode to the
+    // same value, which encoding it on every read would break.
+    m_value.append(text);
+}
+
+std::string CMimeHeaderField::GetDecodedValue() const
+{
+    return DecodeHeaderValue(UnfoldHeaderValue(m_value));
+}
+
+std::string CMimeHeaderField::ToLine() const
+{
+    std::string line;
+    AppendLineTo(line);
+    return line;
+}
+
+void CMimeHeaderField::AppendLineTo(std::string &out) const
+{
+    out.append(m_name);
+    out.append(": ");
+    out.append(m_value);
+    out.push_back('\n');
+}
+
+bool CMimeHeader::Parse(std::string_view text)
+{
+    Clear();
+    return ParseLines(SplitText(text));
+}
+
+std::vector<std::string_view> CMimeHeader::SplitText(std::string_view text)
+{
+    const std::string_view block = text.substr(0, FindHeaderBlockEnd(text).headerEnd);
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < block.size()) {
+        size_t end = block.find('\n', start);
+        if (end == std::string_view::npos)
+            end = block.size();
+        std::string_view line = block.substr(start, end - start);
+        // CR LF and LF blocks must give the same values.
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool CMimeHeader::ParseLines(const std::vector<std::string_view> &lines)
+{
+    std::string currentName, name, value;
+    for (std::string_view line : lines) {
+        if (line.empty())
+            continue;
+        const bool startsWithSpace = line.front() == '\t' || line.front() == ' ';
+        if (!startsWithSpace && SplitHeaderLine(line, name, value)) {
+            m_fields.emplace_back(name, value);
+            currentName = name;
+            continue;
+        }
+        if (currentName.empty())
+            continue; // nothing to continue yet
+        const char first = line.front();
+        size_t skip = 0;
+        while (skip < line.size() && (line[skip] == ' ' || line[skip] == '\t'))
+            ++skip;
+        std::string continuation;
+        continuation.reserve(line.size() + 2);
+        continuation.push_back('\n');
+        continuation.push_back(first);
+        continuation.append(line.substr(skip));
+        auto last = FindLast(currentName);
+        if (last != m_fields.end())
+            last->AppendContinuation(continuation);
+    }
+    return true;
+}
+
+CMimeHeader::Fields::iterator CMimeHeader::FindFirst(std::string_view name)
+{
+    for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+        if (Platform::EqualsNoCase(it->GetName(), name))
+            return it;
+    return m_fields.end();
+}
+
+CMimeHeader::Fields::const_iterator CMimeHeader::FindFirst(std::string_view name) const
+{
+    for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+        if (Platform::EqualsNoCase(it->GetName(), name))
+            return it;
+    return m_fields.end();
+}
+
+CMimeHeader::Fields::iterator CMimeHeader::FindLast(std::string_view name)
+{
+    for (auto it = m_fields.end(); it != m_fields.begin();) {
+        --it;
+        if (Platform::EqualsNoCase(it->GetName(), name))
+            return it;
+    }
+    return m_fields.end();
+}
+
+bool CMimeHeader::HasHeader(std::string_view name) const
+{
+    return FindFirst(name) != m_fields.end();
+}
+
+bool CMimeHeader::GetHeader(std::string_view name, std::string &out) const
+{
+    auto it = FindFirst(name);
+    out = it == m_fields.end() ? std::string() : it->GetDecodedValue();
+    return true;
+}
+
+std::string CMimeHeader::GetHeader(std::string_view name) const
+{
+    std::string value;
+    GetHeader(name, value);
+    return value;
+}
+
+bool CMimeHeader::SetHeader(std::string_view name, std::string_view value)
+{
+    auto it = FindFirst(name);
+    if (value.empty()) {
+        if (it != m_fields.end())
+            m_fields.erase(it);
+        return true;
+    }
+    if (it == m_fields.end())
+        m_fields.emplace_back(std::string(name), value);
+    else
+        it->SetValue(value);
+    return true;
+}
+
+bool CMimeHeader::ToString(std::string &out) const
+{
+    out.clear();
+    for (const auto &field : m_fields)
+        field.AppendLineTo(out);
+    return true;
+}
+
+bool CMimeHeader::ForEach(const Callback &callback) const
+{
+    const Fields snapshot = m_fields;
+    try {
+        for (const auto &field : snapshot)
+            callback(field.GetName(), field.GetDecodedValue());
+    } catch (const CException &e) {
+        SetLastErrorFromException(e);
+        return false;
+    }
+    return true;
+}
+
+bool CMimeHeader::CopyMissingFrom(const CMimeHeader &source)
+{
+    for (const auto &field : source.m_fields) {
+        if (HasHeader(field.GetName()) || IsContentHeaderName(field.GetName()))
+            continue;
+        SetHeader(field.GetName(), field.GetDecodedValue());
+    }
+    return true;
+}

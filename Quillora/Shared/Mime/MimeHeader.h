@@ -1,0 +1,109 @@
+// CMimeHeader: the ordered header fields of one MIME part, and the same list working
+// directly on the header block of a message file (MimeHeaderFile.cpp).
+//
+// A field keeps its name as given and a stored value: the text written after "name: ",
+// which keeps the folding of parsed continuation lines and, for the address and subject
+// fields, the encoded words. Readers get the unfolded, decoded value. Names compare
+// without regard to ASCII case. Values the program sets pass through one door,
+// CMimeHeaderField::SetValue, which cannot produce a new header line.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "From", "To", "Reply-To", "CC", "BCC" and "Subject": the fields whose values are encoded.
+bool IsEncodableHeaderName(std::string_view name);
+// The encodable fields that hold addresses: only their display names are encoded.
+bool IsAddressHeaderName(std::string_view name);
+// The name begins with "Content-".
+bool IsContentHeaderName(std::string_view name);
+
+// Name and value around the first colon, each trimmed of blanks, TABs, CRs and LFs.
+// A line without a colon clears the last-error text and answers false.
+bool SplitHeaderLine(std::string_view line, std::string &name, std::string &value);
+
+// Every line feed followed by a TAB or blank, with that character, becomes one blank,
+// until no such pair is left.
+std::string UnfoldHeaderValue(std::string_view text);
+
+// Where a part's header block ends: at whichever of "\n\n" and "\r\n\r\n" comes first.
+// Without either the whole text is the header block and there is no body.
+struct HeaderBlockBounds
+{
+    size_t headerEnd;  // length of the header block
+    size_t bodyStart;  // first character of the body
+    bool hasBody;      // false when no separator was found
+};
+HeaderBlockBounds FindHeaderBlockEnd(std::string_view text);
+
+class CMimeHeaderField
+{
+public:
+    CMimeHeaderField(std::string name, std::string_view value);
+
+    const std::string &GetName() const { return m_name; }
+    // The stored value, as it is written out.
+    const std::string &GetStoredValue() const { return m_value; }
+
+    // The program's way in: CRs are dropped, a line feed that does not start a folded
+    // line with text on it becomes a blank, and encodable fields are encoded.
+    void SetValue(std::string_view text);
+    // A parsed continuation ("\n", its first white-space character, the line) is kept raw.
+    void AppendContinuation(std::string_view text);
+    std::string GetDecodedValue() const;
+    // "name: stored value\n"
+    std::string ToLine() const;
+    void AppendLineTo(std::string &out) const;
+
+private:
+    std::string m_name;
+    std::string m_value;
+};
+
+class CMimeHeader
+{
+public:
+    using Fields = std::vector<CMimeHeaderField>;
+    using Callback = std::function<void(const std::string &name, const std::string &decodedValue)>;
+
+    void Clear() { m_fields.clear(); }
+    // Clears the list and reads the header block of a part or message text.
+    bool Parse(std::string_view text);
+    // The non-empty lines of the header block, each without its line end (LF or CR LF).
+    static std::vector<std::string_view> SplitText(std::string_view text);
+    bool ParseLines(const std::vector<std::string_view> &lines);
+
+    Fields::iterator FindFirst(std::string_view name);
+    Fields::const_iterator FindFirst(std::string_view name) const;
+    // The last field of that name, or end().
+    Fields::iterator FindLast(std::string_view name);
+    bool HasHeader(std::string_view name) const;
+    // Decoded value of the first field of that name; "" when there is none.
+    bool GetHeader(std::string_view name, std::string &out) const;
+    std::string GetHeader(std::string_view name) const;
+    // An empty value removes the first field of that name; otherwise the first field of
+    // that name gets the value, or a new field is appended.
+    bool SetHeader(std::string_view name, std::string_view value);
+    bool ToString(std::string &out) const;
+    // Calls back with every field of a snapshot, so the callback may change this list.
+    // A CException thrown by the callback becomes the last-error text and the answer is
+    // false; other exceptions pass through.
+    bool ForEach(const Callback &callback) const;
+    // Adds every field of source, other than Content- fields, whose name is missing here.
+    bool CopyMissingFrom(const CMimeHeader &source);
+
+    const Fields &GetFields() const { return m_fields; }
+    Fields::iterator end() { return m_fields.end(); }
+    Fields::const_iterator end() const { return m_fields.end(); }
+
+    // Header-block files. All three answer false with a last-error text; none throws.
+    bool LoadFromFile(std::string_view path);
+    bool SaveToFile(std::string_view path) const;
+    bool RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const;
+
+private:
+    Fields m_fields;
+};

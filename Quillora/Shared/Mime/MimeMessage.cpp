@@ -1,0 +1,257 @@
+// Messages: text form, message files, root fields and attachments.
+#include "Quillora/Shared/Mime/MimeMessage.h"
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/MessageFileIo.h"
+#include "Quillora/Shared/Mime/MimeAttachment.h"
+#include "Quillora/Shared/Mime/MimeMultipartMixed.h"
+#include "Quillora/Shared/Mime/MimeMultipartRelated.h"
+#include "Quillora/Shared/Mime/MimeParser.h"
+#include "Quillora/Shared/Mime/MimeText.h"
+#include "Quillora/Shared/Utility/AddressList.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace {
+
+// The line numbers that name these checks in the program's internal-error texts.
+constexpr int kEmptyPartLine = 830;
+constexpr int kGetAttachmentLine = 856;
+constexpr int kAttachmentFileNameLine = 958;
+constexpr int kNotDirectChildLine = 993;
+constexpr int kNoMixedContainerLine = 999;
+constexpr int kRemoveAttachmentLine = 1005;
+
+bool Matches(const CMimeEntity &part, std::string_view type, std::string_view subtype, bool includeAttachments)
+{
+    return Platform::EqualsNoCase(part.GetContentType(), type) &&
+           Platform::EqualsNoCase(part.GetContentSubtype(), subtype) && (includeAttachments || !part.IsAttachment());
+}
+
+CMimeMultipart *FindMixedContainer(const CMimeEntityPtr &root)
+{
+    const CMimeEntityPtr found = CMimeMessage::FindPart(root, "multipart", "mixed", false);
+    return dynamic_cast<CMimeMultipart *>(found.Get());
+}
+
+} // namespace
+
+CMimeMessage::CMimeMessage() : m_root(new CMimeText)
+{
+}
+
+CMimeMessage::CMimeMessage(const CMimeMessage &other) : m_path(other.m_path)
+{
+    Parse(other.ToString());
+}
+
+CMimeMessage &CMimeMessage::operator=(const CMimeMessage &other)
+{
+    if (this == &other)
+        return *this;
+    Parse(other.ToString());
+    m_path = other.m_path;
+    return *this;
+}
+
+CMimeMessage::~CMimeMessage() = default;
+
+std::string CMimeMessage::ToString() const
+{
+    return m_root.IsEmpty() ? std::string() : m_root->ToString();
+}
+
+void CMimeMessage::Parse(std::string_view text)
+{
+    m_attachments.clear();
+    m_root = ParseMimePart(text);
+    Normalize();
+    CollectAttachments(m_root, m_attachments);
+}
+
+bool CMimeMessage::LoadFromFile(std::string_view path)
+{
+    m_path.assign(path);
+    std::string text;
+    if (!ReadMessageFileText(path, text)) {
+        SetLastErrorText(ReadFileErrorText(path));
+        return false;
+    }
+    if (text.empty())
+        return false;
+    Parse(text);
+    return true;
+}
+
+bool CMimeMessage::SaveToFile(std::string_view path)
+{
+    if (m_root.IsEmpty())
+        return false;
+    m_path.assign(path);
+    switch (WriteMessageFileText(path, ToString())) {
+    case FileWriteResult::Written:
+        return true;
+    case FileWriteResult::CannotCreate:
+        SetLastErrorText(SaveFileErrorText(path));
+        return false;
+    case FileWriteResult::WriteFailed:
+        break;
+    }
+    ThrowVekException(SaveFileErrorText(path), 0);
+}
+
+void CMimeMessage::ReplaceRoot(const CMimeEntityPtr &part)
+{
+    CMimeEntityPtr newRoot = part;
+    if (!m_root.IsEmpty())
+        newRoot->CopyHeadersFrom(*m_root);
+    m_root = newRoot;
+}
+
+void CMimeMessage::Normalize()
+{
+    auto *multipart = dynamic_cast<CMimeMultipart *>(m_root.Get());
+    if (multipart == nullptr)
+        return;
+    multipart->Normalize();
+    if (multipart->GetPartCount() == 1)
+        ReplaceRoot(multipart->GetPart(0));
+}
+
+void CMimeMessage::CollectAttachments(const CMimeEntityPtr &part, std::vector<CMimeEntityPtr> &list)
+{
+    if (part.IsEmpty())
+        ThrowInternalError("mimemessage", kEmptyPartLine);
+    const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get());
+    if (multipart == nullptr) {
+        if (part->IsAttachment())
+            list.push_back(part);
+        return;
+    }
+    // Pictures that an HTML text shows are part of the text, not attachments.
+    const bool related = dynamic_cast<const CMimeMultipartRelated *>(multipart) != nullptr;
+    for (const auto &child : multipart->GetParts()) {
+        if (related && dynamic_cast<const CMimeMultipart *>(child.Get()) == nullptr && !child.IsEmpty())
+            continue;
+        CollectAttachments(child, list);
+    }
+}
+
+CMimeEntityPtr CMimeMessage::FindPart(const CMimeEntityPtr &part, std::string_view type, std::string_view subtype,
+                                      bool includeAttachments)
+{
+    if (part.IsEmpty())
+        return CMimeEntityPtr();
+    if (Matches(*part, type, subtype, includeAttachments))
+        return part;
+    const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get());
+    if (multipart == nullptr)
+        return CMimeEntityPtr();
+    for (const auto &child : multipart->GetParts())
+        if (!child.IsEmpty() && Matches(*child, type, subtype, includeAttachments))
+            return child;
+    for (const auto &child : multipart->GetParts()) {
+        if (dynamic_cast<const CMimeMultipart *>(child.Get()) == nullptr)
+            continue;
+        CMimeEntityPtr found = FindPart(child, type, subtype, includeAttachments);
+        if (!found.IsEmpty())
+            return found;
+    }
+    return CMimeEntityPtr();
+}
+
+std::string CMimeMessage::GetHeader(std::string_view name) const
+{
+    return m_root->GetHeader(name);
+}
+
+void CMimeMessage::SetHeader(std::string_view name, std::string_view value)
+{
+    m_root->SetHeader(name, value);
+}
+
+void CMimeMessage::RemoveHeader(std::string_view name)
+{
+    m_root->RemoveHeader(name);
+}
+
+std::string CMimeMessage::GetHeaderText() const
+{
+    return m_root->GetHeaderText();
+}
+
+std::string CMimeMessage::GetFromEmail() const
+{
+    return GetEmailAddress(GetFirstAddress(GetFrom()));
+}
+
+std::string CMimeMessage::GetToEmail() const
+{
+    return GetEmailAddress(GetFirstAddress(GetTo()));
+}
+
+std::string CMimeMessage::GetFromName() const
+{
+    return GetDisplayName(GetFirstAddress(GetFrom()));
+}
+
+std::string CMimeMessage::GetToName() const
+{
+    return GetDisplayName(GetFirstAddress(GetTo()));
+}
+
+CMimeEntityPtr CMimeMessage::GetAttachment(size_t index) const
+{
+    if (index >= m_attachments.size())
+        ThrowInternalError("mimemessage", kGetAttachmentLine);
+    return m_attachments[index];
+}
+
+std::string CMimeMessage::GetAttachmentFileName(size_t index) const
+{
+    if (index >= m_attachments.size())
+        ThrowInternalError("mimemessage", kAttachmentFileNameLine);
+    return m_attachments[index]->GetDispositionFileName();
+}
+
+void CMimeMessage::AddAttachment(std::string_view filePath)
+{
+    CMimeEntityPtr attachment(new CMimeAttachment);
+    static_cast<CMimeAttachment &>(*attachment.Get()).LoadFile(filePath);
+    CMimeMultipart *container = FindMixedContainer(m_root);
+    if (container == nullptr) {
+        CMimeEntityPtr mixed(new CMimeMultipartMixed);
+        CMimeEntityPtr oldRoot = m_root;
+        ReplaceRoot(mixed);
+        if (!oldRoot.IsEmpty()) {
+            oldRoot->RemoveNonContentHeaders();
+            static_cast<CMimeMultipart &>(*mixed.Get()).AddPart(oldRoot);
+        }
+        container = static_cast<CMimeMultipart *>(mixed.Get());
+    }
+    container->AddPart(attachment);
+    m_attachments.push_back(attachment);
+}
+
+void CMimeMessage::RemoveAttachment(size_t index)
+{
+    if (index >= m_attachments.size())
+        ThrowInternalError("mimemessage", kRemoveAttachmentLine);
+    CMimeMultipart *container = FindMixedContainer(m_root);
+    if (container == nullptr)
+        ThrowInternalError("mimemessage", kNoMixedContainerLine);
+    const CMimeEntity *wanted = m_attachments[index].Get();
+    const auto &children = container->GetParts();
+    size_t position = children.size();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i].Get() == wanted) {
+            position = i;
+            break;
+        }
+    if (position == children.size())
+        ThrowInternalError("mimemessage", kNotDirectChildLine);
+    container->RemovePart(position);
+    m_attachments.erase(m_attachments.begin() + static_cast<std::ptrdiff_t>(index));
+    Normalize();
+}

@@ -1,0 +1,82 @@
+// CMimeMessage: one e-mail message in memory: a tree of parts under one root, the path
+// of its file, and the list of its attachment parts. It reads and writes message files
+// (".eml": the root's text form with CR LF line ends), gives access to the root's header
+// fields, and adds and removes attachments while keeping the tree in its normal shape
+// (the root is never a multipart with exactly one child).
+//
+// A message object belongs to the one thread that made or loaded it; messages cross
+// threads and processes only as files.
+#pragma once
+
+#include "Quillora/Shared/Mime/MimeEntity.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CMimeMessage
+{
+public:
+    // An empty text/plain root.
+    CMimeMessage();
+    // Copies are deep, made through the text form.
+    CMimeMessage(const CMimeMessage &other);
+    CMimeMessage &operator=(const CMimeMessage &other);
+    ~CMimeMessage();
+
+    std::string ToString() const;
+    void Parse(std::string_view text);
+    // The path becomes the given one, also on failure. False when the file cannot be read
+    // or is empty; the message then keeps its old content.
+    bool LoadFromFile(std::string_view path);
+    // Replaces the file in one step. False (last error set) when there is no root or the
+    // file cannot be created; a failure while writing throws CVekException.
+    bool SaveToFile(std::string_view path);
+    const std::string &GetPath() const { return m_path; }
+
+    CMimeEntityPtr GetRoot() const { return m_root; }
+    void SetRoot(const CMimeEntityPtr &part) { m_root = part; }
+    // The new root first takes over the old root's fields it lacks (not Content- ones).
+    void ReplaceRoot(const CMimeEntityPtr &part);
+    void Normalize();
+    // Depth-first in child order; the pictures inside a related container are not listed.
+    static void CollectAttachments(const CMimeEntityPtr &part, std::vector<CMimeEntityPtr> &list);
+    // The part itself, else its first matching direct child, else the first match inside
+    // its multipart children in order; empty when none.
+    static CMimeEntityPtr FindPart(const CMimeEntityPtr &part, std::string_view type, std::string_view subtype,
+                                   bool includeAttachments);
+
+    std::string GetHeader(std::string_view name) const;
+    void SetHeader(std::string_view name, std::string_view value);
+    void RemoveHeader(std::string_view name);
+    std::string GetHeaderText() const;
+    std::string GetFrom() const { return GetHeader("From"); }
+    void SetFrom(std::string_view value) { SetHeader("From", value); }
+    std::string GetTo() const { return GetHeader("To"); }
+    void SetTo(std::string_view value) { SetHeader("To", value); }
+    std::string GetCC() const { return GetHeader("CC"); }
+    void SetCC(std::string_view value) { SetHeader("CC", value); }
+    std::string GetReplyTo() const { return GetHeader("Reply-To"); }
+    void SetReplyTo(std::string_view value) { SetHeader("Reply-To", value); }
+    std::string GetSubject() const { return GetHeader("Subject"); }
+    void SetSubject(std::string_view value) { SetHeader("Subject", value); }
+    std::string GetDate() const { return GetHeader("Date"); }
+    // The bare address of the first address of the field; "(none)" when empty.
+    std::string GetFromEmail() const;
+    std::string GetToEmail() const;
+    std::string GetFromName() const;
+    std::string GetToName() const;
+
+    size_t GetAttachmentCount() const { return m_attachments.size(); }
+    CMimeEntityPtr GetAttachment(size_t index) const;
+    std::string GetAttachmentFileName(size_t index) const;
+    // Reads the file into a new attachment of the first multipart/mixed part (made the
+    // root when there is none). A file that cannot be read throws; nothing changes then.
+    void AddAttachment(std::string_view filePath);
+    void RemoveAttachment(size_t index);
+
+protected:
+    std::string m_path;
+    CMimeEntityPtr m_root;
+    std::vector<CMimeEntityPtr> m_attachments;
+};

@@ -1,0 +1,431 @@
+// The multipart base: boundary, text form, parsing into children, merging and lookups.
+#include "Quillora/Shared/Mime/MimeMultipart.h"
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/MimeMultipartAlternative.h"
+#include "Quillora/Shared/Mime/MimeMultipartRelated.h"
+#include "Quillora/Shared/Mime/MimeParser.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+
+#include <cstdio>
+
+namespace {
+
+thread_local int t_nesting = 0;
+
+// The nesting level while the children of one container are being parsed.
+class NestingScope
+{
+public:
+    NestingScope() { ++t_nesting; }
+    ~NestingScope() { --t_nesting; }
+    NestingScope(const NestingScope &) = delete;
+    NestingScope &operator=(const NestingScope &) = delete;
+};
+
+// Where the text before a delimiter at p ends: before its line break.
+size_t EndBeforeLineBreak(std::string_view text, size_t p)
+{
+    if (p >= 2 && text[p - 2] == '\r' && text[p - 1] == '\n')
+        return p - 2;
+    if (p >= 1 && text[p - 1] == '\n')
+        return p - 1;
+    return p;
+}
+
+// Where a child starts after a delimiter at p: past the delimiter and one line break.
+size_t StartAfterDelimiter(std::string_view text, size_t p, size_t delimiterLength)
+{
+    size_t start = p + delimiterLength;
+    if (start < text.size() && text[start] == '\r')
+        start += 2;
+    else if (start < text.size() && text[start] == '\n')
+        start += 1;
+    return start;
+}
+
+// Without a closing delimiter the last child runs to the end of the text, less a final
+// line feed (the line break before the missing delimiter).
+size_t EndOfUnclosedText(std::string_view text)
+{
+    return !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+}
+
+enum class MergeClass
+{
+    Alternative,
+    Related,
+    Plain
+};
+
+MergeClass ClassOf(const CMimeMultipart &part)
+{
+    if (dynamic_cast<const CMimeMultipartAlternative *>(&part))
+        return MergeClass::Alternative;
+    if (dynamic_cast<const CMimeMultipartRelated *>(&part))
+        return MergeClass::Related;
+    return MergeClass::Plain;
+}
+
+bool IsBoundaryEnd(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127 || std::string_view(" \"(),/:;<=>?@[]").find(c) != std::string_view::npos;
+}
+
+} // namespace
+
+int CurrentMultipartNesting()
+{
+    return t_nesting;
+}
+
+CMimeMultipart::CMimeMultipart()
+{
+    SetContentType("multipart/mixed");
+    SetBoundary(MakeBoundary());
+}
+
+CMimeMultipart::~CMimeMultipart() = default;
+
+std::string CMimeMultipart::MakeBoundary()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "--next_part%u", GenerateUniqueNumber());
+    return text;
+}
+
+std::string CMimeMultipart::GetBoundary() const
+{
+    const std::string parameters = GetContentTypeParameters();
+    if (parameters.empty())
+        return std::string();
+    const std::string lowered = Platform::FoldAscii(parameters);
+    const size_t found = lowered.find("boundary=");
+    if (found == std::string::npos)
+        return std::string();
+    size_t start = found + 9;
+    size_t end = start;
+    if (start < parameters.size() && parameters[start] == '"') {
+        ++start;
+        end = parameters.find('"', start);
+        if (end == std::string::npos)
+            end = parameters.size();
+    } else {
+        while (end < parameters.size() && !IsBoundaryEnd(parameters[end]))
+            ++end;
+    }
+    std::string_view boundary = std::string_view(parameters).substr(start, end - start);
+    while (!boundary.empty() && boundary.front() == ' ')
+        boundary.remove_prefix(1);
+    while (!boundary.empty() && boundary.back() == ' ')
+        boundary.remove_suffix(1);
+    return std::string(boundary);
+}
+
+void CMimeMultipart::SetBoundary(std::string_view boundary)
+{
+    std::string value = TrimText(GetHeader("Content-Type"));
+    if (value.empty()) {
+        value = "multipart/mixed;\n\tboundary=\"" + std::string(boundary) + "\"";
+    } else {
+        const std::string old = GetBoundary();
+        if (old.empty()) {
+            value += "\n\t;boundary=\"" + std::string(boundary) + "\"";
+        } else {
+            std::string replaced;
+            size_t from = 0;
+            for (size_t at; (at = value.find(old, from)) != std::string::npos; from = at + old.size()) {
+                replaced.append(value, from, at - from);
+                replaced.append(boundary);
+            }
+            replaced.append(value, from, std::string::npos);
+            value = std::move(replaced);
+        }
+    }
+    SetHeader("Content-Type", value);
+}
+
+bool CMimeMultipart::AppendPart(const CMimeEntityPtr &part)
+{
+    m_children.push_back(part);
+    m_unsplit = false;
+    return true;
+}
+
+void CMimeMultipart::RemovePart(size_t index)
+{
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CMimeMultipart::RemoveAllParts()
+{
+    m_children.clear();
+}
+
+void CMimeMultipart::MovePartToFront(size_t index)
+{
+    if (index >= m_children.size() || m_children[index].IsEmpty())
+        return;
+    CMimeEntityPtr part = m_children[index];
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    m_children.insert(m_children.begin(), part);
+}
+
+int CMimeMultipart::FindPart(std::string_view type, std::string_view subtype, bool includeAttachments,
+                             CMimeMultipart **container) const
+{
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        const CMimeEntity *child = m_children[i].Get();
+        if (child == nullptr)
+            continue;
+        if (!includeAttachments && child->IsAttachment())
+            continue;
+        if (Platform::EqualsNoCase(child->GetContentType(), type) &&
+            Platform::EqualsNoCase(child->GetContentSubtype(), subtype)) {
+            if (container != nullptr)
+                *container = const_cast<CMimeMultipart *>(this);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool CMimeMultipart::CanMerge(const CMimeMultipart &other) const
+{
+    return ClassOf(*this) == ClassOf(other) || other.GetPartCount() == 1;
+}
+
+bool CMimeMultipart::IsBodyTextPart(const CMimeEntityPtr &part)
+{
+    const CMimeEntity *entity = part.Get();
+    if (entity == nullptr || entity->GetContentType() != "text" || entity->IsAttachment())
+        return false;
+    if (entity->GetHeader("Content-Disposition") == "inline")
+        return false;
+    const std::string subtype = entity->GetContentSubtype();
+    return subtype == "plain" || subtype == "html";
+}
+
+void CMimeMultipart::SetTypeParameter(std::string_view type, std::string_view subtype)
+{
+    const std::string boundary = GetBoundary();
+    const std::string value = GetContentType() + "/" + GetContentSubtype() + ";\n\ttype=\"" +
+                              std::string(type) + "/" + std::string(subtype) + "\"";
+    SetContentType(value);
+    SetBoundary(boundary);
+}
+
+bool CMimeMultipart::Merge(const CMimeEntityPtr &other)
+{
+    auto *multipart = dynamic_cast<CMimeMultipart *>(other.Get());
+    if (multipart == nullptr || !CanMerge(*multipart))
+        return false;
+    // A copy of the list: adding to this container must not disturb the walk, even when
+    // the other part is this one.
+    const Children children = multipart->m_children;
+    for (const auto &child : children)
+        if (!AddPart(child))
+            AppendPart(child); // refused children are kept, never dropped
+    return true;
+}
+
+void CMimeMultipart::NormalizeChildren()
+{
+    for (auto &child : m_children)
+        child->Normalize();
+}
+
+void CMimeMultipart::Normalize()
+{
+    NormalizeChildren();
+}
+
+void CMimeMultipart::AppendText(std::string &out) const
+{
+    for (const auto &field : m_header.GetFields())
+        field.AppendLineTo(out);
+    out.push_back('\n');
+    out.append(EntityBody());
+    if (m_unsplit && m_children.empty())
+        return; // the body was kept whole: it already is the text
+    const std::string boundary = GetBoundary();
+    for (const auto &child : m_children) {
+        out.append("\n--");
+        out.append(boundary);
+        out.push_back('\n');
+        child->AppendText(out);
+        out.push_back('\n');
+    }
+    out.append("\n--");
+    out.append(boundary);
+    out.append("--\n");
+}
+
+void CMimeMultipart::KeepUnsplitBody(std::string_view text, const HeaderBlockBounds &bounds)
+{
+    m_unsplit = true;
+    ParseEntityBody(text, bounds);
+}
+
+bool CMimeMultipart::SplitChildRanges(std::string_view text, std::string_view delimiter, size_t first,
+                                      std::vector<Range> &ranges) const
+{
+    std::string closing(delimiter);
+    closing.append("--");
+    size_t start = StartAfterDelimiter(text, first, delimiter.size());
+    if (start >= text.size())
+        return false;
+    while (start < text.size()) {
+        if (ranges.size() + 1 == kMaxMultipartChildren) {
+            // The last child the container may keep takes the rest of the text, so
+            // nothing is dropped.
+            const size_t close = text.rfind(closing);
+            size_t end = EndOfUnclosedText(text);
+            if (close != std::string_view::npos && close >= start)
+                end = EndBeforeLineBreak(text, close);
+            ranges.push_back({start, end});
+            return true;
+        }
+        const size_t next = text.find(delimiter, start);
+        if (next == std::string_view::npos) {
+            ranges.push_back({start, EndOfUnclosedText(text)});
+            return true;
+        }
+        ranges.push_back({start, EndBeforeLineBreak(text, next)});
+        if (text.compare(next, closing.size(), closing) == 0)
+            return true;
+        start = StartAfterDelimiter(text, next, delimiter.size());
+    }
+    return false; // the text ended right after a delimiter that was not the closing one
+}
+
+bool CMimeMultipart::Parse(std::string_view text)
+{
+    const HeaderBlockBounds bounds = FindHeaderBlockEnd(text);
+    ParseHeader(text.substr(0, bounds.headerEnd));
+    RemoveAllParts();
+    m_unsplit = true;
+    if (!bounds.hasBody)
+        return false;
+    const std::string boundary = GetBoundary();
+    if (boundary.empty()) {
+        KeepUnsplitBody(text, bounds);
+        return false;
+    }
+    const std::string delimiter = "--" + boundary;
+    const size_t first = text.find(delimiter, bounds.bodyStart);
+    std::vector<Range> ranges;
+    if (first == std::string_view::npos || !SplitChildRanges(text, delimiter, first, ranges)) {
+        KeepUnsplitBody(text, bounds);
+        return false;
+    }
+    const size_t preambleEnd = EndBeforeLineBreak(text, first);
+    SetEntityBody(preambleEnd > bounds.bodyStart ? text.substr(bounds.bodyStart, preambleEnd - bounds.bodyStart)
+                                                 : std::string_view());
+    m_unsplit = false;
+    {
+        NestingScope nested;
+        for (const Range &range : ranges) {
+            if (range.end <= range.begin)
+                continue;
+            CMimeEntityPtr part = CreatePart(text.substr(range.begin, range.end - range.begin));
+            // A child the kind refuses (an alternative holding related HTML and pictures)
+            // is kept all the same: loading must never lose part of a message.
+            if (!Merge(part) && !AddPart(part))
+                AppendPart(part);
+        }
+    }
+    Normalize();
+    return true;
+}
+
+CMimeEntityPtr CMimeMultipart::CreatePart(std::string_view text)
+{
+    return ParseMimePart(text);
+}
+
+bool CMimeMultipart::MoveBodyTextPartsTo(CMimeMultipart &alternative)
+{
+    bool moved = false;
+    for (size_t i = m_children.size(); i-- > 0;) {
+        if (IsBodyTextPart(m_children[i]) && alternative.AddPart(m_children[i])) {
+            RemovePart(i);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+void CMimeMultipart::MoveAttachmentsToEnd()
+{
+    if (m_children.size() < 2)
+        return;
+    size_t remaining = m_children.size();
+    size_t i = 0;
+    while (i < remaining) {
+        if (m_children[i]->IsAttachment()) {
+            CMimeEntityPtr part = m_children[i];
+            RemovePart(i);
+            AddPart(part);
+            --remaining;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CMimeMultipart::MoveHtmlPartLast()
+{
+    const int html = FindPart("text", "html");
+    if (html < 0)
+        return;
+    CMimeEntityPtr part = m_children[static_cast<size_t>(html)];
+    RemovePart(static_cast<size_t>(html));
+    AddPart(part);
+}
+
+void CMimeMultipart::RemoveUnreferencedAttachments()
+{
+    for (size_t i = m_children.size(); i-- > 0;) {
+        const CMimeEntityPtr child = m_children[i];
+        if (child.IsEmpty()) {
+            RemovePart(i);
+            continue;
+        }
+        if (!child->IsAttachment())
+            continue;
+        const std::string contentId = child->GetHeader("Content-ID");
+        if (contentId.size() < 3) {
+            RemovePart(i);
+            continue;
+        }
+        const std::string identifier = contentId.substr(1, contentId.size() - 2);
+        bool referenced = false;
+        for (const auto &other : m_children)
+            if (!other.IsEmpty() && !other->IsAttachment() && IsReferencedBy(identifier, other)) {
+                referenced = true;
+                break;
+            }
+        if (!referenced)
+            RemovePart(i);
+    }
+}
+
+bool CMimeMultipart::IsReferencedBy(std::string_view identifier, const CMimeEntityPtr &part)
+{
+    const CMimeEntity *entity = part.Get();
+    if (entity == nullptr)
+        return false;
+    for (const auto &field : entity->GetHeaderList().GetFields())
+        if (field.GetDecodedValue().find(identifier) != std::string::npos)
+            return true;
+    if (entity->GetBody().find(identifier) != std::string::npos)
+        return true;
+    if (const auto *multipart = dynamic_cast<const CMimeMultipart *>(entity))
+        for (const auto &child : multipart->m_children)
+            if (IsReferencedBy(identifier, child))
+                return true;
+    return false;
+}

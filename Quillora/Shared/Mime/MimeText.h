@@ -1,0 +1,33 @@
+// CMimeText: the part that carries a message text, plain or HTML. The body is kept in
+// its transfer encoding and handed out decoded (and converted to UTF-8 from a foreign
+// charset); every new text chooses between 7bit and quoted-printable, and a text that
+// holds 8-bit bytes declares charset=utf-8.
+#pragma once
+
+#include "Quillora/Shared/Mime/MimeEntity.h"
+
+#include <functional>
+
+// A line of 72 or more characters (CR and LF end lines) or a byte above 127.
+bool NeedsQuotedPrintable(std::string_view text);
+
+class CMimeText : public CMimeEntity
+{
+public:
+    using BodyTransform = std::function<void(std::string &text, bool isHtml)>;
+
+    // Content-Type "text/plain", Content-Transfer-Encoding "7bit", empty body.
+    CMimeText();
+    ~CMimeText() override;
+
+    // Joins another text part of the same subtype (plain or html) after a separator.
+    bool Merge(const CMimeEntityPtr &other) override;
+    std::string GetBody() const override;
+    void SetBody(std::string_view text) override;
+    // Quoted-printable text added to the stored body; the encoding header stays.
+    void AppendBody(std::string_view text) override;
+    void PrependBody(std::string_view text) override;
+
+    // The decoded body through the transform, then stored again with SetBody.
+    bool TransformBody(const BodyTransform &transform);
+};
