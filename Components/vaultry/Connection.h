@@ -31,7 +31,7 @@ class VAULTRY_API Connection {
   virtual int Execute(const std::string& sql) = 0;
   // True when the file's schema has a table of exactly this name.
   virtual bool TableExists(const std::string& name) = 0;
-  // A new query with an empty specification; works before Open.
+  // A new query with nothing set yet; works before Open.
   virtual Query* CreateQuery() = 0;
   // Writes every pending change into the file in one transaction and begins a new journal.
   virtual void Commit() = 0;

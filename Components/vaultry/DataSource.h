@@ -24,7 +24,7 @@ class DataSource {
   // The column's value as text ("" for NULL); RowNotFoundError when the row is not there.
   virtual std::string GetValue(const QuerySpec& spec, const RowId& row,
                                const std::string& column) = 0;
-  // The ids of the rows the spec selects, in its order, all committed (isNew false).
+  // The ids of the rows the query selects, in its order, all committed (isNew false).
   virtual std::vector<RowId> SelectIds(const QuerySpec& spec) = 0;
   // spec.table's columns, in table order.
   virtual std::vector<Column> GetColumns(const QuerySpec& spec) = 0;

@@ -1,4 +1,4 @@
-// The query that a connection creates: a specification and the connection it runs on.
+// The query that a connection creates: what it asks for and the connection it runs on.
 #pragma once
 
 #include "Components/vaultry/Query.h"

@@ -1,4 +1,4 @@
-// A row: one identity, its query's specification and the connection, with reads and writes
+// A row: one identity, what its query asked for and the connection, with reads and writes
 // going through the connection's journal.
 #pragma once
 
