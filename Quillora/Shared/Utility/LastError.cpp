@@ -6,6 +6,7 @@
 
 #include "Platform/MessageBox.h"
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
 namespace {
@@ -78,7 +79,7 @@ void SetLastErrorToInvalidArguments(std::string_view unit, int line) {
 
 void ShowLastErrorText() {
   const std::string text = t_lastError.empty() ? "No error description available" : t_lastError;
-  Platform::ShowMessageBox(text, Platform::MB_OK);
+  AppMessageBox(text, Platform::MB_OK);
 }
 
 std::string GetWin32ErrorText(uint32_t code) {

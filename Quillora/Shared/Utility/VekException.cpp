@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Platform/MessageBox.h"
 #include "Platform/PlatformError.h"
 #include "Platform/StringTable.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 
 #ifndef QUILLORA_SUPPORT_ADDRESS
 #define QUILLORA_SUPPORT_ADDRESS "support@quillora.invalid"
@@ -40,7 +40,7 @@ bool CException::GetErrorMessage(char* buffer, size_t size, uint32_t* /*helpCont
 
 int CException::ReportError(uint32_t style, uint32_t fallbackId) const {
   const std::string text = GetErrorMessage();
-  return Platform::ShowMessageBox(text.empty() ? Platform::LoadResourceString(fallbackId) : text, style);
+  return AppMessageBox(text.empty() ? Platform::LoadResourceString(fallbackId) : text, style);
 }
 
 const char* CException::what() const noexcept {

@@ -46,8 +46,9 @@ class IWaitDialogView {
 // Installs the view (not owned); null goes back to headless. Only while no dialog is shown.
 void SetWaitDialogView(IWaitDialogView* view);
 
-// The pump; answers true when a quit message arrived. Empty: the headless pump, which
-// dispatches nothing.
+// The pump; answers true when a quit message arrived. It is called on whatever thread
+// asks, and must dispatch only when that is the GUI thread. Empty: the headless pump,
+// which dispatches nothing.
 void SetWaitPump(std::function<bool()> pump);
 
 // The dialog's own operations, as the scopes use them.

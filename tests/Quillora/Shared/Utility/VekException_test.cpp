@@ -7,6 +7,7 @@
 
 #include "Platform/MessageBox.h"
 #include "Platform/StringTable.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 
 namespace {
 
@@ -60,13 +61,15 @@ TEST(VekException, GetErrorMessageRefusesShortBuffers) {
 }
 
 TEST(VekException, ReportErrorFallsBackToTheStringTable) {
-  std::string shown;
+  std::string shown, caption;
   Platform::SetMessageBoxHandler([&](const Platform::MessageBoxRequest& r) {
     shown = r.text;
+    caption = r.caption;
     return Platform::IDOK;
   });
   EXPECT_EQ(CVekException().ReportError(Platform::MB_OK, IDS_TEST_FALLBACK), Platform::IDOK);
   EXPECT_EQ(shown, "Fallback text");
+  EXPECT_EQ(caption, LoadResourceString(AFX_IDS_APP_TITLE));
   CVekException("Own text").ReportError(Platform::MB_OK, IDS_TEST_FALLBACK);
   EXPECT_EQ(shown, "Own text");
   Platform::SetMessageBoxHandler({});
