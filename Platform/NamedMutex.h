@@ -62,6 +62,9 @@ class NamedMutexLock {
   bool locked_ = false;
 };
 
+// The mutex whose holder is the one running instance of the program for a data folder.
+inline constexpr const char* kInstanceMutexName = "Brandvik.Quillora.3.InstancePresent";
+
 enum class InstanceMutexResult {
   Taken,                 // this process now holds it (or already did)
   HeldByAnotherProcess,  // another process of this data folder holds it

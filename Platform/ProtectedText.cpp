@@ -56,11 +56,11 @@ const Key* LoadKey(bool create) {
     return nullptr;
   }
   const std::string path = folder + "protection.key";
-  // The kept key is used only while its file is still the one it came from: sealing with
-  // a key whose file is gone would store passwords that no later run can open.
+  // The kept key is used only while its file is still the one it came from, and private:
+  // sealing with a key whose file is gone would store passwords no later run can open.
   struct stat current {};
   if (gKey && gKey->path == path && ::stat(path.c_str(), &current) == 0 &&
-      current.st_dev == gKey->device && current.st_ino == gKey->inode)
+      current.st_dev == gKey->device && current.st_ino == gKey->inode && (current.st_mode & 077) == 0)
     return &*gKey;
   gKey.reset();
   if (sodium_init() < 0) {
@@ -99,6 +99,8 @@ const Key* LoadKey(bool create) {
     return nullptr;
   }
   struct stat info {};
+  // A key that others can read protects nothing: take their access away before using it.
+  if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
   const bool valid = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                      info.st_size == static_cast<off_t>(sizeof key.bytes) &&
                      ReadExactly(fd, key.bytes, sizeof key.bytes);
@@ -134,6 +136,7 @@ std::optional<std::string> Seal(std::string_view secret, const Key& key) {
 }
 
 std::optional<std::string> Open(std::string_view base64, const Key& key) {
+  if (base64.empty()) return std::nullopt;
   std::vector<unsigned char> sealed(base64.size());
   size_t length = 0;
   if (sodium_base642bin(sealed.data(), sealed.size(), base64.data(), base64.size(), nullptr, &length,

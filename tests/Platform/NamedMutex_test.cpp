@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kProbeVariable = "QUILLORA_INSTANCE_PROBE_FOLDER";
-constexpr const char* kInstanceName = "Brandvik.Quillora.3.InstancePresent";
+constexpr const char* kInstanceName = Platform::kInstanceMutexName;
 
 // When this program is started as the second process of the instance test, it only tries
 // the instance mutex and reports through its exit code, before any test runs.

@@ -75,6 +75,12 @@ TEST_F(ProtectedTextTest, BothFormsRoundTripWithoutClearTextOnDisk) {
   ASSERT_EQ(::stat((Platform::GetConfigFolderPath() + "protection.key").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_TRUE(warnings_.empty());
+
+  // A key file that others may read is made private again when it is next used.
+  ::chmod((Platform::GetConfigFolderPath() + "protection.key").c_str(), 0644);
+  EXPECT_EQ(Platform::UnprotectText(*inlineForm), secret);
+  ASSERT_EQ(::stat((Platform::GetConfigFolderPath() + "protection.key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ProtectedTextTest, PlainValuesReadAsTheyStand) {
