@@ -26,14 +26,7 @@ std::string Raw(const fs::path& path) {
   return bytes.str();
 }
 
-class FileUtilitiesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    base_ = test_home::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(base_);
-  }
-  fs::path base_;
-};
+using FileUtilitiesTest = test_home::FolderPerTest;
 
 TEST_F(FileUtilitiesTest, TextModeWritesCrLfAndReadsLf) {
   const struct {

@@ -19,14 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FoldersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    base_ = test_home::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(base_);
-  }
-  fs::path base_;
-};
+using FoldersTest = test_home::FolderPerTest;
 
 TEST_F(FoldersTest, CreateFolderTreeMakesEveryLevelPrivately) {
   const fs::path deep = base_ / "a/b/c";

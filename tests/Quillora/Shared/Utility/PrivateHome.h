@@ -24,6 +24,16 @@ inline const std::filesystem::path& Root() {
   return root;
 }
 
+// A fixture whose tests each get their own empty folder, base_, named after the test.
+class FolderPerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(base_);
+  }
+  std::filesystem::path base_;
+};
+
 class Environment : public ::testing::Environment {
  public:
   void TearDown() override {
