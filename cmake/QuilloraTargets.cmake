@@ -2,7 +2,7 @@
 
 add_library(quillora_warnings INTERFACE)
 target_compile_options(quillora_warnings INTERFACE
-  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wformat=2 -Werror=format-security
+  -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wformat=2 -Werror=format-security
   $<$<BOOL:${QUILLORA_WERROR}>:-Werror>)
 
 if(QUILLORA_SANITIZE)
