@@ -1,0 +1,218 @@
+// Sorted indexes: stored orders of both policies, lookups, the tolerant walk, malformed
+// files, rebuilds, large moves, the shared in-memory form and the verification of a
+// wrongly ordered file; and the memory-mapped file under them.
+#include "Quillora/store/SortedIndex.h"
+
+#include "Platform/MappedFile.h"
+#include "Quillora/store/IndexedTable.h"
+#include "StoreTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+const CSTableColumnDef kKeyColumns[] = {
+    {kColumnText, 8, 512, ""},
+    {kColumnText, 4, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+class CEmailIndex : public CSSIndex<CCompareEmail, 1> {
+public:
+    CEmailIndex(const CSharedPointer<CSTable>& table, const std::string& path) : CSSIndex(table, path) {}
+};
+
+class CExactIndex : public CSSIndex<CCompareUidl, 1> {
+public:
+    CExactIndex(const CSharedPointer<CSTable>& table, const std::string& path) : CSSIndex(table, path) {}
+};
+
+template <class TIndex>
+class CKeyRow : public CSSIndexedRecord<TIndex> {
+public:
+    using CSSIndexedRecord<TIndex>::CSSIndexedRecord;
+    static const CSTableColumnDef* GetColumns() { return kKeyColumns; }
+    void SetDefaults() { this->SetKey(1, ""); }
+};
+
+template <class TIndex>
+using CKeyTable = CSSIndexedArray<CKeyRow<TIndex>, TIndex>;
+
+std::vector<int32_t> Entries(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::vector<int32_t> entries(bytes.size() / 4);
+    std::memcpy(entries.data(), bytes.data(), entries.size() * 4);
+    return entries;
+}
+
+void WriteEntries(const std::string& path, const std::vector<int32_t>& entries)
+{
+    std::vector<uint8_t> bytes(entries.size() * 4);
+    std::memcpy(bytes.data(), entries.data(), bytes.size());
+    WriteFileBytes(path, bytes);
+}
+
+template <class TIndex>
+void AddKeys(CKeyTable<TIndex>& table, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        table.GetAt(table.Add()).SetKey(1, key);
+}
+
+std::vector<int> Find(CSSIndexCore& index, const std::string& key)
+{
+    std::vector<int> records;
+    index.FindAll(key, records);
+    return records;
+}
+
+TEST(SortedIndex, StoredOrderOfBothPoliciesAndTheirLookups)
+{
+    CTestFolder folder;
+    CKeyTable<CEmailIndex> email(folder / "1.MBR", false);
+    AddKeys(email, {"b", "A", "a"});
+    // Without regard to case, equal keys newest first: a (2), A (1), b (0).
+    EXPECT_EQ(Entries(folder / "1.MBR.IDX"), (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(Find(*email.GetIndex().Get(), "A"), (std::vector<int>{2, 1}));
+
+    CKeyTable<CExactIndex> exact(folder / "UIDL.DAT", false);
+    AddKeys(exact, {"b", "A", "a"});
+    EXPECT_EQ(Entries(folder / "UIDL.DAT.IDX"), (std::vector<int32_t>{1, 2, 0}));
+    AddKeys(exact, {"abc", "ABC"});
+    EXPECT_EQ(Find(*exact.GetIndex().Get(), "ABC"), (std::vector<int>{4}));
+
+    // Deleting through the record takes it out; a deleted record still listed is skipped.
+    email.GetAt(2).DeleteIndexed();
+    EXPECT_EQ(Entries(folder / "1.MBR.IDX"), (std::vector<int32_t>{1, 0}));
+    email.GetAt(1).Delete();
+    EXPECT_TRUE(Find(*email.GetIndex().Get(), "a").empty());
+
+    // Removing a number the index does not hold changes nothing.
+    email.GetIndex()->Remove(7);
+    EXPECT_EQ(Entries(folder / "1.MBR.IDX"), (std::vector<int32_t>{1, 0}));
+}
+
+TEST(SortedIndex, WalkPassesOverOneDifferingEntryAndEndsAtTheSecond)
+{
+    CTestFolder folder;
+    const std::string path = folder / "W.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    AddKeys(table, {"m", "x", "m", "y", "m"});
+    WriteEntries(path + ".IDX", {0, 1, 2, 3, 4});  // not a sorted file: shows the walk
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "m"), (std::vector<int>{0, 2}));
+}
+
+TEST(SortedIndex, MalformedOrWronglyOrderedFilesAreRebuilt)
+{
+    CTestFolder folder;
+    const std::string path = folder / "R.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    AddKeys(table, {"c", "a", "b"});
+    const std::vector<int32_t> sorted{1, 2, 0};
+    ASSERT_EQ(Entries(path + ".IDX"), sorted);
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"stray byte", FromHex("01 00 00 00 02 00 00 00 00")},
+        {"outside the table", FromHex("01 00 00 00 02 00 00 00 03 00 00 00")},
+        {"wrong order", FromHex("00 00 00 00 01 00 00 00 02 00 00 00")},
+        {"missing record", FromHex("01 00 00 00 02 00 00 00")},
+        {"listed twice", FromHex("01 00 00 00 01 00 00 00 00 00 00 00")},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(path + ".IDX", c.bytes);
+        auto& index = *table.GetIndex().Get();
+        index.CreateInMem();
+        index.DeleteInMem();
+        EXPECT_EQ(Entries(path + ".IDX"), sorted) << c.name;
+
+        WriteFileBytes(path + ".IDX", c.bytes);
+        EXPECT_FALSE(index.Verify()) << c.name;
+        EXPECT_EQ(Entries(path + ".IDX"), sorted) << c.name;
+    }
+    EXPECT_TRUE(table.GetIndex()->Verify());
+
+    // After an unclean shut-down each file is checked on its first use.
+    WriteFileBytes(path + ".IDX", FromHex("00 00 00 00 01 00 00 00 02 00 00 00"));
+    SetVerifyIndexesOnFirstUse(true);
+    CKeyTable<CExactIndex> reopened(path, false);
+    EXPECT_EQ(Find(*reopened.GetIndex().Get(), "a"), (std::vector<int>{1}));
+    SetVerifyIndexesOnFirstUse(false);
+    EXPECT_EQ(Entries(path + ".IDX"), sorted);
+
+    for (int r = 0; r < 3; ++r)
+        table.GetAt(r).Delete();
+    table.GetIndex()->Rebuild();
+    EXPECT_TRUE(ReadFileBytes(path + ".IDX").empty());
+}
+
+TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
+{
+    CTestFolder folder;
+    const std::string path = folder / "L.DAT";
+    constexpr int kCount = 250000;
+    std::vector<uint8_t> records(static_cast<size_t>(kCount) * 15, 0);  // status, text(9), text(5)
+    std::vector<int32_t> entries(kCount);
+    for (int r = 0; r < kCount; ++r) {
+        uint8_t* record = &records[static_cast<size_t>(r) * 15];
+        record[0] = 'N';
+        std::snprintf(reinterpret_cast<char*>(record + 1), 9, "b%06d", r);
+        entries[static_cast<size_t>(r)] = r;
+    }
+    WriteFileBytes(path, records);
+    WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
+    WriteEntries(path + ".IDX", entries);
+    CKeyTable<CExactIndex> table(path, false);
+    const int added = table.Add();
+    table.GetAt(added).SetKey(1, "a");
+    const std::vector<int32_t> after = Entries(path + ".IDX");
+    ASSERT_EQ(after.size(), static_cast<size_t>(kCount) + 1);
+    EXPECT_EQ(after[0], kCount);
+    EXPECT_EQ(after[1], 0);
+    EXPECT_EQ(after[kCount], kCount - 1);
+}
+
+TEST(SortedIndex, InMemoryFormIsSharedSoAnotherObjectsChangesReachTheFile)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.MBR";
+    CKeyTable<CEmailIndex> gui(path, false);
+    CKeyTable<CEmailIndex> worker(path, false);
+    AddKeys(gui, {"m"});
+    {
+        gui.GetIndex()->CreateInMem();
+        CMemoryIndexRef<CEmailIndex> bulk(gui.GetIndex());
+        AddKeys(gui, {"z", "b"});
+        AddKeys(worker, {"c"});  // the worker's prospect during the GUI's import
+        EXPECT_EQ(Find(*worker.GetIndex().Get(), "z"), (std::vector<int>{1}));
+        EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{0}));  // the file waits for the end
+    }
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{2, 3, 0, 1}));
+    EXPECT_EQ(Find(*gui.GetIndex().Get(), "c"), (std::vector<int>{3}));
+}
+
+TEST(MappedFile, MapsWholeNonEmptyFilesAndWritesBack)
+{
+    CTestFolder folder;
+    const std::string path = folder / "f";
+    WriteFileBytes(path, {});
+    CMemMapFile mapping;
+    EXPECT_FALSE(mapping.Map(path));
+    EXPECT_FALSE(mapping.Map(folder / "missing"));
+    WriteFileBytes(path, FromHex("01 02 03 04"));
+    ASSERT_TRUE(mapping.Map(path));
+    EXPECT_EQ(mapping.GetSize(), 4u);
+    uint8_t* view = mapping.Lock();
+    ASSERT_NE(view, nullptr);
+    view[0] = 9;
+    mapping.Unlock();
+    mapping.Unmap();
+    EXPECT_EQ(Hex(ReadFileBytes(path)), "09 02 03 04");
+}
+
+}  // namespace

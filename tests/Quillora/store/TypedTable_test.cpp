@@ -1,0 +1,136 @@
+// Typed tables and row cursors, and two table objects of one process on one file.
+#include "Quillora/store/TypedTable.h"
+
+#include "Quillora/Shared/Utility/VekException.h"
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// A rules-like table: a name, a counter that numbers the rows, a memo.
+const CSTableColumnDef kRuleColumns[] = {
+    {kColumnText, 30, 512, ""},
+    {kColumnCounter, 4, 512, ""},
+    {kColumnMemo, 4, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+class CRuleRow : public CSSRecord {
+public:
+    using CSSRecord::CSSRecord;
+    static const CSTableColumnDef* GetColumns() { return kRuleColumns; }
+    void SetDefaults() { SetString(1, "new rule"); }
+    std::string GetName() { return GetString(1); }
+    int GetNumber() { return GetInt(2); }
+};
+
+using CRuleTable = CSSArray<CRuleRow>;
+
+TEST(TypedTable, AddResetsTheRowAndCursorsOutliveTheirTable)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    auto table = std::make_unique<CRuleTable>(path, false);
+    EXPECT_EQ(table->Add(), 0);
+    CRuleRow row = table->GetAt(0);
+    EXPECT_EQ(row.GetName(), "new rule");
+    EXPECT_EQ(row.GetNumber(), 1);
+    row.SetInt(1, -5);
+    EXPECT_EQ(row.GetName(), "-5");
+    row.SetString(1, "letters");
+    EXPECT_EQ(row.GetInt(1), 0);
+    table.reset();
+    EXPECT_EQ(row.GetName(), "letters");  // the cursor holds the table open by itself
+
+    CRuleTable other(folder / "2.RUL", false);
+    other.Add();
+    EXPECT_FALSE(row == other.GetAt(0));
+    CRuleTable again(path, false);
+    EXPECT_TRUE(row == again.GetAt(0));  // same record of the same file, other objects
+}
+
+TEST(TypedTable, TwoObjectsOnOneFileNeverHandOutTheSameNumber)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    CRuleTable gui(path, false);
+    CRuleTable worker(path, false);
+    std::set<int> numbers;
+    for (int i = 0; i < 5; ++i) {
+        numbers.insert(gui.GetAt(gui.Add()).GetNumber());
+        numbers.insert(worker.GetAt(worker.Add()).GetNumber());
+    }
+    EXPECT_EQ(numbers.size(), 10u);
+    EXPECT_EQ(gui.GetCount(), 10);  // every call reads the file: both see all rows
+
+    // Numbers handed out stay used even when their rows are packed away.
+    worker.GetAt(9).Delete();
+    worker.Pack();
+    EXPECT_EQ(gui.GetAt(gui.Add()).GetNumber(), 11);
+    CRuleTable late(path, false);
+    EXPECT_EQ(late.GetAt(late.Add()).GetNumber(), 12);
+}
+
+TEST(TypedTable, EmptiedFileIsNotDeletedUnderAnotherHolder)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    auto a = std::make_unique<CRuleTable>(path, false);
+    CRuleTable b(path, false);
+    a->Add();
+    a->GetAt(0).SetString(3, "memo of a");
+    a->RemoveAll();
+    a.reset();  // A closes its emptied table while B still has it open
+    const int record = b.Add();
+    b.GetAt(record).SetString(1, "kept");
+    b.GetAt(record).SetString(3, "memo of b");
+    CRuleTable reader(path, false);
+    ASSERT_EQ(reader.GetCount(), 1);
+    EXPECT_EQ(reader.GetAt(0).GetName(), "kept");
+    EXPECT_EQ(reader.GetAt(0).GetString(3), "memo of b");
+    EXPECT_TRUE(FileExists(path + ".ver"));
+}
+
+TEST(TypedTable, RemoveAllLeavesEmptyFilesThatTheLastHolderDeletes)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    {
+        CRuleTable table(path, false);
+        table.Add();
+        table.GetAt(0).SetString(3, "memo");
+        table.RemoveAll();
+        EXPECT_EQ(table.GetCount(), 0);
+        for (const char* name : {"", ".ver", ".dat1"})
+            EXPECT_TRUE(FileExists(path + name)) << name;
+        EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 20 00 00");
+    }
+    for (const char* name : {"", ".ver", ".dat1", ".dat2"})
+        EXPECT_FALSE(FileExists(path + name)) << name;
+}
+
+TEST(TypedTable, OpenFailureNamesThePathAndEmptyTableIsAnInternalError)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    std::filesystem::create_directory(path);  // exists, but is no file
+    try {
+        CRuleTable table(path, false);
+        FAIL() << "opened";
+    } catch (const CVekException& e) {
+        EXPECT_EQ(e.GetMessage(), "Error opening file \"" + path + "\"");
+        EXPECT_NE(e.GetCode(), 0u);
+    }
+    CSSArrayBase empty(CSharedPointer<CSTable>(), kRuleColumns);
+    try {
+        empty.GetTable();
+        FAIL();
+    } catch (const CVekException& e) {
+        EXPECT_NE(e.GetMessage().find("SSArray(260)"), std::string::npos);
+    }
+    EXPECT_THROW(empty.GetCount(), CVekException);
+}
+
+}  // namespace
