@@ -40,20 +40,31 @@ TEST(RegexExtract, InvalidPatternThrowsItsText) {
   EXPECT_EQ(result, "kept");
 }
 
-TEST(RegexExtract, ComplexityLimitIsAnErrorAndQuick) {
-  // Catastrophic backtracking: the engine gives up at its state limit rather than
-  // running for ever; that must come back as the pattern's error.
-  const std::string text(5000, 'a');
-  const auto started = std::chrono::steady_clock::now();
-  std::string result;
-  try {
-    RegexExtract(text, "(a|aa)*(a|aa)*(a|aa)*b", "$1", &result);
-    FAIL() << "no exception";
-  } catch (const CVekException& e) {
-    EXPECT_EQ(e.GetMessage().rfind("Error in regular expression \"(a|aa)*(a|aa)*(a|aa)*b\": ", 0), 0u)
-        << e.GetMessage();
+TEST(RegexExtract, RunawayMatchIsAnErrorAndQuick) {
+  // Catastrophic backtracking: the engine gives up at its state or stack limit rather
+  // than running for ever, and that must come back as the pattern's error.
+  struct Case {
+    const char* pattern;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"(x+x+)+y", std::string(100000, 'x'), "complexity"},
+      {"(a|aa)*(a|aa)*(a|aa)*b", std::string(5000, 'a'), "stack"},
+  };
+  for (const Case& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    std::string result = "kept";
+    try {
+      RegexExtract(c.text, c.pattern, "$1", &result);
+      ADD_FAILURE() << "no exception for " << c.pattern;
+    } catch (const CVekException& e) {
+      const std::string prefix = std::string("Error in regular expression \"") + c.pattern + "\": ";
+      EXPECT_EQ(e.GetMessage().rfind(prefix, 0), 0u) << e.GetMessage();
+      EXPECT_NE(e.GetMessage().find(c.reason), std::string::npos) << e.GetMessage();
+    }
+    EXPECT_EQ(result, "kept");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.pattern;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(CheckRegexSyntax, ValidAndInvalid) {
