@@ -107,6 +107,12 @@ std::string UnfoldHeaderValue(std::string_view text)
 
 HeaderBlockBounds FindHeaderBlockEnd(std::string_view text)
 {
+    // A part without header fields starts with its empty line; "\n\n" would only be
+    // found inside its body, which would then be read as header and lost.
+    if (!text.empty() && text.front() == '\n')
+        return {0, 1, true};
+    if (text.size() >= 2 && text[0] == '\r' && text[1] == '\n')
+        return {0, 2, true};
     const size_t lf = text.find("\n\n");
     // A CR LF separator only counts when it starts before the first "\n\n"; searching
     // no further keeps the search linear in the header block, not the message.
@@ -202,15 +208,21 @@ bool CMimeHeader::ParseLines(const std::vector<std::string_view> &lines)
         }
         if (currentName.empty())
             continue; // nothing to continue yet
-        const char first = line.front();
-        size_t skip = 0;
-        while (skip < line.size() && (line[skip] == ' ' || line[skip] == '\t'))
-            ++skip;
+        // Deep indentation shrinks to the one white-space character that marks the fold;
+        // a line without a colon keeps its own first character once (repeating it would
+        // grow the value on every read).
         std::string continuation;
         continuation.reserve(line.size() + 2);
         continuation.push_back('\n');
-        continuation.push_back(first);
-        continuation.append(line.substr(skip));
+        if (startsWithSpace) {
+            size_t skip = 0;
+            while (skip < line.size() && (line[skip] == ' ' || line[skip] == '\t'))
+                ++skip;
+            continuation.push_back(line.front());
+            continuation.append(line.substr(skip));
+        } else {
+            continuation.append(line);
+        }
         auto last = FindLast(currentName);
         if (last != m_fields.end())
             last->AppendContinuation(continuation);

@@ -29,7 +29,8 @@ bool SplitHeaderLine(std::string_view line, std::string &name, std::string &valu
 // until no such pair is left.
 std::string UnfoldHeaderValue(std::string_view text);
 
-// Where a part's header block ends: at whichever of "\n\n" and "\r\n\r\n" comes first.
+// Where a part's header block ends: at whichever of "\n\n" and "\r\n\r\n" comes first,
+// or at once when the text starts with its empty line (a part without fields).
 // Without either the whole text is the header block and there is no body.
 struct HeaderBlockBounds
 {

@@ -8,6 +8,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -152,6 +153,11 @@ bool CMimeMultipart::AppendPart(const CMimeEntityPtr &part)
     m_children.push_back(part);
     m_unsplit = false;
     return true;
+}
+
+void CMimeMultipart::InsertPart(size_t index, const CMimeEntityPtr &part)
+{
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_children.size())), part);
 }
 
 void CMimeMultipart::RemovePart(size_t index)

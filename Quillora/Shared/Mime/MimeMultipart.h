@@ -46,6 +46,8 @@ public:
     CMimeEntityPtr GetPart(size_t index) const { return m_children[index]; }
     const Children &GetParts() const { return m_children; }
     bool AppendPart(const CMimeEntityPtr &part);
+    // Puts a part back where it was taken from.
+    void InsertPart(size_t index, const CMimeEntityPtr &part);
     void RemovePart(size_t index);
     void RemoveAllParts();
     void MovePartToFront(size_t index);

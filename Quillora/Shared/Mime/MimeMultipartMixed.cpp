@@ -50,8 +50,12 @@ void CMimeMultipartMixed::Normalize()
 {
     NormalizeChildren();
     for (size_t i = GetPartCount(); i-- > 0;) {
-        if (Merge(GetPart(i)))
-            RemovePart(i);
+        // The child leaves the list before its children are added: otherwise a text in
+        // it could be offered to (and merged into) the very part being taken apart.
+        CMimeEntityPtr child = GetPart(i);
+        RemovePart(i);
+        if (!Merge(child))
+            InsertPart(i, child);
     }
     const int alternativeIndex = FindPart("multipart", "alternative");
     auto *alternative = alternativeIndex < 0
