@@ -119,6 +119,10 @@ std::vector<Fixture> Fixtures()
         {"earlier table wins: 60 before 70",
          "From: eve@example.com\r\nSubject: x\r\n\r\nI am out of the office.\r\nContent-Return: allowed\r\n", "", 60,
          "eve@example.com"},
+        {"auto-reply header is tested before most failure tables",
+         "From: Mailer <daemon@mx.example.net>\r\nAuto-Submitted: auto-replied\r\nSubject: x\r\n\r\n"
+         "bob@example.org\r\nmailbox is full\r\n",
+         "", 60, "daemon@mx.example.net"},
         {"address cut at 255", Bounce + longLocal + "@example.org\r\nmailbox is full\r\n", "", 22,
          longLocal.substr(0, 255)},
         {"system mailboxes are skipped",
@@ -246,6 +250,13 @@ TEST(KelvaneAbi, LargeInputsClassify)
     std::string huge = Bounce + "bob@example.org\r\nmailbox is full\r\n";
     huge.append(16u * 1024u * 1024u - huge.size() + 4096, 'a');
     EXPECT_EQ(Check(huge).code, 22);
+
+    // Nothing after the first 16 MiB is read.
+    std::string beyondCap = Bounce;
+    beyondCap.append(16u * 1024u * 1024u - beyondCap.size(), 'a');
+    EXPECT_EQ(Check(beyondCap + "\r\nbob@example.org\r\nmailbox is full\r\n").code, 0);
+    EXPECT_EQ(Check(beyondCap.substr(0, beyondCap.size() - 40) + "\r\nbob@example.org\r\nmailbox is full\r\n").code,
+              22);
 
     std::string forLines = Bounce + "mailbox is full\r\n";
     while (forLines.size() < 2u * 1000u * 1000u)
