@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -161,6 +162,10 @@ struct Identity {
 struct CacheEntry {
   Identity identity;
   Document doc;
+  // False for a parse of a file changed in the last two seconds: the file-system clock is
+  // coarse, so another writer could still change it in place without moving its times or
+  // size. Such an entry is parsed again at every read until the file has been quiet.
+  bool trusted = true;
 };
 
 // Everything below runs under this one lock: the profile calls of a process are serialised.
@@ -168,20 +173,29 @@ std::mutex gProfileLock;
 std::unordered_map<std::string, CacheEntry> gCache;
 constexpr size_t kCacheFiles = 64;  // more files than this in use: start afresh
 
-void Remember(const std::string& path, const Identity& identity, Document doc) {
+void Remember(const std::string& path, const Identity& identity, Document doc, bool trusted) {
   if (gCache.size() >= kCacheFiles && gCache.count(path) == 0) gCache.clear();
-  gCache[path] = CacheEntry{identity, std::move(doc)};
+  gCache[path] = CacheEntry{identity, std::move(doc), trusted};
+}
+
+bool ChangedLately(const Identity& identity) {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  // A second write in place within the same tick would set this same modification time;
+  // any other later write moves it (or the change time), which the identity shows.
+  return identity.modified.tv_sec + 2 >= now.tv_sec;
 }
 
 // The current parse of the file; nullptr when it does not exist or cannot be read (last
-// platform error set). The pointer is valid while gProfileLock is held.
-// `seen` is the file's status taken by the caller before it took the lock (nullopt: the
-// stat failed), so readers do not stat one after another.
+// platform error set). The pointer is valid while gProfileLock is held. `seen` is the
+// file's status, taken by the caller before it took the lock (nullopt: the stat failed),
+// so readers do not stat one after another.
 const Document* Load(const std::string& path, const std::optional<struct stat>& seen) {
   struct stat info {};
   if (seen) {
     auto found = gCache.find(path);
-    if (found != gCache.end() && found->second.identity == Identity::Of(*seen))
+    if (found != gCache.end() && found->second.trusted &&
+        found->second.identity == Identity::Of(*seen))
       return &found->second.doc;
   }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -202,7 +216,8 @@ const Document* Load(const std::string& path, const std::optional<struct stat>& 
     PlatformErrorFromErrno(errno);
     return nullptr;
   }
-  Remember(path, Identity::Of(info), Parse(bytes));
+  const Identity identity = Identity::Of(info);
+  Remember(path, identity, Parse(bytes), !ChangedLately(identity));
   return &gCache[path].doc;
 }
 
@@ -236,7 +251,8 @@ bool Replace(const std::string& path, Document doc, mode_t mode) {
     gCache.erase(path);
     return false;
   }
-  Remember(path, Identity::Of(info), std::move(doc));
+  // Our own rename made a new file whose whole content we know: trusted at once.
+  Remember(path, Identity::Of(info), std::move(doc), true);
   return true;
 }
 

@@ -11,7 +11,9 @@
 // Every read goes to the file: a value written by one thread is seen by the next read of
 // another. Parsed files are kept in a cache, but an entry is used only while the file's
 // device, inode, size, modification and change times are those it was parsed from, which
-// costs one stat per read instead of a parse. All calls are serialised within the process.
+// costs one stat per read instead of a parse; a file changed by someone else within the
+// last two seconds is parsed at every read, since the file times are too coarse to show a
+// second change in place. All calls are serialised within the process.
 #pragma once
 
 #include <cstddef>

@@ -1,21 +1,22 @@
 // Settings reads per second. The event log reads three settings for every line it is
 // asked to write, also for lines it then drops, so a read must cost a stat and a lookup,
-// not a parse of the file. Reads after a change to the file show the parse cost.
+// not a parse of the file. Reads that must parse show what the cache saves.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 
 namespace {
 
-// A settings file of the size the program keeps: some 120 keys in nine sections.
-void WriteTypicalSettingsFile() {
-  std::ofstream out(GetSettingsFilePath(), std::ios::binary | std::ios::trunc);
+void WriteTypicalSections(std::ofstream& out) {
   const char* sections[] = {"Service", "Execution", "General", "MailServers", "Connection",
                             "Layout", "Log Details Window", "Help Window", "AutoComplete"};
   for (const char* section : sections) {
@@ -27,13 +28,30 @@ void WriteTypicalSettingsFile() {
   for (int i = 0; i < 20; ++i) out << "[AutoComplete]\r\nAddress" << i << "=someone" << i << "@example.com\r\n";
 }
 
+// A settings file of the size the program keeps: some 120 keys in nine sections. Its
+// times are set `age` seconds back (a negative age puts them in the future).
+void WriteTypicalSettingsFile(const std::string& path, int age) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    WriteTypicalSections(out);
+  }
+  const timespec when{std::time(nullptr) - age, 0};
+  const timespec times[2] = {when, when};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+std::string JustChangedFile() { return GetAppDataFolder() + "just-changed.cfg"; }
+
 class SettingsFile : public benchmark::Fixture {
  public:
   void SetUp(const benchmark::State&) override {
     static const bool prepared = [] {
       std::string pattern = (std::filesystem::temp_directory_path() / "quillora-bench-XXXXXX").string();
       ::setenv("XDG_DATA_HOME", ::mkdtemp(pattern.data()), 1);
-      WriteTypicalSettingsFile();
+      // Settings that nobody changed lately, as during a processing pass.
+      WriteTypicalSettingsFile(GetSettingsFilePath(), 3600);
+      // A file whose times lie ahead: it always looks just changed, so every read parses.
+      WriteTypicalSettingsFile(JustChangedFile(), -3600);
       return true;
     }();
     (void)prepared;
@@ -63,7 +81,15 @@ BENCHMARK_DEFINE_F(SettingsFile, ReadStringSetting)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(SettingsFile, ReadStringSetting);
 
-// Every read follows a write by another thread or process: the file is parsed again.
+// The cost the cache saves: a read that has to parse the file.
+BENCHMARK_DEFINE_F(SettingsFile, ReadThatParses)(benchmark::State& state) {
+  const std::string path = JustChangedFile();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadIniString(path, "Execution", "DebugMode", "0"));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_REGISTER_F(SettingsFile, ReadThatParses);
+
+// Every read follows a write by another thread: the write itself renames a new file in.
 BENCHMARK_DEFINE_F(SettingsFile, ReadAfterChange)(benchmark::State& state) {
   int value = 0;
   for (auto _ : state) {
