@@ -11,6 +11,9 @@ size_t FindText(std::string_view haystack, std::string_view needle, size_t from)
         return NotFound;
     if (needle.empty())
         return from < haystack.size() ? from : NotFound;
+    // Also keeps an empty haystack (whose data may be null) away from memmem.
+    if (haystack.size() - from < needle.size())
+        return NotFound;
     const void *hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
     return hit == nullptr ? NotFound : static_cast<size_t>(static_cast<const char *>(hit) - haystack.data());
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -211,6 +212,25 @@ TEST(KelvaneAbi, ClassifiesFixtureMails)
         EXPECT_EQ(outcome.address, fixture.address) << fixture.name;
         EXPECT_EQ(outcome.length, static_cast<int32_t>(fixture.address.size())) << fixture.name;
     }
+}
+
+TEST(KelvaneAbi, ChecksOnSeveralThreadsAtOnceAgree)
+{
+    const std::vector<Fixture> fixtures = Fixtures();
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (const Fixture &fixture : fixtures) {
+                    const Outcome outcome = Check(fixture.mail, fixture.ignore);
+                    mismatches[t] += outcome.code != fixture.code || outcome.address != fixture.address;
+                }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int count : mismatches)
+        EXPECT_EQ(count, 0);
 }
 
 TEST(KelvaneAbi, IgnoreListIsLowerCasedInPlaceOnlyWhereAByteChanges)

@@ -1,7 +1,6 @@
 // The pattern language: each element's meaning, leftmost-greedy matching, and the
 // address pattern against a standard regular-expression engine on random texts.
 #include <random>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,24 +46,47 @@ TEST(Pattern, ElementsAndLeftmostGreedyMatch)
     }
 }
 
-TEST(Pattern, AddressPatternAgreesWithAStandardEngine)
+// The address pattern by brute force: the leftmost start whose run of local-part
+// characters ends in "@" and a domain character, taking the whole domain run.
+Pattern::Match BruteForceAddress(const std::string &text)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const auto isLocal = [&](char c) {
+        c = lower(c);
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::string(".$%*|!'=}{?^`+_~&#/-").find(c) != std::string::npos;
+    };
+    const auto isDomain = [&](char c) {
+        c = lower(c);
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::string(".+_~-").find(c) != std::string::npos;
+    };
+    for (size_t start = 0; start < text.size(); ++start) {
+        size_t at = start;
+        while (at < text.size() && isLocal(text[at]))
+            ++at;
+        if (at == start || at + 1 >= text.size() || text[at] != '@' || !isDomain(text[at + 1]))
+            continue;
+        size_t end = at + 1;
+        while (end < text.size() && isDomain(text[end]))
+            ++end;
+        return {start, end - start};
+    }
+    return {};
+}
+
+TEST(Pattern, AddressPatternAgreesWithBruteForce)
 {
     const Pattern email(EMAILPATTERN);
-    const std::regex reference("[a-z0-9.$%*|!'=}{?^`+_~&#/-]+@[a-z0-9.+_~-]+", std::regex::icase);
     const std::string alphabet = "aZ9.@@<> -_!/\r\nx+";
     std::mt19937 random(7);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         std::string text(random() % 40, ' ');
         for (char &c : text)
             c = alphabet[random() % alphabet.size()];
-        std::smatch expected;
-        const bool found = std::regex_search(text, expected, reference);
+        const Pattern::Match expected = BruteForceAddress(text);
         const Pattern::Match match = email.Find(text);
-        ASSERT_EQ(match.Found(), found) << text;
-        if (found) {
-            EXPECT_EQ(match.position, static_cast<size_t>(expected.position(0))) << text;
-            EXPECT_EQ(match.length, static_cast<size_t>(expected.length(0))) << text;
-        }
+        ASSERT_EQ(match.position, expected.position) << text;
+        EXPECT_EQ(match.length, expected.length) << text;
     }
 }
 
