@@ -47,7 +47,9 @@ class SettingsFile : public benchmark::Fixture {
   void SetUp(const benchmark::State&) override {
     static const bool prepared = [] {
       std::string pattern = (std::filesystem::temp_directory_path() / "quillora-bench-XXXXXX").string();
-      ::setenv("XDG_DATA_HOME", ::mkdtemp(pattern.data()), 1);
+      static const std::string home = ::mkdtemp(pattern.data());
+      ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+      std::atexit([] { std::filesystem::remove_all(home); });
       // Settings that nobody changed lately, as during a processing pass.
       WriteTypicalSettingsFile(GetSettingsFilePath(), 3600);
       // A file whose times lie ahead: it always looks just changed, so every read parses.
