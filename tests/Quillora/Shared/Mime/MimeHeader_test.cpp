@@ -1,0 +1,183 @@
+// The header list: parsing header blocks, reading values back, setting values (with the
+// encoding of subjects and display names and the guard against header injection), and
+// writing the list out.
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Written(const CMimeHeader &header)
+{
+    std::string text;
+    header.ToString(text);
+    return text;
+}
+
+TEST(CMimeHeader, FoldedLinesAreKeptAndReadBackUnfolded)
+{
+    CMimeHeader header;
+    header.Parse("Subject: Hello\n\tworld\nX-Deep: a\n   b\nSubject: second\n\nbody: not a header\n");
+    EXPECT_EQ(header.GetHeader("Subject"), "Hello world");
+    EXPECT_EQ(header.GetHeader("x-deep"), "a b");
+    EXPECT_EQ(Written(header), "Subject: Hello\n\tworld\nX-Deep: a\n b\nSubject: second\n");
+    EXPECT_FALSE(header.HasHeader("body"));
+}
+
+TEST(CMimeHeader, LinesWithoutAColonAndLeadingContinuations)
+{
+    CMimeHeader header;
+    header.Parse(" dropped: before any field\nno colon here\nSubject: first\ntwo words\n");
+    ASSERT_EQ(header.GetFields().size(), 1u);
+    EXPECT_EQ(header.GetHeader("Subject"), "first\ntwo words");
+    EXPECT_EQ(Written(header), "Subject: first\ntwo words\n");
+    // Read again, the block gives the same value (the line is not repeated or grown).
+    CMimeHeader again;
+    again.Parse(Written(header));
+    EXPECT_EQ(again.GetHeader("Subject"), "first\ntwo words");
+}
+
+TEST(CMimeHeader, CrLfAndLfBlocksGiveTheSameFieldsAndTheBlockEndsAtTheFirstEmptyLine)
+{
+    CMimeHeader lf, crlf, mixed;
+    lf.Parse("From: a@b\nSubject: x\n\tcontinued\n\nTo: body@x\n");
+    crlf.Parse("From: a@b\r\nSubject: x\r\n\tcontinued\r\n\r\nTo: body@x\r\n");
+    // Whichever separator comes first ends the block.
+    mixed.Parse("From: a@b\r\nSubject: x\r\n\tcontinued\r\n\r\nTo: body@x\n\nCC: later@x\n");
+    for (const CMimeHeader *h : {&crlf, &mixed}) {
+        EXPECT_EQ(Written(*h), Written(lf));
+        EXPECT_FALSE(h->HasHeader("To"));
+        EXPECT_FALSE(h->HasHeader("CC"));
+    }
+    CMimeHeader whole;
+    whole.Parse("From: a@b\nTo: c@d");
+    EXPECT_EQ(whole.GetHeader("To"), "c@d");
+}
+
+TEST(CMimeHeader, RepeatedNamesAreFoundSetAndRemovedFirstFirst)
+{
+    CMimeHeader header;
+    header.Parse("subject: old\nReceived: one\nReceived: two\n");
+    EXPECT_EQ(header.GetHeader("received"), "one");
+    header.SetHeader("RECEIVED", "changed");
+    header.SetHeader("SUBJECT", "new");
+    EXPECT_EQ(Written(header), "subject: new\nReceived: changed\nReceived: two\n");
+    header.SetHeader("Received", "");
+    EXPECT_EQ(Written(header), "subject: new\nReceived: two\n");
+    header.SetHeader("X-New", "v");
+    EXPECT_EQ(header.GetFields().back().GetName(), "X-New");
+    EXPECT_NE(header.FindLast("received"), header.end());
+}
+
+TEST(CMimeHeaderField, EncodesOnlyTheSubjectAndDisplayNames)
+{
+    struct Case
+    {
+        const char *name;
+        std::string value;
+        std::string stored;
+        std::string decoded = {}; // when not the value itself
+    };
+    const std::vector<Case> cases = {
+        {"Subject", "Caf\xC3\xA9 ok", "=?utf-8?Q?Caf=C3=A9_ok?="},
+        {"X-Other", "Caf\xC3\xA9 ok", "Caf\xC3\xA9 ok"},
+        {"Subject", "=?utf-8?Q?already?= \xC3\xA9", "=?utf-8?Q?already?= \xC3\xA9", "already \xC3\xA9"},
+        {"From", "Ren\xC3\xA9 Roe <rene@example.com>", "=?utf-8?Q?Ren=C3=A9_Roe?= <rene@example.com>"},
+        {"To", "\"Ren\xC3\xA9\" <r@x.org>, Bob <b@x.org>; \"D\xC3\xB6" "e, J\" <j@x.org>",
+         "=?utf-8?Q?Ren=C3=A9?= <r@x.org>, Bob <b@x.org>; =?utf-8?Q?=22D=C3=B6e=2C_J=22?= <j@x.org>",
+         // quotes that protect nothing go; those around a comma stay inside the word
+         "Ren\xC3\xA9 <r@x.org>, Bob <b@x.org>; \"D\xC3\xB6" "e, J\" <j@x.org>"},
+        {"cc", "j@x.org (J\xC3\xB6rg)", "j@x.org (=?utf-8?Q?J=C3=B6rg?=)"},
+        {"Reply-To", "plain@x.org", "plain@x.org"},
+        {"BCC", "b\xC3\xBC@x.org", "b\xC3\xBC@x.org"},
+    };
+    for (const auto &c : cases) {
+        const CMimeHeaderField field(c.name, c.value);
+        EXPECT_EQ(field.GetStoredValue(), c.stored) << c.name << ": " << c.value;
+        EXPECT_EQ(field.GetDecodedValue(), c.decoded.empty() ? c.value : c.decoded) << c.name;
+    }
+}
+
+TEST(CMimeHeaderField, ValuesTheProgramSetsCannotAddHeaderLines)
+{
+    struct Case
+    {
+        const char *name;
+        std::string value;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"Subject", "Hi\r\nBcc: victim@x.org", "Subject: Hi Bcc: victim@x.org\n"},
+        {"X-Vek-Source-Hint", "rule\n\nbody", "X-Vek-Source-Hint: rule  body\n"},
+        {"X-Note", "folded\n\tline", "X-Note: folded\n\tline\n"},
+        {"X-Note", "blank fold\n \nTo: x@y", "X-Note: blank fold   To: x@y\n"},
+        {"From", "Eve\n <e@x.org>\nBcc: v@x.org", "From: Eve\n <e@x.org> Bcc: v@x.org\n"},
+        {"Subject", "\xC3\xA9\n Bcc: v@x.org", "Subject: =?utf-8?Q?=C3=A9=0A_Bcc:_v@x.org?=\n"},
+    };
+    for (const auto &c : cases) {
+        const CMimeHeaderField field(c.name, c.value);
+        EXPECT_EQ(field.ToLine(), c.line) << c.value;
+        CMimeHeader reread;
+        reread.Parse(field.ToLine());
+        EXPECT_EQ(reread.GetFields().size(), 1u) << c.value;
+    }
+}
+
+TEST(HeaderFunctions, SplitUnfoldAndNameTests)
+{
+    std::string name, value;
+    EXPECT_TRUE(SplitHeaderLine("  Subject :  a: b \r", name, value));
+    EXPECT_EQ(name, "Subject");
+    EXPECT_EQ(value, "a: b");
+    SetLastErrorText(std::string("old"));
+    EXPECT_FALSE(SplitHeaderLine("no colon", name, value));
+    EXPECT_FALSE(HasLastErrorText());
+
+    EXPECT_EQ(UnfoldHeaderValue("a\n\tb\n c"), "a b c");
+    EXPECT_EQ(UnfoldHeaderValue("a\n\n\tb"), "a b");
+    EXPECT_EQ(UnfoldHeaderValue("a\nb"), "a\nb");
+
+    EXPECT_TRUE(IsContentHeaderName("content-TYPE"));
+    EXPECT_FALSE(IsContentHeaderName("Content"));
+    EXPECT_TRUE(IsEncodableHeaderName("reply-to"));
+    EXPECT_FALSE(IsEncodableHeaderName("Sender"));
+}
+
+TEST(CMimeHeader, ForEachWalksASnapshotAndReportsOurExceptions)
+{
+    CMimeHeader header;
+    header.Parse("A: 1\nB: 2\nC: 3\n");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(header.ForEach([&](const std::string &name, const std::string &value) {
+        seen.push_back(name + "=" + value);
+        header.SetHeader(name, ""); // changing the walked list is allowed
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A=1", "B=2", "C=3"}));
+    EXPECT_TRUE(header.GetFields().empty());
+
+    header.Parse("A: 1\nB: 2\n");
+    int calls = 0;
+    EXPECT_FALSE(header.ForEach([&](const std::string &, const std::string &) {
+        ++calls;
+        ThrowVekException("stopped here", 0);
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(GetLastErrorText(), "stopped here");
+    EXPECT_THROW(header.ForEach([](const std::string &, const std::string &) { throw 42; }), int);
+}
+
+TEST(CMimeHeader, CopyMissingFromSkipsContentFieldsAndPresentNames)
+{
+    CMimeHeader source, target;
+    source.Parse("From: a@b\nContent-Type: text/html\nSubject: =?utf-8?Q?caf=C3=A9?=\nTo: new@x\nX-Empty: \n");
+    target.Parse("To: kept@x\n");
+    target.CopyMissingFrom(source);
+    EXPECT_EQ(Written(target), "To: kept@x\nFrom: a@b\nSubject: =?utf-8?Q?caf=C3=A9?=\n");
+}
+
+} // namespace
