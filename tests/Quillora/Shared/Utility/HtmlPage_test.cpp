@@ -126,6 +126,15 @@ TEST(HtmlPage, FragmentGetsADocument) {
   EXPECT_EQ(Written(page).rfind("<html>", 0), 0u);
 }
 
+TEST(HtmlPage, KeepsTheBytesWhateverCharsetTheyDeclare) {
+  // Texts are UTF-8 throughout; a declared charset must not make the page convert them,
+  // and a stray byte that is not UTF-8 stays as it is.
+  CHtmlPage page;
+  ASSERT_TRUE(page.Load("<meta charset=iso-8859-1><p>Gr\xC3\xBC\xC3\x9F" "e \xE4</p>"));
+  const std::string html = Written(page);
+  EXPECT_NE(html.find("<p>Gr\xC3\xBC\xC3\x9F" "e \xE4</p>"), std::string::npos) << html;
+}
+
 TEST(HtmlPage, DeepNestingKeepsItsTextAndTheStack) {
   std::string html;
   for (int i = 0; i < 100000; ++i) html += "<font>";
