@@ -16,7 +16,7 @@ struct AddressCase {
   const char* display;
 };
 
-TEST(Address, EmailAndDisplayName) {
+TEST(SingleAddress, EmailAndDisplayName) {
   const AddressCase cases[] = {
       {"John Smith <john@x.example>", "john@x.example", "John Smith"},
       {"\"Smith, John\" <john@x.example>", "john@x.example", "Smith, John"},
@@ -43,7 +43,7 @@ TEST(Address, EmailAndDisplayName) {
   }
 }
 
-TEST(Address, GarbageNeverFails) {
+TEST(SingleAddress, GarbageNeverFails) {
   for (const char* text : {"<<<>>>", ">", "\"", "(", "\\", "\"\\", "((((", "<\"", "a\"b(c<d>e", "\n\r\t"}) {
     int end = -5;
     std::string address;
@@ -58,7 +58,7 @@ TEST(Address, GarbageNeverFails) {
   }
 }
 
-TEST(Address, PartsGiveTheirEnds) {
+TEST(SingleAddress, PartsGiveTheirEnds) {
   int end = 0;
   std::string value;
   const std::string text = "Jane Roe <jane@x.example> (work)";

@@ -52,7 +52,7 @@ TEST(ReplaceNoCase, ReplacesEveryOccurrenceOnce) {
   EXPECT_EQ(overlapping, "ba");
 }
 
-TEST(SmallPredicates, Work) {
+TEST(TextPredicates, EqualityDigitsPrefixAndTrim) {
   EXPECT_TRUE(StringEquals("a", "a"));
   EXPECT_FALSE(StringEquals("a", "A"));
   EXPECT_TRUE(IsAllDigits(""));
@@ -64,7 +64,7 @@ TEST(SmallPredicates, Work) {
   EXPECT_EQ(TrimText(" \t\r\n a b \v\f"), "a b");
 }
 
-TEST(Scanners, RejectPositionsOutsideTheTextAndLeaveOutputs) {
+TEST(PositionScanners, RejectPositionsOutsideTheTextAndLeaveOutputs) {
   const std::string text = "12 (x) \"q\"";
   for (int position : {-1, static_cast<int>(text.size()), 500}) {
     int out = 99;
@@ -85,7 +85,7 @@ TEST(Scanners, RejectPositionsOutsideTheTextAndLeaveOutputs) {
   EXPECT_FALSE(ParseNumber(text, 0, nullptr));
 }
 
-TEST(Scanners, WhitespaceAndNumbers) {
+TEST(PositionScanners, WhitespaceAndNumbers) {
   int end = 0;
   EXPECT_TRUE(SkipWhitespace(" \t\n\rx", 0, &end));
   EXPECT_EQ(end, 3);  // a carriage return is not white space here
@@ -102,7 +102,7 @@ TEST(Scanners, WhitespaceAndNumbers) {
   }
 }
 
-TEST(Scanners, DelimitedQuotedAndComments) {
+TEST(PositionScanners, DelimitedQuotedAndComments) {
   int end = 0;
   std::string token;
   EXPECT_TRUE(ParseDelimited("(abc) x", 0, "([", ")]", &end, &token));
