@@ -74,6 +74,10 @@ std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string& dataPath, const 
         return nullptr;
     }
     store->m_freeTable = std::make_unique<CSTable>();
+    // The store serves the tables of every thread, while a flag belongs to the thread that
+    // made the object and only that thread's validation clears it: a flag set here would
+    // stop the other thread's memo writes for good. The tables' own flags guard them.
+    UnregisterValidation(store->m_freeTable.get());
     if (!store->m_freeTable->Open(freeTablePath, kFreeTableSchema, false, true))
         return nullptr;
     store->LoadFreeBlocks();

@@ -285,7 +285,11 @@ void CSSIndexInMem::Rebuild()
 
 void CSSIndexInMem::Insert(int record)
 {
-    CSTable& table = TableOf(m_table);
+    Insert(record, TableOf(m_table));
+}
+
+void CSSIndexInMem::Insert(int record, CSTable& table)
+{
     const std::string key = ReadKey(table, m_keyColumn, record);
     const int position = LowerBoundOf(table, m_keyColumn, m_less, GetCount(), key,
                                       [this](int i) { return m_entries[static_cast<size_t>(i)]; });
@@ -303,7 +307,12 @@ void CSSIndexInMem::Remove(int record)
 
 void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records)
 {
-    CollectMatches(TableOf(m_table), m_keyColumn, m_less, GetCount(), key,
+    FindAll(key, records, TableOf(m_table));
+}
+
+void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records, CSTable& table)
+{
+    CollectMatches(table, m_keyColumn, m_less, GetCount(), key,
                    [this](int i) { return m_entries[static_cast<size_t>(i)]; }, records);
 }
 
@@ -398,7 +407,7 @@ int CSSIndexCore::LowerBound(const uint8_t* view, int count, const std::string& 
 void CSSIndexCore::Insert(int record)
 {
     if (auto inMem = ActiveInMem()) {
-        inMem->Insert(record);
+        inMem->Insert(record, TableOf(m_table));
         return;
     }
     VerifyOnFirstUse();
@@ -473,7 +482,7 @@ void CSSIndexCore::Remove(int record)
 void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
 {
     if (auto inMem = ActiveInMem()) {
-        inMem->FindAll(key, records);
+        inMem->FindAll(key, records, TableOf(m_table));
         return;
     }
     VerifyOnFirstUse();

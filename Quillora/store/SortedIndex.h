@@ -54,6 +54,10 @@ public:
     void Insert(int record);
     void Remove(int record);
     void FindAll(const std::string& key, std::vector<int>& records);
+    // The same, reading the keys through another object's table on the same file (an
+    // index object of another thread that shares this in-memory form).
+    void Insert(int record, CSTable& keys);
+    void FindAll(const std::string& key, std::vector<int>& records, CSTable& keys);
     void Rebuild();
     void Flush();
     // Reloads from the file unless it holds changes the file does not have yet.

@@ -58,7 +58,10 @@ TEST(Stress, GuiAndWorkerChangeTheSameTables)
         CUidlStore store(uidls, false);
         CSafeMutex tableMutex(GetTableMutexName(prospects));
         int n = 0;
-        while (!guiDone.load() || passes.load() < 5) {
+        int passesAfterGui = 0;  // a few undisturbed passes at the end
+        while (passesAfterGui < 3) {
+            if (guiDone.load())
+                ++passesAfterGui;
             ValidateAll(tableMutex);
             ++passes;
             try {
