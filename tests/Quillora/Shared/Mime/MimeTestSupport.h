@@ -5,6 +5,7 @@
 
 #include "Quillora/Shared/Mime/MimeAttachment.h"
 #include "Quillora/Shared/Mime/MimeEntity.h"
+#include "Quillora/Shared/Mime/MimeMultipart.h"
 #include "Quillora/Shared/Mime/MimeMultipartAlternative.h"
 #include "Quillora/Shared/Mime/MimeMultipartMixed.h"
 #include "Quillora/Shared/Mime/MimeMultipartRelated.h"
@@ -62,18 +63,13 @@ inline const char *KindName(const CMimeEntity &part)
 }
 
 // "kind type/subtype [body]" per part, children indented by two blanks. The body is the
-// decoded text of text parts and the stored body of the others, line feeds as "|".
+// decoded text of text parts, the preamble of containers and the stored body of the
+// others (not shown for attachments), line feeds as "|".
 inline void DumpTreeInto(const CMimeEntityPtr &part, int depth, std::string &out)
 {
     out.append(static_cast<size_t>(depth) * 2, ' ');
     out.append(KindName(*part));
     out.append(" " + part->GetContentType() + "/" + part->GetContentSubtype());
-    if (const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get())) {
-        out.append("\n");
-        for (const auto &child : multipart->GetParts())
-            DumpTreeInto(child, depth + 1, out);
-        return;
-    }
     std::string body = dynamic_cast<const CMimeAttachment *>(part.Get()) ? std::string() : part->GetBody();
     for (char &c : body)
         if (c == '\n')
@@ -81,6 +77,9 @@ inline void DumpTreeInto(const CMimeEntityPtr &part, int depth, std::string &out
     if (!body.empty())
         out.append(" [" + body + "]");
     out.append("\n");
+    if (const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get()))
+        for (const auto &child : multipart->GetParts())
+            DumpTreeInto(child, depth + 1, out);
 }
 
 inline std::string DumpTree(const CMimeEntityPtr &part)

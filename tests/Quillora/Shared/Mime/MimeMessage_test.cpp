@@ -1,0 +1,153 @@
+// Messages: message files (CR LF on disk, replaced in one step), copies, root fields,
+// normal shape, and adding and removing attachments.
+#include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/Shared/Mime/MimeMultipart.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+#include "MimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CMimeMessage, FilesUseCrLfAndLoadTheSameMessage)
+{
+    TempFolder folder;
+    CMimeMessage message;
+    message.SetFrom("Ren\xC3\xA9 <rene@example.com>");
+    message.SetTo("to@example.com");
+    message.SetSubject("Hello");
+    message.GetRoot()->SetBody("line one\nline two\n\n");
+    ASSERT_TRUE(message.SaveToFile(folder.File("m.eml")));
+    EXPECT_EQ(message.GetPath(), folder.File("m.eml"));
+    const std::string bytes = ReadBytes(folder.File("m.eml"));
+    EXPECT_EQ(bytes, "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"
+                     "From: =?utf-8?Q?Ren=C3=A9?= <rene@example.com>\r\nTo: to@example.com\r\nSubject: Hello\r\n"
+                     "\r\nline one\r\nline two\r\n\r\n");
+    // No temporary file is left beside the message.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
+
+    CMimeMessage loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(folder.File("m.eml")));
+    EXPECT_EQ(loaded.GetFromName(), "Ren\xC3\xA9");
+    EXPECT_EQ(loaded.GetFromEmail(), "rene@example.com");
+    EXPECT_EQ(loaded.GetToEmail(), "to@example.com");
+    EXPECT_EQ(loaded.GetRoot()->GetBody(), "line one\nline two"); // trailing line ends are lost on reading
+
+    WriteBytes(folder.File("lf.eml"), "Subject: x\n\nbody\n");
+    WriteBytes(folder.File("crlf.eml"), "Subject: x\r\n\r\nbody\r\n");
+    CMimeMessage lf, crlf;
+    ASSERT_TRUE(lf.LoadFromFile(folder.File("lf.eml")));
+    ASSERT_TRUE(crlf.LoadFromFile(folder.File("crlf.eml")));
+    EXPECT_EQ(lf.ToString(), crlf.ToString());
+}
+
+TEST(CMimeMessage, FailedLoadsKeepTheOldContentAndFailedSavesReport)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("empty.eml"), "");
+    CMimeMessage message;
+    message.SetSubject("kept");
+    EXPECT_FALSE(message.LoadFromFile(folder.File("empty.eml")));
+    EXPECT_EQ(message.GetPath(), folder.File("empty.eml"));
+    EXPECT_EQ(message.GetSubject(), "kept");
+    EXPECT_FALSE(message.LoadFromFile(folder.File("missing.eml")));
+    EXPECT_EQ(message.GetSubject(), "kept");
+
+    EXPECT_FALSE(message.SaveToFile(folder.File("no/folder/m.eml")));
+    EXPECT_NE(GetLastErrorText().find("no/folder/m.eml"), std::string::npos);
+    message.SetRoot(CMimeEntityPtr());
+    EXPECT_FALSE(message.SaveToFile(folder.File("m.eml")));
+    EXPECT_EQ(message.ToString(), "");
+    EXPECT_THROW(message.GetSubject(), CVekException);
+}
+
+TEST(CMimeMessage, CopiesAreIndependentAndOneChildRootsAreReduced)
+{
+    CMimeMessage source;
+    source.Parse("From: a@b\nSubject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+                 "Content-Type: text/plain\nX-Part: p\n\nonly child\n--b--\n");
+    EXPECT_EQ(DumpTree(source.GetRoot()), "text text/plain [only child]\n");
+    EXPECT_EQ(source.GetHeaderText(), "Content-Type: text/plain\nX-Part: p\nFrom: a@b\nSubject: s\n\n");
+
+    CMimeMessage copy(source);
+    copy.SetSubject("changed");
+    EXPECT_EQ(source.GetSubject(), "s");
+    CMimeMessage assigned;
+    assigned = source;
+    assigned = assigned;
+    EXPECT_EQ(assigned.ToString(), source.ToString());
+}
+
+TEST(CMimeMessage, FindPartPrefersDirectChildren)
+{
+    CMimeMessage message;
+    message.Parse("Content-Type: multipart/mixed; boundary=o\n\n--o\n"
+                  "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n<p>deep</p>\n"
+                  "--r\nContent-Type: image/png\nContent-ID: <i>\n\nPNG\n--r--\n--o\n"
+                  "Content-Type: application/pdf\nContent-Disposition: attachment; filename=a.pdf\n\nPDF\n--o\n"
+                  "Content-Type: text/html\nContent-Disposition: attachment; filename=h.html\n\n<p>att</p>\n--o--\n");
+    const CMimeEntityPtr html = CMimeMessage::FindPart(message.GetRoot(), "text", "html", false);
+    ASSERT_FALSE(html.IsEmpty());
+    EXPECT_EQ(html->GetBody(), "<p>deep</p>");
+    const CMimeEntityPtr attached = CMimeMessage::FindPart(message.GetRoot(), "TEXT", "HTML", true);
+    EXPECT_TRUE(attached->IsAttachment()); // the direct child wins over the deeper text
+    EXPECT_TRUE(CMimeMessage::FindPart(message.GetRoot(), "audio", "mpeg", true).IsEmpty());
+    // The embedded picture is part of the text, not an attachment.
+    ASSERT_EQ(message.GetAttachmentCount(), 2u);
+    EXPECT_EQ(message.GetAttachmentFileName(0), "a.pdf");
+    EXPECT_EQ(message.GetAttachmentFileName(1), "h.html");
+    EXPECT_THROW(message.GetAttachment(2), CVekException);
+    EXPECT_THROW(message.GetAttachmentFileName(2), CVekException);
+}
+
+TEST(CMimeMessage, AddingAndRemovingAttachmentsKeepsTheRootFields)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("a.txt"), "attached bytes");
+    CMimeMessage message;
+    message.Parse("From: a@b\nTo: c@d\nSubject: s\nContent-Type: text/plain\n\nbody");
+    message.AddAttachment(folder.File("a.txt"));
+    EXPECT_EQ(DumpTree(message.GetRoot()), "mixed multipart/mixed\n  text text/plain [body]\n  attachment "
+                                           "application/octet-stream\n");
+    EXPECT_EQ(message.GetSubject(), "s");
+    EXPECT_EQ(message.GetFrom(), "a@b");
+    const auto &mixed = dynamic_cast<const CMimeMultipart &>(*message.GetRoot());
+    EXPECT_EQ(mixed.GetPart(0)->GetHeaderText(), "Content-Type: text/plain\n\n");
+    ASSERT_EQ(message.GetAttachmentCount(), 1u);
+    EXPECT_EQ(message.GetAttachmentFileName(0), "a.txt");
+
+    // A file that cannot be read changes nothing.
+    const std::string before = message.ToString();
+    EXPECT_THROW(message.AddAttachment(folder.File("missing.txt")), CVekException);
+    EXPECT_EQ(message.ToString(), before);
+
+    // Saved and loaded, the attachment is found again.
+    ASSERT_TRUE(message.SaveToFile(folder.File("m.eml")));
+    CMimeMessage loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(folder.File("m.eml")));
+    EXPECT_EQ(loaded.GetAttachmentCount(), 1u);
+
+    message.RemoveAttachment(0);
+    EXPECT_EQ(DumpTree(message.GetRoot()), "text text/plain [body]\n");
+    EXPECT_EQ(message.GetHeaderText(), "Content-Type: text/plain\nFrom: a@b\nTo: c@d\nSubject: s\n\n");
+    EXPECT_EQ(message.GetAttachmentCount(), 0u);
+    EXPECT_THROW(message.RemoveAttachment(0), CVekException);
+}
+
+TEST(CMimeMessage, RemoveAttachmentChecksWhereTheAttachmentLies)
+{
+    CMimeMessage message;
+    message.Parse("Content-Type: multipart/alternative; boundary=a\n\n--a\n\nplain\n--a\n"
+                  "Content-Type: application/pdf\nContent-Disposition: attachment\n\nPDF\n--a--\n");
+    ASSERT_EQ(message.GetAttachmentCount(), 1u);
+    try {
+        message.RemoveAttachment(0);
+        FAIL() << "no mixed container";
+    } catch (const CVekException &e) {
+        EXPECT_NE(e.GetMessage().find("mimemessage(999)"), std::string::npos) << e.GetMessage();
+    }
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// Multipart containers and the part parser, shown as tree dumps: boundaries, the text
+// form, splitting a body into children (also damaged bodies), flattening, and the rules
+// of the alternative, mixed and related kinds.
+#include "Quillora/Shared/Mime/MimeMultipartAlternative.h"
+#include "Quillora/Shared/Mime/MimeMultipartMixed.h"
+#include "Quillora/Shared/Mime/MimeMultipartRelated.h"
+#include "Quillora/Shared/Mime/MimeParser.h"
+#include "Quillora/Shared/Mime/MimeText.h"
+
+#include "MimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+CMimeEntityPtr Text(const std::string &subtype, const std::string &body, const std::string &disposition = "")
+{
+    CMimeEntityPtr part(new CMimeText);
+    part->SetContentType("text/" + subtype);
+    part->SetBody(body);
+    if (!disposition.empty())
+        part->SetHeader("Content-Disposition", disposition);
+    return part;
+}
+
+CMimeEntityPtr Attachment(const std::string &name, const std::string &contentId = "")
+{
+    CMimeEntityPtr part(new CMimeAttachment);
+    part->ParseHeader("Content-Type: image/png\nContent-Disposition: attachment; filename=" + name + "\n");
+    if (!contentId.empty())
+        part->SetHeader("Content-ID", contentId);
+    return part;
+}
+
+template <class Kind>
+Kind &As(const CMimeEntityPtr &part)
+{
+    return dynamic_cast<Kind &>(*part.Get());
+}
+
+TEST(CMimeMultipart, NewContainerTextFormAndBoundaries)
+{
+    CMimeMultipartMixed mixed;
+    const std::string boundary = mixed.GetBoundary();
+    EXPECT_TRUE(std::regex_match(boundary, std::regex("--next_part[0-9]+")));
+    EXPECT_EQ(mixed.ToString(), "Content-Type: multipart/mixed\n\t;boundary=\"" + boundary + "\"\n\n\n--" + boundary +
+                                    "--\n");
+    EXPECT_NE(CMimeMultipartAlternative().GetBoundary(), boundary);
+
+    struct Case
+    {
+        std::string contentType;
+        std::string boundary;
+    };
+    const std::vector<Case> cases = {
+        {"multipart/mixed; BOUNDARY=abc;x=1", "abc"},
+        {"multipart/mixed; boundary=abc def", "abc"},
+        {"multipart/mixed; boundary=\"a b;c\"", "a b;c"},
+        {"multipart/mixed; boundary=\"unclosed", "unclosed"},
+        {"multipart/mixed", ""},
+    };
+    for (const auto &c : cases) {
+        mixed.SetContentType(c.contentType);
+        EXPECT_EQ(mixed.GetBoundary(), c.boundary) << c.contentType;
+    }
+
+    mixed.SetContentType("multipart/mixed; charset=x");
+    mixed.SetBoundary("B1");
+    EXPECT_EQ(mixed.GetHeaderList().FindFirst("Content-Type")->GetStoredValue(),
+              "multipart/mixed; charset=x\n\t;boundary=\"B1\"");
+    mixed.SetBoundary("B2");
+    EXPECT_EQ(mixed.GetHeader("Content-Type"), "multipart/mixed; charset=x ;boundary=\"B2\"");
+}
+
+TEST(ParseMimePart, ChoosesTheClassFromTheHeaderBlock)
+{
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        std::string tree;
+    };
+    const std::vector<Case> cases = {
+        {"no content type", "Subject: x\n\nhello", "text text/plain [hello]\n"},
+        {"empty text", "", "text text/plain\n"},
+        {"picture keeps its body", "Content-Type: image/gif\n\nR0lG=\n", "entity image/gif [R0lG=|]\n"},
+        {"unknown multipart is mixed", "Content-Type: multipart/report; boundary=b\n\n--b\n\none\n--b--\n",
+         "mixed multipart/report\n  text text/plain [one]\n"},
+        {"multipart attachment stays whole",
+         "Content-Type: multipart/mixed; boundary=b\nContent-Disposition: attachment\n\n--b\n\none\n--b--",
+         "attachment multipart/mixed\n"},
+        {"CR LF header block", "Content-Type: text/html\r\n\r\n<p>", "text text/html [<p>]\n"},
+        {"alternative", "Content-Type: multipart/alternative; boundary=b\n\n--b\n\nplain\n--b\n"
+                        "Content-Type: text/html\n\n<b>h</b>\n--b--\n",
+         "alternative multipart/alternative\n  text text/plain [plain]\n  text text/html [<b>h</b>]\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DumpTree(ParseMimePart(c.text)), c.tree) << c.name;
+}
+
+TEST(CMimeMultipart, SplitsBodiesAndKeepsDamagedOnesWhole)
+{
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        bool parsed;
+        std::string tree;
+        std::string written; // "" when the text is written back as read
+    };
+    const std::string head = "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
+    const std::vector<Case> cases = {
+        {"preamble, CR LF delimiters, epilogue dropped",
+         head + "preamble\r\n--b\r\n\r\none\r\n--b\r\nContent-Type: application/pdf\r\n\r\nPDF\r\n--b--\r\nepilogue",
+         true, "mixed multipart/mixed [preamble]\n  text text/plain [one]\n  entity application/pdf [PDF]\n",
+         head + "preamble\n--b\n\none\n\n--b\nContent-Type: application/pdf\n\nPDF\n\n--b--\n"},
+        {"no closing delimiter: the final line feed goes", head + "--b\n\none\n--b\nContent-Type: x/y\n\ntwo\n",
+         true, "mixed multipart/mixed\n  text text/plain [one]\n  entity x/y [two]\n",
+         head + "\n--b\n\none\n\n--b\nContent-Type: x/y\n\ntwo\n\n--b--\n"},
+        {"no closing delimiter, no final line feed", head + "--b\nContent-Type: x/y\n\ntwo=", true,
+         "mixed multipart/mixed\n  entity x/y [two=|]\n", ""},
+        {"last delimiter open and last in the text", head + "pre\n--b\n\none\n--b\n", false,
+         "mixed multipart/mixed [pre|--b||one|--b]\n", head + "pre\n--b\n\none\n--b"},
+        {"no boundary parameter", "Content-Type: multipart/mixed\n\n--b\n\none\n--b--\n", false,
+         "mixed multipart/mixed [--b||one|--b--]\n", "Content-Type: multipart/mixed\n\n--b\n\none\n--b--"},
+        {"no delimiter at all", head + "just text\n", false, "mixed multipart/mixed [just text]\n",
+         head + "just text"},
+        {"header only", "Content-Type: multipart/mixed; boundary=b", false, "mixed multipart/mixed\n",
+         "Content-Type: multipart/mixed; boundary=b\n\n"},
+    };
+    for (const auto &c : cases) {
+        CMimeMultipartMixed part;
+        EXPECT_EQ(part.Parse(c.text), c.parsed) << c.name;
+        EXPECT_EQ(DumpTree(ParseMimePart(c.text)), c.tree) << c.name;
+        const std::string written = part.ToString();
+        if (!c.written.empty()) {
+            EXPECT_EQ(written, c.written) << c.name;
+        }
+        CMimeMultipartMixed again;
+        again.Parse(written);
+        EXPECT_EQ(again.ToString(), written) << c.name;
+    }
+}
+
+TEST(CMimeMultipart, ParsingFlattensAndKeepsWhatTheKindRefuses)
+{
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        std::string tree;
+    };
+    const std::vector<Case> cases = {
+        {"mixed in mixed is flattened",
+         "Content-Type: multipart/mixed; boundary=o\n\n--o\nContent-Type: application/a\n\nA\n--o\n"
+         "Content-Type: multipart/mixed; boundary=i\n\n--i\nContent-Type: application/b\n\nB\n--i\n"
+         "Content-Type: application/c\n\nC\n--i--\n--o--\n",
+         "mixed multipart/mixed\n  entity application/a [A]\n  entity application/b [B]\n"
+         "  entity application/c [C]\n"},
+        {"related html with picture inside alternative is kept",
+         "Content-Type: multipart/alternative; boundary=a\n\n--a\n\nplain\n--a\n"
+         "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n<img src=cid:p1>\n--r\n"
+         "Content-Type: image/png\nContent-ID: <p1>\n\nPNG\n--r--\n--a--\n",
+         "alternative multipart/alternative\n  text text/plain [plain]\n  related multipart/related\n"
+         "    text text/html [<img src=cid:p1>]\n    attachment image/png\n"},
+        {"single-child related offered to the alternative",
+         "Content-Type: multipart/alternative; boundary=a\n\n--a\n\nplain\n--a\n"
+         "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n<p>h</p>\n--r--\n--a--\n",
+         "alternative multipart/alternative\n  text text/plain [plain]\n  text text/html [<p>h</p>]\n"},
+        {"two plain texts in mixed become one (the one-child alternative is flattened)",
+         "Content-Type: multipart/mixed; boundary=m\n\n--m\n\none\n--m\n\ntwo\n--m--\n",
+         "mixed multipart/mixed\n  text text/plain [one|" + std::string(80, '-') + "||two]\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DumpTree(ParseMimePart(c.text)), c.tree) << c.name;
+}
+
+TEST(CMimeMultipart, LookupsAndBodyTextTest)
+{
+    CMimeMultipartMixed mixed;
+    mixed.AppendPart(Text("plain", "attached", "attachment; filename=a.txt"));
+    mixed.AppendPart(Text("plain", "body"));
+    EXPECT_EQ(mixed.FindPart("TEXT", "Plain"), 1);
+    EXPECT_EQ(mixed.FindPart("text", "plain", true), 0);
+    CMimeMultipart *container = nullptr;
+    EXPECT_EQ(mixed.FindPart("text", "html", false, &container), -1);
+    EXPECT_EQ(container, nullptr);
+    mixed.FindPart("text", "plain", false, &container);
+    EXPECT_EQ(container, &mixed);
+
+    EXPECT_FALSE(CMimeMultipart::IsBodyTextPart(Text("html", "x", "inline")));
+    EXPECT_TRUE(CMimeMultipart::IsBodyTextPart(Text("html", "x", "Inline")));
+    EXPECT_FALSE(CMimeMultipart::IsBodyTextPart(Text("enriched", "x")));
+    EXPECT_FALSE(CMimeMultipart::IsBodyTextPart(CMimeEntityPtr()));
+
+    mixed.MovePartToFront(1);
+    EXPECT_EQ(mixed.GetPart(0)->GetBody(), "body");
+}
+
+TEST(MultipartKinds, AlternativeRules)
+{
+    CMimeMultipartAlternative alternative;
+    alternative.SetText("Hello\nworld", false);
+    ASSERT_EQ(alternative.GetPartCount(), 2u);
+    EXPECT_EQ(alternative.GetPart(0)->GetContentSubtype(), "plain");
+    EXPECT_EQ(alternative.GetPart(0)->GetBody(), "Hello\nworld");
+    EXPECT_EQ(alternative.GetPart(1)->GetContentSubtype(), "html");
+    EXPECT_NE(alternative.GetPart(1)->GetBody().find("<html>"), std::string::npos);
+
+    EXPECT_FALSE(alternative.AddPart(Attachment("x.png")));
+    EXPECT_TRUE(alternative.AddPart(Text("plain", "again")));
+    EXPECT_EQ(alternative.GetPartCount(), 2u);
+    EXPECT_EQ(alternative.GetPart(0)->GetBody(), "Hello\nworld\n" + std::string(80, '-') + "\n\nagain");
+
+    CMimeEntityPtr htmlOnly(new CMimeMultipartAlternative);
+    As<CMimeMultipart>(htmlOnly).AppendPart(Text("html", "<p>Hi <b>there</b></p>"));
+    htmlOnly->Normalize();
+    EXPECT_EQ(DumpTree(htmlOnly), "alternative multipart/alternative\n  text text/plain [Hi there]\n"
+                                  "  text text/html [<p>Hi <b>there</b></p>]\n");
+}
+
+TEST(MultipartKinds, MixedRules)
+{
+    CMimeEntityPtr mixed(new CMimeMultipartMixed);
+    auto &container = As<CMimeMultipart>(mixed);
+    container.AppendPart(Attachment("a.png"));
+    container.AppendPart(Text("html", "<p>h</p>"));
+    container.AppendPart(Text("plain", "p"));
+    mixed->Normalize();
+    EXPECT_EQ(DumpTree(mixed), "mixed multipart/mixed\n  alternative multipart/alternative\n"
+                               "    text text/plain [p]\n    text text/html [<p>h</p>]\n  attachment image/png\n");
+
+    CMimeEntityPtr second(new CMimeMultipartMixed);
+    auto &other = As<CMimeMultipart>(second);
+    other.AppendPart(Text("html", "<p>old</p>"));
+    other.AppendPart(Attachment("b.png"));
+    other.SetText("new plain", false);
+    EXPECT_EQ(DumpTree(second), "mixed multipart/mixed\n  attachment image/png\n  text text/plain [new plain]\n");
+    second->Normalize();
+    EXPECT_EQ(DumpTree(second), "mixed multipart/mixed\n  text text/plain [new plain]\n  attachment image/png\n");
+
+    other.SetText("<p>now html</p>", true);
+    ASSERT_EQ(other.GetPart(0)->GetContentSubtype(), "alternative");
+    const std::string contentType = second->GetHeader("Content-Type");
+    EXPECT_TRUE(std::regex_match(contentType, std::regex("multipart/mixed; type=\"multipart/alternative\" "
+                                                         ";boundary=\"--next_part[0-9]+\"")))
+        << contentType;
+}
+
+TEST(MultipartKinds, RelatedRules)
+{
+    const std::string text = "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n"
+                             "<img src=\"cid:keep\"><img src=\"cid:drop\">\n--r\nContent-Type: image/png\n"
+                             "Content-ID: <keep>\nContent-Disposition: attachment\n\nK\n--r\nContent-Type: image/gif\n"
+                             "Content-ID: <drop>\nContent-Disposition: attachment\n\nD\n--r\nContent-Type: image/gif\n"
+                             "Content-Disposition: attachment\n\nN\n--r--\n";
+    CMimeEntityPtr related = ParseMimePart(text);
+    EXPECT_EQ(DumpTree(related), "related multipart/related\n  text text/html [<img src=\"cid:keep\"><img "
+                                 "src=\"cid:drop\">]\n  attachment image/png\n  attachment image/gif\n"
+                                 "  attachment image/gif\n");
+    As<CMimeMultipart>(related).SetText("<img src=\"cid:keep\">", true);
+    const auto &parts = As<CMimeMultipart>(related).GetParts();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0]->GetContentSubtype(), "alternative");
+    EXPECT_EQ(parts[1]->GetHeader("Content-ID"), "<keep>");
+}
+
+} // namespace
