@@ -3,6 +3,10 @@
 
 #include "Kelvane/LowerCase.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace kelvane {
 
 namespace {
@@ -90,6 +94,11 @@ Pattern::Pattern(std::string_view source)
     if (elements_.size() >= 2 && elements_[0].kind == Kind::Set && elements_[0].repeat &&
         elements_[1].kind == Kind::Set && (elements_[0].set & elements_[1].set).none())
         skipLeadingRun_ = true;
+    if (!elements_.empty() && elements_[0].kind == Kind::Set && !elements_[0].repeat &&
+        elements_[0].set.count() <= 2)
+        for (size_t b = 0; b < 256; ++b)
+            if (elements_[0].set[b])
+                leadingBytes_.push_back(static_cast<unsigned char>(b));
 }
 
 size_t Pattern::LiteralPrefixLength() const
@@ -155,8 +164,26 @@ bool Pattern::MatchFrom(std::string_view text, size_t element, size_t pos, size_
 Pattern::Match Pattern::Find(std::string_view text, size_t from) const
 {
     const Element *first = elements_.empty() ? nullptr : &elements_[0];
+    // Next occurrence of each leading byte at or after the current start.
+    std::array<size_t, 2> next = {0, 0};
+    std::array<bool, 2> known = {false, false};
     for (size_t start = from; start <= text.size();) {
-        if (first != nullptr && first->kind == Kind::Set) {
+        if (!leadingBytes_.empty()) {
+            size_t candidate = text.size();
+            for (size_t i = 0; i < leadingBytes_.size(); ++i) {
+                if (!known[i] || next[i] < start) {
+                    const char *hit = start < text.size() ? static_cast<const char *>(std::memchr(
+                                                                text.data() + start, leadingBytes_[i], text.size() - start))
+                                                          : nullptr;
+                    next[i] = hit == nullptr ? text.size() : static_cast<size_t>(hit - text.data());
+                    known[i] = true;
+                }
+                candidate = std::min(candidate, next[i]);
+            }
+            start = candidate;
+            if (start == text.size())
+                return {};
+        } else if (first != nullptr && first->kind == Kind::Set) {
             while (start < text.size() && !first->set[static_cast<unsigned char>(text[start])])
                 ++start;
             if (start == text.size())

@@ -53,6 +53,9 @@ private:
 
     std::vector<Element> elements_;
     bool skipLeadingRun_ = false;
+    // The bytes a single leading character can be (at most two, as a letter and
+    // its capital): candidates are then found with memchr, not byte by byte.
+    std::vector<unsigned char> leadingBytes_;
 };
 
 }  // namespace kelvane
