@@ -116,33 +116,51 @@ void SqliteDataSource::MergeTables() {
 }
 
 void SqliteDataSource::MergeTable(const std::string& table) {
+  const std::string source = Sql("%1%.%2%", names::ChangesAlias, table);
   QuerySpec journalTable;
-  journalTable.table = Sql("%1%.%2%", names::ChangesAlias, table);
+  journalTable.table = source;
   std::vector<std::string> columns;
   for (const Column& column : GetColumns(journalTable)) {
     if (!SameColumnName(column.name, names::NewFlagColumn)) columns.push_back(column.name);
   }
   // The deleted-ids table has one column, named like the table's id column.
-  SqliteStatement deleted = database_.Prepare(
-      Sql("SELECT * FROM %1%.%2%%3%;", names::ChangesAlias, table, names::DeletedIdsSuffix));
+  SqliteStatement deleted =
+      database_.Prepare(Sql("SELECT * FROM %1%%2%;", source, names::DeletedIdsSuffix));
   const std::string idColumn = deleted.ColumnName(0);
 
-  // Rows new in the journal carry provisional ids; they go in with a NULL id so that the
-  // file's integer primary key gives them fresh ones. The journal keeps its own ids, so a
-  // merge that fails leaves the journal as it was and can be tried again.
+  // Changed copies of committed rows go in first, under their own ids. Were a new row
+  // inserted before them, it could take the id of a committed row that another connection
+  // deleted meanwhile, and the copy would then replace it.
+  database_.Execute(Sql("INSERT OR REPLACE INTO MAIN.%1% (%2%) SELECT %2% FROM %3% WHERE %4%=0;",
+                        table, JoinNames(columns), source, names::NewFlagColumn));
+
+  // The deletions take only rows that are in the file now. The new rows inserted next get
+  // ids the file chooses, which may be an id listed here whose row is already gone; a
+  // deletion by that id would take the new row instead.
+  std::vector<SqlValue> present;
+  const std::string findRow = Sql("SELECT 1 FROM MAIN.%1% WHERE %2%=?;", table, idColumn);
+  while (deleted.Step()) {
+    const SqlValue id = deleted.ColumnValue(0);
+    if (database_.Prepare(findRow).Bind(1, id).Step()) present.push_back(id);
+  }
+
+  // Rows new in the journal carry provisional ids; they go in with a NULL id, in the order
+  // they were made, so that the file's integer primary key gives them fresh ones. The
+  // journal keeps its own ids, so a merge that fails leaves the journal as it was and can
+  // be tried again.
   std::vector<std::string> selected;
   for (const std::string& column : columns) {
-    selected.push_back(SameColumnName(column, idColumn)
-                           ? Sql("CASE WHEN %1%=1 THEN NULL ELSE %2% END", names::NewFlagColumn, column)
-                           : column);
+    selected.push_back(SameColumnName(column, idColumn) ? std::string("NULL") : column);
   }
-  database_.Execute(Sql("INSERT OR REPLACE INTO MAIN.%1% (%2%) SELECT %3% FROM %4%.%1%;", table,
-                        JoinNames(columns), JoinNames(selected), names::ChangesAlias));
+  database_.Execute(Sql("INSERT OR REPLACE INTO MAIN.%1% (%2%) SELECT %3% FROM %4% WHERE %5%=1 "
+                        "ORDER BY %4%.%6%;",
+                        table, JoinNames(columns), JoinNames(selected), source,
+                        names::NewFlagColumn, idColumn));
 
   const std::string deleteRow = Sql("DELETE FROM MAIN.%1% WHERE %2%=?;", table, idColumn);
-  while (deleted.Step()) {
+  for (const SqlValue& id : present) {
     try {
-      database_.Prepare(deleteRow).Bind(1, deleted.ColumnValue(0)).Run();
+      database_.Prepare(deleteRow).Bind(1, id).Run();
     } catch (const SqliteError&) {
       // A row that cannot be deleted stays; the other deletions still go ahead.
     }

@@ -1,5 +1,7 @@
 // Pending changes: seen by this connection only, merged into the file in one step, and
 // kept intact when the merge fails.
+#include <functional>
+
 #include "tests/Components/vaultry/VaultryFixture.h"
 
 namespace vaultry_test {
@@ -73,8 +75,12 @@ TEST_F(JournalTest, CommitGivesNewRowsFreshIdsAndEndsTheirProvisionalOnes) {
   EXPECT_THROW(added->Set("NAME", "x"), vaultry::RowNotFoundError);
   EXPECT_EQ(rows->Find("NAME='O''Brien \"quoted\" ''); DROP TABLE Items; --'"), vaultry::RowSet::NotFound);
 
-  // A commit with nothing pending changes nothing.
+  // A commit with nothing pending changes nothing, nor does one whose journal holds only
+  // the empty tables that a query made.
   const std::string bytes = ReadBytes(database_);
+  connection_->Commit();
+  EXPECT_EQ(ReadBytes(database_), bytes);
+  Select();
   connection_->Commit();
   EXPECT_EQ(ReadBytes(database_), bytes);
 }
@@ -149,6 +155,49 @@ TEST_F(JournalTest, DeletionsReachTheFileOnlyForCommittedRows) {
   Shell("DELETE FROM Items WHERE ID=1;");
   connection_->Commit();
   EXPECT_EQ(Shell("SELECT ID, NAME FROM Items ORDER BY ID;"), "2|b\n3|c\n");
+}
+
+// The file gives a new row an id of its own choosing, which may be the id of a committed
+// row that another process deleted while the journal held a change or a deletion of it.
+// Neither the changed copy nor the listed deletion may then take the new row.
+TEST_F(JournalTest, MergeNeverTakesANewRowForACommittedOne) {
+  struct Case {
+    const char* name;
+    std::function<void(vaultry::RowSet&)> pending;  // on the set {a, b}
+    bool otherDeletesB;
+    const char* file;  // ID|NAME after the commit
+  } const cases[] = {
+      {"deleted here and there, then a new row",
+       [](vaultry::RowSet& rows) {
+         rows.DeleteRow(1);
+         AddNamed(rows, "c");
+       },
+       true, "1|a\n2|c\n"},
+      {"a new row, then a change of a row deleted there",
+       [](vaultry::RowSet& rows) {
+         AddNamed(rows, "c");
+         Owned<vaultry::Row>(rows.GetRow(1))->Set("NAME", "B");
+       },
+       true, "1|a\n2|B\n3|c\n"},
+      {"a row changed after its deletion stays deleted",
+       [](vaultry::RowSet& rows) {
+         Owned<vaultry::Row> b(rows.GetRow(1));
+         rows.DeleteRow(1);
+         b->Set("NAME", "B");
+         AddNamed(rows, "c");
+       },
+       false, "1|a\n3|c\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connection_.reset(CreateConnection());
+    std::filesystem::remove(database_);
+    OpenWithItems({"a", "b"});
+    c.pending(*Select());
+    if (c.otherDeletesB) Shell("DELETE FROM Items WHERE ID=2;");
+    connection_->Commit();
+    EXPECT_EQ(Shell("SELECT ID, NAME FROM Items ORDER BY ID;"), c.file);
+  }
 }
 
 }  // namespace
