@@ -4,7 +4,6 @@
 #include "Kelvane/LowerCase.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace kelvane {
@@ -161,26 +160,33 @@ bool Pattern::MatchFrom(std::string_view text, size_t element, size_t pos, size_
     return true;
 }
 
+size_t Pattern::NextLeadingByte(std::string_view text, size_t start) const
+{
+    // Block by block, so that a byte that does not occur nearby (the capital of a
+    // letter in lower-cased text) never costs a scan to the end of the text: a
+    // search costs the distance to the next candidate, which keeps repeated
+    // searches from successive positions linear in total.
+    constexpr size_t block = 256;
+    for (size_t blockStart = start; blockStart < text.size(); blockStart += block) {
+        const size_t blockEnd = std::min(text.size(), blockStart + block);
+        size_t best = blockEnd;
+        for (unsigned char b : leadingBytes_) {
+            const void *hit = std::memchr(text.data() + blockStart, b, best - blockStart);
+            if (hit != nullptr)
+                best = static_cast<size_t>(static_cast<const char *>(hit) - text.data());
+        }
+        if (best < blockEnd)
+            return best;
+    }
+    return text.size();
+}
+
 Pattern::Match Pattern::Find(std::string_view text, size_t from) const
 {
     const Element *first = elements_.empty() ? nullptr : &elements_[0];
-    // Next occurrence of each leading byte at or after the current start.
-    std::array<size_t, 2> next = {0, 0};
-    std::array<bool, 2> known = {false, false};
     for (size_t start = from; start <= text.size();) {
         if (!leadingBytes_.empty()) {
-            size_t candidate = text.size();
-            for (size_t i = 0; i < leadingBytes_.size(); ++i) {
-                if (!known[i] || next[i] < start) {
-                    const char *hit = start < text.size() ? static_cast<const char *>(std::memchr(
-                                                                text.data() + start, leadingBytes_[i], text.size() - start))
-                                                          : nullptr;
-                    next[i] = hit == nullptr ? text.size() : static_cast<size_t>(hit - text.data());
-                    known[i] = true;
-                }
-                candidate = std::min(candidate, next[i]);
-            }
-            start = candidate;
+            start = NextLeadingByte(text, start);
             if (start == text.size())
                 return {};
         } else if (first != nullptr && first->kind == Kind::Set) {

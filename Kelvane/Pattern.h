@@ -50,6 +50,7 @@ private:
     bool MatchFrom(std::string_view text, size_t element, size_t pos, size_t &end,
                    std::vector<size_t> *ends) const;
     bool Accepts(const Element &element, std::string_view text, size_t pos) const;
+    size_t NextLeadingByte(std::string_view text, size_t start) const;
 
     std::vector<Element> elements_;
     bool skipLeadingRun_ = false;

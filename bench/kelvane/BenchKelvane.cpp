@@ -1,7 +1,8 @@
 // bench_kelvane: mails per second and MB/s of the bounce check over a folder of
 // real bounce messages (default: Debian's python3-flufl.bounce samples), with the
 // one-pass and the literal phrase matcher side by side; then the time of three
-// hostile mails that must each classify in well under a second.
+// hostile mails that must each classify in well under a second. Exits with 1 when
+// a target is missed.
 // Usage: bench_kelvane [corpus-folder]
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using kelvane::ReadMailFile;
+constexpr double TargetMailsPerSecond = 10000;
 constexpr const char *DefaultCorpus = "/usr/lib/python3/dist-packages/flufl/bounce/tests/data";
 
 const kelvane::BounceClassifier &Classifier()
@@ -51,7 +53,7 @@ double Seconds(Clock::duration d)
 }
 
 // Classifies the corpus again and again for at least `minimum` seconds.
-void Throughput(const std::vector<std::string> &mails, kelvane::PhraseMatching matching, const char *name)
+double Throughput(const std::vector<std::string> &mails, kelvane::PhraseMatching matching, const char *name)
 {
     size_t bytes = 0;
     for (const std::string &mail : mails)
@@ -68,15 +70,17 @@ void Throughput(const std::vector<std::string> &mails, kelvane::PhraseMatching m
     std::printf("%-9s %10.0f mails/s %8.1f MB/s  (%zu passes, %.2f s, checksum %d)\n", name,
                 static_cast<double>(passes * mails.size()) / elapsed,
                 static_cast<double>(passes * bytes) / elapsed / 1e6, passes, elapsed, sink);
+    return static_cast<double>(passes * mails.size()) / elapsed;
 }
 
-void TimeOne(const char *name, const std::string &mail, kelvane::PhraseMatching matching)
+bool TimeOne(const char *name, const std::string &mail, kelvane::PhraseMatching matching)
 {
     const auto start = Clock::now();
     const kelvane::BounceResult result = Classifier().Check(mail, "", matching);
     const double elapsed = Seconds(Clock::now() - start);
     std::printf("%-40s %6.2f MB  code %3d  %8.3f s  %s\n", name, static_cast<double>(mail.size()) / 1e6,
                 result.code, elapsed, elapsed < 1.0 ? "under 1 s" : "OVER 1 s");
+    return elapsed < 1.0;
 }
 
 }  // namespace
@@ -84,6 +88,7 @@ void TimeOne(const char *name, const std::string &mail, kelvane::PhraseMatching 
 int main(int argc, char **argv)
 {
     const std::filesystem::path folder = argc > 1 ? argv[1] : DefaultCorpus;
+    bool withinTargets = true;
     (void)Classifier();
     const std::vector<std::string> mails = LoadCorpus(folder);
     if (mails.empty()) {
@@ -100,24 +105,28 @@ int main(int argc, char **argv)
         for (const auto &[code, count] : codes)
             std::printf(" %d:%d", code, count);
         std::printf("\n");
-        Throughput(mails, kelvane::PhraseMatching::OnePass, "one-pass");
+        const double mailsPerSecond = Throughput(mails, kelvane::PhraseMatching::OnePass, "one-pass");
+        if (mailsPerSecond < TargetMailsPerSecond) {
+            std::printf("one-pass is below the target of %.0f mails/s\n", TargetMailsPerSecond);
+            withinTargets = false;
+        }
         Throughput(mails, kelvane::PhraseMatching::Literal, "literal");
     }
 
     const std::string head = "From: MAILER-DAEMON@mx.example.net\r\nSubject: report\r\n\r\nmailbox is full\r\n";
     std::string body16 = head;
     body16.append(16u * 1024u * 1024u - body16.size(), 'a');
-    TimeOne("16 MiB body", body16, kelvane::PhraseMatching::OnePass);
+    withinTargets &= TimeOne("16 MiB body", body16, kelvane::PhraseMatching::OnePass);
     std::string forLines = head;
     while (forLines.size() < 2u * 1000u * 1000u)
         forLines += "for a@b.c\r\n";
-    TimeOne("2 MB of \"for a@b.c\" lines", forLines, kelvane::PhraseMatching::OnePass);
+    withinTargets &= TimeOne("2 MB of \"for a@b.c\" lines", forLines, kelvane::PhraseMatching::OnePass);
     std::string base64 = head;
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (size_t i = 0; base64.size() < 1024u * 1024u + head.size(); ++i)
         base64 += alphabet[(i * 7) % alphabet.size()];
     base64 += "\r\n";
-    TimeOne("1 MiB unwrapped base64 line", base64, kelvane::PhraseMatching::OnePass);
+    withinTargets &= TimeOne("1 MiB unwrapped base64 line", base64, kelvane::PhraseMatching::OnePass);
     TimeOne("1 MiB unwrapped base64 line (literal)", base64, kelvane::PhraseMatching::Literal);
-    return 0;
+    return withinTargets ? 0 : 1;
 }
