@@ -158,7 +158,11 @@ std::int64_t SqliteJournal::GetUniqueId(const QuerySpec& spec) {
   SqliteStatement maximum =
       database_.Prepare(Sql("SELECT MAX (%1%) FROM %2%;", spec.idField, spec.table));
   if (!maximum.Step()) throw AccessError("Internal error in SqliteJournal::GetUniqueId.");
-  return maximum.ColumnInt64(0, 0) + 1;
+  const std::int64_t aboveTable = maximum.ColumnInt64(0, 0) + 1;
+  // The highest new row may have been deleted, or committed with the last journal; its id
+  // would come round again and its row objects would then reach the next new row.
+  const auto next = nextNewIds_.find(spec.table);
+  return next != nextNewIds_.end() && next->second > aboveTable ? next->second : aboveTable;
 }
 
 RowId SqliteJournal::NewRow(const QuerySpec& spec) {
@@ -169,6 +173,7 @@ RowId SqliteJournal::NewRow(const QuerySpec& spec) {
       .BindInt64(1, id)
       .Run();
   if (database_.Changes() != 1) throw AccessError("Internal error in SqliteJournal::ExecInsertNew.");
+  nextNewIds_[spec.table] = id + 1;
   return RowId{id, true};
 }
 

@@ -2,8 +2,9 @@
 //
 // The journal database lives in a private temporary file inside one immediate transaction
 // until the caller commits. Reads look in the journal first and fall back to the data
-// source; new rows get provisional ids (unique within the journal's copy of their table,
-// told apart from committed ids by their flag); deleting a committed row lists its id.
+// source; new rows get provisional ids (above every id in the journal's copy of their
+// table and never given twice, told apart from committed ids by their flag); deleting a
+// committed row lists its id.
 // Queries judge a committed row that the journal holds a changed copy of by that copy.
 // Commit merges everything into the database file in one step. When the merge fails the
 // file is unchanged and the journal is opened again as it was, so a later Commit can try
@@ -54,6 +55,9 @@ class SqliteJournal final : public Journal {
   DataSource& dataSource_;
   std::string path_;  // the journal database's file; empty when there is none
   std::map<std::string, std::string> idFields_;  // table -> its registered id column
+  // table -> the lowest provisional id not given yet; kept across commits, so that the row
+  // object of a deleted or committed new row never reaches a row added after it.
+  std::map<std::string, std::int64_t> nextNewIds_;
 };
 
 }  // namespace vaultry

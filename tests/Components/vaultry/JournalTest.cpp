@@ -85,6 +85,27 @@ TEST_F(JournalTest, CommitGivesNewRowsFreshIdsAndEndsTheirProvisionalOnes) {
   EXPECT_EQ(ReadBytes(database_), bytes);
 }
 
+// A provisional id is given once: a row object of a deleted new row, or of a new row from
+// before a commit, never reaches a row added later.
+TEST_F(JournalTest, ProvisionalIdsAreNotGivenAgain) {
+  OpenWithItems({"a"});
+  auto rows = Select();
+  Owned<vaultry::Row> deleted(rows->AddRow());
+  rows->DeleteRow(1);
+  const vaultry::RowId next = AddNamed(*rows, "b");
+  EXPECT_NE(next, deleted->GetId());
+  EXPECT_THROW(deleted->Get("NAME"), vaultry::RowNotFoundError);
+
+  Owned<vaultry::Row> committed(rows->AddRow());
+  committed->Set("NAME", "c");
+  connection_->Commit();
+  AddNamed(*Select(), "d");
+  EXPECT_THROW(committed->Set("NAME", "overwritten"), vaultry::RowNotFoundError);
+  EXPECT_THROW(deleted->Get("NAME"), vaultry::RowNotFoundError);
+  connection_->Commit();
+  EXPECT_EQ(Shell("SELECT NAME FROM Items ORDER BY ID;"), "a\nb\nc\nd\n");
+}
+
 // A committed row copied into the journal by its first change keeps the storage class of
 // every other value: NULL stays NULL, numbers stay numbers, blobs stay blobs.
 TEST_F(JournalTest, ChangedCommittedRowKeepsItsOtherValuesAsTheyWere) {
