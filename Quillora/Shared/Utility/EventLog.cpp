@@ -219,6 +219,14 @@ void TrimEventLog(int32_t maxSize) {
 void SaveEventLogAs(std::string_view target) {
   const std::string path = GetEventLogPath();
   Platform::NamedMutexLock lock(GetEventLogMutex());
+  // A target that is the log itself (or a link to it) would be emptied by the copy before
+  // a byte is read: refuse it as a copy onto a file in use, and keep the log.
+  struct stat source{};
+  struct stat existing{};
+  if (::stat(path.c_str(), &source) == 0 && ::stat(ToSystemPath(target).c_str(), &existing) == 0 &&
+      source.st_dev == existing.st_dev && source.st_ino == existing.st_ino) {
+    ThrowVekException("Error saving the log file", Platform::kErrorSharingViolation);
+  }
   if (!CopyFileTail(path, 0, target)) {
     ThrowVekException("Error saving the log file", Platform::GetLastPlatformError());
   }

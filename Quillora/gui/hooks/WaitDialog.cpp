@@ -73,7 +73,9 @@ void HideWaitDialog() {
   if (dialog.view) dialog.view->TickLastLine();
   if (--state.nesting == 0) {
     if (dialog.view) dialog.view->Destroy();
-    state.stopRequested = false;
+    // The dialog is gone with its lines, bar and stop request; the next outermost scope
+    // starts from nothing, and nobody reads a dead dialog's state in the meantime.
+    state = WaitDialogState{};
   }
 }
 

@@ -46,6 +46,11 @@ TEST(MessageLogger, DiscardsUntilInstalledThenRoutesEachKind) {
 
   CMessageLogger::SetInstance(new Recording(&lines, &deletions));
   EXPECT_EQ(deletions, 1);
+  // The sink owns what it holds: the last logger must not outlive the counters it points at.
+  CMessageLogger::SetInstance(nullptr);
+  EXPECT_EQ(deletions, 2);
+  EXPECT_TRUE(WriteLog(LOGKIND_ERROR, "dropped again"));
+  EXPECT_EQ(lines.size(), 5u);
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ TEST_F(EventLogTest, TrimKeepsWholeLinesFromTheEnd) {
       {lines, 0, ""},
       {lines, 5999, lines},
       {"abcd", 3, "d"},                         // the cut is at the last byte: kept from there
+      {std::string(15, 'a') + "\nbcd\n", 10, "bcd\n"},  // the line feed at the cut itself counts
   };
   for (const Case& c : cases) {
     WriteRaw(path, c.content);
@@ -225,6 +226,21 @@ TEST_F(EventLogTest, ResourceFormatsSaveAsAndSize) {
     EXPECT_EQ(e.GetMessage(), "Error saving the log file");
     EXPECT_NE(e.GetCode(), 0u);  // the platform error of the failed copy
   }
+  // Saving the log onto itself (or a link to it) is refused and the log stays whole.
+  const std::string link = fs::path(path).parent_path() / "log-link.txt";
+  fs::remove(link);
+  fs::create_symlink(path, link);
+  for (const std::string& self : {path, link}) {
+    try {
+      SaveEventLogAs(self);
+      ADD_FAILURE() << "no exception for " << self;
+    } catch (const CVekException& e) {
+      EXPECT_EQ(e.GetMessage(), "Error saving the log file");
+      EXPECT_EQ(e.GetCode(), 32u);
+    }
+    EXPECT_EQ(ReadRaw(path), expected);
+  }
+  fs::remove(link);
   fs::remove(path);
   EXPECT_EQ(GetEventLogSize(), 0u);
 }

@@ -78,13 +78,19 @@ TEST_F(WaitDialogTest, ProgressModesDecideWhichLevelOwnsTheBar) {
 }
 
 TEST_F(WaitDialogTest, StepsWithoutADialogDoNothingAndTheBarStopsAtItsRange) {
+  {
+    CWaitScope scope;
+    scope.Show("Counting", nullptr, 10);
+    scope.StepProgress(25);
+    EXPECT_EQ(GetWaitDialogState().position, 10);
+  }
+  // A destroyed dialog leaves no bar and no lines behind.
+  EXPECT_EQ(GetWaitDialogState().position, 0);
+  EXPECT_EQ(GetWaitDialogState().range, 0);
+  EXPECT_TRUE(GetWaitDialogState().lines.empty());
   CWaitScope never;
   never.StepProgress(5);
   EXPECT_EQ(GetWaitDialogState().position, 0);
-  CWaitScope scope;
-  scope.Show("Counting", nullptr, 10);
-  scope.StepProgress(25);
-  EXPECT_EQ(GetWaitDialogState().position, 10);
 }
 
 TEST_F(WaitDialogTest, CancelledOnQuitOrOnTheShownDialogsStopRequest) {
