@@ -79,6 +79,25 @@ void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count,
     }
 }
 
+// The position of record among the entries, or -1: first among the entries that carry
+// its key (a binary search), then, for an entry that stands elsewhere (its key was
+// changed behind the index), by looking at every entry.
+template <class Entries>
+int PositionOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, int record, Entries at)
+{
+    const std::string key = ReadKey(table, keyColumn, record);
+    for (int i = LowerBoundOf(table, keyColumn, less, count, key, at); i < count; ++i) {
+        if (at(i) == record)
+            return i;
+        if (!IndexKeysEqual(less, ReadKey(table, keyColumn, at(i)), key))
+            break;
+    }
+    for (int i = 0; i < count; ++i)
+        if (at(i) == record)
+            return i;
+    return -1;
+}
+
 // Every record's key and status, read in one pass over the table.
 struct CTableKeys {
     std::vector<std::string> keys;
@@ -299,9 +318,15 @@ void CSSIndexInMem::Insert(int record, CSTable& table)
 
 void CSSIndexInMem::Remove(int record)
 {
-    auto it = std::find(m_entries.begin(), m_entries.end(), record);
-    if (it != m_entries.end())
-        m_entries.erase(it);
+    Remove(record, TableOf(m_table));
+}
+
+void CSSIndexInMem::Remove(int record, CSTable& table)
+{
+    const int position = PositionOf(table, m_keyColumn, m_less, GetCount(), record,
+                                    [this](int i) { return m_entries[static_cast<size_t>(i)]; });
+    if (position >= 0)
+        m_entries.erase(m_entries.begin() + position);
     m_dirty = true;
 }
 
@@ -452,7 +477,7 @@ void CSSIndexCore::Insert(int record)
 void CSSIndexCore::Remove(int record)
 {
     if (auto inMem = ActiveInMem()) {
-        inMem->Remove(record);
+        inMem->Remove(record, TableOf(m_table));
         return;
     }
     VerifyOnFirstUse();
@@ -466,13 +491,12 @@ void CSSIndexCore::Remove(int record)
         if (!view)
             return;
         count = static_cast<int>(m_mapping.GetSize() / 4);
-        for (int i = 0; i < count; ++i) {
-            if (EntryAt(view, i) != record)
-                continue;
+        const int i = PositionOf(TableOf(m_table), m_keyColumn, m_less, count, record,
+                                 [view](int at) { return EntryAt(view, at); });
+        if (i >= 0) {
             std::memmove(view + static_cast<size_t>(i) * 4, view + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
             found = true;
-            break;
         }
     }
     if (found && ::truncate(m_path.c_str(), static_cast<off_t>(count - 1) * 4) != 0)

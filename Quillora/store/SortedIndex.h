@@ -57,6 +57,7 @@ public:
     // The same, reading the keys through another object's table on the same file (an
     // index object of another thread that shares this in-memory form).
     void Insert(int record, CSTable& keys);
+    void Remove(int record, CSTable& keys);
     void FindAll(const std::string& key, std::vector<int>& records, CSTable& keys);
     void Rebuild();
     void Flush();

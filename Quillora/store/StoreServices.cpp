@@ -2,6 +2,7 @@
 #include "Quillora/store/StoreServices.h"
 
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/hooks/WaitDialog.h"
@@ -23,7 +24,7 @@ void StoreTrace(const char* format, ...)
     char line[1024];
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    (void)line;
+    WriteEventLog(LOG_DEBUGLVL2, std::string(line));
 }
 
 void StorePump()

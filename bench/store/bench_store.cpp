@@ -1,0 +1,303 @@
+// Record store timings on prospect tables of the real layout (1083-byte records with 65
+// memo columns) and on the received-message identifier store:
+// - bulk build of 100,000 prospects through the in-memory index;
+// - 10,000 look-ups by e-mail address at 10k, 100k and 250k rows (p50/p99);
+// - single adds at 100k rows with the index on file (p50/p99);
+// - pack of 100k rows with 10% scattered deletions (time, bytes written vs file size);
+// - 100,000 memo rewrites (p50/p99 of the first and the last 10,000: must not grow);
+// - identifier store with 50,000 entries (build, Contains p50/p99).
+// Files go to a temporary folder ($TMPDIR); run a release build.
+#include "Quillora/store/IndexedTable.h"
+#include "Quillora/store/UidlStore.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+CSTableColumnDef* BuildProspectSchema()
+{
+    static std::vector<CSTableColumnDef> schema = [] {
+        std::vector<CSTableColumnDef> columns = {
+            {kColumnText, 128, 0x200, ""}, {kColumnText, 30, 0x200, ""}, {kColumnText, 30, 0x200, ""},
+            {kColumnText, 30, 0x200, ""},  {kColumnText, 512, 0x200, ""}, {kColumnText, 4, 0x200, ""},
+            {kColumnText, 40, 0x400, ""},  {kColumnText, 40, 0x400, ""},
+        };
+        for (int i = 0; i < 64; ++i)
+            columns.push_back({kColumnMemo, 4, 0x1000, ""});
+        columns.push_back({kColumnMemo, 4, 0x2000, ""});
+        columns.push_back({0, 0, 0, nullptr});
+        return columns;
+    }();
+    return schema.data();
+}
+
+class CBenchEmailIndex : public CSSIndex<CCompareEmail, 1> {
+public:
+    CBenchEmailIndex(const CSharedPointer<CSTable>& table, const std::string& path) : CSSIndex(table, path) {}
+};
+
+class CBenchProspect : public CSSIndexedRecord<CBenchEmailIndex> {
+public:
+    using CSSIndexedRecord::CSSIndexedRecord;
+    static const CSTableColumnDef* GetColumns() { return BuildProspectSchema(); }
+    void SetDefaults()
+    {
+        Platform::NamedMutexLock lock(m_mutex);
+        SetKey(1, "Enter an email here");
+        for (int column : {2, 3, 4, 5, 7})
+            SetString(column, "");
+        SetString(6, "0");
+        SetString(8, "0");
+    }
+};
+
+using CBenchProspects = CSSIndexedArray<CBenchProspect, CBenchEmailIndex>;
+
+std::string Folder()
+{
+    static std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "storebench.XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data()));
+    }();
+    return folder;
+}
+
+std::string Email(int i)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Prospect.%07d@Example%03d.com", (i * 7919) % 10000000, i % 997);
+    return text;
+}
+
+// A table of n prospects built through the bulk path; answers the seconds it took.
+double BuildProspects(const std::string& path, int n)
+{
+    const auto start = Clock::now();
+    CBenchProspects table(path, false);
+    Platform::NamedMutexLock lock(table.GetMutex());
+    table.GetIndex()->CreateInMem();
+    {
+        CMemoryIndexRef<CBenchEmailIndex> bulk(table.GetIndex());
+        for (int i = 0; i < n; ++i) {
+            CBenchProspect row = table.GetAt(table.Add());
+            row.SetKey(1, Email(i));
+            row.SetString(2, "First" + std::to_string(i % 1000));
+            row.SetString(4, "Last");
+        }
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct CPercentiles {
+    double p50;
+    double p99;
+    double max;
+};
+
+CPercentiles Percentiles(std::vector<double> micros)
+{
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    return {at(0.50), at(0.99), micros.back()};
+}
+
+double Micros(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Bytes this process has written through write calls so far.
+double BytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    double value = 0;
+    while (io >> name >> value)
+        if (name == "wchar:")
+            return value;
+    return 0;
+}
+
+void BM_BulkBuild100k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::string path = Folder() + "/bulk.MBR";
+        const double seconds = BuildProspects(path, 100000);
+        state.counters["seconds"] = seconds;
+        state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    }
+}
+
+void BM_LookupByEmail(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const std::string path = Folder() + "/lookup" + std::to_string(rows) + ".MBR";
+    if (!std::filesystem::exists(path))
+        BuildProspects(path, rows);
+    CBenchProspects table(path, false);
+    std::mt19937 random(42);
+    for (auto _ : state) {
+        std::vector<double> micros;
+        micros.reserve(10000);
+        int found = 0;
+        for (int i = 0; i < 10000; ++i) {
+            const int which = static_cast<int>(random() % static_cast<unsigned>(rows));
+            // One in ten asks for an address that is not there.
+            const std::string key = i % 10 == 0 ? "missing" + Email(which) : Email(which);
+            const auto start = Clock::now();
+            std::vector<int> records;
+            {
+                Platform::NamedMutexLock lock(table.GetMutex());
+                table.GetIndex()->FindAll(key, records);
+            }
+            micros.push_back(Micros(start));
+            found += records.empty() ? 0 : 1;
+        }
+        const CPercentiles p = Percentiles(micros);
+        state.counters["p50_us"] = p.p50;
+        state.counters["p99_us"] = p.p99;
+        state.counters["max_us"] = p.max;
+        state.counters["found"] = found;
+    }
+}
+
+void BM_SingleAddAt100k(benchmark::State& state)
+{
+    const std::string path = Folder() + "/add.MBR";
+    BuildProspects(path, 100000);
+    CBenchProspects table(path, false);
+    for (auto _ : state) {
+        std::vector<double> micros;
+        for (int i = 0; i < 300; ++i) {
+            const auto start = Clock::now();
+            {
+                Platform::NamedMutexLock lock(table.GetMutex());
+                CBenchProspect row = table.GetAt(table.Add());
+                row.SetKey(1, "added" + Email(i));
+                row.SetString(2, "Added");
+            }
+            micros.push_back(Micros(start));
+        }
+        const CPercentiles p = Percentiles(micros);
+        state.counters["p50_us"] = p.p50;
+        state.counters["p99_us"] = p.p99;
+    }
+}
+
+void BM_Pack100kWithTenPercentDeleted(benchmark::State& state)
+{
+    const std::string path = Folder() + "/pack.MBR";
+    BuildProspects(path, 100000);
+    for (auto _ : state) {
+        CBenchProspects table(path, false);
+        Platform::NamedMutexLock lock(table.GetMutex());
+        table.GetIndex()->CreateInMem();
+        {
+            CMemoryIndexRef<CBenchEmailIndex> bulk(table.GetIndex());
+            std::mt19937 random(7);
+            for (int r = 0; r < 100000; ++r)
+                if (random() % 10 == 0)
+                    table.GetAt(r).DeleteIndexed();
+        }
+        const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+        const double writtenBefore = BytesWritten();
+        const auto start = Clock::now();
+        const int removed = table.Pack();
+        const double packSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double packWritten = BytesWritten() - writtenBefore;
+        const auto rebuildStart = Clock::now();
+        table.GetIndex()->Rebuild();
+        state.counters["pack_s"] = packSeconds;
+        state.counters["index_rebuild_s"] = std::chrono::duration<double>(Clock::now() - rebuildStart).count();
+        state.counters["removed"] = removed;
+        state.counters["written_per_file"] = packWritten / fileBytes;
+    }
+}
+
+void BM_MemoRewrites100k(benchmark::State& state)
+{
+    const std::string path = Folder() + "/memo.MBR";
+    CBenchProspects table(path, false);
+    {
+        Platform::NamedMutexLock lock(table.GetMutex());
+        for (int i = 0; i < 1000; ++i)
+            table.GetAt(table.Add()).SetKey(1, Email(i));
+    }
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        std::vector<double> micros;
+        micros.reserve(100000);
+        for (int i = 0; i < 100000; ++i) {
+            const int record = static_cast<int>(random() % 1000);
+            const int column = 9 + static_cast<int>(random() % 4);
+            const std::string text(1 + random() % 200, static_cast<char>('a' + i % 26));
+            const auto start = Clock::now();
+            table.GetAt(record).SetString(column, text);
+            micros.push_back(Micros(start));
+        }
+        const CPercentiles first = Percentiles({micros.begin(), micros.begin() + 10000});
+        const CPercentiles last = Percentiles({micros.end() - 10000, micros.end()});
+        state.counters["first10k_p50_us"] = first.p50;
+        state.counters["first10k_p99_us"] = first.p99;
+        state.counters["last10k_p50_us"] = last.p50;
+        state.counters["last10k_p99_us"] = last.p99;
+        state.counters["dat1_MB"] = static_cast<double>(std::filesystem::file_size(path + ".dat1")) / 1e6;
+    }
+}
+
+void BM_UidlStore50k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::string path = Folder() + "/UIDL.DAT";
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".IDX");
+        CUidlStore store(path, false);
+        const auto start = Clock::now();
+        for (int i = 0; i < 50000; ++i) {
+            const std::string uid = "UID" + std::to_string(i * 2654435761u % 1000000007u);
+            if (!store.Contains(uid))
+                store.GetAt(store.AddRecord()).SetUidl(uid);
+        }
+        state.counters["build_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        std::vector<double> micros;
+        std::mt19937 random(11);
+        for (int i = 0; i < 10000; ++i) {
+            const std::string uid = "UID" + std::to_string((random() % 60000) * 2654435761u % 1000000007u);
+            const auto lookup = Clock::now();
+            benchmark::DoNotOptimize(store.Contains(uid));
+            micros.push_back(Micros(lookup));
+        }
+        const CPercentiles p = Percentiles(micros);
+        state.counters["contains_p50_us"] = p.p50;
+        state.counters["contains_p99_us"] = p.p99;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BulkBuild100k)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LookupByEmail)->Arg(10000)->Arg(100000)->Arg(250000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleAddAt100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pack100kWithTenPercentDeleted)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MemoRewrites100k)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_UidlStore50k)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder());
+    return 0;
+}
