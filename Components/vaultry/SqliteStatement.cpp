@@ -46,6 +46,11 @@ SqliteStatement& SqliteStatement::Bind(int parameter, const SqlValue& value) {
     }
     void operator()(const std::string& text) const { statement.BindText(parameter, text); }
     void operator()(const SqlBlob& blob) const {
+      // An empty vector has no data pointer, and a blob bound from a null pointer is NULL.
+      if (blob.bytes.empty()) {
+        statement.CheckBind(sqlite3_bind_zeroblob(statement.statement_, parameter, 0));
+        return;
+      }
       statement.CheckBind(sqlite3_bind_blob64(statement.statement_, parameter, blob.bytes.data(),
                                               blob.bytes.size(), SQLITE_TRANSIENT));
     }

@@ -111,20 +111,21 @@ TEST_F(JournalTest, ProvisionalIdsAreNotGivenAgain) {
 TEST_F(JournalTest, ChangedCommittedRowKeepsItsOtherValuesAsTheyWere) {
   connection_->Open(database_.string());
   connection_->Execute(
-      "CREATE TABLE Mixed (ID INTEGER PRIMARY KEY, EMPTY, WHOLE, REALNUM, BYTES, TEXTUAL, NOTE);"
-      "INSERT INTO Mixed VALUES (5, NULL, 42, 1.5, x'00ff', '007', 'old');");
+      "CREATE TABLE Mixed (ID INTEGER PRIMARY KEY, EMPTY, WHOLE, REALNUM, BYTES, NOBYTES, TEXTUAL, NOTE);"
+      "INSERT INTO Mixed VALUES (5, NULL, 42, 1.5, x'00ff', x'', '007', 'old');");
   Owned<vaultry::RowSet> rows(QueryOf("Mixed", "ID")->Execute());
   Owned<vaultry::Row> row(rows->GetRow(0));
   EXPECT_EQ(row->Get("EMPTY"), "");
   EXPECT_EQ(row->Get("WHOLE"), "42");
   row->Set("NOTE", "first");
   row->Set("note", "second");  // the copy is updated, not copied again
+  EXPECT_EQ(row->Get("NOTE"), "second");
   EXPECT_EQ(row->Get("EMPTY"), "");
   EXPECT_EQ(row->Get("REALNUM"), "1.5");
   connection_->Commit();
   EXPECT_EQ(Shell("SELECT typeof(EMPTY), typeof(WHOLE), WHOLE, typeof(REALNUM), REALNUM, hex(BYTES), "
-                  "typeof(TEXTUAL), TEXTUAL, NOTE FROM Mixed;"),
-            "null|integer|42|real|1.5|00FF|text|007|second\n");
+                  "typeof(NOBYTES), length(NOBYTES), typeof(TEXTUAL), TEXTUAL, NOTE FROM Mixed;"),
+            "null|integer|42|real|1.5|00FF|blob|0|text|007|second\n");
   EXPECT_EQ(Shell("SELECT COUNT(*) FROM Mixed;"), "1\n");
 }
 
