@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/FileDescriptor.h"
@@ -29,6 +30,22 @@ int OpenOrFail(std::string_view path, int flags) {
   const int fd = ::open(ToSystemPath(path).c_str(), flags | O_CLOEXEC, 0600);
   if (fd < 0) Platform::PlatformErrorFromErrno(errno);
   return fd;
+}
+
+// Source and target open at once must be two files: copying a file's tail onto itself
+// would empty it before the first read, and appending a file to itself would read what
+// it has just written until the disk is full. Refused as the sharing violation that a
+// second open of a file in use is.
+bool IsSameOpenFile(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  if (::fstat(first, &a) != 0 || ::fstat(second, &b) != 0) {
+    Platform::PlatformErrorFromErrno(errno);
+    return true;
+  }
+  if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return false;
+  Platform::SetLastPlatformError(Platform::kErrorSharingViolation);
+  return true;
 }
 
 }  // namespace
@@ -96,8 +113,14 @@ bool CopyFileStream(int sourceFd, int targetFd) {
 bool CopyFileTail(std::string_view sourcePath, int64_t offset, std::string_view targetPath) {
   Platform::FileDescriptor source(OpenOrFail(sourcePath, O_RDONLY));
   if (!source.IsOpen()) return FailWithPlatformError();
-  Platform::FileDescriptor target(OpenOrFail(targetPath, O_WRONLY | O_CREAT | O_TRUNC));
+  // Truncated only once it is known to be another file than the source.
+  Platform::FileDescriptor target(OpenOrFail(targetPath, O_WRONLY | O_CREAT));
   if (!target.IsOpen()) return FailWithPlatformError();
+  if (IsSameOpenFile(source.Get(), target.Get())) return FailWithPlatformError();
+  if (::ftruncate(target.Get(), 0) != 0) {
+    Platform::PlatformErrorFromErrno(errno);
+    return FailWithPlatformError();
+  }
   if (::lseek(source.Get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
     Platform::PlatformErrorFromErrno(errno);
     return FailWithPlatformError();
@@ -110,5 +133,6 @@ bool AppendFile(std::string_view sourcePath, std::string_view targetPath) {
   if (!source.IsOpen()) return FailWithPlatformError();
   Platform::FileDescriptor target(OpenOrFail(targetPath, O_WRONLY | O_APPEND));
   if (!target.IsOpen()) return FailWithPlatformError();
+  if (IsSameOpenFile(source.Get(), target.Get())) return FailWithPlatformError();
   return CopyFileStream(source.Get(), target.Get());
 }

@@ -36,3 +36,5 @@ bool CopyFileStream(int sourceFd, int targetFd);
 bool CopyFileTail(std::string_view sourcePath, int64_t offset, std::string_view targetPath);
 // Appends the whole source to the end of an existing target.
 bool AppendFile(std::string_view sourcePath, std::string_view targetPath);
+// Both refuse a target that is the source file itself (by any name), with the sharing
+// violation (32) as the last error, and leave it as it was.

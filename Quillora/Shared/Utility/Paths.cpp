@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Platform/AsciiCase.h"
 
 namespace {
 
@@ -92,12 +91,16 @@ std::string GetFullPath(std::string_view path) {
 }
 
 bool IsSamePath(std::string_view first, std::string_view second) {
-  std::error_code error;
-  const auto a = std::filesystem::canonical(ToSystemPath(first), error);
-  if (error) return false;
-  const auto b = std::filesystem::canonical(ToSystemPath(second), error);
-  if (error) return false;
-  return Platform::EqualsNoCase(a.string(), b.string());
+  // Names are exact on this system, so "Inbox" and "inbox" can be two folders, which
+  // folding case would call one (and hand one account's folder to another). The file
+  // system decides instead: one device and inode is one file, whatever symbolic or hard
+  // links, "..", separators or trailing separator the two spellings go through.
+  if (first.empty() || second.empty()) return false;
+  struct stat a {};
+  struct stat b {};
+  if (::stat(WithoutTrailingSeparator(first).c_str(), &a) != 0) return false;
+  if (::stat(WithoutTrailingSeparator(second).c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string GetProgramFolder() {

@@ -2,8 +2,7 @@
 //
 // '/' is the separator written. Every function that splits accepts '/' and '\' alike, and
 // relative names spelled with '\' ("Mail\Inbox") become '/' where they enter: JoinPath
-// and the tests turn every '\' into '/'. Names are used exactly as spelled; only
-// IsSamePath compares without regard to case.
+// and the tests turn every '\' into '/'. Names are used exactly as spelled.
 #pragma once
 
 #include <string>
@@ -38,8 +37,8 @@ bool IsDirectory(std::string_view path);
 // trailing separator; "" when it cannot be formed.
 std::string GetFullPath(std::string_view path);
 
-// False when either path is missing or has no canonical form; otherwise whether the
-// canonical forms are equal without regard to case.
+// False when either path is missing; otherwise whether both name the same file or folder
+// (one device and inode), so links, "..", '\' and trailing separators do not matter.
 bool IsSamePath(std::string_view first, std::string_view second);
 
 // The folder of the running program file; "" on failure.

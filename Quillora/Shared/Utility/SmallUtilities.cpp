@@ -1,4 +1,5 @@
-// Data and temporary folders, version text, GUID texts, unique numbers and message boxes.
+// Data and temporary folders, version text, GUID texts, unique numbers, message boxes and
+// the display's colour depth.
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 
 #include <cstring>
@@ -138,6 +139,31 @@ uint32_t GenerateUniqueNumber() {
   Platform::Guid guid;
   if (!Platform::NewGuid(guid) || guid.IsNull()) ThrowInternalErrorHere(Platform::GetLastPlatformError());
   return UniqueNumberFromGuid(guid);
+}
+
+namespace {
+
+constexpr int kHeadlessColorDepth = 24;
+
+std::mutex gDepthGuard;
+DisplayColorDepthQuery gDepthQuery;
+
+}  // namespace
+
+bool IsHighColorDisplay(const wxWindow* window) {
+  DisplayColorDepthQuery query;
+  {
+    std::lock_guard<std::mutex> lock(gDepthGuard);
+    query = gDepthQuery;
+  }
+  const int bitsPerPixel = query ? query(window) : kHeadlessColorDepth;
+  // Up to 8 bits a pixel the display has a palette of at most 256 colours.
+  return bitsPerPixel > 8;
+}
+
+void SetDisplayColorDepthQuery(DisplayColorDepthQuery query) {
+  std::lock_guard<std::mutex> lock(gDepthGuard);
+  gDepthQuery = std::move(query);
 }
 
 int AppMessageBox(std::string_view text, uint32_t style, uint32_t /*helpId*/) {

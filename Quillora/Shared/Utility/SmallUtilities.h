@@ -1,8 +1,9 @@
 // The data and temporary folders, the product and version text, GUID texts and unique
-// numbers, and message boxes with the product's caption.
+// numbers, message boxes with the product's caption, and the display's colour depth.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,16 @@ std::string NewGuidString();
 // zero word passed over.
 uint32_t GenerateUniqueNumber();
 uint32_t UniqueNumberFromGuid(const Platform::Guid& guid);
+
+class wxWindow;  // the GUI's window class; only passed through to the installed query
+
+// Whether the window's display shows more than 256 colours (deeper than 8 bits a pixel):
+// chooses between the 16-colour and 256-colour splash and about pictures. The colour
+// depth comes from a query that the GUI installs; without one (no display) it is 24 bits.
+bool IsHighColorDisplay(const wxWindow* window);
+// Bits per pixel of the window's display. An empty function restores the headless answer.
+using DisplayColorDepthQuery = std::function<int(const wxWindow* window)>;
+void SetDisplayColorDepthQuery(DisplayColorDepthQuery query);
 
 // A message box captioned with the application title (string 57344); its answer.
 int AppMessageBox(std::string_view text, uint32_t style, uint32_t helpId = 0);

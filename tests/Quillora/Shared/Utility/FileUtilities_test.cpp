@@ -127,4 +127,21 @@ TEST_F(FileUtilitiesTest, CopyTailAndAppend) {
   EXPECT_EQ(Raw(base_ / "stream.txt"), "ab3456789");
 }
 
+// Copying a file onto itself, by its own name or another, would empty it (tail) or grow
+// it without end (append): both are refused and the file stays whole.
+TEST_F(FileUtilitiesTest, CopiesOntoTheSourceItselfAreRefused) {
+  const fs::path log = base_ / "log.txt";
+  std::ofstream(log, std::ios::binary) << "0123456789";
+  fs::create_symlink(log, base_ / "alias.txt");
+  fs::create_hard_link(log, base_ / "hard.txt");
+  for (const fs::path& target : {log, base_ / "alias.txt", base_ / "hard.txt"}) {
+    SCOPED_TRACE(target.string());
+    ClearLastErrorText();
+    EXPECT_FALSE(CopyFileTail(log.string(), 4, target.string()));
+    EXPECT_EQ(GetLastErrorText(), GetWin32ErrorText(32));
+    EXPECT_FALSE(AppendFile(log.string(), target.string()));
+    EXPECT_EQ(Raw(log), "0123456789");
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -76,6 +77,8 @@ TEST(Paths, FullAndSamePaths) {
   EXPECT_EQ(GetFullPath((root / "x/../Same/").string()), (root / "Same").string());
   EXPECT_TRUE(IsSamePath((root / "Same").string(), (root / "./Same/").string()));
   EXPECT_FALSE(IsSamePath((root / "Same").string(), (root / "Missing").string()));
+  EXPECT_FALSE(IsSamePath("", (root / "Same").string()));
+  EXPECT_FALSE(IsSamePath((root / "Missing").string(), (root / "Missing").string()));
   EXPECT_FALSE(GetProgramFolder().empty());
 
   const auto before = std::filesystem::current_path();
@@ -83,6 +86,32 @@ TEST(Paths, FullAndSamePaths) {
   EXPECT_EQ(GetFullPath("Mail\\Inbox"), (root / "Same/Mail/Inbox").string());
   EXPECT_FALSE(ChangeDirectory((root / "Missing").string()));
   std::filesystem::current_path(before);
+}
+
+// Two spellings name one file or folder when the file system says so: case matters on
+// this system; links and '\' separators do not.
+TEST(Paths, SamePathAsksTheFileSystem) {
+  const std::filesystem::path root = test_home::Root() / "SamePath";
+  std::filesystem::create_directories(root / "Acct");
+  std::filesystem::create_directories(root / "acct");
+  std::filesystem::create_directory_symlink(root / "Acct", root / "Alias");
+  std::ofstream(root / "Acct/1.eml") << "x";
+  std::filesystem::create_hard_link(root / "Acct/1.eml", root / "hard.eml");
+  const struct {
+    std::filesystem::path first;
+    std::string second;
+    bool same;
+  } cases[] = {
+      {root / "Acct", (root / "acct").string(), false},
+      {root / "Acct", (root / "Alias").string() + "/", true},
+      {root / "Acct/1.eml", root.string() + "\\Alias\\1.eml", true},
+      {root / "Acct/1.eml", (root / "hard.eml").string(), true},
+      {root / "Acct/1.eml", (root / "acct/1.eml").string(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first.string() + " vs " + c.second);
+    EXPECT_EQ(IsSamePath(c.first.string(), c.second), c.same);
+  }
 }
 
 }  // namespace

@@ -86,4 +86,25 @@ TEST(SmallUtilities, MessageBoxesCarryTheApplicationTitle) {
   Platform::SetMessageBoxHandler(nullptr);
 }
 
+TEST(SmallUtilities, HighColourMeansMoreThan256Colours) {
+  EXPECT_TRUE(IsHighColorDisplay(nullptr)) << "without a display the answer is high colour";
+  int someWindow = 0;
+  const auto* asked = reinterpret_cast<const wxWindow*>(&someWindow);
+  const wxWindow* seen = nullptr;
+  const struct {
+    int bitsPerPixel;
+    bool high;
+  } cases[] = {{1, false}, {4, false}, {8, false}, {15, true}, {16, true}, {24, true}, {32, true}};
+  for (const auto& c : cases) {
+    SetDisplayColorDepthQuery([&](const wxWindow* window) {
+      seen = window;
+      return c.bitsPerPixel;
+    });
+    EXPECT_EQ(IsHighColorDisplay(asked), c.high) << c.bitsPerPixel;
+    EXPECT_EQ(seen, asked) << "the query is asked about the caller's window";
+  }
+  SetDisplayColorDepthQuery(nullptr);
+  EXPECT_TRUE(IsHighColorDisplay(nullptr));
+}
+
 }  // namespace
