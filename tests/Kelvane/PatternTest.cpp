@@ -36,6 +36,8 @@ TEST(Pattern, ElementsAndLeftmostGreedyMatch)
         {"\\r\\n\\t", "a\r\n\tb", 1, 3},
         {"[abc", "x[ABC", 1, 4},                          // an unclosed bracket is itself
         {"x+", "", none, 0},
+        {"abc", std::string(600, 'z') + "aBc", 600, 3},   // candidates past the first blocks
+        {"abc", std::string(600, 'a') + "Abc", 600, 3},
     };
     for (const Case &c : cases) {
         const Pattern::Match match = Pattern(c.pattern).Find(c.text);
