@@ -2,12 +2,14 @@
 // memo columns) and on the received-message identifier store:
 // - bulk build of 100,000 prospects through the in-memory index;
 // - 10,000 look-ups by e-mail address at 10k, 100k and 250k rows (p50/p99);
+// - upgrade of 100k rows written by the previous version (one column added);
 // - single adds at 100k rows with the index on file (p50/p99);
 // - pack of 100k rows with 10% scattered deletions (time, bytes written vs file size);
 // - 100,000 memo rewrites (p50/p99 of the first and the last 10,000: must not grow);
 // - identifier store with 50,000 entries (build, Contains p50/p99).
 // Files go to a temporary folder ($TMPDIR); run a release build.
 #include "Quillora/store/IndexedTable.h"
+#include "Quillora/store/TableUpgrade.h"
 #include "Quillora/store/UidlStore.h"
 
 #include <algorithm>
@@ -172,6 +174,39 @@ void BM_LookupByEmail(benchmark::State& state)
     }
 }
 
+// The same rows written by a program of version 0x1000, which lacks the last column.
+void BM_Upgrade100k(benchmark::State& state)
+{
+    static std::vector<CSTableColumnDef> older = [] {
+        std::vector<CSTableColumnDef> columns;
+        for (const CSTableColumnDef* c = BuildProspectSchema(); c->size != 0; ++c)
+            columns.push_back(*c);
+        columns.pop_back();  // column 73, version 0x2000
+        columns.push_back({0, 0, 0, nullptr});
+        return columns;
+    }();
+    const std::string path = Folder() + "/upgrade.MBR";
+    {
+        CSTable table;
+        table.Open(path, older.data(), false, true);
+        for (int i = 0; i < 100000; ++i) {
+            table.Append();
+            table.SetString(1, Email(i));
+            table.SetString(2, "First");
+            table.SetString(9, "custom value");
+        }
+    }
+    WriteTableVersion(path, 0x1000);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        CSTable table;
+        table.Open(path, BuildProspectSchema(), false, true);
+        state.counters["seconds"] = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["record_size"] = table.GetRecordSize();
+        state.counters["records"] = table.GetRecordCount();
+    }
+}
+
 void BM_SingleAddAt100k(benchmark::State& state)
 {
     const std::string path = Folder() + "/add.MBR";
@@ -288,6 +323,7 @@ void BM_UidlStore50k(benchmark::State& state)
 
 BENCHMARK(BM_BulkBuild100k)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LookupByEmail)->Arg(10000)->Arg(100000)->Arg(250000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upgrade100k)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SingleAddAt100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack100kWithTenPercentDeleted)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MemoRewrites100k)->Iterations(1)->Unit(benchmark::kSecond);
