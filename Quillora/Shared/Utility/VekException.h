@@ -9,7 +9,7 @@
 // request to contact support, whose address is a build setting. Units whose line numbers
 // are part of the program's documented texts pass them as constants (ThrowInternalError
 // ("validation", 36)); everywhere else the ...Here forms take the source file's base name
-// and line from std::source_location.
+// and line from SourceLocation.
 //
 // The Try... twins of throwing functions use TryInvoke: a CException becomes the calling
 // thread's last-error text; anything else becomes the internal error of the twin's own
@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <source_location>
+#include "Platform/SourceLocation.h"
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,6 +67,10 @@ class CVekException : public CException {
   std::string GetErrorMessage() const override { return GetFullMessage(); }
   using CException::GetErrorMessage;
 
+  // Without a message of its own the box shows the string-table text fallbackId, also
+  // when a code is given (" : (0x5) Access is denied." alone tells the user nothing).
+  int ReportError(uint32_t style, uint32_t fallbackId) const override;
+
  private:
   std::string m_message;
   uint32_t m_code;
@@ -93,19 +97,19 @@ std::string_view SupportAddress();
 [[noreturn]] void ThrowInvalidArgumentsError(std::string_view unit, int line, uint32_t code = 0);
 
 inline std::string InternalErrorTextHere(
-    const std::source_location& where = std::source_location::current()) {
+    const SourceLocation& where = SourceLocation::current()) {
   return InternalErrorText(SourceUnitName(where.file_name()), static_cast<int>(where.line()));
 }
 inline std::string InvalidArgumentsErrorTextHere(
-    const std::source_location& where = std::source_location::current()) {
+    const SourceLocation& where = SourceLocation::current()) {
   return InvalidArgumentsErrorText(SourceUnitName(where.file_name()), static_cast<int>(where.line()));
 }
 [[noreturn]] inline void ThrowInternalErrorHere(
-    uint32_t code = 0, const std::source_location& where = std::source_location::current()) {
+    uint32_t code = 0, const SourceLocation& where = SourceLocation::current()) {
   ThrowInternalError(SourceUnitName(where.file_name()), static_cast<int>(where.line()), code);
 }
 [[noreturn]] inline void ThrowInvalidArgumentsErrorHere(
-    uint32_t code = 0, const std::source_location& where = std::source_location::current()) {
+    uint32_t code = 0, const SourceLocation& where = SourceLocation::current()) {
   ThrowInvalidArgumentsError(SourceUnitName(where.file_name()), static_cast<int>(where.line()), code);
 }
 
@@ -136,7 +140,7 @@ bool TryInvokeAt(std::string_view unit, int line, Fn&& fn) {
 
 // TryInvokeAt with the caller's source file and line.
 template <class Fn>
-bool TryInvoke(Fn&& fn, const std::source_location& where = std::source_location::current()) {
+bool TryInvoke(Fn&& fn, const SourceLocation& where = SourceLocation::current()) {
   return TryInvokeAt(SourceUnitName(where.file_name()), static_cast<int>(where.line()),
                      std::forward<Fn>(fn));
 }
