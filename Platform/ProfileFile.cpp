@@ -181,9 +181,13 @@ void Remember(const std::string& path, const Identity& identity, Document doc, b
 bool ChangedLately(const Identity& identity) {
   timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  // A second write in place within the same tick would set this same modification time;
-  // any other later write moves it (or the change time), which the identity shows.
-  return identity.modified.tv_sec + 2 >= now.tv_sec;
+  // A second write in place within the same tick would leave the times as they are; any
+  // later write moves them, which the identity shows. The change time is the one to ask:
+  // the modification time can be set back (a rewrite keeps a file's creation time there),
+  // while every write or time change sets the change time to now.
+  const time_t last = identity.changed.tv_sec > identity.modified.tv_sec ? identity.changed.tv_sec
+                                                                         : identity.modified.tv_sec;
+  return last + 2 >= now.tv_sec;
 }
 
 // The current parse of the file; nullptr when it does not exist or cannot be read (last

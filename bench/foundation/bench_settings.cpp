@@ -3,6 +3,7 @@
 // not a parse of the file. Reads that must parse show what the cache saves.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -54,6 +56,9 @@ class SettingsFile : public benchmark::Fixture {
       WriteTypicalSettingsFile(GetSettingsFilePath(), 3600);
       // A file whose times lie ahead: it always looks just changed, so every read parses.
       WriteTypicalSettingsFile(JustChangedFile(), -3600);
+      // Setting the times back is itself a change (the change time is now): a file counts
+      // as settled two seconds after its last change, as it would during a pass.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
       return true;
     }();
     (void)prepared;

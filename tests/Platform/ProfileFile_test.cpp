@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -155,6 +156,18 @@ TEST_F(ProfileFileTest, ReadsSeeChangesMadeBehindTheCache) {
   EXPECT_EQ(Platform::GetProfileInt(path_, "S", "K", 9), 9);
   WriteRaw("[S]\r\nK=3\r\n");
   EXPECT_EQ(Platform::GetProfileInt(path_, "S", "K", 0), 3);
+}
+
+// Text files are rewritten in place with their old modification time kept (it holds the
+// creation time): such a file has still just changed, and a rewrite of the same size in
+// the same tick of a coarse clock must not be taken for the file read before.
+TEST_F(ProfileFileTest, RewritesThatKeepAnOldModificationTimeAreSeen) {
+  const timespec old[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  for (int value = 1; value <= 20; ++value) {
+    WriteRaw("[S]\r\nK=" + std::to_string(value % 10) + "\r\n");
+    ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), old, 0), 0);
+    EXPECT_EQ(Platform::GetProfileInt(path_, "S", "K", -1), value % 10);
+  }
 }
 
 TEST_F(ProfileFileTest, ThreadsWritingDifferentKeysLoseNone) {
