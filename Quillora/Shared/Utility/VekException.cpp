@@ -64,6 +64,11 @@ std::string CVekException::GetFullMessage() const {
   return text;
 }
 
+int CVekException::ReportError(uint32_t style, uint32_t fallbackId) const {
+  if (m_message.empty()) return AppMessageBox(Platform::LoadResourceString(fallbackId), style);
+  return AppMessageBox(GetFullMessage(), style);
+}
+
 void ThrowVekException(const std::string& message, uint32_t code) {
   throw CVekException(message, code);
 }

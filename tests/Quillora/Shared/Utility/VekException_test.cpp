@@ -72,6 +72,11 @@ TEST(VekException, ReportErrorFallsBackToTheStringTable) {
   EXPECT_EQ(caption, LoadResourceString(AFX_IDS_APP_TITLE));
   CVekException("Own text").ReportError(Platform::MB_OK, IDS_TEST_FALLBACK);
   EXPECT_EQ(shown, "Own text");
+  // Without a message a code alone does not make a text: the fallback is shown.
+  CVekException("", 5).ReportError(Platform::MB_OK, IDS_TEST_FALLBACK);
+  EXPECT_EQ(shown, "Fallback text");
+  CVekException("Locked", 5).ReportError(Platform::MB_OK, IDS_TEST_FALLBACK);
+  EXPECT_EQ(shown, "Locked : (0x5) Access is denied.");
   Platform::SetMessageBoxHandler({});
 }
 
