@@ -8,10 +8,10 @@
 // has them. The order is part of the content: the first entry that matches decides.
 //
 // Entries that embed a host name, a domain or a mailbox name take it from
-// PhraseHostNames.h.
+// Kelvane/ProviderSettings.h.
 #include "Kelvane/phrases/PhraseTables.h"
 
-#include "Kelvane/phrases/PhraseHostNames.h"
+#include "Kelvane/ProviderSettings.h"
 #include "Kelvane/phrases/PhraseTableFill.h"
 
 #include <iterator>

@@ -2,7 +2,7 @@
 // every table must show (counts, part counts, totals, lengths, the bytes above 127), and the
 // exact bytes of the entries that are easiest to get wrong (blanks, CR LF, tabs, code-page
 // letters, literal "?").
-#include "Kelvane/phrases/PhraseHostNames.h"
+#include "Kelvane/ProviderSettings.h"
 #include "Kelvane/phrases/PhraseTables.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +247,7 @@ TEST(PhraseTableEntries, TrickyEntriesHoldTheirExactBytes)
 }
 
 // The embedded names are settings; whatever a deployment sets must still make valid parts.
-TEST(PhraseHostNames, EveryNameFitsIntoAPart)
+TEST(ProviderSettings, EveryEmbeddedNameFitsIntoAPart)
 {
     const std::string_view names[] = {
         KELVANE_SPAMCOP_DOMAIN, KELVANE_SPAMCOP_LOOKUP_ZONE, KELVANE_SPAMCOP_WEB_HOST,
