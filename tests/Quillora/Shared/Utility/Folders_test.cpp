@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 #include "Platform/PlatformError.h"
@@ -76,6 +80,58 @@ TEST_F(FoldersTest, DeleteFolderTreeRemovesLinksButNeverWhatTheyPointAt) {
   EXPECT_FALSE(DeleteFolderTree((base_ / "missing").string()));
   EXPECT_TRUE(HasLastErrorText());
   EXPECT_FALSE(DeleteFolderTree(""));
+}
+
+// Makes one file impossible to delete: a folder without write access for a normal user,
+// an immutable file for the superuser (whom access modes do not stop). Undone when it
+// goes away, so the test folder can be removed.
+class Undeletable {
+ public:
+  explicit Undeletable(const fs::path& file) : file_(file) {
+    if (::geteuid() != 0) {
+      folder_ = file.parent_path();
+      works_ = ::chmod(folder_.c_str(), 0500) == 0;
+      return;
+    }
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return;
+    flags |= FS_IMMUTABLE_FL;
+    works_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ~Undeletable() {
+    if (!folder_.empty()) ::chmod(folder_.c_str(), 0700);
+    if (fd_ < 0) return;
+    int flags = 0;
+    if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd_);
+  }
+  Undeletable(const Undeletable&) = delete;
+  Undeletable& operator=(const Undeletable&) = delete;
+  bool Works() const { return works_; }
+
+ private:
+  fs::path file_;
+  fs::path folder_;
+  int fd_ = -1;
+  bool works_ = false;
+};
+
+TEST_F(FoldersTest, DeleteFolderTreeStopsAtAnEntryThatCannotBeRemoved) {
+  const fs::path tree = base_ / "tree";
+  fs::create_directories(tree / "locked");
+  std::ofstream(tree / "locked/stuck.eml") << "x";
+  Undeletable stuck(tree / "locked/stuck.eml");
+  if (!stuck.Works()) GTEST_SKIP() << "no way to make a file undeletable here";
+
+  ClearLastErrorText();
+  EXPECT_FALSE(DeleteFolderTree(tree.string()));
+  EXPECT_TRUE(HasLastErrorText());
+  EXPECT_TRUE(fs::exists(tree / "locked/stuck.eml"));
+  EXPECT_TRUE(fs::is_directory(tree)) << "a folder is removed only once it is empty";
 }
 
 TEST_F(FoldersTest, EightThreadsMakeAThousandUniqueFilesEachWithoutACollision) {
