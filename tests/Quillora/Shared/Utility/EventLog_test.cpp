@@ -1,6 +1,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,51 @@ TEST_F(EventLogTest, EightThreadsWritingTenThousandLinesEachKeepEveryLineWhole) 
   const std::string raw = ReadRaw(path);
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), kThreads * kLines);
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\r'), kThreads * kLines);
+}
+
+// The engine trims at the start of a pass while sender threads go on logging: no line may
+// be cut or appended to a file that the trim is replacing.
+TEST_F(EventLogTest, TrimmingWhileOthersWriteKeepsEveryLineWhole) {
+  constexpr int kWriters = 4;
+  constexpr int kLines = 2000;
+  std::atomic<int> writersLeft{kWriters};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t) {
+    threads.emplace_back([t, &writersLeft] {
+      for (int i = 0; i < kLines; ++i) WriteEventLog(LOG_INFO, "writer %d line %d end", t, i);
+      --writersLeft;
+    });
+  }
+  int trims = 0;
+  while (writersLeft.load() > 0 || trims == 0) {
+    TrimEventLog(4096);
+    ++trims;
+  }
+  for (std::thread& thread : threads) thread.join();
+  WriteEventLog(LOG_INFO, "writer 9 line 0 end");  // the last entry lands after every trim
+
+  const std::string raw = ReadRaw(path);
+  ASSERT_FALSE(raw.empty());
+  EXPECT_FALSE(fs::exists(path + ".copy"));
+  std::istringstream lines(raw);
+  std::string line;
+  std::vector<int> lastPerWriter(10, -1);
+  while (std::getline(lines, line)) {
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << line;
+    int t = -1, n = -1;
+    char end[4] = "";
+    ASSERT_EQ(std::sscanf(line.c_str() + 40, "writer %d line %d %3s", &t, &n, end), 3) << line;
+    ASSERT_STREQ(end, "end") << line;
+    ASSERT_EQ(line.substr(0, 40), FormatEventLogLine(LOG_INFO, "", FixedClock(), "").substr(0, 40));
+    // Trimming drops only a head of the file, so what is left of each writer is a run of
+    // consecutive lines: a gap is a line appended to a file that a trim then replaced.
+    if (lastPerWriter[t] >= 0) {
+      ASSERT_EQ(n, lastPerWriter[t] + 1) << "writer " << t;
+    }
+    lastPerWriter[t] = n;
+  }
+  EXPECT_EQ(lastPerWriter[9], 0);
+  EXPECT_EQ(raw.back(), '\n');
 }
 
 TEST_F(EventLogTest, EachWrittenLineReachesTheApplicationHook) {
