@@ -1,7 +1,6 @@
 // Named mutexes: one recursive, thread-owned lock per name, plus the fcntl-held instance lock.
 #include "Platform/NamedMutex.h"
 
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
@@ -10,25 +9,16 @@
 #include <unistd.h>
 
 #include "Platform/PlatformError.h"
+#include "Platform/ThreadIdentity.h"
 
 namespace Platform {
-
-namespace {
-
-// A thread's identity for lock ownership: drawn once per thread from a counter, so it is
-// never reused, unlike a system thread id that a new thread may inherit.
-uint64_t CurrentThreadToken() {
-  static std::atomic<uint64_t> next{1};
-  thread_local const uint64_t token = next.fetch_add(1, std::memory_order_relaxed);
-  return token;
-}
-
-}  // namespace
 
 struct NamedMutex::State {
   std::mutex guard;
   std::condition_variable released;
-  uint64_t owner = 0;  // 0: free
+  // The owner's never-reused thread key: a new thread that inherits a dead owner's system
+  // id must not find itself holding that owner's lock. 0: free (keys start at 1).
+  ThreadKey owner = 0;
   int depth = 0;
 };
 
@@ -54,7 +44,7 @@ NamedMutex::~NamedMutex() {
 }
 
 bool NamedMutex::Lock(std::optional<std::chrono::milliseconds> timeout) {
-  const uint64_t me = CurrentThreadToken();
+  const ThreadKey me = CurrentThreadKey();
   std::unique_lock<std::mutex> lock(state_->guard);
   auto isFree = [&] { return state_->owner == 0 || state_->owner == me; };
   if (timeout) {
@@ -72,7 +62,7 @@ bool NamedMutex::Lock(std::optional<std::chrono::milliseconds> timeout) {
 }
 
 bool NamedMutex::Unlock() {
-  const uint64_t me = CurrentThreadToken();
+  const ThreadKey me = CurrentThreadKey();
   {
     std::lock_guard<std::mutex> lock(state_->guard);
     if (state_->owner != me || heldByThisHandle_ == 0) return false;
@@ -86,7 +76,7 @@ bool NamedMutex::Unlock() {
 
 bool NamedMutex::IsOwnedByCurrentThread() const {
   std::lock_guard<std::mutex> lock(state_->guard);
-  return state_->owner == CurrentThreadToken();
+  return state_->owner == CurrentThreadKey();
 }
 
 NamedMutexLock::NamedMutexLock(NamedMutex& mutex, bool lockNow) : mutex_(mutex) {
