@@ -78,6 +78,7 @@ std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string& dataPath, const 
     // made the object and only that thread's validation clears it: a flag set here would
     // stop the other thread's memo writes for good. The tables' own flags guard them.
     UnregisterValidation(store->m_freeTable.get());
+    store->m_freeTable->Validate();
     if (!store->m_freeTable->Open(freeTablePath, kFreeTableSchema, false, true))
         return nullptr;
     store->LoadFreeBlocks();

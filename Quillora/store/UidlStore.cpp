@@ -59,7 +59,10 @@ CUidlStore::CUidlStore(const std::string& path, bool readOnly) : CSSArrayBase(Op
 {
     Platform::NamedMutexLock lock(m_mutex);
     m_index = CSharedPointer<CUidlsByID>(new CUidlsByID(m_table, path + ".IDX"));
+    // Out of the registry, and clear of a flag that another thread's InvalidateAll may
+    // have set while the table was being opened: nothing would ever clear it again.
     UnregisterValidation(m_table.Get());
+    m_table->Validate();
 }
 
 CUidlStore::CUidlStore(const CUidlStore& other) : CSSArrayBase(other)
