@@ -73,7 +73,7 @@ protected:
     // The stored body, past any override of the body operations.
     const std::string &EntityBody() const { return m_body; }
     void SetEntityBody(std::string_view text);
-    void SetEntityBodyRaw(std::string text) { m_body = std::move(text); }
+    void AppendEntityBody(std::string_view text) { m_body.append(text); }
     // Reads the body of a text whose header block has been read.
     void ParseEntityBody(std::string_view text, const HeaderBlockBounds &bounds);
 

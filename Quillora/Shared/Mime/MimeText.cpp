@@ -6,6 +6,8 @@
 #include "Quillora/Shared/Mime/TransferCoding.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kLongestSevenBitLine = 71;
@@ -97,10 +99,43 @@ bool CMimeText::Merge(const CMimeEntityPtr &other)
         return false;
     if (subtype != "html" && subtype != "plain")
         return false;
-    std::string joined = GetBody();
-    joined.append(subtype == "html" ? std::string(kHtmlSeparator) : PlainSeparator());
-    joined.append(part.GetBody());
-    SetBody(joined);
+    std::string addition = subtype == "html" ? std::string(kHtmlSeparator) : PlainSeparator();
+    addition.append(part.GetBody());
+    if (!AppendEncodedText(addition)) {
+        std::string joined = GetBody();
+        joined.append(addition);
+        SetBody(joined);
+    }
+    return true;
+}
+
+bool CMimeText::AppendEncodedText(std::string_view addition)
+{
+    // Received mail may hold a thousand texts that are joined one by one: re-encoding the
+    // whole text for each would make loading quadratic. When the stored form allows it,
+    // only the new piece is encoded and appended.
+    if (!IsUtf8CompatibleCharset(GetHeaderParameter(GetHeader("Content-Type"), "charset")))
+        return false;
+    const std::string encoding = Platform::FoldAscii(TrimText(GetHeader("Content-Transfer-Encoding")));
+    const std::string &stored = EntityBody();
+    if (encoding == "quoted-printable") {
+        // The stored text ends at a line end or a soft break, where a fresh encoder
+        // continues exactly as the old one would.
+        if (!stored.empty() && stored.back() != '\n')
+            return false;
+        AppendEntityBody(QpEncodeText(addition));
+    } else if (encoding == "7bit") {
+        const size_t lastLineStart = stored.find_last_of("\r\n");
+        const size_t lastLine = lastLineStart == std::string::npos ? stored.size() : stored.size() - lastLineStart - 1;
+        const size_t firstLine = std::min(addition.find_first_of("\r\n"), addition.size());
+        if (NeedsQuotedPrintable(addition) || lastLine + firstLine > kLongestSevenBitLine)
+            return false;
+        AppendEntityBody(addition);
+    } else {
+        return false;
+    }
+    if (HasEightBitBytes(addition))
+        SetHeader("Content-Type", WithUtf8Charset(GetHeader("Content-Type")));
     return true;
 }
 

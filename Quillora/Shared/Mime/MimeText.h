@@ -30,4 +30,9 @@ public:
 
     // The decoded body through the transform, then stored again with SetBody.
     bool TransformBody(const BodyTransform &transform);
+
+private:
+    // Appends decoded text by encoding only the new piece; false when the stored form
+    // does not allow it (the caller then re-encodes the whole text).
+    bool AppendEncodedText(std::string_view addition);
 };
