@@ -20,18 +20,22 @@ TEST(StringTable, RegisteredTextsLoadAndMissingNumbersAreEmpty) {
   EXPECT_EQ(LoadResourceString(IDS_TEST_SECOND), "");
   EXPECT_FALSE(Platform::HasResourceString(4000999));
   EXPECT_EQ(LoadResourceString(4000999), "");
-  EXPECT_TRUE(Platform::StringTableDuplicates().empty());
+  // Whatever the order of the tests: the only duplicate is the clash made on purpose below.
+  for (const std::string& line : Platform::StringTableDuplicates()) {
+    EXPECT_NE(line.find("IDS_OTHER_UNIT"), std::string::npos) << line;
+  }
 }
 
 TEST(StringTable, ANumberClaimedTwiceKeepsTheFirstAndIsReported) {
   static constexpr Platform::StringTableEntry kClash[] = {
       {IDS_TEST_FIRST, "IDS_OTHER_UNIT", "Other text"},
   };
+  const size_t before = Platform::StringTableDuplicates().size();
   Platform::StringTableRegistration clash{kClash};
   EXPECT_EQ(LoadResourceString(IDS_TEST_FIRST), "First text %s");
   const auto duplicates = Platform::StringTableDuplicates();
-  ASSERT_EQ(duplicates.size(), 1u);
-  EXPECT_EQ(duplicates[0], "4000001 IDS_TEST_FIRST IDS_OTHER_UNIT");
+  ASSERT_EQ(duplicates.size(), before + 1);
+  EXPECT_EQ(duplicates.back(), "4000001 IDS_TEST_FIRST IDS_OTHER_UNIT");
 }
 
 }  // namespace

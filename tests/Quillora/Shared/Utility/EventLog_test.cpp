@@ -81,14 +81,17 @@ TEST_F(EventLogTest, GoldenLines) {
 
 TEST_F(EventLogTest, EntriesOnDiskEndWithCrLfAndCarryTheThreadsJobNumber) {
   WriteEventLog(LOG_INFO, "Started %s with %i%%", "pass", 100);
-  std::thread([] {
+  std::string job;  // 1 in a fresh process; whatever was released last when tests share one
+  std::thread([&job] {
     GetThreadJobNumbers().AssignJobNumber();
+    GetThreadJobNumbers().GetJobNumber(job);
     WriteEventLog(LOG_ERROR, std::string("Server said: 550 %s %n"));  // stored as it is
     GetThreadJobNumbers().ReleaseJobNumber();
   }).join();
+  ASSERT_FALSE(job.empty());
   EXPECT_EQ(ReadRaw(path),
             "Tue Nov 14 22:13:20 2023  [INFO]        Started pass with 100%\r\n"
-            "Tue Nov 14 22:13:20 2023  [ERROR]       (1) Server said: 550 %s %n\r\n");
+            "Tue Nov 14 22:13:20 2023  [ERROR]       (" + job + ") Server said: 550 %s %n\r\n");
 }
 
 TEST_F(EventLogTest, SettingsDecideWhatIsWritten) {
