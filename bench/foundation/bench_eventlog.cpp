@@ -1,11 +1,14 @@
 // Event-log lines per second. A debug line is dropped at DebugMode 0 and written at
-// DebugMode 2, so the two arguments show the cost of the filter alone (three settings
-// reads) and of a whole entry (filter, format, append under the log mutex, hook).
+// DebugMode 2, so the two arguments show the cost of the filter alone (the settings reads,
+// EnableLogging and DebugMode, served from the settings cache while the file is unchanged)
+// and of a whole entry (filter, format, append under the log mutex, hook).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
@@ -25,9 +28,17 @@ void PrepareDataFolder() {
   (void)prepared;
 }
 
+// Sets DebugMode and lets the settings file go quiet: the settings layer parses a file
+// that changed in the last two seconds at every read, and the steady state is what counts.
+void UseDebugMode(int32_t mode) {
+  if (ReadIntSetting("Execution", "DebugMode", -1) == mode) return;
+  WriteIntSetting(mode, "Execution", "DebugMode");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+}
+
 void BM_EventLogDebugLine(benchmark::State& state) {
   PrepareDataFolder();
-  WriteIntSetting(static_cast<int32_t>(state.range(0)), "Execution", "DebugMode");
+  UseDebugMode(static_cast<int32_t>(state.range(0)));
   TrimEventLog(0);
   int n = 0;
   for (auto _ : state) WriteEventLog(LOG_DEBUG, "CSmtpClient::SendMessage (%s) step %d", "relay.example.org", ++n);
@@ -41,7 +52,7 @@ BENCHMARK(BM_EventLogDebugLine)->ArgName("DebugMode")->Arg(0)->Arg(2);
 void BM_EventLogInfoLineThreads(benchmark::State& state) {
   PrepareDataFolder();
   if (state.thread_index() == 0) {
-    WriteIntSetting(0, "Execution", "DebugMode");
+    UseDebugMode(0);
     TrimEventLog(0);
   }
   int n = 0;
