@@ -6,10 +6,12 @@
 //   another object still writes through its descriptor would make those writes vanish
 //   with the unlinked file;
 // - the last value of each counter column: every append of any object on the file
-//   advances it, so two objects never hand out the same number.
+//   advances it, so two objects never hand out the same number;
+// - the generation of the file under the name, which a pack replaces.
 // Files are known by StoreFiles::PathKey of their path.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +21,9 @@
 
 struct COpenFileState {
     std::mutex lock;
+    // Raised when an object replaces the file under its name (a pack): every other
+    // object then opens the name again before its next call.
+    std::atomic<uint64_t> generation{0};
     // counter column (its schema position) -> last value handed out
     std::map<int, uint32_t> counterLast;
 };

@@ -51,6 +51,23 @@ std::string CSTable::GetFileName() const
 void CSTable::Guard()
 {
     GuardValidation();
+    Refresh();
+}
+
+void CSTable::Refresh()
+{
+    if (!m_fileState || m_fd < 0)
+        return;
+    const uint64_t generation = m_fileState->generation.load();
+    if (generation == m_generation)
+        return;
+    // Another object replaced the file (a pack): this descriptor still reads the old one.
+    const int fd = ::open(m_path.c_str(), (m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        FileError("open");
+    ::close(m_fd);
+    m_fd = fd;
+    m_generation = generation;
 }
 
 void CSTable::FileError(const char* operation)
@@ -101,6 +118,7 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
 
     int holdersBefore = 0;
     m_fileState = COpenFiles::Hold(path, &holdersBefore);
+    m_generation = m_fileState->generation.load();
     m_fd = fd;
     m_path = path;
     m_schema = schema;
@@ -279,6 +297,7 @@ void CSTable::WriteRecordBytes(int offsetInRecord, const void* data, size_t size
 {
     if (m_current < 0 || offsetInRecord < 0 || offsetInRecord + static_cast<int64_t>(size) > m_recordSize)
         ThrowInvalidArgumentsError("stable", __LINE__);
+    Refresh();
     const int64_t position = static_cast<int64_t>(m_current) * m_recordSize + offsetInRecord;
     if (!StoreFiles::WriteAt(m_fd, data, size, position))
         FileError("write");
@@ -578,68 +597,81 @@ int CSTable::Pack()
     Guard();
     StoreTrace("### Packing %s\n", GetFileName().c_str());
     const int total = RecordCount();
-    if (total == 0)
+    bool anyDeleted = false;
+    ScanRecords([&anyDeleted](int, const uint8_t* record) {
+        anyDeleted = record[0] == 'Y';
+        return !anyDeleted;
+    });
+    if (!anyDeleted) {
+        if (m_memos)
+            m_memos->PackFreeTable();
         return 0;
-    const size_t recordSize = static_cast<size_t>(m_recordSize);
-    const size_t perChunk = std::max<size_t>(1, kCopyChunk / recordSize);
-    std::vector<uint8_t> in(perChunk * recordSize);
+    }
+    if (m_readOnly) {
+        errno = EBADF;
+        FileError("write");
+    }
+    // The kept records go to a new file that replaces the table by one rename: a crash
+    // leaves either the old file with its deleted records or the packed one, never a
+    // half-moved file with records in it twice.
+    const std::string packed = m_path + ".pack";
+    const int fd = ::open(packed.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        ThrowStoreFileError("create", packed, errno);
     std::vector<uint8_t> out;
-    out.reserve(in.size());
+    out.reserve(kCopyChunk + static_cast<size_t>(m_recordSize));
     std::vector<int32_t> freed;
-    int written = 0;    // records kept so far; the next kept one goes there
-    int pendingAt = 0;  // the record position that out starts at
+    int64_t written = 0;
+    bool ok = true;
     auto flush = [&] {
-        if (out.empty())
-            return;
-        if (!StoreFiles::WriteAt(m_fd, out.data(), out.size(), static_cast<int64_t>(pendingAt) * m_recordSize))
-            FileError("write");
+        ok = ok && StoreFiles::WriteAt(fd, out.data(), out.size(), written);
+        written += static_cast<int64_t>(out.size());
         out.clear();
     };
-    // One pass from the front: every kept record moves down at most once, and a write
-    // never reaches records that have not been read yet (the write position is behind
-    // the read position).
-    for (int first = 0; first < total; first += static_cast<int>(perChunk)) {
-        const int n = std::min<int>(static_cast<int>(perChunk), total - first);
-        const size_t want = static_cast<size_t>(n) * recordSize;
-        if (StoreFiles::ReadAt(m_fd, in.data(), want, static_cast<int64_t>(first) * m_recordSize) != want)
-            FileError("read");
-        for (int i = 0; i < n; ++i) {
-            const uint8_t* record = &in[static_cast<size_t>(i) * recordSize];
-            const int number = first + i;
-            if (record[0] == 'Y') {
-                StoreTrace("### Found a deleted record in %s\n", GetFileName().c_str());
-                for (int32_t offset : MemoOffsets(record))
-                    freed.push_back(offset);
-                continue;
-            }
-            if (number != written) {
-                if (out.empty())
-                    pendingAt = written;
-                out.insert(out.end(), record, record + recordSize);
-                if (out.size() >= kCopyChunk)
-                    flush();
-            }
-            ++written;
+    ScanRecords([&](int, const uint8_t* record) {
+        if (record[0] == 'Y') {
+            StoreTrace("### Found a deleted record in %s\n", GetFileName().c_str());
+            for (int32_t offset : MemoOffsets(record))
+                freed.push_back(offset);
+        } else {
+            out.insert(out.end(), record, record + m_recordSize);
+            if (out.size() >= kCopyChunk)
+                flush();
         }
-        StorePump();
-    }
+        return ok;
+    });
     flush();
-    const int removed = total - written;
-    if (removed > 0) {
-        StoreTrace("### Setting length of %s to %i (old length: %i)\n", GetFileName().c_str(),
-                   static_cast<int>(static_cast<int64_t>(written) * m_recordSize),
-                   static_cast<int>(StoreFiles::Length(m_fd)));
-        SetLength(static_cast<int64_t>(written) * m_recordSize);
+    const int err = errno;
+    if (!ok || ::fsync(fd) != 0) {
+        ::close(fd);
+        StoreFiles::Remove(packed);
+        ThrowStoreFileError("write", packed, ok ? errno : err);
     }
+    StoreFaultPoint("pack-written");
+    if (!StoreFiles::Rename(packed, m_path)) {
+        ::close(fd);
+        StoreFiles::Remove(packed);
+        ThrowStoreFileError("replace", m_path, errno);
+    }
+    StoreFiles::SyncFolderOf(m_path);
+    StoreFaultPoint("pack-renamed");
+    StoreTrace("### Setting length of %s to %i (old length: %i)\n", GetFileName().c_str(),
+               static_cast<int>(written), static_cast<int>(static_cast<int64_t>(total) * m_recordSize));
+    ::close(m_fd);
+    m_fd = fd;
+    // Every other object of the process on this file opens it again at its next call.
+    m_generation = ++m_fileState->generation;
+    // The blocks are listed as free once no record names them any more.
     FreeMemoBlocks(freed);
     if (m_memos)
         m_memos->PackFreeTable();
     m_current = 0;
-    return removed;
+    return total - static_cast<int>(written / m_recordSize);
 }
 
 void CSTable::ScanRecords(const std::function<bool(int, const uint8_t*)>& fn)
 {
+    Refresh();
     const int total = RecordCount();
     if (total == 0)
         return;

@@ -82,7 +82,8 @@ public:
     void MarkLive();
     void RemoveRange(int count);
     void RemoveAll();
-    // Removes every deleted record in one pass; answers how many went.
+    // Removes every deleted record: the kept records are written once to a new file that
+    // replaces the table by a rename. Answers how many went.
     int Pack();
 
     // Raw bytes of a binary column of the current record (the memo store's free table).
@@ -103,6 +104,7 @@ public:
 
 private:
     void Guard();
+    void Refresh();
     int RecordCount() const;
     const CSTableColumn* Column(int column) const;
     void SetMemo(const CSTableColumn& column, const std::string& text);
@@ -135,5 +137,6 @@ private:
     std::shared_ptr<CSMemosInfo> m_memos;
     uint32_t m_memoOpenError = 0;
     std::shared_ptr<COpenFileState> m_fileState;
+    uint64_t m_generation = 0;  // of the file this descriptor reads (see COpenFileState)
 };
 

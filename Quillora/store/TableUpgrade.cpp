@@ -127,6 +127,9 @@ bool RecoverTableUpgrade(const std::string& tablePath)
 {
     const std::string marker = MarkerPath(tablePath);
     StoreFiles::Remove(marker + ".tmp");
+    // A pack that stopped before its rename: the table itself is untouched.
+    if (COpenFiles::Holders(tablePath) == 0)
+        StoreFiles::Remove(tablePath + ".pack");
     if (StoreFiles::Exists(marker)) {
         try {
             FinishUpgrade(tablePath, ReadMarker(marker));

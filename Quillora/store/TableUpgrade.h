@@ -18,6 +18,7 @@ uint32_t ReadTableVersion(const std::string& tablePath);
 // Replaces P + ".ver"; failure is the internal error stable(913) with the platform error code.
 void WriteTableVersion(const std::string& tablePath, uint32_t version);
 
+// Also removes the new file of a pack that stopped before its rename (TableFile.h).
 // false (with the last platform error set) when an interrupted commit could not be
 // finished; the table must then not be opened.
 bool RecoverTableUpgrade(const std::string& tablePath);

@@ -167,4 +167,37 @@ TEST(Crash, MemoRewriteKilledBetweenItsStepsNeverLeavesARecordOnAFreeBlock)
     }
 }
 
+TEST(Crash, PackKilledBeforeOrAfterItsRenameLeavesEveryLiveRecordOnce)
+{
+    for (const char* step : {"pack-written", "pack-renamed"}) {
+        SCOPED_TRACE(step);
+        CTestFolder folder;
+        const std::string path = folder / "1.RUL";
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kCrashMemoSchema, false, true));
+            for (int i = 0; i < 40; ++i) {
+                table.Append();
+                table.SetString(1, "r" + std::to_string(i));
+                table.SetString(2, "memo of " + std::to_string(i));
+                if (i % 3 != 1)
+                    table.MarkDeleted();
+            }
+        }
+        ASSERT_TRUE(KilledAt("pack", path, step, 1));
+        EXPECT_FALSE(FileExists(path + ".pack") && std::string(step) == "pack-renamed");
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kCrashMemoSchema, false, true));
+        EXPECT_FALSE(FileExists(path + ".pack"));
+        table.Pack();
+        ASSERT_EQ(table.GetRecordCount(), 13);
+        for (int r = 0; r < 13; ++r) {
+            table.SetCurrent(r);
+            const int i = 3 * r + 1;
+            EXPECT_EQ(table.GetString(1), "r" + std::to_string(i));
+            EXPECT_EQ(table.GetString(2), "memo of " + std::to_string(i));
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 //
 //   store_crash_child upgrade <table path> <step> <n>   opens an old table for writing
 //   store_crash_child memo <table path> <step> <n>      grows the memo of record 0
+//   store_crash_child pack <table path> <step> <n>      packs a table with memo columns
 #include "CrashSchemas.h"
 #include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
@@ -43,6 +44,12 @@ int main(int argc, char** argv)
             return 3;
         table.SetCurrent(0);
         table.SetString(2, kCrashGrownMemo);
+        return 0;
+    }
+    if (mode == "pack") {
+        if (!table.Open(path, kCrashMemoSchema, false, true))
+            return 3;
+        table.Pack();
         return 0;
     }
     return 2;

@@ -73,6 +73,28 @@ TEST(TypedTable, TwoObjectsOnOneFileNeverHandOutTheSameNumber)
     EXPECT_EQ(late.GetAt(late.Add()).GetNumber(), 12);
 }
 
+TEST(TypedTable, AnotherObjectWorksOnThePackedFileAfterAPack)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    CRuleTable packer(path, false);
+    CRuleTable other(path, false);
+    for (const char* name : {"a", "b", "c"}) {
+        const int record = packer.Add();
+        packer.GetAt(record).SetString(1, name);
+        packer.GetAt(record).SetString(3, std::string("memo ") + name);
+    }
+    EXPECT_EQ(other.GetAt(2).GetName(), "c");
+    packer.GetAt(0).Delete();
+    EXPECT_EQ(packer.Pack(), 1);
+    ASSERT_EQ(other.GetCount(), 2);
+    EXPECT_EQ(other.GetAt(0).GetName(), "b");
+    EXPECT_EQ(other.GetAt(1).GetString(3), "memo c");
+    other.GetAt(other.Add()).SetString(1, "d");
+    ASSERT_EQ(packer.GetCount(), 3);
+    EXPECT_EQ(packer.GetAt(2).GetName(), "d");
+}
+
 TEST(TypedTable, EmptiedFileIsNotDeletedUnderAnotherHolder)
 {
     CTestFolder folder;
