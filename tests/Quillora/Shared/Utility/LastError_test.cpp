@@ -38,6 +38,8 @@ TEST(LastError, TextsFromOutsideAreStoredVerbatim) {
   EXPECT_EQ(GetLastErrorText(), "a %s  b");
   SetLastErrorFromException(CVekException(""));  // no text: nothing changes
   EXPECT_EQ(GetLastErrorText(), "a %s  b");
+  SetLastErrorFromException(CVekException(std::string(2000, 'x')));
+  EXPECT_EQ(GetLastErrorText(), std::string(1023, 'x'));
 }
 
 TEST(LastError, Win32ErrorTexts) {

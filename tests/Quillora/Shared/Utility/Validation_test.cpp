@@ -1,5 +1,7 @@
 #include "Quillora/Shared/Utility/Validation.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -130,6 +132,43 @@ TEST(Validation, RegisteringTwiceListsOnce) {
     UnregisterValidation(&never);
     UnregisterValidation(&never);
   });
+}
+
+// Objects destroyed late at exit, after the registry's list is gone: taking one out is
+// harmless, every other use is the internal error of its own line.
+Cache* g_lateObject = nullptr;
+Platform::NamedMutex* g_lateMutex = nullptr;
+
+void UseTheClosedRegistry() {
+  std::string lines;
+  auto line = [&](const std::function<void()>& use) {
+    try {
+      use();
+      lines += "none;";
+    } catch (const CVekException& e) {
+      lines += e.GetMessage().substr(0, e.GetMessage().find(' ')) + ";";
+    }
+  };
+  line([] { UnregisterValidation(g_lateObject); });
+  line([] { RegisterValidation(g_lateObject); });
+  line([] { InvalidateAll(); });
+  line([] { ValidateAll(*g_lateMutex); });
+  line([] { IsDatabaseInvalidated(); });
+  std::fprintf(stderr, "closed: %s\n", lines.c_str());
+}
+
+TEST(ValidationDeathTest, AfterTheRegistryClosesAtExitOnlyUnregisteringIsAllowed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the registry is not made yet
+  EXPECT_EXIT(
+      {
+        // Registered before the registry exists, so it runs after the registry has closed.
+        std::atexit(UseTheClosedRegistry);
+        g_lateMutex = new Platform::NamedMutex("Quillora.Test.ValidationTables");
+        g_lateObject = new Cache;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "closed: none;validation\\(36\\);validation\\(67\\);validation\\(80\\);validation\\(99\\);");
 }
 
 }  // namespace
