@@ -1,6 +1,6 @@
 // A process killed in the middle of a table upgrade or of a memo rewrite leaves files
 // that the next open reads with every record intact.
-#include "CrashSchemas.h"
+#include "UpgradeFixtures.h"
 #include "Quillora/store/TableFile.h"
 #include "StoreTestSupport.h"
 
@@ -27,23 +27,11 @@ bool KilledAt(const std::string& mode, const std::string& path, const std::strin
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-std::vector<uint8_t> OldRecord(char status, const std::string& text, uint32_t counter, int32_t memo)
-{
-    std::vector<uint8_t> record(20, 0);  // status, text(11), counter, memo
-    record[0] = static_cast<uint8_t>(status);
-    std::copy(text.begin(), text.end(), record.begin() + 1);
-    for (int i = 0; i < 4; ++i) {
-        record[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(counter >> (8 * i));
-        record[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(memo) >> (8 * i));
-    }
-    return record;
-}
-
 void WriteOldTable(const std::string& path)
 {
     std::vector<uint8_t> records;
-    for (const auto& record : {OldRecord('N', "alpha", 7, 11), OldRecord('Y', "beta", 8, -1),
-                               OldRecord('N', "gamma", 9, 24)})
+    for (const auto& record : {OldLayoutRecord('N', "alpha", 7, 11), OldLayoutRecord('Y', "beta", 8, -1),
+                               OldLayoutRecord('N', "gamma", 9, 24)})
         records.insert(records.end(), record.begin(), record.end());
     WriteFileBytes(path, records);
     WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
@@ -92,7 +80,7 @@ TEST(Crash, UpgradeKilledAtEveryStepReopensWithEveryRecord)
         ASSERT_TRUE(KilledAt("upgrade", path, step.name, step.occurrence));
         {
             CSTable table;
-            ASSERT_TRUE(table.Open(path, kCrashUpgradeSchema, false, true));
+            ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
             ExpectUpgradedRecords(table);
         }
         for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade", ".ver.tmp"})
@@ -120,7 +108,7 @@ TEST(Crash, MemoRewriteKilledBetweenItsStepsNeverLeavesARecordOnAFreeBlock)
         const std::string path = folder / "1.MBR";
         {
             CSTable table;
-            ASSERT_TRUE(table.Open(path, kCrashMemoSchema, false, true));
+            ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
             for (const char* memo : {"short", "other"}) {
                 table.Append();
                 table.SetString(2, memo);
@@ -129,7 +117,7 @@ TEST(Crash, MemoRewriteKilledBetweenItsStepsNeverLeavesARecordOnAFreeBlock)
         ASSERT_TRUE(KilledAt("memo", path, step, 1));
 
         CSTable table;
-        ASSERT_TRUE(table.Open(path, kCrashMemoSchema, false, true));
+        ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
         table.SetCurrent(0);
         const std::string first = table.GetString(2);
         EXPECT_TRUE(first == "short" || first == kCrashGrownMemo) << first;
@@ -175,7 +163,7 @@ TEST(Crash, PackKilledBeforeOrAfterItsRenameLeavesEveryLiveRecordOnce)
         const std::string path = folder / "1.RUL";
         {
             CSTable table;
-            ASSERT_TRUE(table.Open(path, kCrashMemoSchema, false, true));
+            ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
             for (int i = 0; i < 40; ++i) {
                 table.Append();
                 table.SetString(1, "r" + std::to_string(i));
@@ -187,7 +175,7 @@ TEST(Crash, PackKilledBeforeOrAfterItsRenameLeavesEveryLiveRecordOnce)
         ASSERT_TRUE(KilledAt("pack", path, step, 1));
         EXPECT_FALSE(FileExists(path + ".pack") && std::string(step) == "pack-renamed");
         CSTable table;
-        ASSERT_TRUE(table.Open(path, kCrashMemoSchema, false, true));
+        ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
         EXPECT_FALSE(FileExists(path + ".pack"));
         table.Pack();
         ASSERT_EQ(table.GetRecordCount(), 13);

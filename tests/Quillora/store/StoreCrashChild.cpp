@@ -4,7 +4,7 @@
 //   store_crash_child upgrade <table path> <step> <n>   opens an old table for writing
 //   store_crash_child memo <table path> <step> <n>      grows the memo of record 0
 //   store_crash_child pack <table path> <step> <n>      packs a table with memo columns
-#include "CrashSchemas.h"
+#include "UpgradeFixtures.h"
 #include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
 
@@ -38,16 +38,16 @@ int main(int argc, char** argv)
     SetStoreFaultHook(&KillAtStep);
     CSTable table;
     if (mode == "upgrade")
-        return table.Open(path, kCrashUpgradeSchema, false, true) ? 0 : 3;
+        return table.Open(path, kUpgradeSchema, false, true) ? 0 : 3;
     if (mode == "memo") {
-        if (!table.Open(path, kCrashMemoSchema, false, true))
+        if (!table.Open(path, kMemoRecordSchema, false, true))
             return 3;
         table.SetCurrent(0);
         table.SetString(2, kCrashGrownMemo);
         return 0;
     }
     if (mode == "pack") {
-        if (!table.Open(path, kCrashMemoSchema, false, true))
+        if (!table.Open(path, kMemoRecordSchema, false, true))
             return 3;
         table.Pack();
         return 0;

@@ -5,6 +5,7 @@
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "StoreTestSupport.h"
+#include "UpgradeFixtures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -164,32 +165,10 @@ TEST(TableFile, PackKeepsLiveRecordsInOrderAndRemoveRangeMovesTheTail)
     EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(TextAndCounterRecord('N', "a", 1)));
 }
 
-// The old layout (version 0x700) lacks column 2, which stands between older columns.
-const CSTableColumnDef kUpgraded[] = {
-    {kColumnText, 10, 512, ""},
-    {kColumnText, 5, 0x800, "new"},
-    {kColumnCounter, 4, 512, ""},
-    {kColumnMemo, 4, 0x600, ""},
-    {0, 0, 0, nullptr},
-};
-
-std::vector<uint8_t> OldRecord(char status, const std::string& text, uint32_t counter, int32_t memo)
-{
-    std::vector<uint8_t> record(20, 0);  // status, text(11), counter, memo
-    record[0] = static_cast<uint8_t>(status);
-    for (size_t i = 0; i < text.size(); ++i)
-        record[1 + i] = static_cast<uint8_t>(text[i]);
-    for (int i = 0; i < 4; ++i) {
-        record[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(counter >> (8 * i));
-        record[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(memo) >> (8 * i));
-    }
-    return record;
-}
-
 void WriteOldTable(const std::string& path)
 {
-    WriteFileBytes(path, Concat({OldRecord('N', "alpha", 7, 0), OldRecord('Y', "beta", 8, -1),
-                                 OldRecord('N', "gamma", 9, -1)}));
+    WriteFileBytes(path, Concat({OldLayoutRecord('N', "alpha", 7, 0), OldLayoutRecord('Y', "beta", 8, -1),
+                                 OldLayoutRecord('N', "gamma", 9, -1)}));
     WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
     WriteFileBytes(path + ".dat1", FromHex("05 00 00 00 05 00 00 00 68 65 6c 6c 6f"));  // "hello"
 }
@@ -200,7 +179,7 @@ TEST(TableFile, UpgradeCopiesEveryOldColumnIntoItsOwnSchemaColumn)
     const std::string path = folder / "U.CST";
     WriteOldTable(path);
     CSTable table;
-    ASSERT_TRUE(table.Open(path, kUpgraded, false, true));
+    ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
     EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
     EXPECT_EQ(table.GetRecordSize(), 26);
     EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 20 00 00");
@@ -232,7 +211,7 @@ TEST(TableFile, ReadOnlyOpenOfAnOlderFileKeepsItsLayoutAndReadsMissingColumnsAsD
     WriteOldTable(path);
     const std::vector<uint8_t> before = ReadFileBytes(path);
     CSTable table;
-    ASSERT_TRUE(table.Open(path, kUpgraded, true, false));
+    ASSERT_TRUE(table.Open(path, kUpgradeSchema, true, false));
     EXPECT_EQ(table.GetVersion(), 0x700u);
     EXPECT_EQ(table.GetRecordSize(), 20);
     table.SetCurrent(2);
@@ -253,14 +232,14 @@ TEST(TableFile, FileWithoutVersionIsVersion512AndEmptyUpgradeTakesTheNewLayout)
     WriteFileBytes(path, FromHex("4e 6f 6c 64 00 00 00 00 00 00 00 00 03 00 00 00"));
     {
         CSTable readOnly;
-        ASSERT_TRUE(readOnly.Open(path, kUpgraded, true, false));
+        ASSERT_TRUE(readOnly.Open(path, kUpgradeSchema, true, false));
         EXPECT_EQ(readOnly.GetVersion(), kTableVersionNoFile);
         EXPECT_EQ(readOnly.GetRecordSize(), 16);
         EXPECT_EQ(readOnly.GetString(1), "old");
     }
     {
         CSTable table;
-        ASSERT_TRUE(table.Open(path, kUpgraded, false, false));
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, false));
         EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 20 00 00");
         EXPECT_EQ(table.GetRecordSize(), 26);
         EXPECT_EQ(table.GetString(1), "old");
@@ -271,7 +250,7 @@ TEST(TableFile, FileWithoutVersionIsVersion512AndEmptyUpgradeTakesTheNewLayout)
     WriteFileBytes(empty, {});
     WriteFileBytes(empty + ".ver", FromHex("00 07 00 00"));
     CSTable table;
-    ASSERT_TRUE(table.Open(empty, kUpgraded, false, false));
+    ASSERT_TRUE(table.Open(empty, kUpgradeSchema, false, false));
     EXPECT_EQ(Hex(ReadFileBytes(empty + ".ver")), "00 20 00 00");
     table.Append();
     EXPECT_EQ(ReadFileBytes(empty).size(), 26u);
@@ -284,7 +263,7 @@ TEST(TableFile, FileWhoseLengthOnlyFitsTheNewLayoutIsRefused)
     WriteFileBytes(path, std::vector<uint8_t>(2 * 26, 'N'));
     WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
     CSTable table;
-    EXPECT_FALSE(table.Open(path, kUpgraded, false, true));
+    EXPECT_FALSE(table.Open(path, kUpgradeSchema, false, true));
     EXPECT_EQ(GetLastPlatformError(), 1392u);
     EXPECT_EQ(ReadFileBytes(path).size(), 52u);
 }

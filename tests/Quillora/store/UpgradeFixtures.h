@@ -1,0 +1,40 @@
+// Fixtures shared by the table tests, the crash tests and their child process: the
+// schemas, and records of the older layout that an upgrade starts from.
+#pragma once
+
+#include "Quillora/store/TableFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Version 0x700 files lack column 2, which stands between older columns.
+inline const CSTableColumnDef kUpgradeSchema[] = {
+    {kColumnText, 10, 512, ""},
+    {kColumnText, 5, 0x800, "new"},
+    {kColumnCounter, 4, 512, ""},
+    {kColumnMemo, 4, 0x600, ""},
+    {0, 0, 0, nullptr},
+};
+
+// A record of the 0x700 layout of kUpgradeSchema: status, text(11), counter, memo.
+inline std::vector<uint8_t> OldLayoutRecord(char status, const std::string& text, uint32_t counter, int32_t memo)
+{
+    std::vector<uint8_t> record(20, 0);
+    record[0] = static_cast<uint8_t>(status);
+    for (size_t i = 0; i < text.size() && i < 10; ++i)
+        record[1 + i] = static_cast<uint8_t>(text[i]);
+    for (int i = 0; i < 4; ++i) {
+        record[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(counter >> (8 * i));
+        record[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(memo) >> (8 * i));
+    }
+    return record;
+}
+
+inline const CSTableColumnDef kMemoRecordSchema[] = {
+    {kColumnText, 10, 512, ""},
+    {kColumnMemo, 4, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+inline const char* const kCrashGrownMemo = "a memo text that no longer fits its old block";
