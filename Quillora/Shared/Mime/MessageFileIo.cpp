@@ -2,6 +2,7 @@
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 
 #include "Platform/FileSystem.h"
+#include "Quillora/Shared/Mime/LineEnds.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 
@@ -48,7 +49,7 @@ bool ReadMessageFileText(std::string_view path, std::string &text)
     std::string bytes;
     if (!Platform::ReadWholeFile(ToSystemPath(path), bytes))
         return false;
-    text = Platform::FromCrLf(bytes);
+    text = CrLfToLf(bytes);
     return true;
 }
 
@@ -81,5 +82,5 @@ FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes
 
 FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text)
 {
-    return WriteFileReplacing(path, Platform::ToCrLf(text));
+    return WriteFileReplacing(path, LfToCrLf(text));
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/AsciiCase.h"
 #include "Platform/FileSystem.h"
+#include "Quillora/Shared/Mime/LineEnds.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -149,7 +150,7 @@ void CMimeEntity::ParseEntityBody(std::string_view text, const HeaderBlockBounds
     std::string_view body = text.substr(bounds.bodyStart);
     while (!body.empty() && IsBodyTrailingSpace(body.back()))
         body.remove_suffix(1);
-    m_body = Platform::FromCrLf(body);
+    m_body = CrLfToLf(body);
     // A final quoted-printable soft break must stay whole.
     if (!m_body.empty() && m_body.back() == '=')
         m_body.push_back('\n');
@@ -167,7 +168,7 @@ void CMimeEntity::SetBody(std::string_view text)
 
 void CMimeEntity::SetEntityBody(std::string_view text)
 {
-    m_body = text.find('\r') == std::string_view::npos ? std::string(text) : Platform::FromCrLf(text);
+    m_body = text.find('\r') == std::string_view::npos ? std::string(text) : CrLfToLf(text);
 }
 
 void CMimeEntity::AppendBody(std::string_view text)

@@ -4,6 +4,7 @@
 #include "Quillora/Shared/Mime/MimeHeader.h"
 
 #include "Platform/FileSystem.h"
+#include "Quillora/Shared/Mime/LineEnds.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -89,7 +90,7 @@ bool CMimeHeader::LoadFromFile(std::string_view path)
         SetLastErrorText(ReadFileErrorText(path));
         return false;
     }
-    const std::string text = Platform::FromCrLf(bytes);
+    const std::string text = CrLfToLf(bytes);
     return ParseLines(LinesBeforeFirstEmptyLine(text));
 }
 

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -34,6 +33,14 @@ CMimeEntityPtr Attachment(const std::string &name, const std::string &contentId 
     return part;
 }
 
+// "--next_part" and a decimal number: the boundaries the program makes.
+bool IsProgramBoundary(const std::string &boundary)
+{
+    const std::string prefix = "--next_part";
+    return boundary.size() > prefix.size() && boundary.compare(0, prefix.size(), prefix) == 0 &&
+           boundary.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
 template <class Kind>
 Kind &As(const CMimeEntityPtr &part)
 {
@@ -44,7 +51,7 @@ TEST(CMimeMultipart, NewContainerTextFormAndBoundaries)
 {
     CMimeMultipartMixed mixed;
     const std::string boundary = mixed.GetBoundary();
-    EXPECT_TRUE(std::regex_match(boundary, std::regex("--next_part[0-9]+")));
+    EXPECT_TRUE(IsProgramBoundary(boundary)) << boundary;
     EXPECT_EQ(mixed.ToString(), "Content-Type: multipart/mixed\n\t;boundary=\"" + boundary + "\"\n\n\n--" + boundary +
                                     "--\n");
     EXPECT_NE(CMimeMultipartAlternative().GetBoundary(), boundary);
@@ -244,9 +251,11 @@ TEST(MultipartKinds, MixedRules)
     other.SetText("<p>now html</p>", true);
     ASSERT_EQ(other.GetPart(0)->GetContentSubtype(), "alternative");
     const std::string contentType = second->GetHeader("Content-Type");
-    EXPECT_TRUE(std::regex_match(contentType, std::regex("multipart/mixed; type=\"multipart/alternative\" "
-                                                         ";boundary=\"--next_part[0-9]+\"")))
+    const std::string expectedStart = "multipart/mixed; type=\"multipart/alternative\" ;boundary=\"";
+    ASSERT_EQ(contentType.compare(0, expectedStart.size(), expectedStart), 0) << contentType;
+    EXPECT_TRUE(IsProgramBoundary(contentType.substr(expectedStart.size(), contentType.size() - expectedStart.size() - 1)))
         << contentType;
+    EXPECT_EQ(contentType.back(), '"');
 }
 
 TEST(MultipartKinds, RelatedRules)

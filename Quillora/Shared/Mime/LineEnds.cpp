@@ -1,0 +1,51 @@
+// Run-copying line-end conversion; see LineEnds.h.
+#include "Quillora/Shared/Mime/LineEnds.h"
+
+#include <cstring>
+
+std::string CrLfToLf(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    while (p < end) {
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        if (cr == nullptr) {
+            text.append(p, end);
+            break;
+        }
+        text.append(p, cr);
+        if (cr + 1 < end && cr[1] == '\n') {
+            text.push_back('\n');
+            p = cr + 2;
+        } else {
+            text.push_back('\r');
+            p = cr + 1;
+        }
+    }
+    return text;
+}
+
+std::string LfToCrLf(std::string_view text)
+{
+    size_t lineFeeds = 0;
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+        ++lineFeeds;
+    std::string bytes;
+    bytes.reserve(text.size() + lineFeeds);
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (lf == nullptr) {
+            bytes.append(p, end);
+            break;
+        }
+        bytes.append(p, lf);
+        bytes.append("\r\n");
+        p = lf + 1;
+    }
+    return bytes;
+}
