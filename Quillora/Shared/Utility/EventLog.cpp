@@ -45,8 +45,14 @@ void AppendLine(const std::string& line) {
   Platform::NamedMutexLock lock(GetEventLogMutex());
   Platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (file.Get() < 0) return;
+  struct stat before{};
+  const bool measured = ::fstat(file.Get(), &before) == 0;
   // One write per line: with O_APPEND a line is never split by another writer.
-  Platform::WriteAll(file.Get(), bytes);
+  if (!Platform::WriteAll(file.Get(), bytes) && measured) {
+    // A full disk can take part of the line: without its line end it would run into the
+    // next entry, so the entry is lost whole. Nobody else appends while the mutex is held.
+    if (::ftruncate(file.Get(), before.st_size) != 0) Platform::PlatformErrorFromErrno(errno);
+  }
 }
 
 std::string FormatMessage(const char* format, va_list args) {

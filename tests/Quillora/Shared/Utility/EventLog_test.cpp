@@ -1,7 +1,10 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +241,26 @@ TEST_F(EventLogTest, TrimmingWhileOthersWriteKeepsEveryLineWhole) {
   }
   EXPECT_EQ(lastPerWriter[9], 0);
   EXPECT_EQ(raw.back(), '\n');
+}
+
+// A disk that fills up in the middle of a line: the partial line must not stay behind to
+// run into the next entry. (The file-size limit stands in for the full disk.)
+TEST_F(EventLogTest, AnEntryThatDoesNotFitLeavesNoPartOfItBehind) {
+  WriteEventLog(LOG_INFO, "first");
+  const uintmax_t size = fs::file_size(path);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = size + 20;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  WriteEventLog(LOG_INFO, "this entry is longer than the room that is left");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  WriteEventLog(LOG_INFO, "third");
+  EXPECT_EQ(ReadRaw(path),
+            "Tue Nov 14 22:13:20 2023  [INFO]        first\r\n"
+            "Tue Nov 14 22:13:20 2023  [INFO]        third\r\n");
 }
 
 TEST_F(EventLogTest, EachWrittenLineReachesTheApplicationHook) {
