@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ TEST(LogReader, ParseEventLogLine) {
 }
 
 TEST(LogReader, ReadsLinesAndGivesUnparsableOnesWhole) {
-  const std::string path = std::filesystem::temp_directory_path() / "quillora-logreader-test.txt";
+  // In the test's own folder: test programs of other build trees may run at the same time.
+  const std::string path = test_home::Root() / "logreader-test.txt";
   std::ofstream(path, std::ios::binary)
       << "Tue Nov 14 22:13:20 2023  [ERROR]       Broken\r\n"
       << "free text [NOTICE] here\r\n"
