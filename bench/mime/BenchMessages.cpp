@@ -2,6 +2,7 @@
 #include "BenchMessages.h"
 
 #include "Quillora/Shared/Mime/TransferCoding.h"
+#include "tests/Quillora/Shared/Mime/MailCorpus.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -43,42 +44,12 @@ std::string Base64(const std::string &bytes)
 const char *kHead = "From: Bench Sender <sender@example.com>\nTo: Bench Recipient <to@example.com>\n"
                     "Subject: Benchmark message\nDate: Mon, 14 Dec 2026 06:00:00 +0000\nMIME-Version: 1.0\n";
 
-std::vector<std::string> PackageFiles(const char *package)
-{
-    std::vector<std::string> files;
-    const std::string command = std::string("dpkg -L ") + package + " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return files;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe.get())) {
-        std::string path(line);
-        while (!path.empty() && path.back() == '\n')
-            path.pop_back();
-        if (std::filesystem::is_regular_file(path))
-            files.push_back(path);
-    }
-    return files;
-}
-
-bool EndsWith(const std::string &text, const char *suffix)
-{
-    const std::string s(suffix);
-    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
-}
-
 } // namespace
 
 MessageSet CorpusMessages()
 {
     MessageSet set{"corpus (enmime + python test_email)", {}};
-    std::vector<std::string> paths;
-    for (const auto &p : PackageFiles("golang-github-jhillyerd-enmime-dev"))
-        if (p.find("/testdata/") != std::string::npos && (EndsWith(p, ".raw") || EndsWith(p, ".golden")))
-            paths.push_back(p);
-    for (const auto &p : PackageFiles("libpython3.11-testsuite"))
-        if (p.find("/test_email/data/") != std::string::npos && EndsWith(p, ".txt"))
-            paths.push_back(p);
+    const std::vector<std::string> paths = MailCorpusPaths();
     for (const auto &p : paths) {
         std::ifstream in(p, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -53,24 +53,6 @@ bool ReadHeaderBlockBytes(std::string_view path, std::string &bytes)
     return true;
 }
 
-// The lines of a text up to its first empty line.
-std::vector<std::string_view> LinesBeforeFirstEmptyLine(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        if (line.empty())
-            break;
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The body of a message text: everything after its first empty line ("" without one).
 std::string_view BodyAfterFirstEmptyLine(std::string_view text)
 {
@@ -91,7 +73,7 @@ bool CMimeHeader::LoadFromFile(std::string_view path)
         return false;
     }
     const std::string text = CrLfToLf(bytes);
-    return ParseLines(LinesBeforeFirstEmptyLine(text));
+    return ParseLines(SplitText(text)); // the lines before the first empty one
 }
 
 bool CMimeHeader::SaveToFile(std::string_view path) const

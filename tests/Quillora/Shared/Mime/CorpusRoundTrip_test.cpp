@@ -4,51 +4,16 @@
 // files are found with dpkg and never copied into the repository.
 #include "Quillora/Shared/Mime/MimeMessage.h"
 
+#include "MailCorpus.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <unistd.h>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> PackageFiles(const char *package)
-{
-    std::vector<std::string> files;
-    const std::string command = std::string("dpkg -L ") + package + " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return files;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe.get())) {
-        std::string path(line);
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
-            path.pop_back();
-        if (std::filesystem::is_regular_file(path))
-            files.push_back(path);
-    }
-    return files;
-}
-
-bool EndsWith(const std::string &text, const std::string &suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::vector<std::string> CorpusMessages()
-{
-    std::vector<std::string> messages;
-    for (const auto &path : PackageFiles("golang-github-jhillyerd-enmime-dev"))
-        if (path.find("/testdata/") != std::string::npos && (EndsWith(path, ".raw") || EndsWith(path, ".golden")))
-            messages.push_back(path);
-    for (const auto &path : PackageFiles("libpython3.11-testsuite"))
-        if (path.find("/test_email/data/") != std::string::npos && EndsWith(path, ".txt"))
-            messages.push_back(path);
-    return messages;
-}
 
 // Reading drops the blanks and line ends at the end of every body, so the text a first
 // load gives may still lose some at its first save: compare with those runs collapsed.
@@ -72,7 +37,7 @@ std::string WithoutBodyEndBlanks(const std::string &text)
 
 TEST(CorpusRoundTrip, EveryMessageLoadsSavesAndLoadsToTheSameText)
 {
-    const std::vector<std::string> messages = CorpusMessages();
+    const std::vector<std::string> messages = MailCorpusPaths();
     if (messages.empty())
         GTEST_SKIP() << "the corpus packages golang-github-jhillyerd-enmime-dev and libpython3.11-testsuite "
                         "are not installed (scripts/deps build installs them)";
