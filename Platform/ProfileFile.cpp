@@ -169,8 +169,10 @@ struct CacheEntry {
 };
 
 // Everything below runs under this one lock: the profile calls of a process are serialised.
-std::mutex gProfileLock;
-std::unordered_map<std::string, CacheEntry> gCache;
+// Both live for the whole process and are never destroyed: a sender thread that logs while
+// the process exits still reads settings through them.
+std::mutex& gProfileLock = *new std::mutex;
+std::unordered_map<std::string, CacheEntry>& gCache = *new std::unordered_map<std::string, CacheEntry>;
 constexpr size_t kCacheFiles = 64;  // more files than this in use: start afresh
 
 void Remember(const std::string& path, const Identity& identity, Document doc, bool trusted) {
