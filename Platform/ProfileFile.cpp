@@ -171,13 +171,20 @@ struct CacheEntry {
 // Everything below runs under this one lock: the profile calls of a process are serialised.
 // Both live for the whole process and are never destroyed: a sender thread that logs while
 // the process exits still reads settings through them.
-std::mutex& gProfileLock = *new std::mutex;
-std::unordered_map<std::string, CacheEntry>& gCache = *new std::unordered_map<std::string, CacheEntry>;
+// Function statics also make them safe to use from other units' start-up code.
+std::mutex& ProfileLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::unordered_map<std::string, CacheEntry>& Cache() {
+  static auto* cache = new std::unordered_map<std::string, CacheEntry>;
+  return *cache;
+}
 constexpr size_t kCacheFiles = 64;  // more files than this in use: start afresh
 
 void Remember(const std::string& path, const Identity& identity, Document doc, bool trusted) {
-  if (gCache.size() >= kCacheFiles && gCache.count(path) == 0) gCache.clear();
-  gCache[path] = CacheEntry{identity, std::move(doc), trusted};
+  if (Cache().size() >= kCacheFiles && Cache().count(path) == 0) Cache().clear();
+  Cache()[path] = CacheEntry{identity, std::move(doc), trusted};
 }
 
 bool ChangedLately(const Identity& identity) {
@@ -193,21 +200,21 @@ bool ChangedLately(const Identity& identity) {
 }
 
 // The current parse of the file; nullptr when it does not exist or cannot be read (last
-// platform error set). The pointer is valid while gProfileLock is held. `seen` is the
+// platform error set). The pointer is valid while ProfileLock() is held. `seen` is the
 // file's status, taken by the caller before it took the lock (nullopt: the stat failed),
 // so readers do not stat one after another.
 const Document* Load(const std::string& path, const std::optional<struct stat>& seen) {
   struct stat info {};
   if (seen) {
-    auto found = gCache.find(path);
-    if (found != gCache.end() && found->second.trusted &&
+    auto found = Cache().find(path);
+    if (found != Cache().end() && found->second.trusted &&
         found->second.identity == Identity::Of(*seen))
       return &found->second.doc;
   }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.IsOpen()) {
     PlatformErrorFromErrno(errno);
-    gCache.erase(path);
+    Cache().erase(path);
     return nullptr;
   }
   // The identity is taken from the open descriptor before reading: should the file change
@@ -224,7 +231,7 @@ const Document* Load(const std::string& path, const std::optional<struct stat>& 
   }
   const Identity identity = Identity::Of(info);
   Remember(path, identity, Parse(bytes), !ChangedLately(identity));
-  return &gCache[path].doc;
+  return &Cache()[path].doc;
 }
 
 std::optional<struct stat> StatOf(const std::string& path) {
@@ -254,7 +261,7 @@ bool Replace(const std::string& path, Document doc, mode_t mode) {
   if (!written) {
     ::unlink(temp.c_str());
     PlatformErrorFromErrno(err);
-    gCache.erase(path);
+    Cache().erase(path);
     return false;
   }
   // Our own rename made a new file whose whole content we know: trusted at once.
@@ -278,7 +285,7 @@ std::string StoredForm(std::string_view value) {
 std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,
                                             std::string_view key, size_t limit) {
   const auto seen = StatOf(path);
-  std::lock_guard<std::mutex> lock(gProfileLock);
+  std::lock_guard<std::mutex> lock(ProfileLock());
   const Document* doc = Load(path, seen);
   if (doc == nullptr) return std::nullopt;
   auto found = doc->values.find(ValueKey(section, key));
@@ -329,7 +336,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   }
   const std::string keyLine = std::string(trimmedKey) + '=' + StoredForm(value);
 
-  std::lock_guard<std::mutex> lock(gProfileLock);
+  std::lock_guard<std::mutex> lock(ProfileLock());
   Document doc;
   mode_t mode = 0600;
   struct stat info {};
