@@ -122,7 +122,7 @@ bool Pattern::Accepts(const Element &element, std::string_view text, size_t pos)
 }
 
 bool Pattern::MatchFrom(std::string_view text, size_t element, size_t pos, size_t &end,
-                        std::vector<size_t> *ends) const
+                        std::vector<size_t> *ends, std::vector<FailedRun> *failed) const
 {
     for (; element < elements_.size(); ++element) {
         const Element &e = elements_[element];
@@ -134,6 +134,12 @@ bool Pattern::MatchFrom(std::string_view text, size_t element, size_t pos, size_
                 return false;
             ++pos;
         } else {
+            // Every character from a failed run's start to its end is in the set, so
+            // a start inside it has the same end and only stops already tried.
+            FailedRun *memo = failed != nullptr ? &(*failed)[element] : nullptr;
+            if (memo != nullptr && memo->from != std::string_view::npos && pos >= memo->from &&
+                pos < memo->runEnd)
+                return false;
             size_t run = pos;
             while (run < text.size() && e.set[static_cast<unsigned char>(text[run])])
                 ++run;
@@ -145,12 +151,14 @@ bool Pattern::MatchFrom(std::string_view text, size_t element, size_t pos, size_
                 // element can accept: that keeps giving back cheap.
                 if (next != nullptr && !Accepts(*next, text, stop))
                     continue;
-                if (MatchFrom(text, element + 1, stop, end, ends)) {
+                if (MatchFrom(text, element + 1, stop, end, ends, failed)) {
                     if (ends != nullptr)
                         (*ends)[element] = stop;
                     return true;
                 }
             }
+            if (memo != nullptr && (memo->from == std::string_view::npos || memo->runEnd != run || pos < memo->from))
+                *memo = {pos, run};
             return false;
         }
         if (ends != nullptr)
@@ -184,6 +192,7 @@ size_t Pattern::NextLeadingByte(std::string_view text, size_t start) const
 Pattern::Match Pattern::Find(std::string_view text, size_t from) const
 {
     const Element *first = elements_.empty() ? nullptr : &elements_[0];
+    std::vector<FailedRun> failed(elements_.size());
     for (size_t start = from; start <= text.size();) {
         if (!leadingBytes_.empty()) {
             start = NextLeadingByte(text, start);
@@ -196,7 +205,7 @@ Pattern::Match Pattern::Find(std::string_view text, size_t from) const
                 return {};
         }
         size_t end = 0;
-        if (MatchFrom(text, 0, start, end, nullptr))
+        if (MatchFrom(text, 0, start, end, nullptr, &failed))
             return {start, end - start};
         if (skipLeadingRun_) {
             while (start < text.size() && first->set[static_cast<unsigned char>(text[start])])
@@ -213,7 +222,7 @@ Pattern::Match Pattern::FindWithEnds(std::string_view text, std::vector<size_t> 
     elementEnds.assign(elements_.size(), 0);
     if (match.Found()) {
         size_t end = 0;
-        MatchFrom(text, 0, match.position, end, &elementEnds);
+        MatchFrom(text, 0, match.position, end, &elementEnds, nullptr);
     }
     return match;
 }

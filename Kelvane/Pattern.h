@@ -6,7 +6,10 @@
 // Searches stay linear on the patterns the classifier uses: a leading "+" element
 // whose follower cannot start inside its run lets the search skip that whole run
 // after one failed attempt, so a long run of local-part characters without an "@"
-// costs one pass, not one pass per start position.
+// costs one pass, not one pass per start position. Within one search, a "+" element
+// that failed over a run remembers it, so later starts that reach the same run (many
+// "subject:" texts before one bare CR, for ".+$") fail at once instead of walking
+// the run again.
 #pragma once
 
 #include <bitset>
@@ -47,8 +50,15 @@ private:
         std::bitset<256> set;
     };
 
+    // For one "+" element: every stop in (from, runEnd] was tried and the rest of
+    // the pattern failed there. Valid for one text only.
+    struct FailedRun {
+        size_t from = std::string_view::npos;
+        size_t runEnd = 0;
+    };
+
     bool MatchFrom(std::string_view text, size_t element, size_t pos, size_t &end,
-                   std::vector<size_t> *ends) const;
+                   std::vector<size_t> *ends, std::vector<FailedRun> *failed) const;
     bool Accepts(const Element &element, std::string_view text, size_t pos) const;
     size_t NextLeadingByte(std::string_view text, size_t start) const;
 

@@ -1,6 +1,6 @@
 // bench_kelvane: mails per second and MB/s of the bounce check over a folder of
 // real bounce messages (default: Debian's python3-flufl.bounce samples), with the
-// one-pass and the literal phrase matcher side by side; then the time of three
+// one-pass and the literal phrase matcher side by side; then the time of some
 // hostile mails that must each classify in well under a second. Exits with 1 when
 // a target is missed.
 // Usage: bench_kelvane [corpus-folder]
@@ -128,5 +128,16 @@ int main(int argc, char **argv)
     base64 += "\r\n";
     withinTargets &= TimeOne("1 MiB unwrapped base64 line", base64, kelvane::PhraseMatching::OnePass);
     TimeOne("1 MiB unwrapped base64 line (literal)", base64, kelvane::PhraseMatching::Literal);
+    // Field names on LF-only lines before one bare CR: every ".+$" start reaches it.
+    std::string subjects = "From: dan@example.com\r\n";
+    std::string senders = head;
+    while (subjects.size() < 2u * 1000u * 1000u) {
+        subjects += "subject:a\n";
+        senders += "x-sender:a ";
+    }
+    withinTargets &= TimeOne("2 MB of LF-only \"subject:\" lines", subjects + "\rX\r\n\r\nhi\r\n",
+                             kelvane::PhraseMatching::OnePass);
+    withinTargets &= TimeOne("2 MB of \"x-sender:\" before a bare CR", senders + "\rX\r\n",
+                             kelvane::PhraseMatching::OnePass);
     return withinTargets ? 0 : 1;
 }

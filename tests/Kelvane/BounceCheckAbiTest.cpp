@@ -290,6 +290,21 @@ TEST(KelvaneAbi, LargeInputsClassify)
     base64 += "\r\nbob@example.org\r\n";
     EXPECT_EQ(Check(base64).code, 22);
     EXPECT_EQ(Check(base64).address, "bob@example.org");
+
+    // Field names repeated on LF-only lines before one bare CR: the subject of the
+    // request tests, the From: line of a reply and the blanked "x-sender:" lines of
+    // the body search each end at that CR for every start.
+    std::string subjects = "From: dan@example.com\r\n";
+    std::string froms = "Subject: x\r\n";
+    std::string senders = Bounce + "mailbox is full\r\n";
+    while (subjects.size() < 1000u * 1000u) {
+        subjects += "subject:a\n";
+        froms += "from:a\n";
+        senders += "x-sender:a ";
+    }
+    EXPECT_EQ(Check(subjects + "\rX\r\n\r\nhello\r\n").code, 0);
+    EXPECT_EQ(Check(froms + "\rX\r\n\r\nI am out of the office.\r\n").code, 30);
+    EXPECT_EQ(Check(senders + "\rX\r\n").code, 30);
 }
 
 // Accessors ------------------------------------------------------------------
