@@ -29,22 +29,23 @@ std::string CrLfToLf(std::string_view bytes)
 
 std::string LfToCrLf(std::string_view text)
 {
+    const char *begin = text.data();
+    const char *end = begin + text.size();
     size_t lineFeeds = 0;
-    for (const char *p = text.data(), *end = p + text.size();
-         (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;
+         ++p)
         ++lineFeeds;
-    std::string bytes;
-    bytes.reserve(text.size() + lineFeeds);
-    const char *p = text.data();
-    const char *end = p + text.size();
-    while (p < end) {
+    std::string bytes(text.size() + lineFeeds, '\0');
+    char *out = bytes.data();
+    for (const char *p = begin; p < end;) {
         const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (lf == nullptr) {
-            bytes.append(p, end);
+        const char *runEnd = lf == nullptr ? end : lf;
+        std::memcpy(out, p, static_cast<size_t>(runEnd - p));
+        out += runEnd - p;
+        if (lf == nullptr)
             break;
-        }
-        bytes.append(p, lf);
-        bytes.append("\r\n");
+        *out++ = '\r';
+        *out++ = '\n';
         p = lf + 1;
     }
     return bytes;

@@ -59,12 +59,18 @@ CMimeMessage::~CMimeMessage() = default;
 
 std::string CMimeMessage::ToString() const
 {
-    return m_root.IsEmpty() ? std::string() : m_root->ToString();
+    std::string text;
+    if (m_root.IsEmpty())
+        return text;
+    text.reserve(m_textSizeHint + m_textSizeHint / 16);
+    m_root->AppendText(text);
+    return text;
 }
 
 void CMimeMessage::Parse(std::string_view text)
 {
     m_attachments.clear();
+    m_textSizeHint = text.size();
     m_root = ParseMimePart(text);
     Normalize();
     CollectAttachments(m_root, m_attachments);

@@ -79,4 +79,9 @@ protected:
     std::string m_path;
     CMimeEntityPtr m_root;
     std::vector<CMimeEntityPtr> m_attachments;
+
+private:
+    // The length of the text last parsed: writing a loaded message reserves it at once
+    // instead of growing a string of megabytes step by step.
+    size_t m_textSizeHint = 0;
 };
