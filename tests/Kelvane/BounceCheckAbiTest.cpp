@@ -126,6 +126,16 @@ std::vector<Fixture> Fixtures()
          "", 60, "daemon@mx.example.net"},
         {"address cut at 255", Bounce + longLocal + "@example.org\r\nmailbox is full\r\n", "", 22,
          longLocal.substr(0, 255)},
+        {"recipient-line address cut at 255", Bounce + "mailbox is full\r\nTo: " + longLocal + "@example.org\r\n", "",
+         22, longLocal.substr(0, 255)},
+        {"sender address of a reply cut at 255",
+         "From: " + longLocal + "@example.com\r\nSubject: x\r\n\r\nI am out of the office.\r\n", "", 60,
+         longLocal.substr(0, 255)},
+        {"notice address cut at 255",
+         "From: x@example.net\r\nSubject: x\r\n\r\nYour mail to the following recipients could not be delivered "
+         "because they are not accepting mail from sender@example.com:\r\n\t" +
+             std::string(150, 'a') + "\r\n" + std::string(150, 'b') + "\r\n\r\n",
+         "", 50, std::string(150, 'a') + std::string(105, 'b')},
         {"system mailboxes are skipped",
          Bounce + "postmaster@example.org\r\nmailer-daemon@example.org\r\nbob@example.org\r\nmailbox is full\r\n", "",
          22, "bob@example.org"},
