@@ -64,6 +64,13 @@ FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes
     }
     bool ok = WriteAll(fd, bytes);
     int savedErrno = errno;
+    // A file's creation time is kept in its modification time; replacing the file must
+    // not make an old message look new (expiry of failed messages goes by it).
+    struct stat before {};
+    if (ok && ::stat(target.c_str(), &before) == 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        ::futimens(fd, times);
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         savedErrno = errno;

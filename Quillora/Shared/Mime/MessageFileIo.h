@@ -19,7 +19,8 @@ enum class FileWriteResult
     WriteFailed,  // writing or renaming failed after the file was created; nothing replaced
 };
 
-// Writes the text with every line feed as CR LF, replacing the file in one step. The
+// Writes the text with every line feed as CR LF, replacing the file in one step (an
+// existing file keeps its modification time, which stands for its creation time). The
 // platform error tells why when the result is not Written.
 FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text);
 

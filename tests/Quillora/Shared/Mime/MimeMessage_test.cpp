@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 TEST(CMimeMessage, FilesUseCrLfAndLoadTheSameMessage)
@@ -25,8 +27,13 @@ TEST(CMimeMessage, FilesUseCrLfAndLoadTheSameMessage)
     EXPECT_EQ(bytes, "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"
                      "From: =?utf-8?Q?Ren=C3=A9?= <rene@example.com>\r\nTo: to@example.com\r\nSubject: Hello\r\n"
                      "\r\nline one\r\nline two\r\n\r\n");
-    // No temporary file is left beside the message.
+    // No temporary file is left beside the message, and saving over it keeps the time
+    // that stands for its creation.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
+    const auto created = std::filesystem::last_write_time(folder.File("m.eml")) - std::chrono::hours(24);
+    std::filesystem::last_write_time(folder.File("m.eml"), created);
+    ASSERT_TRUE(message.SaveToFile(folder.File("m.eml")));
+    EXPECT_EQ(std::filesystem::last_write_time(folder.File("m.eml")), created);
 
     CMimeMessage loaded;
     ASSERT_TRUE(loaded.LoadFromFile(folder.File("m.eml")));
