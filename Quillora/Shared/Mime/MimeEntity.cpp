@@ -3,7 +3,6 @@
 #include "Quillora/Shared/Mime/MimeEntity.h"
 
 #include "Platform/AsciiCase.h"
-#include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/LineEnds.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"

@@ -3,9 +3,8 @@
 // block and its old body. Failures are reported by flag and last-error text.
 #include "Quillora/Shared/Mime/MimeHeader.h"
 
-#include "Platform/FileSystem.h"
-#include "Quillora/Shared/Mime/LineEnds.h"
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/Mime/LineEnds.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
