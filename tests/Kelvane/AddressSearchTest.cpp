@@ -32,7 +32,7 @@ TEST(RegReplaceAll, ResumingGivesWhatRestartingGives)
         "id <" + e + ">", "Original-envelope-id: " + e, "Return-Path: <" + e + ">", "x-sender:.+$", "reply-to:.+$"};
     const std::vector<std::string> tokens = {"for ", "for", "a@b.c", "x@y", "<", ">", " ", "message-id: <", "id <",
                                              "return-path: <", "reply-to:", "x-sender:", "!", "\r\n", "f", "o", "r",
-                                             "original-envelope-id: ", "@", "q"};
+                                             "original-envelope-id: ", "@", "q", "\r", "\n"};
     std::mt19937 random(11);
     for (const std::string &source : sources) {
         const Pattern pattern(source);
