@@ -10,6 +10,7 @@
 #include "Quillora/store/TableFile.h"
 #include "Quillora/store/TableLayout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -21,6 +22,12 @@ namespace {
 
 // The files that travel with a table, by their suffix after P (or P + ".new").
 const char* const kCompanions[] = {".dat1", ".dat2", ".dat2.ver"};
+
+// The first line of every marker; the companions follow, one suffix a line.
+const char* const kMarkerHeader = "upgrade to 8192";
+
+// "The file or directory is corrupted".
+constexpr uint32_t kErrorFileCorrupt = 1392;
 
 std::string MarkerPath(const std::string& tablePath)
 {
@@ -74,21 +81,28 @@ void FinishUpgrade(const std::string& tablePath, const std::vector<std::string>&
     StoreFiles::SyncFolderOf(tablePath);
 }
 
-std::vector<std::string> ReadMarker(const std::string& markerPath)
+// The companions that the marker lists. A marker that cannot be read whole is a failure,
+// never an empty list: finishing with an empty list would delete the old memo files and
+// leave the new ones behind, so every record would lose its memos.
+std::vector<std::string> ReadMarker(const std::string& tablePath)
 {
-    std::vector<std::string> listed;
+    const std::string markerPath = MarkerPath(tablePath);
     const int64_t length = StoreFiles::Length(markerPath);
     const int fd = ::open(markerPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || length < 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return listed;
+    if (fd < 0) {
+        PlatformErrorFromErrno(errno);
+        CommitFailed(tablePath);
     }
-    std::string text(static_cast<size_t>(length), '\0');
-    text.resize(StoreFiles::ReadAt(fd, text.data(), text.size(), 0));
+    std::string text(static_cast<size_t>(std::max<int64_t>(length, 0)), '\0');
+    const bool whole = length > 0 && StoreFiles::ReadAt(fd, text.data(), text.size(), 0) == text.size();
     ::close(fd);
     std::istringstream lines(text);
     std::string line;
+    if (!whole || !std::getline(lines, line) || line != kMarkerHeader) {
+        SetLastPlatformError(kErrorFileCorrupt);
+        CommitFailed(tablePath);
+    }
+    std::vector<std::string> listed;
     while (std::getline(lines, line))
         if (!line.empty() && line[0] == '.')
             listed.push_back(line);
@@ -132,7 +146,7 @@ bool RecoverTableUpgrade(const std::string& tablePath)
         StoreFiles::Remove(tablePath + ".pack");
     if (StoreFiles::Exists(marker)) {
         try {
-            FinishUpgrade(tablePath, ReadMarker(marker));
+            FinishUpgrade(tablePath, ReadMarker(tablePath));
         } catch (const CException&) {
             return false;
         }
@@ -153,7 +167,7 @@ bool RecoverTableUpgrade(const std::string& tablePath)
 void CommitTableUpgrade(const std::string& tablePath)
 {
     const std::string newPath = tablePath + ".new";
-    std::string marker = "upgrade to 8192\n";
+    std::string marker = std::string(kMarkerHeader) + "\n";
     SyncFile(newPath);
     for (const char* suffix : kCompanions) {
         if (!StoreFiles::Exists(newPath + suffix))
@@ -167,11 +181,18 @@ void CommitTableUpgrade(const std::string& tablePath)
     if (!StoreFiles::ReplaceFileContents(MarkerPath(tablePath), marker.data(), marker.size()))
         CommitFailed(tablePath);
     StoreFaultPoint("upgrade-marker");
-    FinishUpgrade(tablePath, ReadMarker(MarkerPath(tablePath)));
+    FinishUpgrade(tablePath, ReadMarker(tablePath));
 }
 
 bool CSTable::Upgrade()
 {
+    // Another object of this process reads the file with the old layout (a read-only
+    // open): rewriting the file under it would make it misread every record, and the
+    // memo store it shares by path would keep serving the old ".dat1" to the new layout.
+    // The table keeps its old layout for this open, as when the copy cannot be made; an
+    // open while no one else holds the file upgrades it.
+    if (COpenFiles::Holders(m_path) > 1)
+        return false;
     const int count = RecordCount();
     if (count == 0) {
         WriteTableVersion(m_path, kTableVersionCurrent);

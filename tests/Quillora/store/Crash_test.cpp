@@ -27,21 +27,6 @@ bool KilledAt(const std::string& mode, const std::string& path, const std::strin
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-void WriteOldTable(const std::string& path)
-{
-    std::vector<uint8_t> records;
-    for (const auto& record : {OldLayoutRecord('N', "alpha", 7, 11), OldLayoutRecord('Y', "beta", 8, -1),
-                               OldLayoutRecord('N', "gamma", 9, 24)})
-        records.insert(records.end(), record.begin(), record.end());
-    WriteFileBytes(path, records);
-    WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
-    // A block that no record names comes first, so the upgraded store lays the texts out
-    // at other offsets than the old one.
-    WriteFileBytes(path + ".dat1", FromHex("03 00 00 00 00 00 00 00 00 00 00"
-                                           "05 00 00 00 05 00 00 00 68 65 6c 6c 6f"    // "hello"
-                                           "05 00 00 00 05 00 00 00 77 6f 72 6c 64"));  // "world"
-}
-
 void ExpectUpgradedRecords(CSTable& table)
 {
     ASSERT_EQ(table.GetVersion(), kTableVersionCurrent);
@@ -76,7 +61,7 @@ TEST(Crash, UpgradeKilledAtEveryStepReopensWithEveryRecord)
         SCOPED_TRACE(std::string(step.name) + " #" + std::to_string(step.occurrence));
         CTestFolder folder;
         const std::string path = folder / "1.MBR";
-        WriteOldTable(path);
+        WriteOldTableWithShiftedMemos(path);
         ASSERT_TRUE(KilledAt("upgrade", path, step.name, step.occurrence));
         {
             CSTable table;

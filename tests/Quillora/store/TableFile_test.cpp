@@ -7,6 +7,7 @@
 #include "StoreTestSupport.h"
 #include "UpgradeFixtures.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -286,6 +287,66 @@ TEST(TableFile, ShortReadGivesEmptyValuesAndFlagsTheTable)
     EXPECT_EQ(table.GetString(1), "");  // never the bytes of the column read before
     EXPECT_EQ(table.GetString(2), "0");
     EXPECT_TRUE(table.IsInvalid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableFile, WritableOpenWhileAnOlderLayoutIsReadElsewhereIsUpgradedOnlyOnceAlone)
+{
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteOldTableWithShiftedMemos(path);
+    {
+        CSTable reader;
+        ASSERT_TRUE(reader.Open(path, kUpgradeSchema, true, false));
+        CSTable writer;
+        ASSERT_TRUE(writer.Open(path, kUpgradeSchema, false, true));
+        // Upgraded under the reader, the writer would read the new offsets through the
+        // old ".dat1" that the reader's memo store still holds.
+        writer.SetCurrent(0);
+        EXPECT_EQ(writer.GetString(4), "hello");
+        writer.SetString(1, "changed");
+        reader.SetCurrent(0);
+        EXPECT_EQ(reader.GetString(1), "changed");
+        EXPECT_EQ(reader.GetString(4), "hello");
+        reader.SetCurrent(2);
+        EXPECT_EQ(reader.GetString(1), "gamma");
+    }
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+    table.SetCurrent(0);
+    EXPECT_EQ(table.GetString(1), "changed");
+    EXPECT_EQ(table.GetString(2), "new");
+    EXPECT_EQ(table.GetString(4), "hello");
+    table.SetCurrent(1);
+    EXPECT_TRUE(table.IsDeleted());
+    table.SetCurrent(2);
+    EXPECT_EQ(table.GetString(3), "9");
+    EXPECT_EQ(table.GetString(4), "world");
+}
+
+TEST(TableFile, UpgradeMarkerThatCannotBeReadKeepsTheOldFiles)
+{
+    for (const char* marker : {"", "upgrade to 8", "garbage\n.dat1\n"}) {
+        SCOPED_TRACE(std::string("marker \"") + marker + "\"");
+        CTestFolder folder;
+        const std::string path = folder / "U.CST";
+        WriteOldTableWithShiftedMemos(path);
+        const std::vector<uint8_t> records = ReadFileBytes(path);
+        const std::vector<uint8_t> memos = ReadFileBytes(path + ".dat1");
+        // A copy that the marker would have named, and a marker that names nothing whole.
+        WriteFileBytes(path + ".new", std::vector<uint8_t>(3 * 26, 'N'));
+        WriteFileBytes(path + ".new.dat1", FromHex("05 00 00 00 05 00 00 00 68 65 6c 6c 6f"));
+        WriteFileBytes(path + ".upgrade", std::vector<uint8_t>(marker, marker + std::strlen(marker)));
+        CSTable table;
+        EXPECT_FALSE(table.Open(path, kUpgradeSchema, false, true));
+        EXPECT_EQ(ReadFileBytes(path), records);
+        EXPECT_EQ(ReadFileBytes(path + ".dat1"), memos);
+        EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 07 00 00");
+    }
 }
 
 }  // namespace

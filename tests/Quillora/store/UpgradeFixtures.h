@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Quillora/store/TableFile.h"
+#include "StoreTestSupport.h"
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,22 @@ inline std::vector<uint8_t> OldLayoutRecord(char status, const std::string& text
         record[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(memo) >> (8 * i));
     }
     return record;
+}
+
+// Three records of the 0x700 layout (alpha with "hello", beta deleted, gamma with
+// "world"). A block that no record names comes first in ".dat1", so an upgraded store
+// lays the texts out at other offsets than the old one.
+inline void WriteOldTableWithShiftedMemos(const std::string& path)
+{
+    std::vector<uint8_t> records;
+    for (const auto& record : {OldLayoutRecord('N', "alpha", 7, 11), OldLayoutRecord('Y', "beta", 8, -1),
+                               OldLayoutRecord('N', "gamma", 9, 24)})
+        records.insert(records.end(), record.begin(), record.end());
+    WriteFileBytes(path, records);
+    WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
+    WriteFileBytes(path + ".dat1", FromHex("03 00 00 00 00 00 00 00 00 00 00"
+                                           "05 00 00 00 05 00 00 00 68 65 6c 6c 6f"    // "hello"
+                                           "05 00 00 00 05 00 00 00 77 6f 72 6c 64"));  // "world"
 }
 
 inline const CSTableColumnDef kMemoRecordSchema[] = {
