@@ -24,3 +24,12 @@ function(quillora_folder_tests prefix)
     quillora_test(${prefix}_${base} SOURCES ${src} LIBS ${Q_LIBS})
   endforeach()
 endfunction()
+
+# quillora_add_folders(dir ...): add each folder below the current one that has a CMakeLists.txt.
+macro(quillora_add_folders)
+  foreach(folder ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endmacro()
