@@ -224,6 +224,20 @@ TEST(KelvaneAbi, ClassifiesFixtureMails)
     }
 }
 
+TEST(KelvaneAbi, EntryRoutineBuildsOnceAndIgnoresOtherReasons)
+{
+    using EntryFn = int32_t (*)(void *, uint32_t, void *);
+    const auto entry = Lib().Get<EntryFn>("LIBMAIN");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(entry(nullptr, 2, nullptr), 0);
+    EXPECT_EQ(entry(nullptr, 1, nullptr), 1);
+    EXPECT_EQ(entry(nullptr, 1, nullptr), 1);
+    const Outcome outcome = Check(Bounce + "bob@example.org\r\nmailbox is full\r\n");
+    EXPECT_EQ(outcome.code, 22);
+    EXPECT_EQ(outcome.address, "bob@example.org");
+}
+
 TEST(KelvaneAbi, ChecksOnSeveralThreadsAtOnceAgree)
 {
     const std::vector<Fixture> fixtures = Fixtures();
@@ -366,6 +380,10 @@ TEST(KelvaneAbi, HeaderAccessors)
     EXPECT_EQ(CallNamed("GETMESSAGEHEADERCUSTOM", mail, "X-CUSTOM"), "Value");
     EXPECT_EQ(CallNamed("ORIGGETMESSAGEHEADERCUSTOM", mail, "original-recipient"), "rfc822; orig@example.net");
     EXPECT_EQ(CallNamed("GETMESSAGEHEADERCUSTOM", mail, "missing"), "");
+    // The name is a pattern; in the body it may end a longer word in mid-line.
+    EXPECT_EQ(CallNamed("GETMESSAGEHEADERCUSTOM", mail, "x-[a-z]+"), "Value");
+    EXPECT_EQ(CallNamed("ORIGGETMESSAGEHEADERCUSTOM", "h: x\r\n\r\nsee Final-Recipient: rfc822; a@b.c\r\n", "recipient"),
+              "rfc822; a@b.c");
 
     const auto header = CallWrapper("RKGETHEADER", "Subject: a\r\n b");
     EXPECT_EQ(header.first, "Subject: a b\r\n");
