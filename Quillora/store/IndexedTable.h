@@ -5,7 +5,8 @@
 // The key column is written only through SetKey and records are deleted only through
 // DeleteIndexed, so the index always lists every live record once: the record leaves the
 // index, the column changes (or the record is marked deleted), and it enters again at
-// its sorted place, all under the table mutex.
+// its sorted place, all under the table mutex, and once begun the steps finish together
+// even when another thread flags the table in between.
 #pragma once
 
 #include "Quillora/store/SortedIndex.h"
@@ -29,6 +30,7 @@ public:
     void DeleteIndexed()
     {
         Platform::NamedMutexLock lock(m_mutex);
+        CSTable::CGuardHold hold(*m_table.operator->());
         m_index->Remove(m_record);
         CSSRecord::Delete();
     }
@@ -36,6 +38,7 @@ public:
     void SetKey(int keyColumn, const std::string& key)
     {
         Platform::NamedMutexLock lock(m_mutex);
+        CSTable::CGuardHold hold(*m_table.operator->());
         m_index->Remove(m_record);
         SetString(keyColumn, key);
         m_index->Insert(m_record);
@@ -69,6 +72,8 @@ public:
     int Add()
     {
         Platform::NamedMutexLock lock(this->m_mutex);
+        // The new row and its index entry go in together (see CSTable::CGuardHold).
+        CSTable::CGuardHold hold(*this->m_table.operator->());
         const int record = this->AppendRecord();
         CSSArray<TRecord>::ResetRecord(GetAt(record));
         return record;

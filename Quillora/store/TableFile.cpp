@@ -50,7 +50,8 @@ std::string CSTable::GetFileName() const
 
 void CSTable::Guard()
 {
-    GuardValidation();
+    if (m_guardHolds == 0)
+        GuardValidation();
     Refresh();
 }
 

@@ -102,6 +102,29 @@ public:
 
     void Reload() override {}
 
+    // While one is held, the record operations of this object skip the validation guard.
+    // A change that must reach the table and its index together (an indexed record's key,
+    // delete or new row) checks the guard once, before its first step, and then finishes:
+    // a flag set by another thread between two steps must not leave a live record out
+    // of the index. Held under the table mutex only.
+    class CGuardHold {
+    public:
+        // The outermost hold is where the guard is checked: a flagged table stops the
+        // change before its first step.
+        explicit CGuardHold(CSTable& table) : m_table(table)
+        {
+            if (m_table.m_guardHolds == 0)
+                m_table.GuardValidation();
+            ++m_table.m_guardHolds;
+        }
+        ~CGuardHold() { --m_table.m_guardHolds; }
+        CGuardHold(const CGuardHold&) = delete;
+        CGuardHold& operator=(const CGuardHold&) = delete;
+
+    private:
+        CSTable& m_table;
+    };
+
 private:
     void Guard();
     void Refresh();
@@ -134,6 +157,7 @@ private:
     std::vector<uint8_t> m_buffer;
     bool m_hasMemoColumns = false;
     bool m_skipUpgrade = false;  // the reopen after a failed commit must not upgrade again
+    int m_guardHolds = 0;        // CGuardHold objects alive
     std::shared_ptr<CSMemosInfo> m_memos;
     uint32_t m_memoOpenError = 0;
     std::shared_ptr<COpenFileState> m_fileState;

@@ -7,8 +7,12 @@
 #include "Quillora/store/IndexedTable.h"
 #include "StoreTestSupport.h"
 
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -194,6 +198,77 @@ TEST(SortedIndex, InMemoryFormIsSharedSoAnotherObjectsChangesReachTheFile)
     }
     EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{2, 3, 0, 1}));
     EXPECT_EQ(Find(*gui.GetIndex().Get(), "c"), (std::vector<int>{3}));
+}
+
+// An e-mail index at whose every step, while armed, another thread flags every object,
+// as the GUI's InvalidateAll can at any moment of a worker's change.
+bool g_flagBetweenSteps = false;
+
+class CFlaggedMidwayIndex : public CSSIndex<CCompareEmail, 1> {
+public:
+    CFlaggedMidwayIndex(const CSharedPointer<CSTable>& table, const std::string& path) : CSSIndex(table, path) {}
+    void Remove(int record)
+    {
+        CSSIndexCore::Remove(record);
+        FlagFromAnotherThread();
+    }
+    void Insert(int record)
+    {
+        CSSIndexCore::Insert(record);
+        FlagFromAnotherThread();
+    }
+
+private:
+    static void FlagFromAnotherThread()
+    {
+        if (g_flagBetweenSteps)
+            std::thread([] { InvalidateAll(); }).join();
+    }
+};
+
+TEST(SortedIndex, WorkerChangeFlaggedHalfwayStillReachesTheIndexWhole)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.MBR";
+    std::thread worker([&] {
+        RegisterWorkerThread();
+        CKeyTable<CFlaggedMidwayIndex> table(path, false);
+        CSafeMutex tableMutex(GetTableMutexName(path));
+        AddKeys(table, {"b", "d"});
+        auto expectModifiedOnNextCall = [&] {
+            try {
+                table.GetCount();
+                ADD_FAILURE() << "not flagged";
+            } catch (const CVekException& e) {
+                EXPECT_EQ(e.GetMessage(), "The database has been modified by another application.");
+            }
+            ValidateAll(tableMutex);
+        };
+        g_flagBetweenSteps = true;
+        EXPECT_NO_THROW(table.GetAt(0).SetKey(1, "e"));  // flagged between leaving the index and the new key
+        expectModifiedOnNextCall();
+        g_flagBetweenSteps = true;
+        int added = -1;
+        EXPECT_NO_THROW(added = table.Add());  // flagged while the new row is being entered
+        expectModifiedOnNextCall();
+        g_flagBetweenSteps = true;
+        EXPECT_NO_THROW(table.GetAt(1).DeleteIndexed());
+        expectModifiedOnNextCall();
+        g_flagBetweenSteps = false;
+
+        EXPECT_EQ(added, 2);
+        EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{2, 0}));  // "" and "e"
+        EXPECT_EQ(Find(*table.GetIndex().Get(), "e"), (std::vector<int>{0}));
+        EXPECT_TRUE(table.GetIndex()->Verify());
+
+        // A table flagged before a change begins is left untouched by it.
+        std::thread([] { InvalidateAll(); }).join();
+        EXPECT_THROW(table.GetAt(0).SetKey(1, "f"), CVekException);
+        ValidateAll(tableMutex);
+        EXPECT_EQ(table.GetAt(0).GetString(1), "e");
+        EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{2, 0}));
+    });
+    worker.join();
 }
 
 TEST(MappedFile, MapsWholeNonEmptyFilesAndWritesBack)
