@@ -629,7 +629,10 @@ int CSTable::Pack()
         written += static_cast<int64_t>(out.size());
         out.clear();
     };
+    int visited = 0;
+    StoreFaultPoint("pack-scan");
     ScanRecords([&](int, const uint8_t* record) {
+        ++visited;
         if (record[0] == 'Y') {
             StoreTrace("### Found a deleted record in %s\n", GetFileName().c_str());
             for (int32_t offset : MemoOffsets(record))
@@ -642,6 +645,13 @@ int CSTable::Pack()
         return ok;
     });
     flush();
+    if (ok && visited != total) {
+        // The scan ended short (a read error): renaming what it saw over the table would
+        // drop every record behind that point.
+        ::close(fd);
+        StoreFiles::Remove(packed);
+        ThrowStoreFileError("read", m_path, EIO);
+    }
     const int err = errno;
     if (!ok || ::fsync(fd) != 0) {
         ::close(fd);

@@ -4,6 +4,7 @@
 
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/StoreServices.h"
 #include "StoreTestSupport.h"
 #include "UpgradeFixtures.h"
 
@@ -347,6 +348,34 @@ TEST(TableFile, UpgradeMarkerThatCannotBeReadKeepsTheOldFiles)
         EXPECT_EQ(ReadFileBytes(path + ".dat1"), memos);
         EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 07 00 00");
     }
+}
+
+// Stands for a read that fails part-way through the pack's scan: the file ends early.
+std::string g_shortenAtPackScan;
+
+void ShortenAtPackScan(const char* step)
+{
+    if (std::string(step) == "pack-scan" && !g_shortenAtPackScan.empty()) {
+        ASSERT_EQ(::truncate(g_shortenAtPackScan.c_str(), 2 * 36), 0);
+    }
+}
+
+TEST(TableFile, PackWhoseScanEndsShortFailsInsteadOfDroppingTheRest)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
+    WriteFileBytes(path, Concat({TextAndCounterRecord('N', "a", 1), TextAndCounterRecord('Y', "b", 2),
+                                 TextAndCounterRecord('N', "c", 3), TextAndCounterRecord('N', "d", 4)}));
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+    g_shortenAtPackScan = path;
+    SetStoreFaultHook(&ShortenAtPackScan);
+    EXPECT_THROW(table.Pack(), CVekException);
+    SetStoreFaultHook(nullptr);
+    g_shortenAtPackScan.clear();
+    EXPECT_FALSE(FileExists(path + ".pack"));
+    EXPECT_EQ(ReadFileBytes(path).size(), 2u * 36);  // the table itself is not replaced
 }
 
 }  // namespace
