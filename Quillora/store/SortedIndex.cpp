@@ -406,8 +406,14 @@ uint8_t* CSSIndexCore::Map()
     if (fd < 0)
         ThrowStoreFileError("open", m_path, errno);
     ::close(fd);
-    if (!m_mapping.Map(m_path))
+    if (!m_mapping.Map(m_path)) {
+        // Only an empty file may have no view. Answering "empty" for a file that could not
+        // be mapped would put the next entry out of order or skip a removal.
+        const int err = errno;
+        if (StoreFiles::Length(m_path) > 0)
+            ThrowStoreFileError("map", m_path, err != 0 ? err : EIO);
         return nullptr;
+    }
     return m_mapping.Lock();
 }
 
