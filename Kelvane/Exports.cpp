@@ -70,7 +70,14 @@ KELVANE_EXPORT int32_t RKBOUNCECHECK(const char *message, char *address, int32_t
     const std::string_view ignore =
         ignoreList == nullptr ? std::string_view() : std::string_view(ignoreList, ignoreLength);
 
-    const kelvane::BounceResult result = kelvane::LibraryClassifier().Check(mail, ignore);
+    kelvane::BounceResult result;
+    try {
+        result = kelvane::LibraryClassifier().Check(mail, ignore);
+    } catch (...) {
+        // Only running out of memory can throw here; an exception must never cross the C
+        // boundary into the caller, so the mail is reported as not recognised.
+        return 0;
+    }
     const size_t stored = kelvane::StoreAddress(address, result.address);
     if (addressLength != nullptr)
         *addressLength = static_cast<int32_t>(stored);
