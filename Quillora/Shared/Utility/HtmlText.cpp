@@ -69,6 +69,10 @@ constexpr std::array<Entity, 19> kFinalEntities{{
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
+bool IsCommentAt(std::string_view html, int position) {
+  return html.substr(static_cast<size_t>(position)).rfind("<!--", 0) == 0;
+}
+
 // The conversion's state while it reads the HTML once from left to right.
 class CHtmlToTextScan {
  public:
@@ -92,10 +96,13 @@ class CHtmlToTextScan {
   }
 
  private:
-  // Reads the tag at position into tag; returns where reading goes on.
-  int ReadTag(int position, std::string& tag) const {
+  // Reads the tag at position into tag; returns where reading goes on. A comment is
+  // read whole and the callers drop it: its words are no markup ("<!-- preheader -->"
+  // would otherwise switch to preformatted text, "<!-- script -->" hide the rest).
+  int ReadTag(int position, std::string& tag, bool& isComment) const {
     int next = position + 1;
     tag = ReadHtmlTag(m_html, position, &next);
+    isComment = IsCommentAt(m_html, position);
     return next;
   }
 
@@ -125,7 +132,10 @@ class CHtmlToTextScan {
       }
       case '<': {
         std::string tag;
-        const int next = ReadTag(at, tag);
+        bool isComment = false;
+        const int next = ReadTag(at, tag, isComment);
+        // A comment between two blocks leaves them two blocks.
+        if (isComment) return next;
         ActOnTag(tag);
         m_previousTag = std::move(tag);
         return next;
@@ -192,7 +202,9 @@ class CHtmlToTextScan {
       return at + 1;
     }
     std::string tag;
-    const int next = ReadTag(at, tag);
+    bool isComment = false;
+    const int next = ReadTag(at, tag, isComment);
+    if (isComment) return next;
     if (StartsWithNoCase(tag, "pre")) {
       if (!m_out.empty()) AppendLineFeedUnlessAfterOne();
       ++m_preDepth;
@@ -207,7 +219,9 @@ class CHtmlToTextScan {
   int StepHidden(int at) {
     if (m_html[static_cast<size_t>(at)] != '<') return at + 1;
     std::string tag;
-    const int next = ReadTag(at, tag);
+    bool isComment = false;
+    const int next = ReadTag(at, tag, isComment);
+    if (isComment) return next;
     if (StartsWithNoCase(tag, "style")) {
       ++m_styleDepth;
     } else if (StartsWithNoCase(tag, "script")) {
@@ -258,12 +272,13 @@ bool FindHtmlTag(std::string_view html, std::string_view name, int* start, int* 
   for (size_t at = html.find('<'); at != std::string_view::npos;) {
     int next = static_cast<int>(at) + 1;
     const std::string tag = ReadHtmlTag(html, static_cast<int>(at), &next);
-    if (StartsWithNoCase(tag, name)) {
+    if (!IsCommentAt(html, static_cast<int>(at)) && StartsWithNoCase(tag, name)) {
       *start = static_cast<int>(at);
       *end = next;
       return true;
     }
-    // Go on after the whole tag, so a "<" inside a comment or a quoted value is skipped.
+    // Go on after the whole tag, so a "<" inside a comment or a quoted value is skipped;
+    // a comment's words are no tag either ("<!-- body -->").
     at = html.find('<', static_cast<size_t>(next));
   }
   return false;

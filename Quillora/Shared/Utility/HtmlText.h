@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-// The plain text of an HTML text. False only when text is null.
+// The plain text of an HTML text; comments are dropped whole, whatever words they hold.
+// False only when text is null.
 bool HtmlToText(std::string_view html, std::string* text);
 
 // Tabs become four "&nbsp;", a blank after a line feed becomes "&nbsp;", "<" and ">" are
@@ -19,7 +20,8 @@ bool HtmlToText(std::string_view html, std::string* text);
 bool TextToHtml(std::string_view text, std::string* html, bool fragment);
 
 // The first tag whose text (ReadHtmlTag) begins with name, case folded: the position of
-// its "<" and the position after its ">". False when there is none or an output is null.
+// its "<" and the position after its ">"; comments are no tags. False when there is none
+// or an output is null.
 bool FindHtmlTag(std::string_view html, std::string_view name, int* start, int* end);
 
 // The tag at position, which must hold "<": a comment's inner text, or the text between

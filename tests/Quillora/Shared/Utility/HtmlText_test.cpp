@@ -57,6 +57,14 @@ TEST(HtmlToText, Table) {
       {"quoted bracket stays inside the tag", "<p title=\"x>y\">t", "t"},
       {"unclosed comment runs to the end", "a<!-- b <p>c", "a"},
       {"comment dropped", "a<!-- <br> -->b", "ab"},
+      // The words of a comment are no tag, in any of the three modes.
+      {"comment naming pre", "a<!-- preheader -->b&amp;c  d", "ab&c d"},
+      {"comment naming script", "a<!--script-->b", "ab"},
+      {"comment naming a list item or break", "a<!-- list --><!--br-->b", "ab"},
+      {"comment between two divs", "<div>a</div><!-- next --><div>b</div>", "a\nb"},
+      {"comment keeps the pending link", "<a href=x>l<!-- a --></a>", "l (x)"},
+      {"comment in pre", "<pre>a<!-- /pre -->b</pre>c", "ab\nc"},
+      {"comment in script", "<script>x<!-- script -->y</script>z", "z"},
       {"unclosed closing link tag", "<a href=x>l</a", "l (x)"},
       {"lone ampersand and bracket", "& < >", "& "},
       {"empty", "", ""},
@@ -180,6 +188,9 @@ TEST(FindHtmlTag, FirstMatchingTagSkippingComments) {
   ASSERT_TRUE(FindHtmlTag(html, "/BODY", &start, &end));
   EXPECT_EQ(end, static_cast<int>(html.size()));
   EXPECT_FALSE(FindHtmlTag(html, "head", &start, &end));
+  // A comment whose words begin with the name is no tag.
+  ASSERT_TRUE(FindHtmlTag("<!-- body starts --><body>", "body", &start, &end));
+  EXPECT_EQ(start, 20);
   EXPECT_FALSE(FindHtmlTag(html, "body", nullptr, &end));
   EXPECT_FALSE(FindHtmlTag("", "body", &start, &end));
 }
