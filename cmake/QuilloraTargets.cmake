@@ -47,8 +47,9 @@ function(quillora_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
+  # Each test is labelled with its executable, so a run can pick whole executables (-L).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${name})
 endfunction()
 
 # quillora_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir]): a libFuzzer target.
