@@ -187,6 +187,63 @@ bool IsStyleSheetLink(const xmlNode* node) {
   return false;
 }
 
+// The parser walks its whole stack of open elements for an end tag that closes none of
+// them, and reports an error for each. Without a depth limit a crafted page of nested
+// <font> tags followed by stray end tags costs the square of its size (800 KB, seconds;
+// a few MB, minutes), so that walking is counted, error by error, and a page that uses up
+// the allowance is refused. Real pages, even deep old mail, stay far below it.
+constexpr long long kParserStackWalkAllowance = 300'000'000;
+
+struct CParserAllowance {
+  htmlParserCtxtPtr parser = nullptr;
+  long long spent = 0;
+  bool exceeded = false;
+};
+
+// The parse running on this thread. The callback is given the parser's user data, which
+// is the parser itself unless libxml2 changes that; anything else is not counted.
+thread_local CParserAllowance* tRunningParse = nullptr;
+
+void CountParserStackWalk(void* context, const char* /*message*/, ...) {
+  CParserAllowance* allowance = tRunningParse;
+  if (allowance == nullptr || context != allowance->parser || allowance->exceeded) return;
+  // An end tag that closes nothing, or closes across elements it may not, and a second
+  // <body> were found by walking the stack; other errors cost the parser about nothing.
+  const int error = allowance->parser->errNo;
+  const bool walkedTheStack = error == XML_ERR_TAG_NAME_MISMATCH || error == XML_HTML_STRUCURE_ERROR;
+  allowance->spent += walkedTheStack ? allowance->parser->nameNr + 1 : 1;
+  if (allowance->spent > kParserStackWalkAllowance) {
+    allowance->exceeded = true;
+    xmlStopParser(allowance->parser);
+  }
+}
+
+// Parses html with the allowance above: the document (nullptr when the text made none,
+// as a text of blanks does), or false when the allowance ran out or no parser was had.
+bool ParseWithinAllowance(std::string_view html, int options, xmlDocPtr* parsed) {
+  *parsed = nullptr;
+  htmlParserCtxtPtr parser = htmlNewParserCtxt();
+  if (parser == nullptr) return false;
+  CParserAllowance allowance;
+  allowance.parser = parser;
+  CParserAllowance* const outerParse = tRunningParse;
+  tRunningParse = &allowance;
+  // Errors and warnings come here instead of being printed; the options below must not
+  // hold HTML_PARSE_NOERROR or HTML_PARSE_NOWARNING, which would switch this off.
+  parser->sax->error = CountParserStackWalk;
+  parser->sax->warning = CountParserStackWalk;
+  xmlDocPtr doc = htmlCtxtReadMemory(parser, html.data(), static_cast<int>(html.size()), nullptr,
+                                     "UTF-8", options);
+  tRunningParse = outerParse;
+  htmlFreeParserCtxt(parser);
+  if (allowance.exceeded) {
+    if (doc != nullptr) xmlFreeDoc(doc);
+    return false;
+  }
+  *parsed = doc;
+  return true;
+}
+
 void InitializeParserOnce() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
@@ -267,15 +324,17 @@ bool CHtmlPage::Load(std::string_view html) {
     return false;
   }
   // UTF-8 is the system's code page, so a <meta charset> naming another one is not
-  // followed: the bytes are kept as they are. No network, no error output. Without
-  // XML_PARSE_HUGE the parser silently drops everything below 256 open elements, and old
-  // mail with unclosed <font> tags gets that deep: the composer would lose the rest of
-  // the message. The tree is walked without recursion, so depth costs only memory.
-  constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                           HTML_PARSE_NONET | XML_PARSE_HUGE;
-  xmlDocPtr doc = html.empty() ? nullptr
-                               : htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr,
-                                                "UTF-8", kOptions);
+  // followed: the bytes are kept as they are. No network; errors are counted, not
+  // printed. Without XML_PARSE_HUGE the parser silently drops everything below 256 open
+  // elements, and old mail with unclosed <font> tags gets that deep: the composer would
+  // lose the rest of the message. The tree is walked without recursion, so depth costs
+  // only memory; the parser's own time on deep pages is held by its allowance.
+  constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | XML_PARSE_HUGE;
+  xmlDocPtr doc = nullptr;
+  if (!html.empty() && !ParseWithinAllowance(html, kOptions, &doc)) {
+    SetLastErrorText(InternalErrorTextHere());
+    return false;
+  }
   if (doc == nullptr) doc = htmlNewDocNoDtD(nullptr, nullptr);
   if (doc == nullptr) {
     SetLastErrorText(InternalErrorTextHere());

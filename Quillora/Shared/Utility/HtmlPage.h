@@ -75,7 +75,9 @@ class CHtmlPage {
   CHtmlPage(const CHtmlPage&) = delete;
   CHtmlPage& operator=(const CHtmlPage&) = delete;
 
-  // Reads html (UTF-8) into a new document, replacing the one held before.
+  // Reads html (UTF-8) into a new document, replacing the one held before. A page whose
+  // parsing runs away (elements nested tens of thousands deep under masses of stray end
+  // tags) is refused with the internal-error text rather than kept for minutes.
   bool Load(std::string_view html);
   bool IsLoaded() const { return m_document != nullptr; }
 

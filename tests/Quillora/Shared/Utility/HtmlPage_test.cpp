@@ -144,6 +144,26 @@ TEST(HtmlPage, DeepNestingKeepsItsTextAndTheStack) {
   EXPECT_NE(Written(page).find("deep"), std::string::npos);
 }
 
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+TEST(HtmlPage, RunawayParseIsRefusedAndDeepOldMailIsNot) {
+  // Every stray end tag makes the parser walk all open elements: nested deeply enough,
+  // a page of a few hundred KB would take seconds and grow with the square of its size.
+  CHtmlPage page;
+  ClearLastErrorText();
+  EXPECT_FALSE(page.Load(Repeated("<font>", 60000) + Repeated("</b>", 60000)));
+  EXPECT_FALSE(page.IsLoaded());
+  EXPECT_NE(GetLastErrorText().find("An internal error has occurred"), std::string::npos);
+  // Old mail: thousands of unclosed <font> tags and stray end tags all through it.
+  ASSERT_TRUE(page.Load(Repeated("<font>", 3000) + Repeated("x</b><p>y&bogus</i>", 5000) + "end"))
+      << GetLastErrorText();
+  EXPECT_NE(Written(page).find("y&amp;bogusend"), std::string::npos);
+}
+
 TEST(HtmlPage, WithoutDocumentReportsAnInternalError) {
   CHtmlPage page;
   ClearLastErrorText();
