@@ -83,6 +83,7 @@ TEST(TextToHtml, Table) {
       {"CR LF gives one br", "a\r\nb", "a<br>\r\nb"},
       {"LF alone gives one br", "a\nb", "a<br>\r\nb"},
       {"two leading blanks after a break", "a\n  b", "a<br>\r\n&nbsp; b"},
+      {"blank after a CR LF break", "a\r\n b", "a<br>\r\n&nbsp;b"},
       {"tab", "\tx", "&nbsp;&nbsp;&nbsp;&nbsp;x"},
       {"angle brackets escaped, ampersand kept", "<b>&amp;", "&lt;b&gt;&amp;"},
       {"lone CR stays", "a\rb", "a\rb"},
