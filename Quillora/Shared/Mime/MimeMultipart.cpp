@@ -228,6 +228,11 @@ bool CMimeMultipart::Merge(const CMimeEntityPtr &other)
     auto *multipart = dynamic_cast<CMimeMultipart *>(other.Get());
     if (multipart == nullptr || !CanMerge(*multipart))
         return false;
+    // Flattening must not grow a container past the bound on its children: nested
+    // containers of received mail would otherwise pile a million parts into one list,
+    // and every rule over the list would turn quadratic. Such a part stays nested.
+    if (GetPartCount() + multipart->GetPartCount() > kMaxMultipartChildren)
+        return false;
     // A copy of the list: adding to this container must not disturb the walk, even when
     // the other part is this one.
     const Children children = multipart->m_children;
@@ -333,13 +338,23 @@ bool CMimeMultipart::Parse(std::string_view text)
     m_unsplit = false;
     {
         NestingScope nested;
+        size_t laterParts = 0;
+        for (const Range &range : ranges)
+            if (range.end > range.begin)
+                ++laterParts;
         for (const Range &range : ranges) {
             if (range.end <= range.begin)
                 continue;
+            --laterParts;
             CMimeEntityPtr part = CreatePart(text.substr(range.begin, range.end - range.begin));
+            // Flattening keeps room for the parts still to come, so the container never
+            // ends up with more children than its text may split into when read again.
+            const auto *inner = dynamic_cast<const CMimeMultipart *>(part.Get());
+            const bool roomToFlatten =
+                inner == nullptr || GetPartCount() + inner->GetPartCount() + laterParts <= kMaxMultipartChildren;
             // A child the kind refuses (an alternative holding related HTML and pictures)
             // is kept all the same: loading must never lose part of a message.
-            if (!Merge(part) && !AddPart(part))
+            if (!(roomToFlatten && Merge(part)) && !AddPart(part))
                 AppendPart(part);
         }
     }
@@ -368,18 +383,18 @@ void CMimeMultipart::MoveAttachmentsToEnd()
 {
     if (m_children.size() < 2)
         return;
-    size_t remaining = m_children.size();
-    size_t i = 0;
-    while (i < remaining) {
-        if (m_children[i]->IsAttachment()) {
-            CMimeEntityPtr part = m_children[i];
-            RemovePart(i);
-            AddPart(part);
-            --remaining;
-        } else {
-            ++i;
-        }
-    }
+    // One pass that takes the attachments out, then each goes back through AddPart in
+    // its old order; removing them one by one from the front would be quadratic.
+    Children kept, attachments;
+    kept.reserve(m_children.size());
+    for (const auto &child : m_children)
+        (child->IsAttachment() ? attachments : kept).push_back(child);
+    if (attachments.empty())
+        return;
+    m_children = std::move(kept);
+    for (const auto &part : attachments)
+        if (!AddPart(part))
+            AppendPart(part);
 }
 
 void CMimeMultipart::MoveHtmlPartLast()

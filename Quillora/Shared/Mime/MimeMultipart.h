@@ -4,7 +4,8 @@
 // by media type. The concrete kinds (MimeMultipartKinds.h) decide where parts go.
 //
 // Received mail is outside input, so reading is bounded: a container keeps at most
-// kMaxMultipartChildren children (the rest of its text stays in the last one) and the
+// kMaxMultipartChildren children (the rest of its text stays in the last one; a nested
+// container that would take it past that is not flattened into it) and the
 // parser keeps multiparts nested deeper than kMaxMultipartNesting as one opaque part.
 // A body that cannot be split is kept whole and written back unchanged.
 #pragma once

@@ -31,8 +31,8 @@ bool CMimeMultipartMixed::AddPart(const CMimeEntityPtr &part)
         if (auto *alternative = dynamic_cast<CMimeMultipartAlternative *>(child.Get())) {
             if (alternative->AddPart(part))
                 return true;
-        } else if (IsBodyTextPart(child)) {
-            sawBodyText = true;
+        } else if (!sawBodyText && IsBodyTextPart(child)) {
+            sawBodyText = true; // reading the headers once is enough
         }
     }
     if (!sawBodyText)
@@ -53,6 +53,11 @@ void CMimeMultipartMixed::Normalize()
         // The child leaves the list before its children are added: otherwise a text in
         // it could be offered to (and merged into) the very part being taken apart.
         CMimeEntityPtr child = GetPart(i);
+        // Only a child that may be merged leaves the list: taking out and putting back
+        // every child would make this loop quadratic in the number of children.
+        const auto *multipart = dynamic_cast<const CMimeMultipart *>(child.Get());
+        if (multipart == nullptr || !CanMerge(*multipart))
+            continue;
         RemovePart(i);
         if (!Merge(child))
             InsertPart(i, child);

@@ -103,6 +103,40 @@ TEST(AdversarialInput, AHundredThousandPartsStayInAThousandChildren)
     EXPECT_LE(TreeDepth(empty.GetRoot()), 2u);
 }
 
+size_t WidestContainer(const CMimeEntityPtr &part)
+{
+    size_t widest = 0;
+    if (const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get())) {
+        widest = multipart->GetPartCount();
+        for (const auto &child : multipart->GetParts())
+            widest = std::max(widest, WidestContainer(child));
+    }
+    return widest;
+}
+
+// Flattening nested containers must not pile their children into one list past the
+// bound (every rule over that list would turn quadratic); none of the parts is lost.
+TEST(AdversarialInput, FlatteningKeepsEveryContainerWithinTheBound)
+{
+    const size_t outer = 120, inner = 120;
+    std::string text = "Content-Type: multipart/mixed; boundary=o\n\n";
+    for (size_t i = 0; i < outer; ++i) {
+        text += "--o\nContent-Type: multipart/mixed; boundary=i\n\n";
+        for (size_t j = 0; j < inner; ++j)
+            text += "--i\nContent-Disposition: attachment\n\nfile\n";
+        text += "--i--\n";
+    }
+    text += "--o--\n";
+    CMimeMessage message;
+    message.Parse(text);
+    EXPECT_LE(WidestContainer(message.GetRoot()), kMaxMultipartChildren);
+    const std::string written = message.ToString();
+    EXPECT_EQ(Count(written, "Content-Disposition: attachment"), outer * inner);
+    CMimeMessage again;
+    again.Parse(written);
+    EXPECT_TRUE(again.ToString() == written);
+}
+
 TEST(AdversarialInput, TwentyMegabyteAttachmentComesBackByteForByte)
 {
     std::mt19937 random(99);
