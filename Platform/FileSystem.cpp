@@ -3,6 +3,7 @@
 #include "Platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,12 +85,29 @@ bool MatchFrom(std::string_view name, std::string_view pattern) {
 
 }  // namespace
 
+// Both conversions run over every byte of every file read or written in text mode,
+// message files and their attachments included, so they copy whole runs between line
+// ends (memchr) instead of going byte by byte.
 std::string ToCrLf(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() + text.size() / 32);
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  size_t lineFeeds = 0;
+  for (const char* p = begin;
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
+    ++lineFeeds;
+  }
+  std::string bytes(text.size() + lineFeeds, '\0');
+  char* out = bytes.data();
+  for (const char* p = begin; p < end;) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* runEnd = lf == nullptr ? end : lf;
+    std::memcpy(out, p, static_cast<size_t>(runEnd - p));
+    out += runEnd - p;
+    if (lf == nullptr) break;
+    // A line feed that already follows a CR gains another one, as in text mode.
+    *out++ = '\r';
+    *out++ = '\n';
+    p = lf + 1;
   }
   return bytes;
 }
@@ -97,9 +115,22 @@ std::string ToCrLf(std::string_view text) {
 std::string FromCrLf(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text += bytes[i];
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (cr == nullptr) {
+      text.append(p, end);
+      break;
+    }
+    text.append(p, cr);
+    if (cr + 1 < end && cr[1] == '\n') {
+      text.push_back('\n');
+      p = cr + 2;
+    } else {
+      text.push_back('\r');  // a lone CR stays
+      p = cr + 1;
+    }
   }
   return text;
 }

@@ -4,7 +4,7 @@
 // inputs. Usage: bench_mime [seconds per measurement, default 1]
 #include "BenchMessages.h"
 
-#include "Quillora/Shared/Mime/LineEnds.h"
+#include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 
 #ifdef BENCH_WITH_GMIME
@@ -31,8 +31,8 @@ struct Rate
 size_t OursParseAndWrite(const std::string &bytes)
 {
     CMimeMessage message;
-    message.Parse(CrLfToLf(bytes));
-    return LfToCrLf(message.ToString()).size();
+    message.Parse(Platform::FromCrLf(bytes));
+    return Platform::ToCrLf(message.ToString()).size();
 }
 
 Rate Measure(const MessageSet &set, const std::function<size_t(const std::string &)> &parseAndWrite, double seconds)

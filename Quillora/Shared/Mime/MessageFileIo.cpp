@@ -2,7 +2,6 @@
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 
 #include "Platform/FileSystem.h"
-#include "Quillora/Shared/Mime/LineEnds.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 
@@ -49,7 +48,7 @@ bool ReadMessageFileText(std::string_view path, std::string &text)
     std::string bytes;
     if (!Platform::ReadWholeFile(ToSystemPath(path), bytes))
         return false;
-    text = CrLfToLf(bytes);
+    text = Platform::FromCrLf(bytes);
     return true;
 }
 
@@ -89,5 +88,5 @@ FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes
 
 FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text)
 {
-    return WriteFileReplacing(path, LfToCrLf(text));
+    return WriteFileReplacing(path, Platform::ToCrLf(text));
 }

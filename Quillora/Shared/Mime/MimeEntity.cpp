@@ -3,7 +3,7 @@
 #include "Quillora/Shared/Mime/MimeEntity.h"
 
 #include "Platform/AsciiCase.h"
-#include "Quillora/Shared/Mime/LineEnds.h"
+#include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -149,7 +149,7 @@ void CMimeEntity::ParseEntityBody(std::string_view text, const HeaderBlockBounds
     std::string_view body = text.substr(bounds.bodyStart);
     while (!body.empty() && IsBodyTrailingSpace(body.back()))
         body.remove_suffix(1);
-    m_body = CrLfToLf(body);
+    m_body = Platform::FromCrLf(body);
     // A final quoted-printable soft break must stay whole.
     if (!m_body.empty() && m_body.back() == '=')
         m_body.push_back('\n');
@@ -167,7 +167,7 @@ void CMimeEntity::SetBody(std::string_view text)
 
 void CMimeEntity::SetEntityBody(std::string_view text)
 {
-    m_body = text.find('\r') == std::string_view::npos ? std::string(text) : CrLfToLf(text);
+    m_body = text.find('\r') == std::string_view::npos ? std::string(text) : Platform::FromCrLf(text);
 }
 
 void CMimeEntity::AppendBody(std::string_view text)

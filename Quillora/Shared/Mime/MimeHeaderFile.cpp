@@ -3,8 +3,8 @@
 // block and its old body. Failures are reported by flag and last-error text.
 #include "Quillora/Shared/Mime/MimeHeader.h"
 
+#include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
-#include "Quillora/Shared/Mime/LineEnds.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -71,7 +71,7 @@ bool CMimeHeader::LoadFromFile(std::string_view path)
         SetLastErrorText(ReadFileErrorText(path));
         return false;
     }
-    const std::string text = CrLfToLf(bytes);
+    const std::string text = Platform::FromCrLf(bytes);
     return ParseLines(SplitText(text)); // the lines before the first empty one
 }
 

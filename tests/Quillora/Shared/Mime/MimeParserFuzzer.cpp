@@ -1,7 +1,7 @@
 // Fuzz target for received mail: any bytes must load as a message, survive a save and a
 // second load, and answer every question asked of a received message, without a crash
 // or undefined behaviour.
-#include "Quillora/Shared/Mime/LineEnds.h"
+#include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/EncodedWords.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipart.h"
@@ -27,7 +27,7 @@ void Visit(const CMimeEntityPtr &part, size_t &sink)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string text = CrLfToLf(std::string(reinterpret_cast<const char *>(data), size));
+    const std::string text = Platform::FromCrLf(std::string(reinterpret_cast<const char *>(data), size));
     CMimeMessage message;
     message.Parse(text);
     size_t sink = 0;
