@@ -25,6 +25,24 @@ public:
     NestingScope &operator=(const NestingScope &) = delete;
 };
 
+// The next delimiter at or after `from`. An occurrence that goes on with another
+// character of a longer boundary ("--b" inside "--b2") belongs to a nested part: taking
+// it would cut that part apart, and the pieces would gain a separator on every load.
+// So a delimiter counts only before "--", a line end, a blank, a TAB or the text's end.
+size_t FindDelimiter(std::string_view text, std::string_view delimiter, size_t from)
+{
+    for (size_t at = text.find(delimiter, from); at != std::string_view::npos; at = text.find(delimiter, at + 1)) {
+        const size_t after = at + delimiter.size();
+        if (after >= text.size())
+            return at;
+        const char c = text[after];
+        if (c == '\r' || c == '\n' || c == ' ' || c == '\t' ||
+            (c == '-' && after + 1 < text.size() && text[after + 1] == '-'))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 // Where the text before a delimiter at p ends: before its line break.
 size_t EndBeforeLineBreak(std::string_view text, size_t p)
 {
@@ -299,7 +317,7 @@ bool CMimeMultipart::SplitChildRanges(std::string_view text, std::string_view de
             ranges.push_back({start, end});
             return true;
         }
-        const size_t next = text.find(delimiter, start);
+        const size_t next = FindDelimiter(text, delimiter, start);
         if (next == std::string_view::npos) {
             ranges.push_back({start, EndOfUnclosedText(text)});
             return true;
@@ -326,7 +344,7 @@ bool CMimeMultipart::Parse(std::string_view text)
         return false;
     }
     const std::string delimiter = "--" + boundary;
-    const size_t first = text.find(delimiter, bounds.bodyStart);
+    const size_t first = FindDelimiter(text, delimiter, bounds.bodyStart);
     std::vector<Range> ranges;
     if (first == std::string_view::npos || !SplitChildRanges(text, delimiter, first, ranges)) {
         KeepUnsplitBody(text, bounds);

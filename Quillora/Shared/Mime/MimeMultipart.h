@@ -8,6 +8,8 @@
 // container that would take it past that is not flattened into it) and the
 // parser keeps multiparts nested deeper than kMaxMultipartNesting as one opaque part.
 // A body that cannot be split is kept whole and written back unchanged.
+// A delimiter is found anywhere in a line, but only where no longer boundary goes on
+// from it ("--b" in "--b2" is not a delimiter of "b").
 #pragma once
 
 #include "Quillora/Shared/Mime/MimeEntity.h"

@@ -134,6 +134,11 @@ TEST(CMimeMultipart, SplitsBodiesAndKeepsDamagedOnesWhole)
          "mixed multipart/mixed [--b||one|--b--]\n", "Content-Type: multipart/mixed\n\n--b\n\none\n--b--"},
         {"no delimiter at all", head + "just text\n", false, "mixed multipart/mixed [just text]\n",
          head + "just text"},
+        {"a longer boundary that begins with this one belongs to the nested part",
+         head + "--b\nContent-Type: multipart/alternative; boundary=b2\n\n--b2\n\nplain\n--b2\n"
+                "Content-Type: text/html\n\n<p>h</p>\n--b2--\n--b \nContent-Type: application/x-two\n\ntwo\n--b--\n",
+         true, "mixed multipart/mixed\n  alternative multipart/alternative\n    text text/plain [plain]\n"
+               "    text text/html [<p>h</p>]\n  entity application/x-two [two]\n", ""},
         {"header only", "Content-Type: multipart/mixed; boundary=b", false, "mixed multipart/mixed\n",
          "Content-Type: multipart/mixed; boundary=b\n\n"},
     };
