@@ -15,6 +15,13 @@ if(QUILLORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Shared libraries are linked with every symbol resolved, except in fuzz builds: clang
+# leaves the sanitizer and coverage runtimes to the executable that loads the library.
+if(QUILLORA_FUZZ)
+  set(QUILLORA_NO_UNDEFINED "")
+else()
+  set(QUILLORA_NO_UNDEFINED -Wl,--no-undefined)
+endif()
 if(QUILLORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
