@@ -24,3 +24,5 @@ MessageSet HtmlWithPictures(size_t pictures);
 // Hostile inputs: multiparts nested `levels` deep; `parts` empty parts in one multipart.
 std::string DeeplyNested(int levels);
 std::string ManyEmptyParts(size_t parts);
+// `outer` nested mixed parts of `inner` attachments each: flattening them must stay linear.
+std::string NestedAttachmentLists(size_t outer, size_t inner);

@@ -83,6 +83,7 @@ int main(int argc, char **argv)
     std::printf("Hostile inputs (parse + write once; our library):\n");
     TimeHostileInput("10,000 nesting levels", DeeplyNested(10000));
     TimeHostileInput("100,000 empty parts", ManyEmptyParts(100000));
+    TimeHostileInput("1,000 x 1,000 nested attachments", NestedAttachmentLists(1000, 1000));
     TimeHostileInput("text + 20 MB attachment", TextWithLargeAttachment(20).messages.front());
 
 #ifdef BENCH_WITH_GMIME
