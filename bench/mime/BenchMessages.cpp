@@ -143,3 +143,12 @@ std::string NestedAttachmentLists(size_t outer, size_t inner)
     text += "--o--\n";
     return Crlf(text);
 }
+
+std::string ManyHeaderFields(size_t fields)
+{
+    std::string text;
+    for (size_t i = 0; i < fields; ++i)
+        text += "X-Field-" + std::to_string(i) + ": value\n";
+    text += "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nhello\n--b--\n";
+    return Crlf(text);
+}

@@ -84,6 +84,7 @@ int main(int argc, char **argv)
     TimeHostileInput("10,000 nesting levels", DeeplyNested(10000));
     TimeHostileInput("100,000 empty parts", ManyEmptyParts(100000));
     TimeHostileInput("1,000 x 1,000 nested attachments", NestedAttachmentLists(1000, 1000));
+    TimeHostileInput("200,000 header fields, one child", ManyHeaderFields(200000));
     TimeHostileInput("text + 20 MB attachment", TextWithLargeAttachment(20).messages.front());
 
 #ifdef BENCH_WITH_GMIME

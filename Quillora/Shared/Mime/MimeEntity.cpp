@@ -221,10 +221,9 @@ void CMimeEntity::CopyHeadersFrom(const CMimeEntity &other)
 
 void CMimeEntity::RemoveNonContentHeaders()
 {
-    ForEachHeader([this](const std::string &name, const std::string &) {
-        if (!IsContentHeaderName(name))
-            RemoveHeader(name);
-    });
+    // One pass rather than removing field by field: a received root may carry many
+    // thousand fields, and removing each from the front of the list would be quadratic.
+    m_header.RemoveNonContentFields();
 }
 
 std::string CMimeEntity::GetContentType() const

@@ -8,6 +8,8 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
+#include <unordered_set>
+
 namespace {
 
 bool IsHeaderTrimChar(char c)
@@ -313,10 +315,28 @@ bool CMimeHeader::ForEach(const Callback &callback) const
 
 bool CMimeHeader::CopyMissingFrom(const CMimeHeader &source)
 {
+    // A set of the names present keeps this linear: it runs when a parsed message's root
+    // is replaced by its only child, and received mail may carry many thousand fields.
+    std::unordered_set<std::string> present;
+    present.reserve(m_fields.size() + source.m_fields.size());
+    for (const auto &field : m_fields)
+        present.insert(Platform::FoldAscii(field.GetName()));
     for (const auto &field : source.m_fields) {
-        if (HasHeader(field.GetName()) || IsContentHeaderName(field.GetName()))
+        if (IsContentHeaderName(field.GetName()))
             continue;
-        SetHeader(field.GetName(), field.GetDecodedValue());
+        std::string folded = Platform::FoldAscii(field.GetName());
+        if (present.count(folded) != 0)
+            continue;
+        const std::string value = field.GetDecodedValue();
+        if (value.empty())
+            continue; // adds nothing; a later field of the name may still be copied
+        m_fields.emplace_back(field.GetName(), value);
+        present.insert(std::move(folded));
     }
     return true;
+}
+
+void CMimeHeader::RemoveNonContentFields()
+{
+    std::erase_if(m_fields, [](const CMimeHeaderField &field) { return !IsContentHeaderName(field.GetName()); });
 }

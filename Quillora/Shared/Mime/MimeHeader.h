@@ -95,6 +95,8 @@ public:
     bool ForEach(const Callback &callback) const;
     // Adds every field of source, other than Content- fields, whose name is missing here.
     bool CopyMissingFrom(const CMimeHeader &source);
+    // Removes every field but the Content- ones, in one pass.
+    void RemoveNonContentFields();
 
     const Fields &GetFields() const { return m_fields; }
     Fields::iterator end() { return m_fields.end(); }

@@ -178,6 +178,19 @@ TEST(CMimeHeader, CopyMissingFromSkipsContentFieldsAndPresentNames)
     target.Parse("To: kept@x\n");
     target.CopyMissingFrom(source);
     EXPECT_EQ(Written(target), "To: kept@x\nFrom: a@b\nSubject: =?utf-8?Q?caf=C3=A9?=\n");
+
+    // Names match without regard to case; the first field of a name that is copied wins,
+    // and an empty one does not keep a later field of its name out.
+    CMimeHeader repeated, into;
+    repeated.Parse("received: r1\nX-A: \nX-A: second\nX-A: third\nReceived: r2\n");
+    into.Parse("RECEIVED: own\n");
+    into.CopyMissingFrom(repeated);
+    EXPECT_EQ(Written(into), "RECEIVED: own\nX-A: second\n");
+
+    CMimeHeader mixed;
+    mixed.Parse("From: a@b\ncontent-type: text/plain\nX-1: 1\nContent-ID: <x>\nX-1: 2\n");
+    mixed.RemoveNonContentFields();
+    EXPECT_EQ(Written(mixed), "content-type: text/plain\nContent-ID: <x>\n");
 }
 
 } // namespace
