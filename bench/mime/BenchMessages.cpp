@@ -131,19 +131,6 @@ std::string ManyEmptyParts(size_t parts)
     return Crlf(text);
 }
 
-std::string NestedAttachmentLists(size_t outer, size_t inner)
-{
-    std::string text = "Content-Type: multipart/mixed; boundary=o\n\n";
-    for (size_t i = 0; i < outer; ++i) {
-        text += "--o\nContent-Type: multipart/mixed; boundary=i\n\n";
-        for (size_t j = 0; j < inner; ++j)
-            text += "--i\nContent-Disposition: attachment\n\nfile\n";
-        text += "--i--\n";
-    }
-    text += "--o--\n";
-    return Crlf(text);
-}
-
 std::string ManyHeaderFields(size_t fields)
 {
     std::string text;

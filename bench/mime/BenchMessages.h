@@ -24,7 +24,5 @@ MessageSet HtmlWithPictures(size_t pictures);
 // Hostile inputs: multiparts nested `levels` deep; `parts` empty parts in one multipart.
 std::string DeeplyNested(int levels);
 std::string ManyEmptyParts(size_t parts);
-// `outer` nested mixed parts of `inner` attachments each: flattening them must stay linear.
-std::string NestedAttachmentLists(size_t outer, size_t inner);
 // A root of `fields` header fields over a multipart with one child, which replaces it.
 std::string ManyHeaderFields(size_t fields);

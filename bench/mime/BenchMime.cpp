@@ -3,6 +3,7 @@
 // GMime 3 over the same bytes in the same run; then the time and peak memory of hostile
 // inputs. Usage: bench_mime [seconds per measurement, default 1]
 #include "BenchMessages.h"
+#include "tests/Quillora/Shared/Mime/HostileMessages.h"
 
 #include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     std::printf("Hostile inputs (parse + write once; our library):\n");
     TimeHostileInput("10,000 nesting levels", DeeplyNested(10000));
     TimeHostileInput("100,000 empty parts", ManyEmptyParts(100000));
-    TimeHostileInput("1,000 x 1,000 nested attachments", NestedAttachmentLists(1000, 1000));
+    TimeHostileInput("1,000 x 1,000 nested attachments", Platform::ToCrLf(NestedAttachmentLists(1000, 1000)));
     TimeHostileInput("200,000 header fields, one child", ManyHeaderFields(200000));
     TimeHostileInput("text + 20 MB attachment", TextWithLargeAttachment(20).messages.front());
 

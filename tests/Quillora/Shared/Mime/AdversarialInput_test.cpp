@@ -5,6 +5,7 @@
 #include "Quillora/Shared/Mime/MimeMultipart.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"
 
+#include "HostileMessages.h"
 #include "MimeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,16 +120,8 @@ size_t WidestContainer(const CMimeEntityPtr &part)
 TEST(AdversarialInput, FlatteningKeepsEveryContainerWithinTheBound)
 {
     const size_t outer = 120, inner = 120;
-    std::string text = "Content-Type: multipart/mixed; boundary=o\n\n";
-    for (size_t i = 0; i < outer; ++i) {
-        text += "--o\nContent-Type: multipart/mixed; boundary=i\n\n";
-        for (size_t j = 0; j < inner; ++j)
-            text += "--i\nContent-Disposition: attachment\n\nfile\n";
-        text += "--i--\n";
-    }
-    text += "--o--\n";
     CMimeMessage message;
-    message.Parse(text);
+    message.Parse(NestedAttachmentLists(outer, inner));
     EXPECT_LE(WidestContainer(message.GetRoot()), kMaxMultipartChildren);
     const std::string written = message.ToString();
     EXPECT_EQ(Count(written, "Content-Disposition: attachment"), outer * inner);
