@@ -143,20 +143,23 @@ std::string CMimeText::GetBody() const
 {
     const std::string encoding = Platform::FoldAscii(TrimText(GetHeader("Content-Transfer-Encoding")));
     std::string decoded;
-    if (encoding == "quoted-printable") {
+    if (encoding == "quoted-printable")
         decoded = QpDecodeText(EntityBody());
-    } else if (encoding == "base64") {
+    else if (encoding == "base64")
         decoded = Base64DecodeText(EntityBody());
+    else
+        decoded = EntityBody();
+    const std::string charset = GetHeaderParameter(GetHeader("Content-Type"), "charset");
+    if (!IsUtf8CompatibleCharset(charset))
+        decoded = ConvertCharsetToUtf8(decoded, charset);
+    // A base64 text ends before its first zero byte, but only once it is UTF-8: in UTF-16
+    // almost every other byte is zero.
+    if (encoding == "base64") {
         const size_t nul = decoded.find('\0');
         if (nul != std::string::npos)
             decoded.resize(nul);
-    } else {
-        decoded = EntityBody();
     }
-    const std::string charset = GetHeaderParameter(GetHeader("Content-Type"), "charset");
-    if (IsUtf8CompatibleCharset(charset))
-        return decoded;
-    return ConvertCharsetToUtf8(decoded, charset);
+    return decoded;
 }
 
 void CMimeText::SetBody(std::string_view text)
@@ -168,8 +171,10 @@ void CMimeText::SetBody(std::string_view text)
         SetHeader("Content-Transfer-Encoding", "7bit");
         SetEntityBody(text);
     }
-    // The text is UTF-8 now, whatever the part declared before.
-    if (HasEightBitBytes(text))
+    // The text is UTF-8 now, whatever the part declared before. A foreign charset must go
+    // even for a plain ASCII text: read as UTF-16 or UTF-7, say, its bytes would decode
+    // to something else.
+    if (HasEightBitBytes(text) || !IsUtf8CompatibleCharset(GetHeaderParameter(GetHeader("Content-Type"), "charset")))
         SetHeader("Content-Type", WithUtf8Charset(GetHeader("Content-Type")));
 }
 

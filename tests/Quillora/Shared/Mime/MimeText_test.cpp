@@ -90,6 +90,15 @@ TEST(CMimeText, AppendPrependAndTransform)
     EXPECT_TRUE(sawHtml);
     EXPECT_EQ(html.GetBody(), "<p>x</p>\xC3\xA9");
     EXPECT_EQ(html.GetHeader("Content-Transfer-Encoding"), "quoted-printable");
+
+    // A received text in a charset that is not ASCII-compatible comes back the same after
+    // a transform, although the new ASCII text needs no 8-bit charset.
+    CMimeText wide;
+    wide.Parse("Content-Type: text/plain; charset=\"utf-16be\"\nContent-Transfer-Encoding: base64\n\nAEgAaQ==");
+    ASSERT_EQ(wide.GetBody(), "Hi");
+    wide.TransformBody([](std::string &, bool) {});
+    EXPECT_EQ(wide.GetBody(), "Hi");
+    EXPECT_EQ(wide.GetHeader("Content-Type"), "text/plain; charset=utf-8");
 }
 
 TEST(CMimeText, MergeJoinsTextsOfTheSameSubtypeOnly)
