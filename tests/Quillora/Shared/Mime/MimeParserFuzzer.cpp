@@ -3,6 +3,7 @@
 // or undefined behaviour.
 #include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/EncodedWords.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipart.h"
 
@@ -45,5 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reply.SetSubject(message.GetSubject());
     reply.SetFrom(message.GetFrom());
     sink += reply.ToString().size() + DecodeHeaderValue(text).size();
+    // Whatever the received values hold, they cannot add a header line to the reply.
+    CMimeHeader reread;
+    reread.Parse(reply.GetHeaderText());
+    if (reread.GetFields().size() != reply.GetRoot()->GetHeaderList().GetFields().size())
+        __builtin_trap();
     return sink == 0 ? 0 : 0;
 }
