@@ -1,7 +1,7 @@
 // CMimeMultipart: the base of every multipart/* part. It keeps the ordered children, the
 // boundary (in its own Content-Type value, nowhere else), writes a multipart body and
 // reads it back, flattens nested multiparts of a compatible kind, and looks children up
-// by media type. The concrete kinds (MimeMultipartKinds.h) decide where parts go.
+// by media type. The concrete kinds (alternative, mixed, related) decide where parts go.
 //
 // Received mail is outside input, so reading is bounded: a container keeps at most
 // kMaxMultipartChildren children (the rest of its text stays in the last one; a nested
