@@ -60,25 +60,25 @@ Journal& ConnectionImpl::OpenJournal() {
   return *journal_;
 }
 
-RowId ConnectionImpl::NewRow(const QuerySpec& spec) {
+RowId ConnectionImpl::NewRow(const QueryRequest& spec) {
   return Reported([&] { return OpenJournal().NewRow(spec); });
 }
 
-void ConnectionImpl::DeleteRow(const QuerySpec& spec, const RowId& row) {
+void ConnectionImpl::DeleteRow(const QueryRequest& spec, const RowId& row) {
   Reported([&] { OpenJournal().DeleteRow(spec, row); });
 }
 
-std::string ConnectionImpl::GetValue(const QuerySpec& spec, const RowId& row,
+std::string ConnectionImpl::GetValue(const QueryRequest& spec, const RowId& row,
                                      const std::string& column) {
   return Reported([&] { return OpenJournal().GetValue(spec, row, column); });
 }
 
-void ConnectionImpl::SetValue(const QuerySpec& spec, const RowId& row, const std::string& column,
+void ConnectionImpl::SetValue(const QueryRequest& spec, const RowId& row, const std::string& column,
                               const std::string& value) {
   Reported([&] { OpenJournal().SetValue(spec, row, column, value); });
 }
 
-std::vector<RowId> ConnectionImpl::SelectIds(const QuerySpec& spec) {
+std::vector<RowId> ConnectionImpl::SelectIds(const QueryRequest& spec) {
   return Reported([&] { return OpenJournal().SelectIds(spec); });
 }
 

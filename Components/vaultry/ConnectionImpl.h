@@ -14,7 +14,7 @@
 #include "Components/vaultry/Connection.h"
 #include "Components/vaultry/DataSource.h"
 #include "Components/vaultry/Journal.h"
-#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/QueryRequest.h"
 #include "Components/vaultry/RowId.h"
 
 namespace vaultry {
@@ -32,12 +32,12 @@ class ConnectionImpl final : public Connection {
   void Commit() override;
 
   // What queries, row sets and rows reach through their connection, all via the journal.
-  RowId NewRow(const QuerySpec& spec);
-  void DeleteRow(const QuerySpec& spec, const RowId& row);
-  std::string GetValue(const QuerySpec& spec, const RowId& row, const std::string& column);
-  void SetValue(const QuerySpec& spec, const RowId& row, const std::string& column,
+  RowId NewRow(const QueryRequest& spec);
+  void DeleteRow(const QueryRequest& spec, const RowId& row);
+  std::string GetValue(const QueryRequest& spec, const RowId& row, const std::string& column);
+  void SetValue(const QueryRequest& spec, const RowId& row, const std::string& column,
                 const std::string& value);
-  std::vector<RowId> SelectIds(const QuerySpec& spec);
+  std::vector<RowId> SelectIds(const QueryRequest& spec);
 
  private:
   Journal& OpenJournal();

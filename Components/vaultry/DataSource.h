@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/QueryRequest.h"
 #include "Components/vaultry/RowId.h"
 #include "Components/vaultry/SqlValue.h"
 
@@ -22,16 +22,16 @@ class DataSource {
   virtual ~DataSource() = default;
 
   // The column's value as text ("" for NULL); RowNotFoundError when the row is not there.
-  virtual std::string GetValue(const QuerySpec& spec, const RowId& row,
+  virtual std::string GetValue(const QueryRequest& spec, const RowId& row,
                                const std::string& column) = 0;
   // The ids of the rows the query selects, in its order, all committed (isNew false).
-  virtual std::vector<RowId> SelectIds(const QuerySpec& spec) = 0;
+  virtual std::vector<RowId> SelectIds(const QueryRequest& spec) = 0;
   // spec.table's columns, in table order.
-  virtual std::vector<Column> GetColumns(const QuerySpec& spec) = 0;
+  virtual std::vector<Column> GetColumns(const QueryRequest& spec) = 0;
   // Every column of the row with its value; RowNotFoundError when the row is not there.
-  virtual RowValues GetRow(const QuerySpec& spec, const RowId& row) = 0;
+  virtual RowValues GetRow(const QueryRequest& spec, const RowId& row) = 0;
   // For each selected row, in order: its id column and the given column with their values.
-  virtual std::vector<RowValues> SelectIdsWithColumn(const QuerySpec& spec,
+  virtual std::vector<RowValues> SelectIdsWithColumn(const QueryRequest& spec,
                                                      const std::string& column) = 0;
   virtual int Execute(const std::string& sql) = 0;
   virtual bool TableExists(const std::string& name) = 0;

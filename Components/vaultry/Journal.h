@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/QueryRequest.h"
 #include "Components/vaultry/RowId.h"
 
 namespace vaultry {
@@ -14,14 +14,14 @@ class Journal {
  public:
   virtual ~Journal() = default;
 
-  virtual RowId NewRow(const QuerySpec& spec) = 0;
-  virtual void DeleteRow(const QuerySpec& spec, const RowId& row) = 0;
-  virtual bool Contains(const QuerySpec& spec, const RowId& row) = 0;
-  virtual std::string GetValue(const QuerySpec& spec, const RowId& row,
+  virtual RowId NewRow(const QueryRequest& spec) = 0;
+  virtual void DeleteRow(const QueryRequest& spec, const RowId& row) = 0;
+  virtual bool Contains(const QueryRequest& spec, const RowId& row) = 0;
+  virtual std::string GetValue(const QueryRequest& spec, const RowId& row,
                                const std::string& column) = 0;
-  virtual void SetValue(const QuerySpec& spec, const RowId& row, const std::string& column,
+  virtual void SetValue(const QueryRequest& spec, const RowId& row, const std::string& column,
                         const std::string& value) = 0;
-  virtual std::vector<RowId> SelectIds(const QuerySpec& spec) = 0;
+  virtual std::vector<RowId> SelectIds(const QueryRequest& spec) = 0;
   virtual void Commit() = 0;
 
  protected:

@@ -5,19 +5,19 @@
 
 namespace vaultry {
 
-std::string NullDataSource::GetValue(const QuerySpec&, const RowId&, const std::string&) {
+std::string NullDataSource::GetValue(const QueryRequest&, const RowId&, const std::string&) {
   throw OperationNotSupportedException();
 }
-std::vector<RowId> NullDataSource::SelectIds(const QuerySpec&) {
+std::vector<RowId> NullDataSource::SelectIds(const QueryRequest&) {
   throw OperationNotSupportedException();
 }
-std::vector<Column> NullDataSource::GetColumns(const QuerySpec&) {
+std::vector<Column> NullDataSource::GetColumns(const QueryRequest&) {
   throw OperationNotSupportedException();
 }
-RowValues NullDataSource::GetRow(const QuerySpec&, const RowId&) {
+RowValues NullDataSource::GetRow(const QueryRequest&, const RowId&) {
   throw OperationNotSupportedException();
 }
-std::vector<RowValues> NullDataSource::SelectIdsWithColumn(const QuerySpec&, const std::string&) {
+std::vector<RowValues> NullDataSource::SelectIdsWithColumn(const QueryRequest&, const std::string&) {
   throw OperationNotSupportedException();
 }
 int NullDataSource::Execute(const std::string&) { throw OperationNotSupportedException(); }

@@ -8,11 +8,11 @@ namespace vaultry {
 
 class NullDataSource final : public DataSource {
  public:
-  std::string GetValue(const QuerySpec& spec, const RowId& row, const std::string& column) override;
-  std::vector<RowId> SelectIds(const QuerySpec& spec) override;
-  std::vector<Column> GetColumns(const QuerySpec& spec) override;
-  RowValues GetRow(const QuerySpec& spec, const RowId& row) override;
-  std::vector<RowValues> SelectIdsWithColumn(const QuerySpec& spec,
+  std::string GetValue(const QueryRequest& spec, const RowId& row, const std::string& column) override;
+  std::vector<RowId> SelectIds(const QueryRequest& spec) override;
+  std::vector<Column> GetColumns(const QueryRequest& spec) override;
+  RowValues GetRow(const QueryRequest& spec, const RowId& row) override;
+  std::vector<RowValues> SelectIdsWithColumn(const QueryRequest& spec,
                                              const std::string& column) override;
   int Execute(const std::string& sql) override;
   bool TableExists(const std::string& name) override;

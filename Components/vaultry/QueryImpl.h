@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Components/vaultry/Query.h"
-#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/QueryRequest.h"
 
 namespace vaultry {
 
@@ -21,7 +21,7 @@ class QueryImpl final : public Query {
 
  private:
   ConnectionImpl& connection_;
-  QuerySpec spec_;
+  QueryRequest spec_;
 };
 
 }  // namespace vaultry

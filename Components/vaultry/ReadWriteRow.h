@@ -7,7 +7,7 @@ namespace vaultry {
 
 class ReadWriteRow final : public RowBase {
  public:
-  ReadWriteRow(const RowId& id, const QuerySpec& spec, ConnectionImpl& connection)
+  ReadWriteRow(const RowId& id, const QueryRequest& spec, ConnectionImpl& connection)
       : RowBase(id, spec, connection) {}
 };
 

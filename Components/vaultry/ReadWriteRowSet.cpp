@@ -8,7 +8,7 @@
 
 namespace vaultry {
 
-ReadWriteRowSet::ReadWriteRowSet(ConnectionImpl& connection, QuerySpec spec, std::vector<RowId> ids)
+ReadWriteRowSet::ReadWriteRowSet(ConnectionImpl& connection, QueryRequest spec, std::vector<RowId> ids)
     : connection_(connection), spec_(std::move(spec)), ids_(std::move(ids)) {}
 
 int ReadWriteRowSet::GetCount() { return static_cast<int>(ids_.size()); }
@@ -34,7 +34,7 @@ void ReadWriteRowSet::DeleteRow(int index) {
 int ReadWriteRowSet::Find(const std::string& condition) {
   // The same table and id column with the condition, in the default order (id ascending):
   // committed rows come first, so a committed match wins over a new one.
-  QuerySpec search;
+  QueryRequest search;
   search.table = spec_.table;
   search.idField = spec_.idField;
   search.where = condition;

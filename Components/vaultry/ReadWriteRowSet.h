@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/QueryRequest.h"
 #include "Components/vaultry/RowId.h"
 #include "Components/vaultry/RowSet.h"
 
@@ -15,7 +15,7 @@ class ConnectionImpl;
 class ReadWriteRowSet final : public RowSet {
  public:
   // The connection is not owned and must outlive the set.
-  ReadWriteRowSet(ConnectionImpl& connection, QuerySpec spec, std::vector<RowId> ids);
+  ReadWriteRowSet(ConnectionImpl& connection, QueryRequest spec, std::vector<RowId> ids);
 
   int GetCount() override;
   Row* GetRow(int index) override;
@@ -25,7 +25,7 @@ class ReadWriteRowSet final : public RowSet {
 
  private:
   ConnectionImpl& connection_;
-  QuerySpec spec_;
+  QueryRequest spec_;
   std::vector<RowId> ids_;
 };
 

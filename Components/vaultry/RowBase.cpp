@@ -5,7 +5,7 @@
 
 namespace vaultry {
 
-RowBase::RowBase(const RowId& id, const QuerySpec& spec, ConnectionImpl& connection)
+RowBase::RowBase(const RowId& id, const QueryRequest& spec, ConnectionImpl& connection)
     : id_(id), spec_(spec), connection_(connection) {}
 
 std::string RowBase::Get(const std::string& column) {

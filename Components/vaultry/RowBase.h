@@ -2,7 +2,7 @@
 // going through the connection's journal.
 #pragma once
 
-#include "Components/vaultry/QuerySpec.h"
+#include "Components/vaultry/QueryRequest.h"
 #include "Components/vaultry/Row.h"
 
 namespace vaultry {
@@ -17,11 +17,11 @@ class RowBase : public Row {
 
  protected:
   // The connection is not owned and must outlive the row.
-  RowBase(const RowId& id, const QuerySpec& spec, ConnectionImpl& connection);
+  RowBase(const RowId& id, const QueryRequest& spec, ConnectionImpl& connection);
 
  private:
   RowId id_;
-  QuerySpec spec_;
+  QueryRequest spec_;
   ConnectionImpl& connection_;
 };
 

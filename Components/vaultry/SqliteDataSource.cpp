@@ -13,7 +13,7 @@ namespace names = journal_names;
 
 SqliteDataSource::SqliteDataSource(const std::string& path) { database_.Open(path); }
 
-std::string SqliteDataSource::GetValue(const QuerySpec& spec, const RowId& row,
+std::string SqliteDataSource::GetValue(const QueryRequest& spec, const RowId& row,
                                        const std::string& column) {
   SqliteStatement statement =
       database_.Prepare(Sql("SELECT %1% FROM %2% WHERE %3%=?;", column, spec.table, spec.idField));
@@ -22,7 +22,7 @@ std::string SqliteDataSource::GetValue(const QuerySpec& spec, const RowId& row,
   return statement.ColumnText(0);
 }
 
-std::vector<RowId> SqliteDataSource::SelectIds(const QuerySpec& spec) {
+std::vector<RowId> SqliteDataSource::SelectIds(const QueryRequest& spec) {
   SqliteStatement statement =
       database_.Prepare(Sql("SELECT %1% FROM %2% WHERE %3% ORDER BY %4% %5%;", spec.idField,
                             spec.table, WhereText(spec), OrderColumn(spec), Direction(spec)));
@@ -31,7 +31,7 @@ std::vector<RowId> SqliteDataSource::SelectIds(const QuerySpec& spec) {
   return ids;
 }
 
-std::vector<Column> SqliteDataSource::GetColumns(const QuerySpec& spec) {
+std::vector<Column> SqliteDataSource::GetColumns(const QueryRequest& spec) {
   // The result's columns are known once the statement is prepared, rows or not.
   SqliteStatement statement = database_.Prepare(Sql("SELECT * FROM %1% LIMIT 1;", spec.table));
   std::vector<Column> columns;
@@ -41,7 +41,7 @@ std::vector<Column> SqliteDataSource::GetColumns(const QuerySpec& spec) {
   return columns;
 }
 
-RowValues SqliteDataSource::GetRow(const QuerySpec& spec, const RowId& row) {
+RowValues SqliteDataSource::GetRow(const QueryRequest& spec, const RowId& row) {
   SqliteStatement statement =
       database_.Prepare(Sql("SELECT * FROM %1% WHERE %2%=?;", spec.table, spec.idField));
   statement.BindInt64(1, row.id);
@@ -53,7 +53,7 @@ RowValues SqliteDataSource::GetRow(const QuerySpec& spec, const RowId& row) {
   return values;
 }
 
-std::vector<RowValues> SqliteDataSource::SelectIdsWithColumn(const QuerySpec& spec,
+std::vector<RowValues> SqliteDataSource::SelectIdsWithColumn(const QueryRequest& spec,
                                                              const std::string& column) {
   SqliteStatement statement = database_.Prepare(
       Sql("SELECT %1%, %2% FROM %3% WHERE %4% ORDER BY %5% %6%;", spec.idField, column,
@@ -117,7 +117,7 @@ void SqliteDataSource::MergeTables() {
 
 void SqliteDataSource::MergeTable(const std::string& table) {
   const std::string source = Sql("%1%.%2%", names::ChangesAlias, table);
-  QuerySpec journalTable;
+  QueryRequest journalTable;
   journalTable.table = source;
   std::vector<std::string> columns;
   for (const Column& column : GetColumns(journalTable)) {

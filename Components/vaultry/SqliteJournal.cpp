@@ -132,7 +132,7 @@ void SqliteJournal::Discard() noexcept {
   if (!path_.empty()) RemoveQuietly(std::exchange(path_, std::string()));
 }
 
-void SqliteJournal::PrepareTable(const QuerySpec& spec) {
+void SqliteJournal::PrepareTable(const QueryRequest& spec) {
   const auto [registered, added] = idFields_.emplace(spec.table, spec.idField);
   if (!added && registered->second != spec.idField) {
     throw AccessError("Cannot use two different ID fields for the same table through the same connection.");
@@ -146,7 +146,7 @@ void SqliteJournal::PrepareTable(const QuerySpec& spec) {
   }
 }
 
-bool SqliteJournal::HoldsRow(const QuerySpec& spec, const RowId& row) {
+bool SqliteJournal::HoldsRow(const QueryRequest& spec, const RowId& row) {
   SqliteStatement count = database_.Prepare(Sql("SELECT COUNT(*) FROM %1% WHERE %2%=? AND %3%=?;",
                                                 spec.table, spec.idField, names::NewFlagColumn));
   count.BindInt64(1, row.id).BindInt64(2, row.isNew ? 1 : 0);
@@ -154,7 +154,7 @@ bool SqliteJournal::HoldsRow(const QuerySpec& spec, const RowId& row) {
   return count.ColumnInt64(0, 0) > 0;
 }
 
-std::int64_t SqliteJournal::GetUniqueId(const QuerySpec& spec) {
+std::int64_t SqliteJournal::GetUniqueId(const QueryRequest& spec) {
   SqliteStatement maximum =
       database_.Prepare(Sql("SELECT MAX (%1%) FROM %2%;", spec.idField, spec.table));
   if (!maximum.Step()) throw AccessError("Internal error in SqliteJournal::GetUniqueId.");
@@ -165,7 +165,7 @@ std::int64_t SqliteJournal::GetUniqueId(const QuerySpec& spec) {
   return next != nextNewIds_.end() && next->second > aboveTable ? next->second : aboveTable;
 }
 
-RowId SqliteJournal::NewRow(const QuerySpec& spec) {
+RowId SqliteJournal::NewRow(const QueryRequest& spec) {
   PrepareTable(spec);
   const std::int64_t id = GetUniqueId(spec);
   database_.Prepare(Sql("INSERT INTO %1% (%2%, %3%) VALUES (?, 1);", spec.table, spec.idField,
@@ -177,7 +177,7 @@ RowId SqliteJournal::NewRow(const QuerySpec& spec) {
   return RowId{id, true};
 }
 
-void SqliteJournal::DeleteRow(const QuerySpec& spec, const RowId& row) {
+void SqliteJournal::DeleteRow(const QueryRequest& spec, const RowId& row) {
   PrepareTable(spec);
   database_.Prepare(Sql("DELETE FROM %1% WHERE %2%=? AND %3%=?;", spec.table, spec.idField,
                         names::NewFlagColumn))
@@ -192,12 +192,12 @@ void SqliteJournal::DeleteRow(const QuerySpec& spec, const RowId& row) {
   }
 }
 
-bool SqliteJournal::Contains(const QuerySpec& spec, const RowId& row) {
+bool SqliteJournal::Contains(const QueryRequest& spec, const RowId& row) {
   PrepareTable(spec);
   return HoldsRow(spec, row);
 }
 
-std::string SqliteJournal::GetValue(const QuerySpec& spec, const RowId& row,
+std::string SqliteJournal::GetValue(const QueryRequest& spec, const RowId& row,
                                     const std::string& column) {
   PrepareTable(spec);
   if (HoldsRow(spec, row)) {
@@ -212,7 +212,7 @@ std::string SqliteJournal::GetValue(const QuerySpec& spec, const RowId& row,
   return dataSource_.GetValue(spec, row, column);
 }
 
-void SqliteJournal::SetValue(const QuerySpec& spec, const RowId& row, const std::string& column,
+void SqliteJournal::SetValue(const QueryRequest& spec, const RowId& row, const std::string& column,
                              const std::string& value) {
   PrepareTable(spec);
   if (HoldsRow(spec, row)) {
@@ -232,7 +232,7 @@ void SqliteJournal::SetValue(const QuerySpec& spec, const RowId& row, const std:
   InsertRow(database_, spec.table, values, false);
 }
 
-std::vector<RowId> SqliteJournal::SelectIds(const QuerySpec& spec) {
+std::vector<RowId> SqliteJournal::SelectIds(const QueryRequest& spec) {
   PrepareTable(spec);
   if (!spec.orderColumn.empty()) return SelectIdsOrdered(spec);
 
@@ -264,7 +264,7 @@ std::vector<RowId> SqliteJournal::SelectIds(const QuerySpec& spec) {
   return ids;
 }
 
-std::set<std::int64_t> SqliteJournal::CopiedRowIds(const QuerySpec& spec) {
+std::set<std::int64_t> SqliteJournal::CopiedRowIds(const QueryRequest& spec) {
   std::set<std::int64_t> copied;
   SqliteStatement copies = database_.Prepare(
       Sql("SELECT %1% FROM %2% WHERE %3%=0;", spec.idField, spec.table, names::NewFlagColumn));
@@ -272,7 +272,7 @@ std::set<std::int64_t> SqliteJournal::CopiedRowIds(const QuerySpec& spec) {
   return copied;
 }
 
-std::vector<RowId> SqliteJournal::SelectIdsOrdered(const QuerySpec& spec) {
+std::vector<RowId> SqliteJournal::SelectIdsOrdered(const QueryRequest& spec) {
   ScratchDatabase scratch;
   SqliteDatabase& sorted = scratch.Database();
   CreateJournalTable(sorted, spec.table, dataSource_.GetColumns(spec), spec.idField);

@@ -32,24 +32,24 @@ class SqliteJournal final : public Journal {
   // Drops every pending change and deletes the journal's file; failures are ignored.
   ~SqliteJournal() override;
 
-  RowId NewRow(const QuerySpec& spec) override;
-  void DeleteRow(const QuerySpec& spec, const RowId& row) override;
-  bool Contains(const QuerySpec& spec, const RowId& row) override;
-  std::string GetValue(const QuerySpec& spec, const RowId& row, const std::string& column) override;
-  void SetValue(const QuerySpec& spec, const RowId& row, const std::string& column,
+  RowId NewRow(const QueryRequest& spec) override;
+  void DeleteRow(const QueryRequest& spec, const RowId& row) override;
+  bool Contains(const QueryRequest& spec, const RowId& row) override;
+  std::string GetValue(const QueryRequest& spec, const RowId& row, const std::string& column) override;
+  void SetValue(const QueryRequest& spec, const RowId& row, const std::string& column,
                 const std::string& value) override;
-  std::vector<RowId> SelectIds(const QuerySpec& spec) override;
+  std::vector<RowId> SelectIds(const QueryRequest& spec) override;
   void Commit() override;
 
  private:
   void Begin();
   void Discard() noexcept;
-  void PrepareTable(const QuerySpec& spec);
-  bool HoldsRow(const QuerySpec& spec, const RowId& row);
-  std::int64_t GetUniqueId(const QuerySpec& spec);
-  std::vector<RowId> SelectIdsOrdered(const QuerySpec& spec);
+  void PrepareTable(const QueryRequest& spec);
+  bool HoldsRow(const QueryRequest& spec, const RowId& row);
+  std::int64_t GetUniqueId(const QueryRequest& spec);
+  std::vector<RowId> SelectIdsOrdered(const QueryRequest& spec);
   // The ids of committed rows that the journal holds a changed copy of.
-  std::set<std::int64_t> CopiedRowIds(const QuerySpec& spec);
+  std::set<std::int64_t> CopiedRowIds(const QueryRequest& spec);
 
   SqliteDatabase database_;
   DataSource& dataSource_;

@@ -5,7 +5,7 @@
 
 namespace vaultry {
 
-struct QuerySpec {
+struct QueryRequest {
   std::string table;
   std::string idField;      // the table's integer id column
   std::string where;        // the caller's SQL condition; empty selects every row
@@ -14,14 +14,14 @@ struct QuerySpec {
 };
 
 // The condition as it goes into a statement: an empty one becomes "1", which every row meets.
-inline std::string WhereText(const QuerySpec& spec) {
+inline std::string WhereText(const QueryRequest& spec) {
   return spec.where.empty() ? std::string("1") : spec.where;
 }
 
-inline std::string OrderColumn(const QuerySpec& spec) {
+inline std::string OrderColumn(const QueryRequest& spec) {
   return spec.orderColumn.empty() ? spec.idField : spec.orderColumn;
 }
 
-inline const char* Direction(const QuerySpec& spec) { return spec.ascending ? "ASC" : "DESC"; }
+inline const char* Direction(const QueryRequest& spec) { return spec.ascending ? "ASC" : "DESC"; }
 
 }  // namespace vaultry
