@@ -70,38 +70,84 @@ bool IsUtf8CompatibleCharset(std::string_view charset)
     return name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii";
 }
 
-std::string ConvertCharsetToUtf8(std::string_view text, std::string_view charset)
-{
-    if (text.empty() || IsUtf8CompatibleCharset(charset))
-        return std::string(text);
-    thread_local ConverterCache cache;
-    iconv_t handle = cache.Get(CleanCharsetName(charset));
-    if (handle == reinterpret_cast<iconv_t>(-1))
-        return std::string(text);
+namespace {
 
-    std::string result;
-    result.reserve(text.size() * 2);
+// Converts text with one converter, so its shift state and byte order carry from one
+// piece to the next; each piece's output goes to its own string.
+void ConvertPieces(iconv_t handle, std::string_view text, const std::vector<size_t> &pieceEnds,
+                   std::vector<std::string> &outputs)
+{
+    outputs.assign(pieceEnds.size(), std::string());
     char buffer[4096];
-    char *in = const_cast<char *>(text.data());
-    size_t inLeft = text.size();
-    while (inLeft > 0) {
-        char *out = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t rc = iconv(handle, &in, &inLeft, &out, &outLeft);
-        result.append(buffer, static_cast<size_t>(out - buffer));
-        if (rc != static_cast<size_t>(-1))
-            continue;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL (a truncated sequence at the end): keep the byte, go on.
-        result.push_back(*in);
-        ++in;
-        --inLeft;
-        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    char *const begin = const_cast<char *>(text.data());
+    char *in = begin;
+    for (size_t piece = 0; piece < pieceEnds.size(); ++piece) {
+        std::string &result = outputs[piece];
+        char *const pieceEnd = begin + pieceEnds[piece];
+        result.reserve(static_cast<size_t>(pieceEnd - in) * 2);
+        while (in < pieceEnd) {
+            size_t inLeft = static_cast<size_t>(pieceEnd - in);
+            char *out = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(handle, &in, &inLeft, &out, &outLeft);
+            result.append(buffer, static_cast<size_t>(out - buffer));
+            if (rc != static_cast<size_t>(-1))
+                continue;
+            if (errno == E2BIG)
+                continue;
+            // A character cut at the end of a piece goes on in the next one.
+            if (errno == EINVAL && piece + 1 < pieceEnds.size())
+                break;
+            // EILSEQ or EINVAL (a truncated sequence at the very end): keep the byte, go on.
+            result.push_back(*in);
+            ++in;
+            iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        }
     }
     char *out = buffer;
     size_t outLeft = sizeof buffer;
     iconv(handle, nullptr, nullptr, &out, &outLeft); // flush a final shift sequence
-    result.append(buffer, static_cast<size_t>(out - buffer));
-    return result;
+    if (!outputs.empty())
+        outputs.back().append(buffer, static_cast<size_t>(out - buffer));
+}
+
+// The open converter for a charset that needs converting; (iconv_t)-1 when the text is
+// to stay as it is.
+iconv_t ConverterFor(std::string_view charset)
+{
+    if (IsUtf8CompatibleCharset(charset))
+        return reinterpret_cast<iconv_t>(-1);
+    thread_local ConverterCache cache;
+    return cache.Get(CleanCharsetName(charset));
+}
+
+} // namespace
+
+std::string ConvertCharsetToUtf8(std::string_view text, std::string_view charset)
+{
+    if (text.empty())
+        return std::string();
+    iconv_t handle = ConverterFor(charset);
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return std::string(text);
+    std::vector<std::string> outputs;
+    ConvertPieces(handle, text, {text.size()}, outputs);
+    return std::move(outputs.front());
+}
+
+std::vector<std::string> ConvertCharsetToUtf8Pieces(std::string_view text, const std::vector<size_t> &pieceEnds,
+                                                    std::string_view charset)
+{
+    std::vector<std::string> outputs;
+    iconv_t handle = text.empty() ? reinterpret_cast<iconv_t>(-1) : ConverterFor(charset);
+    if (handle == reinterpret_cast<iconv_t>(-1)) {
+        size_t start = 0;
+        for (size_t end : pieceEnds) {
+            outputs.emplace_back(text.substr(start, end - start));
+            start = end;
+        }
+        return outputs;
+    }
+    ConvertPieces(handle, text, pieceEnds, outputs);
+    return outputs;
 }

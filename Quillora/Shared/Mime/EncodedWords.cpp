@@ -6,6 +6,8 @@
 #include "Quillora/Shared/Mime/CharsetConversion.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"
 
+#include <vector>
+
 namespace {
 
 constexpr std::string_view kWordStart = "=?utf-8?Q?";
@@ -79,11 +81,12 @@ std::string DecodeWordBytes(char encoding, std::string_view encodedText)
                 c = ' ';
         return QpDecodeText(text);
     }
-    std::string bytes = Base64DecodeText(encodedText);
-    const size_t nul = bytes.find('\0');
-    if (nul != std::string::npos)
-        bytes.resize(nul);
-    return bytes;
+    return Base64DecodeText(encodedText);
+}
+
+bool IsBase64Word(char encoding)
+{
+    return encoding == 'B' || encoding == 'b';
 }
 
 } // namespace
@@ -143,16 +146,29 @@ std::string DecodeHeaderValue(std::string_view value)
     std::string result;
     result.reserve(value.size());
     // Adjacent words of one charset are converted together, so a character split
-    // across two words comes out whole.
+    // across two words comes out whole. Each word is one piece of that text, so that a
+    // base64 word can end at its first NUL character: found only after conversion, as
+    // in UTF-16 or UTF-32 nearly every character holds a zero byte.
     std::string pendingBytes, pendingCharset;
+    std::vector<size_t> pieceEnds;
+    std::vector<bool> pieceEndsAtNul;
     bool havePending = false;
     std::string heldSpace; // white space after a word, dropped if another word follows
     bool afterWord = false;
 
     auto flushPending = [&]() {
-        if (havePending)
-            result.append(ConvertCharsetToUtf8(pendingBytes, pendingCharset));
+        if (havePending) {
+            std::vector<std::string> texts = ConvertCharsetToUtf8Pieces(pendingBytes, pieceEnds, pendingCharset);
+            for (size_t piece = 0; piece < texts.size(); ++piece) {
+                std::string_view text = texts[piece];
+                if (pieceEndsAtNul[piece])
+                    text = text.substr(0, text.find('\0'));
+                result.append(text);
+            }
+        }
         pendingBytes.clear();
+        pieceEnds.clear();
+        pieceEndsAtNul.clear();
         havePending = false;
     };
 
@@ -169,6 +185,8 @@ std::string DecodeHeaderValue(std::string_view value)
                 havePending = true;
             }
             pendingBytes.append(bytes);
+            pieceEnds.push_back(pendingBytes.size());
+            pieceEndsAtNul.push_back(IsBase64Word(encoding));
             heldSpace.clear();
             afterWord = true;
             i = end;

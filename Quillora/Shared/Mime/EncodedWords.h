@@ -25,5 +25,6 @@ bool ParseEncodedWord(std::string_view text, size_t start, size_t &end, std::str
                       char &encoding, std::string &encodedText);
 
 // The unfolded value with every encoded word decoded and converted to UTF-8; white space
-// between two adjacent words is dropped.
+// between two adjacent words is dropped. A base64 word ends at its first NUL character
+// (looked for in the converted text, never in the raw bytes).
 std::string DecodeHeaderValue(std::string_view value);
