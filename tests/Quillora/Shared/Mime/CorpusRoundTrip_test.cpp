@@ -1,13 +1,16 @@
 // Every message of two real mail corpora shipped by Debian packages (the enmime Go
 // library's test data and Python's test_email data) loads, saves and loads again to the
-// same text, without an exception. The packages are installed by scripts/deps; their
+// same text (but for the white space reading drops at the end of a body), without an
+// exception. The packages are installed by scripts/deps; their
 // files are found with dpkg and never copied into the repository.
 #include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/Shared/Mime/MimeMultipart.h"
 
 #include "MailCorpus.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -15,24 +18,68 @@
 
 namespace {
 
-// Reading drops the blanks and line ends at the end of every body, so the text a first
-// load gives may still lose some at its first save: compare with those runs collapsed.
-std::string WithoutBodyEndBlanks(const std::string &text)
+// Reading a part drops the white space at the end of its body, keeping one line feed
+// after a final "=" (CMimeEntity::Parse); a multipart's preamble is kept as it is. A
+// first load may still hold such white space (merging texts can leave some), which its
+// first save then loses. So the texts of two loads are compared in this form: the tree
+// with that one rule applied to every body, everything else (blank lines inside a body,
+// headers, preambles, the shape) exactly as it is.
+std::string BodyAsRead(std::string body)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n') {
-            while (!result.empty() && (result.back() == ' ' || result.back() == '\t'))
-                result.pop_back();
-            if (!result.empty() && result.back() == '\n')
-                continue;
+    while (!body.empty() && (body.back() == ' ' || body.back() == '\t' || body.back() == '\r' || body.back() == '\n'))
+        body.pop_back();
+    if (!body.empty() && body.back() == '=')
+        body.push_back('\n');
+    return body;
+}
+
+void AppendAsRead(const CMimeEntity &part, std::string &out)
+{
+    const std::string header = part.GetHeaderText();
+    out.append(header);
+    const auto *multipart = dynamic_cast<const CMimeMultipart *>(&part);
+    if (multipart != nullptr && multipart->GetPartCount() > 0) {
+        out.append(multipart->GetBody()); // the preamble
+        for (const auto &child : multipart->GetParts()) {
+            out.append("\n<part>\n");
+            AppendAsRead(*child, out);
         }
-        result.push_back(c);
+        out.append("\n<end>\n");
+        return;
     }
-    while (!result.empty() && (result.back() == '\n' || result.back() == ' ' || result.back() == '\t'))
-        result.pop_back();
-    return result;
+    // A single part, or a multipart body kept whole: the body follows the header block.
+    const std::string text = part.ToString();
+    EXPECT_EQ(text.compare(0, header.size(), header), 0) << text;
+    out.append(BodyAsRead(text.substr(std::min(header.size(), text.size()))));
+}
+
+std::string AsRead(const CMimeMessage &message)
+{
+    std::string out;
+    if (!message.GetRoot().IsEmpty())
+        AppendAsRead(*message.GetRoot(), out);
+    return out;
+}
+
+// The comparison must see a blank line lost inside a body, yet not the white space that
+// reading drops at a body's end.
+TEST(CorpusRoundTrip, ComparedFormKeepsInnerBlankLinesOnly)
+{
+    const std::string head = "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\n";
+    const std::string tail = "\n--b\nContent-Type: application/octet-stream\n\nxyz\n--b--\n";
+    CMimeMessage withBlank, without;
+    withBlank.Parse(head + "a\n\nb" + tail);
+    without.Parse(head + "a\nb" + tail);
+    EXPECT_NE(AsRead(withBlank), AsRead(without));
+
+    CMimeMessage trailing;
+    trailing.Parse(head + "a\n\nb" + tail);
+    auto *root = dynamic_cast<CMimeMultipart *>(trailing.GetRoot().Get());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetPartCount(), 2u);
+    root->GetPart(0)->AppendBody("\n\n\n");
+    EXPECT_EQ(AsRead(trailing), AsRead(withBlank));
+    EXPECT_NE(trailing.ToString(), withBlank.ToString());
 }
 
 TEST(CorpusRoundTrip, EveryMessageLoadsSavesAndLoadsToTheSameText)
@@ -51,12 +98,11 @@ TEST(CorpusRoundTrip, EveryMessageLoadsSavesAndLoadsToTheSameText)
             CMimeMessage first;
             if (!first.LoadFromFile(path))
                 continue; // an empty file has nothing to load
-            const std::string firstText = first.ToString();
             ASSERT_TRUE(first.SaveToFile(saved));
             CMimeMessage second;
             ASSERT_TRUE(second.LoadFromFile(saved));
             const std::string secondText = second.ToString();
-            EXPECT_EQ(WithoutBodyEndBlanks(secondText), WithoutBodyEndBlanks(firstText));
+            EXPECT_EQ(AsRead(second), AsRead(first));
             EXPECT_EQ(second.GetAttachmentCount(), first.GetAttachmentCount());
             // Once saved, a message is a fixed point: saving and loading changes nothing.
             ASSERT_TRUE(second.SaveToFile(saved));
