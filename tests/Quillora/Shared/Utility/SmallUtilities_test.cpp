@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <boost/regex.hpp>
 #include <set>
 #include <sys/stat.h>
 
@@ -49,12 +49,12 @@ TEST(SmallUtilities, GuidTextsUseTheSystemForms) {
   EXPECT_EQ(FormatGuid(guid, "%08lX%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X=%08lX|%u|%%|%q"),
             "0A1B2C3DABCD4EF08A0BC00102D3E4F5=0A1B2C3D|43981|%|%q");
 
-  const std::regex shape("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+  const boost::regex shape("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {
     const std::string text = NewGuidString();
     EXPECT_EQ(text.size(), 38u);
-    EXPECT_TRUE(std::regex_match(text, shape)) << text;
+    EXPECT_TRUE(boost::regex_match(text, shape)) << text;
     seen.insert(text);
   }
   EXPECT_EQ(seen.size(), 100u);
