@@ -191,7 +191,8 @@ bool CSMemosInfo::Write(const std::string& text, int32_t& offset)
         }
         break;
     }
-    if (blockOffset < 0) {
+    const bool atEnd = blockOffset < 0;
+    if (atEnd) {
         blockOffset = StoreFiles::Length(m_fd);
         if (blockOffset < 0 || blockOffset + kBlockHeader + needed > INT32_MAX)
             return false;  // offsets are signed 32-bit numbers
@@ -200,8 +201,14 @@ bool CSMemosInfo::Write(const std::string& text, int32_t& offset)
     StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(capacity));
     StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + 4, static_cast<uint32_t>(needed));
     bytes += text;
-    if (!StoreFiles::WriteAt(m_fd, bytes.data(), bytes.size(), blockOffset))
-        ThrowStoreFileError("write", m_dataPath, errno);
+    if (!StoreFiles::WriteAt(m_fd, bytes.data(), bytes.size(), blockOffset)) {
+        const int err = errno;
+        // A full disk lets part of a new block through: no record names it, so it goes
+        // again rather than stay as space that no one can ever use.
+        if (atEnd && ::ftruncate(m_fd, static_cast<off_t>(blockOffset)) != 0)
+            StoreTrace("### Cannot cut the part block off %s\n", m_dataPath.c_str());
+        ThrowStoreFileError("write", m_dataPath, err);
+    }
     offset = static_cast<int32_t>(blockOffset);
     return true;
 }

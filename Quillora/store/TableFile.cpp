@@ -460,10 +460,7 @@ int CSTable::Append()
                 StoreLE32(&record[static_cast<size_t>(column.offset)], 0xFFFFFFFFu);
         }
     }
-    // One write of the whole record at the end: it also overwrites a trailing partial
-    // record, so the length becomes exactly (count + 1) records.
-    if (!StoreFiles::WriteAt(m_fd, record.data(), record.size(), static_cast<int64_t>(count) * m_recordSize))
-        FileError("append to");
+    WriteNewRecord(record.data(), count);
     m_current = count;
     return count;
 }
@@ -472,10 +469,26 @@ int CSTable::AppendRaw(const uint8_t* record)
 {
     Guard();
     const int count = RecordCount();
-    if (!StoreFiles::WriteAt(m_fd, record, static_cast<size_t>(m_recordSize), static_cast<int64_t>(count) * m_recordSize))
-        FileError("append to");
+    WriteNewRecord(record, count);
     m_current = count;
     return count;
+}
+
+void CSTable::WriteNewRecord(const uint8_t* record, int count)
+{
+    // One write of the whole record at the end: it also overwrites a trailing partial
+    // record, so the length becomes exactly (count + 1) records.
+    const int64_t end = static_cast<int64_t>(count) * m_recordSize;
+    if (StoreFiles::WriteAt(m_fd, record, static_cast<size_t>(m_recordSize), end))
+        return;
+    // A full disk lets part of the record through: cut it off again. A stray tail would
+    // leave a length that a table still in an older layout may read as the new one's,
+    // and the next open would refuse the file.
+    const int err = errno;
+    if (::ftruncate(m_fd, static_cast<off_t>(end)) != 0)
+        StoreTrace("### Cannot cut the part record off %s\n", GetFileName().c_str());
+    errno = err;
+    FileError("append to");
 }
 
 bool CSTable::IsDeleted()

@@ -135,6 +135,8 @@ private:
     void FreeMemoBlocks(const std::vector<int32_t>& offsets);
     bool ReadColumn(const CSTableColumn& column);
     void WriteColumnBytes(const CSTableColumn& column, const void* data, size_t size);
+    // Writes a whole new record as record number count, or throws with the file as it was.
+    void WriteNewRecord(const uint8_t* record, int count);
     void SetLength(int64_t length);
     void CopyRecords(int from, int to);
     void LayOut(uint32_t version);

@@ -1,5 +1,6 @@
 // A process killed in the middle of a table upgrade or of a memo rewrite leaves files
 // that the next open reads with every record intact.
+#include "UpgradeExpectations.h"
 #include "UpgradeFixtures.h"
 #include "Quillora/store/TableFile.h"
 #include "StoreTestSupport.h"
@@ -25,24 +26,6 @@ bool KilledAt(const std::string& mode, const std::string& path, const std::strin
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
-void ExpectUpgradedRecords(CSTable& table)
-{
-    ASSERT_EQ(table.GetVersion(), kTableVersionCurrent);
-    ASSERT_EQ(table.GetRecordCount(), 3);
-    table.SetCurrent(0);
-    EXPECT_FALSE(table.IsDeleted());
-    EXPECT_EQ(table.GetString(1), "alpha");
-    EXPECT_EQ(table.GetString(2), "new");
-    EXPECT_EQ(table.GetString(3), "7");
-    EXPECT_EQ(table.GetString(4), "hello");
-    table.SetCurrent(1);
-    EXPECT_TRUE(table.IsDeleted());
-    table.SetCurrent(2);
-    EXPECT_EQ(table.GetString(1), "gamma");
-    EXPECT_EQ(table.GetString(3), "9");
-    EXPECT_EQ(table.GetString(4), "world");
 }
 
 TEST(Crash, UpgradeKilledAtEveryStepReopensWithEveryRecord)

@@ -1,0 +1,264 @@
+// Writes that run out of room fail with the store's error text, leave no half-written
+// record or block behind, and the table opens afterwards with every earlier record.
+//
+// A limit on the size of the files a process may write stands in for a full disk: each
+// case runs in a forked child (SIGXFSZ ignored, so the write answers EFBIG), and the
+// test process reopens what the child left.
+#include "UpgradeExpectations.h"
+#include "UpgradeFixtures.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/StoreServices.h"
+#include "Quillora/store/TableFile.h"
+#include "StoreTestSupport.h"
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum : int { kDone = 0, kStoreError = 1, kOtherError = 2, kOpenFailed = 3, kWrongState = 4 };
+
+struct COutcome {
+    int code = -1;
+    std::string message;  // the text of the child's store error
+};
+
+// From here on no file of the process can grow past bytes.
+void LimitFileSize(rlim_t bytes)
+{
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Runs body in a forked child; a CException it throws is answered as kStoreError with
+// its text (passed back through a file of the folder).
+COutcome InChild(const CTestFolder& folder, const std::function<int()>& body)
+{
+    const std::string messageFile = folder / "child-message";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        int code = kOtherError;
+        std::string message;
+        try {
+            code = body();
+        } catch (const CException& e) {
+            code = kStoreError;
+            message = e.GetErrorMessage();
+        } catch (...) {
+        }
+        LimitFileSize(RLIM_INFINITY);
+        WriteFileBytes(messageFile, std::vector<uint8_t>(message.begin(), message.end()));
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    COutcome outcome;
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::vector<uint8_t> bytes = ReadFileBytes(messageFile);
+    outcome.message.assign(bytes.begin(), bytes.end());
+    return outcome;
+}
+
+// count records {"r<i>", "memo of <i>"}; every third one from the second stays live
+// when deleteMost is set.
+void WriteMemoTable(const std::string& path, int count, bool deleteMost)
+{
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
+    for (int i = 0; i < count; ++i) {
+        table.Append();
+        table.SetString(1, "r" + std::to_string(i));
+        table.SetString(2, "memo of " + std::to_string(i));
+        if (deleteMost && i % 3 != 1)
+            table.MarkDeleted();
+    }
+}
+
+void ExpectMemoTable(CSTable& table, int count, bool deleteMost)
+{
+    ASSERT_EQ(table.GetRecordCount(), count);
+    for (int i = 0; i < count; ++i) {
+        table.SetCurrent(i);
+        EXPECT_EQ(table.IsDeleted(), deleteMost && i % 3 != 1) << i;
+        EXPECT_EQ(table.GetString(1), "r" + std::to_string(i));
+        EXPECT_EQ(table.GetString(2), "memo of " + std::to_string(i));
+    }
+}
+
+TEST(DiskFull, AddThatRunsOutOfRoomLeavesNoPartRecordAndTheTableWhole)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    WriteMemoTable(path, 20, false);
+    const size_t length = ReadFileBytes(path).size();
+
+    const COutcome outcome = InChild(folder, [&] {
+        CSTable table;
+        if (!table.Open(path, kMemoRecordSchema, false, true))
+            return kOpenFailed;
+        LimitFileSize(length + 7);  // room for part of one record
+        table.Append();
+        return kDone;
+    });
+    ASSERT_EQ(outcome.code, kStoreError);
+    EXPECT_NE(outcome.message.find("Cannot append to file \"" + path + "\""), std::string::npos) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(path).size(), length);
+
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
+    ExpectMemoTable(table, 20, false);
+    table.Append();
+    table.SetString(1, "r20");
+    EXPECT_EQ(table.GetRecordCount(), 21);
+}
+
+// An upgrade that could not be made leaves the table writable in its old layout. A part
+// record left by a failed append to it could give the file a length that fits only the
+// new layout, and every later open would refuse the table.
+TEST(DiskFull, FailedAppendToATableLeftInItsOldLayoutKeepsItOpenable)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.MBR";
+    WriteOldTableWithShiftedMemos(path);  // 3 records of 20 bytes; the new layout has 26
+
+    const COutcome outcome = InChild(folder, [&] {
+        SetStoreFaultHook([](const char* step) {
+            if (std::strcmp(step, "upgrade-record") == 0)
+                throw CVekException("the upgrade stops here");
+        });
+        CSTable table;
+        if (!table.Open(path, kUpgradeSchema, false, true))
+            return kOpenFailed;
+        SetStoreFaultHook(nullptr);
+        if (table.GetVersion() != 0x700)
+            return kWrongState;
+        LimitFileSize(78);  // 60 + 18: a length of three new-layout records
+        table.Append();
+        return kDone;
+    });
+    ASSERT_EQ(outcome.code, kStoreError) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(path).size(), 60u);
+
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+    ExpectUpgradedRecords(table);
+}
+
+// Out of room while the copy is made (no step), at its commit marker, or at the version
+// file once the new table stands in the old one's place.
+TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
+{
+    struct Case {
+        const char* step;  // where the room runs out; nullptr: from the start
+        rlim_t limit;
+        int childOutcome;
+        uint32_t childVersion;  // of the table the child's open left (when it opened)
+    };
+    const Case cases[] = {
+        {nullptr, 40, kDone, 0x700},
+        {"upgrade-built", 8, kDone, 0x700},
+        {"upgrade-table", 2, kOpenFailed, 0},
+    };
+    static const char* s_step = nullptr;
+    static rlim_t s_limit = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step ? c.step : "copy");
+        CTestFolder folder;
+        const std::string path = folder / "1.MBR";
+        WriteOldTableWithShiftedMemos(path);
+        s_step = c.step;
+        s_limit = c.limit;
+        const COutcome outcome = InChild(folder, [&] {
+            if (!s_step)
+                LimitFileSize(s_limit);
+            SetStoreFaultHook([](const char* step) {
+                if (s_step && std::strcmp(step, s_step) == 0)
+                    LimitFileSize(s_limit);
+            });
+            CSTable table;
+            if (!table.Open(path, kUpgradeSchema, false, true))
+                return kOpenFailed;
+            if (table.GetVersion() != c.childVersion || table.GetRecordCount() != 3)
+                return kWrongState;
+            table.SetCurrent(2);
+            return table.GetString(4) == "world" ? kDone : kWrongState;
+        });
+        ASSERT_EQ(outcome.code, c.childOutcome) << outcome.message;
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+            ExpectUpgradedRecords(table);
+        }
+        for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade", ".upgrade.tmp"})
+            EXPECT_FALSE(FileExists(path + leftover)) << leftover;
+    }
+}
+
+TEST(DiskFull, MemoRewriteThatRunsOutOfRoomKeepsTheOldTextAndNoPartBlock)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.MBR";
+    WriteMemoTable(path, 5, false);
+    const size_t dataLength = ReadFileBytes(path + ".dat1").size();
+
+    const COutcome outcome = InChild(folder, [&] {
+        CSTable table;
+        if (!table.Open(path, kMemoRecordSchema, false, true))
+            return kOpenFailed;
+        LimitFileSize(dataLength + 10);  // the grown text needs a new block at the end
+        table.SetCurrent(0);
+        table.SetString(2, kCrashGrownMemo);
+        return kDone;
+    });
+    ASSERT_EQ(outcome.code, kStoreError);
+    EXPECT_NE(outcome.message.find("Cannot write file \"" + path + ".dat1\""), std::string::npos) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(path + ".dat1").size(), dataLength);
+
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
+    ExpectMemoTable(table, 5, false);
+    table.SetCurrent(0);
+    table.SetString(2, kCrashGrownMemo);
+    EXPECT_EQ(table.GetString(2), kCrashGrownMemo);
+    table.SetCurrent(1);
+    EXPECT_EQ(table.GetString(2), "memo of 1");
+}
+
+TEST(DiskFull, PackThatRunsOutOfRoomLeavesTheTableAsItWas)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    WriteMemoTable(path, 40, true);
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+
+    const COutcome outcome = InChild(folder, [&] {
+        CSTable table;
+        if (!table.Open(path, kMemoRecordSchema, false, true))
+            return kOpenFailed;
+        LimitFileSize(100);  // the 13 kept records need 208 bytes
+        table.Pack();
+        return kDone;
+    });
+    ASSERT_EQ(outcome.code, kStoreError);
+    EXPECT_NE(outcome.message.find("Cannot write file \"" + path + ".pack\""), std::string::npos) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(FileExists(path + ".pack"));
+
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kMemoRecordSchema, false, true));
+    ExpectMemoTable(table, 40, true);
+    EXPECT_EQ(table.Pack(), 27);
+    ASSERT_EQ(table.GetRecordCount(), 13);
+    table.SetCurrent(12);
+    EXPECT_EQ(table.GetString(2), "memo of 37");
+}
+
+}  // namespace
