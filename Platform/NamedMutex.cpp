@@ -115,7 +115,20 @@ InstanceMutexResult TakeInstanceMutex(const std::string& name, const std::string
   request.l_whence = SEEK_SET;
   request.l_start = 0;
   request.l_len = 0;  // the whole file
-  if (::fcntl(fd, F_SETLK, &request) != 0) {
+  request.l_pid = 0;  // required of open-file-description locks
+  // An open-file-description lock belongs to this descriptor alone: a classic POSIX
+  // record lock would silently drop when any other descriptor of the lock file in this
+  // process closes (a backup or archive of the data folder reading every file), letting
+  // a second instance start. Both kinds of lock exclude each other, so an older kernel
+  // without them falls back to the classic one.
+  int result = -1;
+#ifdef F_OFD_SETLK
+  result = ::fcntl(fd, F_OFD_SETLK, &request);
+  if (result != 0 && errno == EINVAL) result = ::fcntl(fd, F_SETLK, &request);
+#else
+  result = ::fcntl(fd, F_SETLK, &request);
+#endif
+  if (result != 0) {
     const int err = errno;
     ::close(fd);
     if (err == EACCES || err == EAGAIN) {

@@ -71,10 +71,12 @@ enum class InstanceMutexResult {
   Failed,                // the lock file could not be opened; last platform error says why
 };
 
-// The cross-process side of a named mutex: an fcntl write lock on "<folder>/<name>.lock".
-// The descriptor stays open for the rest of the process (closing any descriptor of the
-// file would drop a POSIX record lock), one per name; a second call for a name this
-// process holds answers Taken and does nothing. The lock goes when the process ends.
+// The cross-process side of a named mutex: an fcntl write lock on "<folder>/<name>.lock"
+// (mode 0600, never through a symbolic link), held on the open file description, so that
+// another descriptor of the same file opened and closed in this process does not drop it.
+// The descriptor stays open for the rest of the process, one per name; a second call for
+// a name this process holds answers Taken and does nothing. The lock goes when the
+// process ends.
 InstanceMutexResult TakeInstanceMutex(const std::string& name, const std::string& folder);
 
 }  // namespace Platform

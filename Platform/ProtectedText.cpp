@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
 #include "Platform/ProfileFile.h"
 #include "Platform/SystemFolders.h"
@@ -25,16 +26,18 @@ constexpr size_t kReferenceWidth = 1 + kReferenceDigits;
 constexpr const char* kSideSection = "Protected";
 constexpr int kBase64Variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
-std::mutex gGuard;  // the key, the side file's entries and the sink
+std::mutex gGuard;  // the key file, the side file's entries and the sink
 ProtectedTextWarningSink gSink;
 
+// The key lives in memory only while one call uses it, and is wiped when it goes away,
+// so a later core dump or swapped-out page is less likely to carry it.
 struct Key {
-  std::string path;  // the key file it was read from, and which file that was
-  dev_t device = 0;
-  ino_t inode = 0;
   unsigned char bytes[crypto_secretbox_KEYBYTES];
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  ~Key() { sodium_memzero(bytes, sizeof bytes); }
 };
-std::optional<Key> gKey;
 
 bool ReadExactly(int fd, unsigned char* bytes, size_t size) {
   size_t got = 0;
@@ -47,72 +50,96 @@ bool ReadExactly(int fd, unsigned char* bytes, size_t size) {
   return true;
 }
 
+// Makes a new key file at `path` unless one appears first. The key is written whole and
+// synced in a private temporary file (mkstemp: O_EXCL, 0600) and then hard-linked to its
+// name: link never replaces an existing file, so when two processes start at once exactly
+// one key becomes the key file and the other process reads that one. No reader can see
+// half a key or a key file that others may read. True when a key file now exists (ours or
+// the other's); false with errno set.
+bool CreateKeyFile(const std::string& folder, const std::string& path) {
+  std::string temp = path + ".XXXXXX";
+  const int out = ::mkstemp(temp.data());
+  if (out < 0) return false;
+  bool written = false;
+  {
+    Key fresh;
+    randombytes_buf(fresh.bytes, sizeof fresh.bytes);
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.bytes), sizeof fresh.bytes);
+    written = ::fchmod(out, 0600) == 0 && WriteAll(out, bytes) && ::fsync(out) == 0;
+  }
+  int err = errno;
+  if (::close(out) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
+  if (written && !linked) err = errno;
+  ::unlink(temp.c_str());
+  if (!linked && (!written || err != EEXIST)) {
+    errno = err;
+    return false;
+  }
+  // The new name must survive a crash: passwords sealed under a key whose name is lost
+  // could never be opened again.
+  if (linked) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  return true;
+}
+
 // The user's key, read from its file or made on first use. create false: a missing key
-// file is a failure (there is nothing it could open). Runs under gGuard.
-const Key* LoadKey(bool create) {
+// file is a failure (there is nothing it could open). The file is read at every use: a
+// kept copy could outlive its file (removed, or replaced by another process's key that
+// may even get the same inode number) and seal passwords that no later run can open.
+// Runs under gGuard.
+bool LoadKey(bool create, Key& key) {
   const std::string folder = GetConfigFolderPath();
   if (folder.empty()) {
     SetLastPlatformError(kErrorPathNotFound);
-    return nullptr;
+    return false;
   }
   const std::string path = folder + "protection.key";
-  // The kept key is used only while its file is still the one it came from, and private:
-  // sealing with a key whose file is gone would store passwords no later run can open.
-  struct stat current {};
-  if (gKey && gKey->path == path && ::stat(path.c_str(), &current) == 0 &&
-      current.st_dev == gKey->device && current.st_ino == gKey->inode && (current.st_mode & 077) == 0)
-    return &*gKey;
-  gKey.reset();
   if (sodium_init() < 0) {
     SetLastPlatformError(kErrorNotSupported);
-    return nullptr;
+    return false;
   }
-  Key key;
-  key.path = path;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // O_NONBLOCK: a FIFO put in the key's place must fail the checks below, not hang here.
+  constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(path.c_str(), kOpenFlags);
   if (fd < 0 && errno == ENOENT && create) {
-    if (!EnsurePrivateFolder(folder)) return nullptr;
-    // A new key is written whole into a temporary file and linked in with O_EXCL
-    // semantics (link fails when another writer was first), so no reader sees half a key.
-    randombytes_buf(key.bytes, sizeof key.bytes);
-    std::string temp = path + ".XXXXXX";
-    const int out = ::mkstemp(temp.data());
-    if (out < 0) {
+    if (!EnsurePrivateFolder(folder)) return false;
+    if (!CreateKeyFile(folder, path)) {
       PlatformErrorFromErrno(errno);
-      return nullptr;
+      return false;
     }
-    const bool written = ::fchmod(out, 0600) == 0 &&
-                         ::write(out, key.bytes, sizeof key.bytes) == static_cast<ssize_t>(sizeof key.bytes) &&
-                         ::fsync(out) == 0;
-    ::close(out);
-    const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
-    const int err = errno;
-    ::unlink(temp.c_str());
-    if (!linked && (!written || err != EEXIST)) {
-      PlatformErrorFromErrno(err);
-      return nullptr;
-    }
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    fd = ::open(path.c_str(), kOpenFlags);
   }
   if (fd < 0) {
     PlatformErrorFromErrno(errno);
-    return nullptr;
+    return false;
   }
   struct stat info {};
-  // A key that others can read protects nothing: take their access away before using it.
+  // A key that others can read protects nothing: take their access away before using it,
+  // and refuse it when that is not possible (a file of another user).
   if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
-  const bool valid = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                     info.st_size == static_cast<off_t>(sizeof key.bytes) &&
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 077) != 0) {
+    ::close(fd);
+    SetLastPlatformError(kErrorAccessDenied);
+    return false;
+  }
+  const bool valid = info.st_size == static_cast<off_t>(sizeof key.bytes) &&
                      ReadExactly(fd, key.bytes, sizeof key.bytes);
   ::close(fd);
   if (!valid) {
     SetLastPlatformError(kErrorInvalidHandle);
-    return nullptr;
+    return false;
   }
-  key.device = info.st_dev;
-  key.inode = info.st_ino;
-  gKey = key;
-  return &*gKey;
+  return true;
 }
 
 std::string SideFilePath() {
@@ -175,9 +202,9 @@ bool IsProtectedText(std::string_view stored) {
 std::optional<std::string> ProtectText(std::string_view secret, size_t maxWidth,
                                        std::string_view previous) {
   std::lock_guard<std::mutex> lock(gGuard);
-  const Key* key = LoadKey(true);
-  if (key == nullptr) return std::nullopt;
-  const auto sealed = Seal(secret, *key);
+  Key key;
+  if (!LoadKey(true, key)) return std::nullopt;
+  const auto sealed = Seal(secret, key);
   if (!sealed) return std::nullopt;
   if (maxWidth == 0 || 1 + sealed->size() <= maxWidth) return kInlineMark + *sealed;
 
@@ -198,15 +225,15 @@ std::optional<std::string> ProtectText(std::string_view secret, size_t maxWidth,
 std::optional<std::string> TryUnprotectText(std::string_view stored) {
   if (!IsProtectedText(stored)) return std::string(stored);
   std::lock_guard<std::mutex> lock(gGuard);
-  const Key* key = LoadKey(false);
-  if (key == nullptr) return std::nullopt;
-  if (stored.front() == kInlineMark) return Open(stored.substr(1), *key);
+  Key key;
+  if (!LoadKey(false, key)) return std::nullopt;
+  if (stored.front() == kInlineMark) return Open(stored.substr(1), key);
   if (!IsReference(stored)) return std::nullopt;
   const std::string sideFile = SideFilePath();
   if (sideFile.empty()) return std::nullopt;
   const auto sealed = ReadProfileValue(sideFile, kSideSection, stored.substr(1), 4096);
   if (!sealed) return std::nullopt;
-  return Open(*sealed, *key);
+  return Open(*sealed, key);
 }
 
 std::string UnprotectText(std::string_view stored) {

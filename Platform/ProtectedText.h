@@ -2,7 +2,10 @@
 //
 // A protected value is sealed with libsodium's crypto_secretbox under a per-user key kept
 // in "$XDG_CONFIG_HOME/Brandvik/Quillora/protection.key" (mode 0600, outside the data
-// folder, so a copy of the data folder carries no readable password). Its stored text
+// folder, so a copy of the data folder carries no readable password). The key file is made
+// whole and private before it gets its name, by whichever process comes first; it is read
+// at every use, and one that another user owns or that others can still read is refused.
+// Every value is sealed under a fresh random nonce. Its stored text
 // starts with a byte the user cannot type, which tells it from a plain value:
 //   0x01 + base64 of nonce and box     the inline form, used where it fits;
 //   0x02 + 16 hexadecimal digits       a reference to an entry of the side file

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -123,6 +124,14 @@ TEST(InstanceMutex, SecondProcessIsRefusedWhileTheFirstHoldsIt) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("quillora-instance-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
+  // Removed on every way out of the test, a failed assertion included.
+  struct RemoveOnExit {
+    std::filesystem::path path;
+    ~RemoveOnExit() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeOnExit{folder};
 
   auto runProbe = [&] {
     const pid_t child = fork();
@@ -143,7 +152,10 @@ TEST(InstanceMutex, SecondProcessIsRefusedWhileTheFirstHoldsIt) {
             Platform::InstanceMutexResult::Taken)
       << "asking again in the holding process keeps the one lock";
   EXPECT_EQ(runProbe(), 42);
-  std::filesystem::remove_all(folder);
+  // Reading the lock file in the holding process (as a backup of the data folder does)
+  // and closing it again must not give the lock away.
+  { std::ifstream reader(folder / (std::string(kInstanceName) + ".lock")); }
+  EXPECT_EQ(runProbe(), 42) << "the lock survives another descriptor of its file closing";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Platform/PlatformError.h"
 #include "Platform/SystemFolders.h"
@@ -108,6 +110,64 @@ TEST_F(ProtectedTextTest, ValuesThatCannotBeOpenedReadEmptyWithAWarningWithoutTh
   EXPECT_EQ(Platform::UnprotectText(*inlineForm), "");
   EXPECT_EQ(Platform::UnprotectText(*reference), "");
   for (const std::string& warning : warnings_) EXPECT_EQ(warning.find(secret), std::string::npos);
+}
+
+// Processes that start at once and each find no key must end up with one key between
+// them: a second key would leave the passwords sealed under the first unreadable.
+TEST_F(ProtectedTextTest, ProcessesStartingAtOnceAgreeOnOneKey) {
+  constexpr int kProcesses = 8;
+  for (int round = 0; round < 5; ++round) {
+    std::filesystem::remove_all(root_ / "config");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(go[1]);
+        char byte;
+        (void)::read(go[0], &byte, 1);  // returns when the parent closes its end: all start together
+        const auto sealed = Platform::ProtectText("secret " + std::to_string(i));
+        std::ofstream((root_ / ("sealed-" + std::to_string(i))).string(), std::ios::binary)
+            << (sealed ? *sealed : std::string());
+        ::_exit(sealed ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int i = 0; i < kProcesses; ++i) {
+      std::ifstream in((root_ / ("sealed-" + std::to_string(i))).string(), std::ios::binary);
+      const std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(Platform::UnprotectText(sealed), "secret " + std::to_string(i)) << "round " << round;
+    }
+    // Only the key itself is left: no temporary key file of a process that lost the race.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Platform::GetConfigFolderPath())) {
+      EXPECT_EQ(entry.path().filename(), "protection.key");
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+  }
+  EXPECT_TRUE(warnings_.empty());
+}
+
+// A key file that belongs to someone else is known to them: nothing is sealed with it,
+// and no second key is made beside it.
+TEST_F(ProtectedTextTest, AKeyFileOfAnotherUserIsRefused) {
+  ASSERT_TRUE(Platform::ProtectText("first"));
+  const std::string keyPath = Platform::GetConfigFolderPath() + "protection.key";
+  if (::chown(keyPath.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "changing a file's owner needs privileges";
+  EXPECT_FALSE(Platform::ProtectText("second"));
+  EXPECT_EQ(Platform::GetLastPlatformError(), Platform::kErrorAccessDenied);
+  struct stat info {};
+  ASSERT_EQ(::stat(keyPath.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
 }
 
 TEST_F(ProtectedTextTest, TooNarrowForAReferenceIsRefused) {
