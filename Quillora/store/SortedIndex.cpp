@@ -454,16 +454,19 @@ void CSSIndexCore::Insert(int record)
                 position = found;
         }
     }
-    // Grow by one entry (a stray partial entry at the end is cut off) and write the
-    // number last; then move it to its place.
+    // Grow by one entry in one write at the end (it covers a stray partial entry there);
+    // then move it to its place. Growing the length first would leave a zero entry, which
+    // names record 0, when a full disk refuses the number itself.
     const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         ThrowStoreFileError("open", m_path, errno);
     uint8_t bytes[4];
     std::memcpy(bytes, &record, 4);
-    const bool written = ::ftruncate(fd, static_cast<off_t>(count + 1) * 4) == 0 &&
-                         StoreFiles::WriteAt(fd, bytes, 4, static_cast<int64_t>(count) * 4);
+    const int64_t end = static_cast<int64_t>(count) * 4;
+    const bool written = StoreFiles::WriteAt(fd, bytes, 4, end);
     const int err = errno;
+    if (!written && ::ftruncate(fd, static_cast<off_t>(end)) != 0)
+        StoreTrace("### Cannot cut the part entry off %s\n", m_path.c_str());
     ::close(fd);
     if (!written)
         ThrowStoreFileError("write", m_path, err);

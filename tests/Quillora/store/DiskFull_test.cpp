@@ -3,18 +3,25 @@
 //
 // A limit on the size of the files a process may write stands in for a full disk: each
 // case runs in a forked child (SIGXFSZ ignored, so the write answers EFBIG), and the
-// test process reopens what the child left.
+// test process reopens what the child left. Where a file may grow with a hole first, a
+// real full file system shows it: a small tmpfs in a mount namespace of the test alone.
 #include "UpgradeExpectations.h"
 #include "UpgradeFixtures.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/SortedIndex.h"
 #include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
 #include "StoreTestSupport.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +266,84 @@ TEST(DiskFull, PackThatRunsOutOfRoomLeavesTheTableAsItWas)
     ASSERT_EQ(table.GetRecordCount(), 13);
     table.SetCurrent(12);
     EXPECT_EQ(table.GetString(2), "memo of 37");
+}
+
+// A tmpfs of four pages at folder, seen by this process alone; false where the process
+// may not mount one (the test is then skipped).
+class CSmallFileSystem {
+public:
+    explicit CSmallFileSystem(const std::string& folder) : m_folder(folder)
+    {
+        std::filesystem::create_directory(folder);
+        m_mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~CSmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    CSmallFileSystem(const CSmallFileSystem&) = delete;
+    CSmallFileSystem& operator=(const CSmallFileSystem&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+    // Takes every page that is still free.
+    void Fill() const
+    {
+        const int fd = ::open((m_folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::vector<char> page(4096, 'f');
+        while (fd >= 0 && ::write(fd, page.data(), page.size()) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void Free() const { std::remove((m_folder + "/filler").c_str()); }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+const CSTableColumnDef kKeySchema[] = {
+    {kColumnText, 8, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+std::vector<uint8_t> IndexEntries(int count)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < count; ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(i) >> shift));
+    return bytes;
+}
+
+TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
+{
+    CTestFolder folder;
+    CSmallFileSystem disk(folder / "disk");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a file system";
+    CSharedPointer<CSTable> table(new CSTable);
+    ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
+    char key[16];
+    for (int i = 0; i <= 1024; ++i) {
+        table->Append();
+        std::snprintf(key, sizeof key, "k%04d", i);
+        table->SetString(1, key);
+    }
+    // 1024 entries fill the index's first page exactly: the next one needs a page.
+    const std::string indexPath = folder / "disk/K.DAT.IDX";
+    WriteFileBytes(indexPath, IndexEntries(1024));
+    CSSIndex<CCompareUidl, 1> index(table, indexPath);
+    disk.Fill();
+
+    EXPECT_THROW(index.Insert(1024), CException);
+    EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1024));
+
+    disk.Free();
+    index.Insert(1024);
+    EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1025));
 }
 
 }  // namespace
