@@ -41,7 +41,17 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return joined + ToSystemPath(name);
 }
 
-std::string GetFileName(std::string_view path) { return std::string(path.substr(FileNameStart(path))); }
+std::string GetFileName(std::string_view path) {
+  // The system reads a name only up to its first NUL: "..\0x" would reach it as "..".
+  path = path.substr(0, path.find('\0'));
+  const std::string_view name = path.substr(FileNameStart(path));
+  // "." and ".." name the folder and its parent, never a file within it: joined to a
+  // folder they would lead out of it. Names from mail reach JoinPath through here.
+  std::string_view bare = name;
+  if (!bare.empty() && IsSeparator(bare.back())) bare.remove_suffix(1);
+  if (bare == "." || bare == "..") return {};
+  return std::string(name);
+}
 
 std::string GetFolderPath(std::string_view path) {
   const size_t start = FileNameStart(path);

@@ -12,10 +12,15 @@
 std::string ToSystemPath(std::string_view path);
 
 // The name alone for an empty folder; folder + name when the folder ends with a
-// separator; otherwise folder + '/' + name.
+// separator; otherwise folder + '/' + name. The name may be a relative path ("Mail\Inbox"),
+// so JoinPath itself keeps a name from outside (an attachment's file name, any name taken
+// from mail or a server) in the folder only after GetFileName has reduced it: pass such a
+// name through GetFileName and refuse an empty result before joining it.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The last component; a separator at the very end belongs to it ("a/b/" gives "b/").
+// The path counts up to its first NUL only, as the system reads it, and a last component
+// "." or ".." gives "" (no file name), so the result joined to a folder stays inside it.
 std::string GetFileName(std::string_view path);
 
 // The path without its last component and the one separator before it ("" for a bare

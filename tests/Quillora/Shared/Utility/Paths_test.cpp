@@ -30,6 +30,40 @@ TEST(Paths, JoinWritesSlashesAndTakesEitherSeparator) {
   }
 }
 
+// A file name from mail, reduced by GetFileName and joined to a folder, names an entry
+// of that folder, whatever separators, dots or NUL bytes the sender put in.
+TEST(Paths, OutsideNamesReducedByGetFileNameStayInTheirFolder) {
+  using namespace std::string_literals;
+  const struct {
+    std::string outside;
+    std::string fileName;
+  } cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"..", ""},
+      {".", ""},
+      {"../", ""},
+      {"..\\", ""},
+      {"../../etc/passwd", "passwd"},
+      {"..\\..\\Solvej.cfg", "Solvej.cfg"},
+      {"/etc/passwd", "passwd"},
+      {"C:\\Windows\\..", ""},
+      {"a/..", ""},
+      {"..\0.pdf"s, ""},
+      {"evil\0/../x"s, "evil"},
+      {"...", "..."},
+      {"..pdf", "..pdf"},
+  };
+  const std::filesystem::path folder = "/data/attachments";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outside);
+    const std::string name = GetFileName(c.outside);
+    EXPECT_EQ(name, c.fileName);
+    if (name.empty()) continue;
+    const std::filesystem::path joined = std::filesystem::path(JoinPath(folder.string(), name).c_str());
+    EXPECT_EQ(joined.lexically_normal().parent_path(), folder);
+  }
+}
+
 TEST(Paths, SplittingAcceptsBothSeparators) {
   const struct {
     const char* path;
