@@ -75,7 +75,17 @@ public:
         // The new row and its index entry go in together (see CSTable::CGuardHold).
         CSTable::CGuardHold hold(*this->m_table.operator->());
         const int record = this->AppendRecord();
-        CSSArray<TRecord>::ResetRecord(GetAt(record));
+        try {
+            CSSArray<TRecord>::ResetRecord(GetAt(record));
+        } catch (...) {
+            // Its entry may have gone in before a later default failed.
+            try {
+                m_index->Remove(record);
+            } catch (...) {
+            }
+            this->DropUnfinishedRecord(record);
+            throw;
+        }
         return record;
     }
 

@@ -177,3 +177,14 @@ int CSSArrayBase::AppendRecord()
     Platform::NamedMutexLock lock(m_mutex);
     return m_table->Append();
 }
+
+void CSSArrayBase::DropUnfinishedRecord(int record) noexcept
+{
+    try {
+        Platform::NamedMutexLock lock(m_mutex);
+        m_table->SetCurrent(record);
+        m_table->MarkDeleted();
+    } catch (...) {
+        // The failure that brought us here is the one to report.
+    }
+}

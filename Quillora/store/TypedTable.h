@@ -80,6 +80,10 @@ public:
 protected:
     // Appends a record under the table mutex (the caller holds it too).
     int AppendRecord();
+    // Marks a new record deleted whose defaults could not all be written (a full disk),
+    // as far as that still goes: left live, it would show half-filled or be missing from
+    // its index. The caller passes the first failure on.
+    void DropUnfinishedRecord(int record) noexcept;
 
     CSharedPointer<CSTable> m_table;
     CSafeMutex m_mutex;
@@ -107,7 +111,12 @@ public:
     {
         Platform::NamedMutexLock lock(m_mutex);
         const int record = AppendRecord();
-        ResetRecord(GetAt(record));
+        try {
+            ResetRecord(GetAt(record));
+        } catch (...) {
+            DropUnfinishedRecord(record);
+            throw;
+        }
         return record;
     }
 

@@ -8,6 +8,7 @@
 #include "UpgradeExpectations.h"
 #include "UpgradeFixtures.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/IndexedTable.h"
 #include "Quillora/store/SortedIndex.h"
 #include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
@@ -268,15 +269,16 @@ TEST(DiskFull, PackThatRunsOutOfRoomLeavesTheTableAsItWas)
     EXPECT_EQ(table.GetString(2), "memo of 37");
 }
 
-// A tmpfs of four pages at folder, seen by this process alone; false where the process
-// may not mount one (the test is then skipped).
+// A tmpfs of a few pages at folder, seen by this process alone; Mounted() is false where
+// the process may not mount one (the test is then skipped).
 class CSmallFileSystem {
 public:
-    explicit CSmallFileSystem(const std::string& folder) : m_folder(folder)
+    CSmallFileSystem(const std::string& folder, int kilobytes) : m_folder(folder)
     {
         std::filesystem::create_directory(folder);
+        const std::string options = "size=" + std::to_string(kilobytes) + "k";
         m_mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
+                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~CSmallFileSystem()
     {
@@ -321,7 +323,7 @@ std::vector<uint8_t> IndexEntries(int count)
 TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
 {
     CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk");
+    CSmallFileSystem disk(folder / "disk", 16);
     if (!disk.Mounted())
         GTEST_SKIP() << "this process may not mount a file system";
     CSharedPointer<CSTable> table(new CSTable);
@@ -344,6 +346,85 @@ TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
     disk.Free();
     index.Insert(1024);
     EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1025));
+}
+
+class CKeyIndex : public CSSIndex<CCompareUidl, 1> {
+public:
+    CKeyIndex(const CSharedPointer<CSTable>& table, const std::string& path) : CSSIndex(table, path) {}
+};
+
+class CKeyRow : public CSSIndexedRecord<CKeyIndex> {
+public:
+    using CSSIndexedRecord::CSSIndexedRecord;
+    static const CSTableColumnDef* GetColumns() { return kKeySchema; }
+    void SetDefaults() { SetKey(1, ""); }
+};
+
+// A new row whose index entry finds no room would be live but never found by its key
+// (a prospect added a second time beside it): it goes again as a deleted record.
+TEST(DiskFull, IndexedAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheIndex)
+{
+    CTestFolder folder;
+    CSmallFileSystem disk(folder / "disk", 64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a file system";
+    const std::string path = folder / "disk/K.DAT";
+    CSSIndexedArray<CKeyRow, CKeyIndex> table(path, false);
+    for (int i = 0; i < 1024; ++i)
+        table.Add();  // the index's first page is then full
+    const std::vector<uint8_t> entries = ReadFileBytes(path + ".IDX");
+    disk.Fill();
+
+    EXPECT_THROW(table.Add(), CException);
+    ASSERT_EQ(table.GetCount(), 1025);
+    EXPECT_TRUE(table.GetAt(1024).IsDeleted());
+    EXPECT_EQ(ReadFileBytes(path + ".IDX"), entries);
+
+    disk.Free();
+    const int added = table.Add();
+    table.GetAt(added).SetKey(1, "found");
+    std::vector<int> records;
+    table.GetIndex()->FindAll("found", records);
+    EXPECT_EQ(records, std::vector<int>{added});
+}
+
+class CNoteRow : public CSSRecord {
+public:
+    using CSSRecord::CSSRecord;
+    static const CSTableColumnDef* GetColumns() { return kMemoRecordSchema; }
+    void SetDefaults()
+    {
+        SetString(1, "new");
+        SetString(2, std::string(200, 'd'));
+    }
+};
+
+// A new row whose default memo finds no room would stay live and half-filled.
+TEST(DiskFull, AddWhoseDefaultsFindNoRoomLeavesTheRowDeleted)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    {
+        CSSArray<CNoteRow> notes(path, false);
+        for (int i = 0; i < 3; ++i)
+            notes.Add();
+    }
+    const size_t length = ReadFileBytes(path).size();
+    const COutcome outcome = InChild(folder, [&] {
+        CSSArray<CNoteRow> notes(path, false);
+        LimitFileSize(length + 100);  // room for the record, none for its memo
+        notes.Add();
+        return kDone;
+    });
+    ASSERT_EQ(outcome.code, kStoreError) << outcome.message;
+
+    CSSArray<CNoteRow> notes(path, false);
+    ASSERT_EQ(notes.GetCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(notes.GetAt(i).IsDeleted());
+        EXPECT_EQ(notes.GetAt(i).GetString(2), std::string(200, 'd'));
+    }
+    EXPECT_TRUE(notes.GetAt(3).IsDeleted());
 }
 
 }  // namespace
