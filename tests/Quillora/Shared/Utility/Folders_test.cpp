@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <thread>
 
+#include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -173,6 +174,39 @@ TEST_F(FoldersTest, UniqueFoldersAndFilesWithoutExtension) {
   EXPECT_NE(second, folder);
   EXPECT_FALSE(TryCreateUniqueFile((base_ / "missing").string(), "eml", file));
   EXPECT_NE(GetLastErrorText().find("Error saving file"), std::string::npos);
+}
+
+// A path whose last step climbs out ("x/..") names a folder the caller never meant:
+// deleting it would empty the parent. Refused, and nothing is removed.
+TEST_F(FoldersTest, DeleteFolderTreeRefusesAPathEndingInDots) {
+  fs::create_directories(base_ / "a/inner");
+  std::ofstream(base_ / "keep.txt") << "keep";
+  for (const char* tail : {"a/..", "a/../", "a\\..", "a/.", "a/./"}) {
+    SCOPED_TRACE(tail);
+    EXPECT_FALSE(DeleteFolderTree(base_.string() + "/" + tail));
+    EXPECT_TRUE(fs::exists(base_ / "keep.txt"));
+    EXPECT_TRUE(fs::is_directory(base_ / "a/inner"));
+  }
+}
+
+// Unique files and folders are made for this user alone, whatever the umask, and a name
+// already taken by a link (planted in a shared temporary folder) is never written through.
+TEST_F(FoldersTest, UniqueFilesAndFoldersArePrivateAndNeverFollowALink) {
+  const mode_t previous = ::umask(0);
+  const std::string folder = CreateUniqueFolder(base_.string());
+  const std::string file = CreateUniqueFile(folder, "eml");
+  ::umask(previous);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const fs::path planted = base_ / "planted";
+  const fs::path target = base_ / "target-of-the-link";
+  fs::create_symlink(target, planted);
+  EXPECT_EQ(Platform::CreateNewFile(planted.string()), EEXIST);
+  EXPECT_FALSE(fs::exists(target)) << "the link's target was created";
 }
 
 TEST_F(FoldersTest, TempFolderListRemovesItsFoldersFullOrEmpty) {
