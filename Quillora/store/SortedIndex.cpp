@@ -346,7 +346,7 @@ void CSSIndexInMem::Flush()
     if (!m_dirty)
         return;
     if (!WriteIndexFile(m_path, m_entries))
-        ThrowVekException("Error opening file \"" + m_path + "\"", 0);
+        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
     m_dirty = false;
 }
 

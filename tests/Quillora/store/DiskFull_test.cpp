@@ -348,6 +348,43 @@ TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
     EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1025));
 }
 
+// The in-memory form is written back through a temporary file: on a full disk the old
+// file stays whole, nothing is left beside it, and the write-back is still owed.
+TEST(DiskFull, InMemoryIndexWriteBackThatFindsNoRoomKeepsTheOldFile)
+{
+    CTestFolder folder;
+    CSmallFileSystem disk(folder / "disk", 16);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a file system";
+    CSharedPointer<CSTable> table(new CSTable);
+    ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
+    char key[16];
+    for (int i = 0; i <= 1024; ++i) {
+        table->Append();
+        std::snprintf(key, sizeof key, "k%04d", i);
+        table->SetString(1, key);
+    }
+    const std::string indexPath = folder / "disk/K.DAT.IDX";
+    WriteFileBytes(indexPath, IndexEntries(1024));
+    CSSIndex<CCompareUidl, 1> index(table, indexPath);
+    index.CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
+    disk.Fill();
+
+    try {
+        index.DeleteInMem();
+        ADD_FAILURE() << "the write-back reported no failure";
+    } catch (const CVekException& e) {
+        EXPECT_EQ(e.GetMessage(), "Error opening file \"" + indexPath + "\"");
+        EXPECT_NE(e.GetCode(), 0u);  // the disk's own error goes with it
+    }
+    EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1024));
+    EXPECT_FALSE(FileExists(indexPath + ".tmp"));
+
+    disk.Free();
+    index.DeleteInMem();
+    EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1025));
+}
+
 class CKeyIndex : public CSSIndex<CCompareUidl, 1> {
 public:
     CKeyIndex(const CSharedPointer<CSTable>& table, const std::string& path) : CSSIndex(table, path) {}
