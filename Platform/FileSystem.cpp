@@ -83,6 +83,21 @@ bool MatchFrom(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+// Opens the file for writing, following a symbolic link only when it is the user's own.
+// A link that someone else placed (in a shared temporary folder, or in a folder another
+// user controls) would otherwise turn a write into one over any file of this user.
+int OpenForWriting(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return -1;
+  if (link.st_uid != ::geteuid()) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+}
+
 }  // namespace
 
 // Both conversions run over every byte of every file read or written in text mode,
@@ -149,7 +164,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   struct stat before {};
   const bool existed = ::stat(path.c_str(), &before) == 0;
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  FileDescriptor fd(OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC));
   if (!fd.IsOpen()) return Fail(errno);
   if (!WriteAll(fd.Get(), bytes)) return Fail(errno);
   if (existed) {

@@ -18,7 +18,8 @@ std::string FromCrLf(std::string_view bytes);
 // The whole file as bytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Creates or replaces the file (0600 when new) with the bytes; an existing file keeps its
-// creation time.
+// creation time. A symbolic link in the file's place is written through only when it
+// belongs to this user; another user's link is refused (access denied).
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // Creates an empty file that must not exist yet (O_EXCL, 0600). errno-style: 0 on
 // success, EEXIST when the name is taken, another errno otherwise (last error set too).

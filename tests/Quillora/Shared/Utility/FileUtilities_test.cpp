@@ -55,6 +55,28 @@ TEST_F(FileUtilitiesTest, TextModeWritesCrLfAndReadsLf) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// A link in a file's place is written through when it is the user's own; one that
+// another user planted (as in a shared temporary folder) is refused and its target kept.
+TEST_F(FileUtilitiesTest, WritesFollowOnlyTheUsersOwnLinks) {
+  const fs::path target = base_ / "target.txt";
+  std::ofstream(target) << "original";
+  const fs::path own = base_ / "own-link";
+  fs::create_symlink(target, own);
+  EXPECT_TRUE(TryWriteTextFile("through my link", own.string()));
+  EXPECT_EQ(Raw(target), "through my link");
+
+  const fs::path planted = base_ / "planted-link";
+  fs::create_symlink(target, planted);
+  if (::lchown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "changing a link's owner needs privileges";
+  EXPECT_FALSE(TryWriteTextFile("overwritten", planted.string()));
+  EXPECT_EQ(Raw(target), "through my link");
+  const fs::path dangling = base_ / "planted-dangling";
+  fs::create_symlink(base_ / "created-through-link", dangling);
+  ASSERT_EQ(::lchown(dangling.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(TryWriteTextFile("x", dangling.string()));
+  EXPECT_FALSE(fs::exists(base_ / "created-through-link"));
+}
+
 TEST_F(FileUtilitiesTest, FailuresThrowWithThePathAndTheReason) {
   const std::string missing = (base_ / "missing/file.txt").string();
   try {
