@@ -55,6 +55,10 @@ TEST_F(ProtectedTextTest, BothFormsRoundTripWithoutClearTextOnDisk) {
   EXPECT_TRUE(Platform::IsProtectedText(*inlineForm));
   EXPECT_EQ(inlineForm->find(secret), std::string::npos);
   EXPECT_EQ(Platform::UnprotectText(*inlineForm), secret);
+  // Every seal takes a fresh nonce: the same secret never gives the same stored text.
+  const auto again = Platform::ProtectText(secret, 1023);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->substr(1, 32), inlineForm->substr(1, 32));
 
   // A 64-character column cannot hold the inline form: a reference into the side file.
   const auto reference = Platform::ProtectText(secret, 64);
