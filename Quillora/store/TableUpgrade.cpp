@@ -194,6 +194,11 @@ bool CSTable::Upgrade()
     if (COpenFiles::Holders(m_path) > 1)
         return false;
     const int count = RecordCount();
+    // Without its memo store every memo reads as the empty text, and the commit would put
+    // a copy without them in the old store's place: the table keeps its old layout until
+    // an open finds the store.
+    if (count > 0 && m_hasMemoColumns && !m_memos)
+        return false;
     if (count == 0) {
         WriteTableVersion(m_path, kTableVersionCurrent);
         LayOut(kTableVersionCurrent);
@@ -208,8 +213,13 @@ bool CSTable::Upgrade()
     progress.Show("Upgrading database table to current version", count);
 
     auto copy = std::make_unique<CSTable>();
-    if (!copy->Open(path + ".new", schema, false, true))
-        return false;  // the table stays in its old layout
+    try {
+        if (!copy->Open(path + ".new", schema, false, true))
+            return false;  // the table stays in its old layout
+    } catch (const std::exception&) {
+        // Its version file or memo store could not be written (a full disk): the same.
+        return false;
+    }
     bool closed = false;
     try {
         copy->RemoveAll();  // a leftover of an interrupted upgrade starts empty

@@ -160,8 +160,8 @@ TEST(DiskFull, FailedAppendToATableLeftInItsOldLayoutKeepsItOpenable)
     ExpectUpgradedRecords(table);
 }
 
-// Out of room while the copy is made (no step), at its commit marker, or at the version
-// file once the new table stands in the old one's place.
+// Out of room for the copy's version file or records (no step: from the start), at its
+// commit marker, or at the version file once the new table stands in the old one's place.
 TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
 {
     struct Case {
@@ -171,6 +171,7 @@ TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
         uint32_t childVersion;  // of the table the child's open left (when it opened)
     };
     const Case cases[] = {
+        {nullptr, 2, kDone, 0x700},
         {nullptr, 40, kDone, 0x700},
         {"upgrade-built", 8, kDone, 0x700},
         {"upgrade-table", 2, kOpenFailed, 0},
@@ -178,10 +179,13 @@ TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
     static const char* s_step = nullptr;
     static rlim_t s_limit = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.step ? c.step : "copy");
+        SCOPED_TRACE(std::string(c.step ? c.step : "copy") + " " + std::to_string(c.limit));
         CTestFolder folder;
         const std::string path = folder / "1.MBR";
         WriteOldTableWithShiftedMemos(path);
+        // A free table that lists the unnamed first block: opening the store writes nothing.
+        WriteFileBytes(path + ".dat2", FromHex("4e 00 00 00 00 00 00 03 00 00 00 00 00"));
+        WriteFileBytes(path + ".dat2.ver", FromHex("00 20 00 00"));
         s_step = c.step;
         s_limit = c.limit;
         const COutcome outcome = InChild(folder, [&] {
@@ -199,7 +203,7 @@ TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
             table.SetCurrent(2);
             return table.GetString(4) == "world" ? kDone : kWrongState;
         });
-        ASSERT_EQ(outcome.code, c.childOutcome) << outcome.message;
+        ASSERT_EQ(outcome.code, c.childOutcome) << "[" << outcome.message << "]";
         {
             CSTable table;
             ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));

@@ -6,9 +6,11 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/StoreServices.h"
 #include "StoreTestSupport.h"
+#include "UpgradeExpectations.h"
 #include "UpgradeFixtures.h"
 
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -327,6 +329,25 @@ TEST(TableFile, WritableOpenWhileAnOlderLayoutIsReadElsewhereIsUpgradedOnlyOnceA
     table.SetCurrent(2);
     EXPECT_EQ(table.GetString(3), "9");
     EXPECT_EQ(table.GetString(4), "world");
+}
+
+// Without its memo store every memo would read as the empty text; an upgrade then would
+// commit a copy with no memos in the old store's place.
+TEST(TableFile, UpgradeWaitsWhileTheMemoStoreCannotBeOpened)
+{
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteOldTableWithShiftedMemos(path);
+    std::filesystem::create_directory(path + ".dat2");  // the free table cannot be opened
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+        EXPECT_EQ(table.GetVersion(), 0x700u);
+    }
+    std::filesystem::remove(path + ".dat2");
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+    ExpectUpgradedRecords(table);
 }
 
 TEST(TableFile, UpgradeMarkerThatCannotBeReadKeepsTheOldFiles)
