@@ -34,7 +34,7 @@ ConnectionImpl::~ConnectionImpl() {
 void ConnectionImpl::Open(const std::string& path) {
   Reported([&] {
     auto dataSource = std::make_unique<SqliteDataSource>(path);
-    auto journal = std::make_unique<SqliteJournal>(*dataSource);
+    auto journal = std::make_unique<SqliteJournal>(*dataSource, provisionalIds_);
     // The old journal reads through the old data source, so it goes first.
     journal_ = std::move(journal);
     dataSource_ = std::move(dataSource);

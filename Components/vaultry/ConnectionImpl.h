@@ -14,6 +14,7 @@
 #include "Components/vaultry/Connection.h"
 #include "Components/vaultry/DataSource.h"
 #include "Components/vaultry/Journal.h"
+#include "Components/vaultry/ProvisionalIds.h"
 #include "Components/vaultry/QueryRequest.h"
 #include "Components/vaultry/RowId.h"
 
@@ -42,8 +43,10 @@ class ConnectionImpl final : public Connection {
  private:
   Journal& OpenJournal();
 
-  // Declared in this order so that the journal, which reads through the data source, is
-  // destroyed first.
+  // Declared in this order so that the journal, which reads through the data source and
+  // gives ids from the counters, is destroyed first. The counters outlive every journal, so
+  // a row object from before an Open never reaches a row of a later journal.
+  ProvisionalIds provisionalIds_;
   std::unique_ptr<DataSource> dataSource_;
   std::unique_ptr<Journal> journal_;
 };

@@ -107,7 +107,10 @@ class ScratchDatabase {
 
 }  // namespace
 
-SqliteJournal::SqliteJournal(DataSource& dataSource) : dataSource_(dataSource) { Begin(); }
+SqliteJournal::SqliteJournal(DataSource& dataSource, ProvisionalIds& provisionalIds)
+    : dataSource_(dataSource), provisionalIds_(provisionalIds) {
+  Begin();
+}
 
 SqliteJournal::~SqliteJournal() { Discard(); }
 
@@ -158,11 +161,10 @@ std::int64_t SqliteJournal::GetUniqueId(const QueryRequest& spec) {
   SqliteStatement maximum =
       database_.Prepare(Sql("SELECT MAX (%1%) FROM %2%;", spec.idField, spec.table));
   if (!maximum.Step()) throw AccessError("Internal error in SqliteJournal::GetUniqueId.");
-  const std::int64_t aboveTable = maximum.ColumnInt64(0, 0) + 1;
-  // The highest new row may have been deleted, or committed with the last journal; its id
-  // would come round again and its row objects would then reach the next new row.
-  const auto next = nextNewIds_.find(spec.table);
-  return next != nextNewIds_.end() && next->second > aboveTable ? next->second : aboveTable;
+  // The highest new row may have been deleted, or committed or dropped with an earlier
+  // journal; its id would come round again and its row objects would then reach the next
+  // new row.
+  return provisionalIds_.Next(spec.table, maximum.ColumnInt64(0, 0) + 1);
 }
 
 RowId SqliteJournal::NewRow(const QueryRequest& spec) {
@@ -173,7 +175,7 @@ RowId SqliteJournal::NewRow(const QueryRequest& spec) {
       .BindInt64(1, id)
       .Run();
   if (database_.Changes() != 1) throw AccessError("Internal error in SqliteJournal::ExecInsertNew.");
-  nextNewIds_[spec.table] = id + 1;
+  provisionalIds_.Given(spec.table, id);
   return RowId{id, true};
 }
 

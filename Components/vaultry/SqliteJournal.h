@@ -3,7 +3,7 @@
 // The journal database lives in a private temporary file inside one immediate transaction
 // until the caller commits. Reads look in the journal first and fall back to the data
 // source; new rows get provisional ids (above every id in the journal's copy of their
-// table and never given twice, told apart from committed ids by their flag); deleting a
+// table and never given twice by the connection, told apart from committed ids by their flag); deleting a
 // committed row lists its id.
 // Queries judge a committed row that the journal holds a changed copy of by that copy.
 // Commit merges everything into the database file in one step. When the merge fails the
@@ -21,14 +21,16 @@
 
 #include "Components/vaultry/DataSource.h"
 #include "Components/vaultry/Journal.h"
+#include "Components/vaultry/ProvisionalIds.h"
 #include "Components/vaultry/SqliteDatabase.h"
 
 namespace vaultry {
 
 class SqliteJournal final : public Journal {
  public:
-  // Begins a journal over the data source, which must outlive it.
-  explicit SqliteJournal(DataSource& dataSource);
+  // Begins a journal over the data source; both it and the connection's provisional ids
+  // must outlive the journal.
+  SqliteJournal(DataSource& dataSource, ProvisionalIds& provisionalIds);
   // Drops every pending change and deletes the journal's file; failures are ignored.
   ~SqliteJournal() override;
 
@@ -55,9 +57,9 @@ class SqliteJournal final : public Journal {
   DataSource& dataSource_;
   std::string path_;  // the journal database's file; empty when there is none
   std::map<std::string, std::string> idFields_;  // table -> its registered id column
-  // table -> the lowest provisional id not given yet; kept across commits, so that the row
-  // object of a deleted or committed new row never reaches a row added after it.
-  std::map<std::string, std::int64_t> nextNewIds_;
+  // Shared with every other journal of the connection, so that the row object of a deleted,
+  // committed or dropped new row never reaches a row added after it.
+  ProvisionalIds& provisionalIds_;
 };
 
 }  // namespace vaultry

@@ -160,6 +160,34 @@ TEST_F(ConnectionTest, SecondOpenDropsPendingChanges) {
   EXPECT_EQ(Shell("SELECT COUNT(*) FROM Items;"), "1\n");
 }
 
+// A row object of a new row dropped by a second Open must fail, never reach a row that a
+// later journal adds, whether the connection reopens the same file or another one.
+TEST_F(ConnectionTest, RowsDroppedByASecondOpenStayGone) {
+  OpenWithItems({"a"});
+  auto before = Select();
+  Owned<vaultry::Row> dropped(before->AddRow());
+  dropped->Set("NAME", "dropped");
+
+  connection_->Open(database_.string());
+  const vaultry::RowId added = AddNamed(*Select(), "b");
+  EXPECT_NE(added, dropped->GetId());
+  EXPECT_THROW(dropped->Get("NAME"), vaultry::RowNotFoundError);
+  EXPECT_THROW(dropped->Set("NAME", "overwritten"), vaultry::RowNotFoundError);
+  connection_->Commit();
+  EXPECT_EQ(Shell("SELECT NAME FROM Items ORDER BY ID;"), "a\nb\n");
+
+  // Another file with the same table: its journal's new rows are out of reach too.
+  Owned<vaultry::Row> droppedAgain(Select()->AddRow());
+  const std::filesystem::path other = folder_.Path("other.db3");
+  connection_->Open(other.string());
+  connection_->Execute("CREATE TABLE Items (ID INTEGER PRIMARY KEY, NAME TEXT, SCORE INTEGER);");
+  AddNamed(*Select(), "elsewhere");
+  EXPECT_THROW(droppedAgain->Get("NAME"), vaultry::RowNotFoundError);
+  EXPECT_THROW(dropped->Set("NAME", "overwritten"), vaultry::RowNotFoundError);
+  connection_->Commit();
+  EXPECT_EQ(ShellQuery(other, "SELECT NAME FROM Items ORDER BY ID;"), "elsewhere\n");
+}
+
 TEST_F(ConnectionTest, JournalIsAPrivateFileThatGoesWithTheConnection) {
   OpenWithItems({"a"});
   AddNamed(*Select(), "b");
