@@ -72,10 +72,58 @@ bool IsUtf8CompatibleCharset(std::string_view charset)
 
 namespace {
 
+// The code unit size of a charset whose text may start with a byte order mark that
+// picks its byte order (UTF-16 or UTF-32 without an explicit endianness); 0 for others.
+size_t ByteOrderMarkUnit(const std::string &cleanName)
+{
+    if (cleanName == "utf-16" || cleanName == "utf16")
+        return 2;
+    if (cleanName == "utf-32" || cleanName == "utf32")
+        return 4;
+    return 0;
+}
+
+// The charset that reads the text after a byte order mark at the start of bytes ("" when
+// there is no mark): the mark's own explicit byte order.
+const char *ByteOrderAfterMark(std::string_view bytes, size_t unit)
+{
+    if (unit == 2) {
+        if (bytes.starts_with("\xFE\xFF"))
+            return "utf-16be";
+        if (bytes.starts_with("\xFF\xFE"))
+            return "utf-16le";
+    } else if (unit == 4) {
+        if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+            return "utf-32be";
+        if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
+            return "utf-32le";
+    }
+    return "";
+}
+
+ConverterCache &ThreadConverters()
+{
+    thread_local ConverterCache cache;
+    return cache;
+}
+
 // Converts text with one converter, so its shift state and byte order carry from one
-// piece to the next; each piece's output goes to its own string.
+// piece to the next; each piece's output goes to its own string. bomUnit is
+// ByteOrderMarkUnit of the charset.
+//
+// Byte order marks are read here, never by iconv: glibc keeps the byte order a
+// big-endian mark chose even across a reset, so a cached converter that once saw one
+// would read every later text of the thread swapped. A mark is dropped and the text
+// after it goes to the converter of the mark's explicit byte order; text without a mark
+// goes on with the current converter (at the start, the plain charset's default order).
+// Each piece is a word its sender encoded on its own, so a later one may open with a
+// mark of its own; iconv would give it as a U+FEFF character. Only a piece that starts
+// on a character boundary is looked at: when the previous piece ended inside a
+// character, these bytes are that character's rest. A mark is a whole code unit within
+// one later piece; only the text's first mark may be cut across pieces, and then the
+// pieces it covers come out empty.
 void ConvertPieces(iconv_t handle, std::string_view text, const std::vector<size_t> &pieceEnds,
-                   std::vector<std::string> &outputs)
+                   std::vector<std::string> &outputs, size_t bomUnit = 0)
 {
     outputs.assign(pieceEnds.size(), std::string());
     char buffer[4096];
@@ -84,7 +132,23 @@ void ConvertPieces(iconv_t handle, std::string_view text, const std::vector<size
     for (size_t piece = 0; piece < pieceEnds.size(); ++piece) {
         std::string &result = outputs[piece];
         char *const pieceEnd = begin + pieceEnds[piece];
-        result.reserve(static_cast<size_t>(pieceEnd - in) * 2);
+        const size_t pieceStart = piece == 0 ? 0 : pieceEnds[piece - 1];
+        if (bomUnit != 0 && in == begin + pieceStart) {
+            // The text's own mark may run on past its first word.
+            const char *const markEnd = piece == 0 ? begin + text.size() : pieceEnd;
+            const char *ordered = ByteOrderAfterMark(std::string_view(in, static_cast<size_t>(markEnd - in)), bomUnit);
+            if (*ordered != '\0') {
+                // The cache may close its oldest converter to open this one; the one
+                // given up here is never used again.
+                iconv_t explicitOrder = ThreadConverters().Get(ordered);
+                if (explicitOrder != reinterpret_cast<iconv_t>(-1)) {
+                    handle = explicitOrder;
+                    in += bomUnit;
+                }
+            }
+        }
+        if (in < pieceEnd)
+            result.reserve(static_cast<size_t>(pieceEnd - in) * 2);
         while (in < pieceEnd) {
             size_t inLeft = static_cast<size_t>(pieceEnd - in);
             char *out = buffer;
@@ -101,7 +165,10 @@ void ConvertPieces(iconv_t handle, std::string_view text, const std::vector<size
             // EILSEQ or EINVAL (a truncated sequence at the very end): keep the byte, go on.
             result.push_back(*in);
             ++in;
-            iconv(handle, nullptr, nullptr, nullptr, nullptr);
+            // UTF-16 and UTF-32 have no shift state to reset, and a reset would have
+            // iconv look for a byte order mark in the bytes that follow.
+            if (bomUnit == 0)
+                iconv(handle, nullptr, nullptr, nullptr, nullptr);
         }
     }
     char *out = buffer;
@@ -117,8 +184,7 @@ iconv_t ConverterFor(std::string_view charset)
 {
     if (IsUtf8CompatibleCharset(charset))
         return reinterpret_cast<iconv_t>(-1);
-    thread_local ConverterCache cache;
-    return cache.Get(CleanCharsetName(charset));
+    return ThreadConverters().Get(CleanCharsetName(charset));
 }
 
 } // namespace
@@ -131,7 +197,7 @@ std::string ConvertCharsetToUtf8(std::string_view text, std::string_view charset
     if (handle == reinterpret_cast<iconv_t>(-1))
         return std::string(text);
     std::vector<std::string> outputs;
-    ConvertPieces(handle, text, {text.size()}, outputs);
+    ConvertPieces(handle, text, {text.size()}, outputs, ByteOrderMarkUnit(CleanCharsetName(charset)));
     return std::move(outputs.front());
 }
 
@@ -148,6 +214,6 @@ std::vector<std::string> ConvertCharsetToUtf8Pieces(std::string_view text, const
         }
         return outputs;
     }
-    ConvertPieces(handle, text, pieceEnds, outputs);
+    ConvertPieces(handle, text, pieceEnds, outputs, ByteOrderMarkUnit(CleanCharsetName(charset)));
     return outputs;
 }

@@ -81,6 +81,21 @@ TEST(DecodeHeaderValue, DecodesWordsAndKeepsEverythingElse)
         {"utf-32le", "=?utf-32le?B?SAAAAGkAAAA=?=", "Hi"},
         {"utf-16 code unit split across words", "=?utf-16be?B?AEgA?= =?utf-16be?B?aQ==?=", "Hi"},
         {"utf-16 word stops at a NUL character", "=?utf-16be?B?AEgAAABp?= =?utf-16be?B?ACE=?=", "H!"},
+        // Every word of a UTF-16 or UTF-32 run may open with its own byte order mark.
+        {"utf-16 le marks on both words", "=?utf-16?B?//5IAA==?= =?utf-16?B?//5pAA==?=", "Hi"},
+        {"utf-16 be marks on both words", "=?utf-16?B?/v8ASA==?= =?utf-16?B?/v8AaQ==?=", "Hi"},
+        {"utf-16 later word in the other byte order", "=?utf-16?B?//5IAA==?= =?utf-16?B?/v8AaQ==?=", "Hi"},
+        {"utf-16 later word without a mark keeps the order", "=?utf-16?B?/v8ASA==?= =?utf-16?B?AGk=?=", "Hi"},
+        {"utf-32 marks on both words", "=?utf-32?B?//4AAEgAAAA=?= =?UTF-32?B?AAD+/wAAAGk=?=", "Hi"},
+        {"U+FEFF inside a later word is text", "=?utf-16?B?//5IAA==?= =?utf-16?B?//5pAP/+IQA=?=",
+         "Hi\xEF\xBB\xBF!"},
+        {"U+FEFF cut across two words is text", "=?utf-16?B?//7/?= =?utf-16?B?/kgA?=", "\xEF\xBB\xBFH"},
+        {"utf-16 mark cut across the first two words", "=?utf-16?B?/g==?= =?utf-16?B?/wBI?=", "H"},
+        // A converter once set to big-endian must not carry that order into later text.
+        {"utf-16 le mark after big-endian text", "=?utf-16?B?//5IAGkA?=", "Hi"},
+        {"utf-32 le mark after big-endian text", "=?utf-32?B?//4AAEgAAAA=?=", "H"},
+        {"explicit byte order keeps U+FEFF", "=?utf-16le?B?SAA=?= =?utf-16le?B?//5pAA==?=",
+         "H\xEF\xBB\xBFi"},
         {"unclosed word copied", "=?utf-8?Q?abc", "=?utf-8?Q?abc"},
         {"two letters are no encoding", "=?utf-8?QQ?abc?=", "=?utf-8?QQ?abc?="},
         {"equals-question mark then a word", "=?=?utf-8?Q?x?=", "=?x"},
@@ -95,6 +110,14 @@ TEST(DecodeHeaderValue, DecodesWordsAndKeepsEverythingElse)
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeHeaderValue(c.value), c.expected) << c.name;
+}
+
+TEST(DecodeHeaderValue, UnmarkedUtf16KeepsItsByteOrderAfterBigEndianText)
+{
+    const std::string unmarked = "=?utf-16?B?SABpAA==?=";
+    const std::string before = DecodeHeaderValue(unmarked);
+    EXPECT_EQ(DecodeHeaderValue("=?utf-16?B?/v8ASA==?="), "H");
+    EXPECT_EQ(DecodeHeaderValue(unmarked), before);
 }
 
 TEST(ParseEncodedWord, GivesThePartsAndTheEnd)
