@@ -3,6 +3,7 @@
 
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
@@ -79,8 +80,20 @@ std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string& dataPath, const 
     // stop the other thread's memo writes for good. The tables' own flags guard them.
     UnregisterValidation(store->m_freeTable.get());
     store->m_freeTable->Validate();
-    if (!store->m_freeTable->Open(freeTablePath, kFreeTableSchema, false, true))
+    // A free table that must be created (or its version file rewritten) on a full disk
+    // throws: the store is then one that cannot be opened, like any other, and its table
+    // reads its memos as the empty text and refuses to write them.
+    bool opened = false;
+    try {
+        opened = store->m_freeTable->Open(freeTablePath, kFreeTableSchema, false, true);
+    } catch (const CException&) {
+    }
+    if (!opened) {
+        const uint32_t code = GetLastPlatformError();
+        store.reset();  // closes what was opened; deletes a data file it created empty
+        SetLastPlatformError(code);
         return nullptr;
+    }
     store->LoadFreeBlocks();
     Stores()[key] = store;
     return store;

@@ -11,6 +11,22 @@
 
 namespace StoreFiles {
 
+namespace {
+
+bool SyncPath(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        PlatformErrorFromErrno(err);
+    return synced;
+}
+
+}  // namespace
+
 bool Exists(const std::string& path)
 {
     struct stat st {};
@@ -33,7 +49,12 @@ bool Rename(const std::string& from, const std::string& to)
     return false;
 }
 
-void SyncFolderOf(const std::string& path)
+bool SyncFile(const std::string& path)
+{
+    return SyncPath(path, 0);
+}
+
+bool SyncFolderOf(const std::string& path)
 {
     // The folder is cut from the text itself: a path temporary here tripped GCC 12's
     // -Wrestrict at -O2 inside the library's string copy.
@@ -43,11 +64,7 @@ void SyncFolderOf(const std::string& path)
         folder = "/";
     else if (slash != std::string::npos)
         folder.assign(path, 0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    return SyncPath(folder, O_DIRECTORY);
 }
 
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size)

@@ -17,8 +17,12 @@ bool Exists(const std::string& path);
 // Removes a file; true when it is gone afterwards (also when it was never there).
 bool Remove(const std::string& path);
 bool Rename(const std::string& from, const std::string& to);
-// Flushes the folder entry of path (renames and creations) to the disk.
-void SyncFolderOf(const std::string& path);
+// Flushes a file's bytes to the disk; false (with the last platform error set) when the
+// file could not be opened or flushed.
+bool SyncFile(const std::string& path);
+// Flushes the folder entry of path (renames and creations) to the disk; false (with the
+// last platform error set) when the folder could not be opened or flushed.
+bool SyncFolderOf(const std::string& path);
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size);
 // The file's length, or -1 when it cannot be read.
 int64_t Length(int fd);

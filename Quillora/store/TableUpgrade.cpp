@@ -34,13 +34,14 @@ std::string MarkerPath(const std::string& tablePath)
     return tablePath + ".upgrade";
 }
 
-void SyncFile(const std::string& path)
+// The files of an upgrade copy that never reached its marker: the old table is untouched.
+void RemoveUpgradeCopy(const std::string& tablePath)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const std::string newPath = tablePath + ".new";
+    StoreFiles::Remove(newPath);
+    StoreFiles::Remove(newPath + ".ver");
+    for (const char* suffix : kCompanions)
+        StoreFiles::Remove(newPath + suffix);
 }
 
 [[noreturn]] void CommitFailed(const std::string& tablePath)
@@ -155,12 +156,8 @@ bool RecoverTableUpgrade(const std::string& tablePath)
     // No marker: an upgrade stopped before its commit. Its copy is incomplete and the
     // old table is untouched, so the copy goes.
     const std::string newPath = tablePath + ".new";
-    if ((StoreFiles::Exists(newPath) || StoreFiles::Exists(newPath + ".ver")) && COpenFiles::Holders(newPath) == 0) {
-        StoreFiles::Remove(newPath);
-        StoreFiles::Remove(newPath + ".ver");
-        for (const char* suffix : kCompanions)
-            StoreFiles::Remove(newPath + suffix);
-    }
+    if ((StoreFiles::Exists(newPath) || StoreFiles::Exists(newPath + ".ver")) && COpenFiles::Holders(newPath) == 0)
+        RemoveUpgradeCopy(tablePath);
     return true;
 }
 
@@ -168,18 +165,25 @@ void CommitTableUpgrade(const std::string& tablePath)
 {
     const std::string newPath = tablePath + ".new";
     std::string marker = std::string(kMarkerHeader) + "\n";
-    SyncFile(newPath);
+    // The marker makes the copy the table. A copy whose bytes may not have reached the
+    // disk must never get one: after a power cut the renames would put a part-written
+    // file in the old table's place, so such a copy goes and the old table stays.
+    bool synced = StoreFiles::SyncFile(newPath);
     for (const char* suffix : kCompanions) {
-        if (!StoreFiles::Exists(newPath + suffix))
+        if (!synced || !StoreFiles::Exists(newPath + suffix))
             continue;
-        SyncFile(newPath + suffix);
+        synced = StoreFiles::SyncFile(newPath + suffix);
         marker += suffix;
         marker += '\n';
     }
-    StoreFiles::SyncFolderOf(newPath);
+    synced = synced && StoreFiles::SyncFolderOf(newPath);
     // From here on the new table is the table: every later open finishes the commit.
-    if (!StoreFiles::ReplaceFileContents(MarkerPath(tablePath), marker.data(), marker.size()))
+    if (!synced || !StoreFiles::ReplaceFileContents(MarkerPath(tablePath), marker.data(), marker.size())) {
+        const uint32_t code = GetLastPlatformError();
+        RemoveUpgradeCopy(tablePath);
+        SetLastPlatformError(code);
         CommitFailed(tablePath);
+    }
     StoreFaultPoint("upgrade-marker");
     FinishUpgrade(tablePath, ReadMarker(tablePath));
 }
@@ -222,6 +226,10 @@ bool CSTable::Upgrade()
     }
     bool closed = false;
     try {
+        // A copy without its memo store would commit every memo as the empty text (or,
+        // with a default text, stop half-built): it waits, as the table does for its own.
+        if (copy->m_hasMemoColumns && !copy->m_memos)
+            ThrowVekException("Error opening file \"" + path + ".new.dat1\"", copy->m_memoOpenError);
         copy->RemoveAll();  // a leftover of an interrupted upgrade starts empty
         if (copy->m_columns.size() == m_columns.size()) {
             WriteTableVersion(path, kTableVersionCurrent);
@@ -271,7 +279,8 @@ bool CSTable::Upgrade()
             }
             return false;
         }
-        // The commit failed part-way: the next open finishes or undoes it; this one
+        // The commit failed: before its marker the copy is gone and the old table
+        // stands; after it the reopen below finishes the commit. Either way this open
         // must not start another upgrade.
     }
     m_skipUpgrade = true;

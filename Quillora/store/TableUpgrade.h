@@ -23,6 +23,8 @@ void WriteTableVersion(const std::string& tablePath, uint32_t version);
 // finished; the table must then not be opened.
 bool RecoverTableUpgrade(const std::string& tablePath);
 
-// Commits the complete P + ".new" over P (the marker, renames, ".ver", clean-up).
-// Throws a CVekException when a step fails; a later RecoverTableUpgrade finishes it.
+// Commits the complete P + ".new" over P (the copy flushed to the disk, the marker,
+// renames, ".ver", clean-up). Throws a CVekException when a step fails: before the marker
+// the copy is removed and P stands as it was; after it a later RecoverTableUpgrade
+// finishes the commit.
 void CommitTableUpgrade(const std::string& tablePath);

@@ -214,6 +214,41 @@ TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
     }
 }
 
+// An older table whose free-block table was never made, on a full disk: the memo store
+// cannot be opened, so its memos read as the empty text and flag the table, writing one
+// is refused, and the table waits in its old layout until a later open finds room.
+TEST(DiskFull, OldTableWhoseFreeTableCannotBeCreatedOpensWithoutItsMemos)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.MBR";
+    WriteOldTableWithShiftedMemos(path);  // no ".dat2"
+    const std::vector<uint8_t> records = ReadFileBytes(path);
+    const std::vector<uint8_t> memos = ReadFileBytes(path + ".dat1");
+
+    const COutcome outcome = InChild(folder, [&] {
+        LimitFileSize(2);  // no version file can be written
+        CSTable table;
+        if (!table.Open(path, kUpgradeSchema, false, true))
+            return kOpenFailed;
+        table.SetCurrent(0);
+        if (table.GetVersion() != 0x700 || table.GetString(1) != "alpha" || table.IsInvalid())
+            return kWrongState;
+        if (table.GetString(4) != "" || !table.IsInvalid())
+            return kWrongState;
+        table.SetString(4, "changed");
+        return kDone;
+    });
+    ASSERT_EQ(outcome.code, kStoreError) << outcome.message;
+    EXPECT_EQ(outcome.message.rfind("Error opening file \"" + path + ".dat1\"", 0), 0u) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(path), records);
+    EXPECT_EQ(ReadFileBytes(path + ".dat1"), memos);
+    EXPECT_FALSE(FileExists(path + ".dat2"));
+
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+    ExpectUpgradedRecords(table);
+}
+
 TEST(DiskFull, MemoRewriteThatRunsOutOfRoomKeepsTheOldTextAndNoPartBlock)
 {
     CTestFolder folder;

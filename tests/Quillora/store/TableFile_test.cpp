@@ -350,6 +350,85 @@ TEST(TableFile, UpgradeWaitsWhileTheMemoStoreCannotBeOpened)
     ExpectUpgradedRecords(table);
 }
 
+// The memo column came with 0x800, so the old records name no memo at all: it is the
+// copy's own store that is missing, and the copy would commit without one.
+TEST(TableFile, UpgradeWaitsWhileTheCopysMemoStoreCannotBeOpened)
+{
+    static const CSTableColumnDef kLateMemo[] = {
+        {kColumnText, 10, 512, ""},
+        {kColumnMemo, 4, 0x800, ""},
+        {0, 0, 0, nullptr},
+    };
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteFileBytes(path, FromHex("4e 61 6c 70 68 61 00 00 00 00 00 00"));  // "alpha"
+    WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
+    std::filesystem::create_directory(path + ".new.dat2");
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kLateMemo, false, true));
+        EXPECT_EQ(table.GetVersion(), 0x700u);
+        EXPECT_EQ(table.GetString(1), "alpha");
+    }
+    for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".upgrade"})
+        EXPECT_FALSE(FileExists(path + leftover)) << leftover;
+    std::filesystem::remove(path + ".new.dat2");
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kLateMemo, false, true));
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+    EXPECT_EQ(table.GetString(1), "alpha");
+    EXPECT_EQ(table.GetString(2), "");
+    EXPECT_FALSE(table.IsInvalid());
+}
+
+// The copy file whose bytes cannot be flushed, made so once the copy is built.
+std::string g_unsyncableAtBuilt;
+
+void MakeUnsyncableAtBuilt(const char* step)
+{
+    if (std::string(step) != "upgrade-built" || g_unsyncableAtBuilt.empty())
+        return;
+    // A device that takes no flush: fsync of it fails with EINVAL.
+    std::filesystem::remove(g_unsyncableAtBuilt);
+    std::filesystem::create_symlink("/dev/null", g_unsyncableAtBuilt);
+}
+
+// A commit whose copy may not be on the disk would, after a power cut, put part-written
+// files in the old ones' place: it stops before the marker and the old table stands.
+TEST(TableFile, UpgradeWhoseCopyCannotBeFlushedKeepsTheOldLayout)
+{
+    for (const char* unsyncable : {".new", ".new.dat1"}) {
+        SCOPED_TRACE(unsyncable);
+        CTestFolder folder;
+        const std::string path = folder / "U.CST";
+        WriteOldTableWithShiftedMemos(path);
+        const std::vector<uint8_t> records = ReadFileBytes(path);
+        const std::vector<uint8_t> memos = ReadFileBytes(path + ".dat1");
+        g_unsyncableAtBuilt = path + unsyncable;
+        SetStoreFaultHook(&MakeUnsyncableAtBuilt);
+        {
+            CSTable table;
+            const bool opened = table.Open(path, kUpgradeSchema, false, true);
+            SetStoreFaultHook(nullptr);
+            g_unsyncableAtBuilt.clear();
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(table.GetVersion(), 0x700u);
+            table.SetCurrent(2);
+            EXPECT_EQ(table.GetString(1), "gamma");
+            EXPECT_EQ(table.GetString(4), "world");
+        }
+        EXPECT_EQ(ReadFileBytes(path), records);
+        EXPECT_EQ(ReadFileBytes(path + ".dat1"), memos);
+        EXPECT_EQ(Hex(ReadFileBytes(path + ".ver")), "00 07 00 00");
+        for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade", ".upgrade.tmp"})
+            EXPECT_FALSE(FileExists(path + leftover) || std::filesystem::is_symlink(path + leftover)) << leftover;
+
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+        ExpectUpgradedRecords(table);
+    }
+}
+
 TEST(TableFile, UpgradeMarkerThatCannotBeReadKeepsTheOldFiles)
 {
     for (const char* marker : {"", "upgrade to 8", "garbage\n.dat1\n"}) {
