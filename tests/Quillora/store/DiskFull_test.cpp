@@ -359,6 +359,19 @@ std::vector<uint8_t> IndexEntries(int count)
     return bytes;
 }
 
+// 1,025 keyed records, and an index file that lists the first 1,024 of them: that fills
+// the index's first page exactly, so the missing entry needs a page of its own.
+void WriteKeysAndFullIndexPage(CSharedPointer<CSTable>& table, const std::string& indexPath)
+{
+    char key[16];
+    for (int i = 0; i <= 1024; ++i) {
+        table->Append();
+        std::snprintf(key, sizeof key, "k%04d", i);
+        table->SetString(1, key);
+    }
+    WriteFileBytes(indexPath, IndexEntries(1024));
+}
+
 TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
 {
     CTestFolder folder;
@@ -367,15 +380,8 @@ TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
         GTEST_SKIP() << "this process may not mount a file system";
     CSharedPointer<CSTable> table(new CSTable);
     ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
-    char key[16];
-    for (int i = 0; i <= 1024; ++i) {
-        table->Append();
-        std::snprintf(key, sizeof key, "k%04d", i);
-        table->SetString(1, key);
-    }
-    // 1024 entries fill the index's first page exactly: the next one needs a page.
     const std::string indexPath = folder / "disk/K.DAT.IDX";
-    WriteFileBytes(indexPath, IndexEntries(1024));
+    WriteKeysAndFullIndexPage(table, indexPath);
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     disk.Fill();
 
@@ -397,14 +403,8 @@ TEST(DiskFull, InMemoryIndexWriteBackThatFindsNoRoomKeepsTheOldFile)
         GTEST_SKIP() << "this process may not mount a file system";
     CSharedPointer<CSTable> table(new CSTable);
     ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
-    char key[16];
-    for (int i = 0; i <= 1024; ++i) {
-        table->Append();
-        std::snprintf(key, sizeof key, "k%04d", i);
-        table->SetString(1, key);
-    }
     const std::string indexPath = folder / "disk/K.DAT.IDX";
-    WriteFileBytes(indexPath, IndexEntries(1024));
+    WriteKeysAndFullIndexPage(table, indexPath);
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     index.CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
     disk.Fill();
