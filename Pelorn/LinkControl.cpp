@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <boost/format.hpp>
+
 #include "Pelorn/CommandLine.h"
 #include "Pelorn/PelornStrings.h"
 #include "Platform/PppLink.h"
@@ -60,23 +62,23 @@ bool IsGone(pid_t pid) {
 // The code of a failure, carried by the exception that reports it.
 [[noreturn]] void Fail(uint32_t code, const std::string& text) { ThrowVekException(text, code); }
 
-std::string FillCodeAndText(uint32_t id, uint32_t code, const std::string& entry = {}) {
-  std::string text = LoadResourceString(id);
-  const auto replace = [&text](const char* mark, const std::string& with) {
-    const size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, 2, with);
-  };
-  if (!entry.empty() || id == IDS_PELORN_DIAL_FAILED) replace("%s", entry);
-  replace("%i", std::to_string(static_cast<int32_t>(code)));
-  replace("%s", Platform::GetLinkErrorText(code));
-  return text;
+// The text of a failure: the table's format with the code (signed, so -1 reads as -1)
+// and its description, after the entry name where the format names one.
+std::string FailureText(uint32_t id, uint32_t code) {
+  return (boost::format(LoadResourceString(id)) % static_cast<int32_t>(code) % Platform::GetLinkErrorText(code)).str();
+}
+
+std::string DialFailureText(const std::string& entry, uint32_t code) {
+  return (boost::format(LoadResourceString(IDS_PELORN_DIAL_FAILED)) % entry % static_cast<int32_t>(code) %
+          Platform::GetLinkErrorText(code))
+      .str();
 }
 
 std::vector<pid_t> ListOrFail(const LinkSettings& settings, const std::string* entry) {
   std::vector<pid_t> found;
   if (!FindPppdProcesses(settings.pppd, entry, found)) {
     Fail(Platform::kLinkProcessesUnreadable,
-         FillCodeAndText(IDS_PELORN_ENUM_FAILED, Platform::kLinkProcessesUnreadable));
+         FailureText(IDS_PELORN_ENUM_FAILED, Platform::kLinkProcessesUnreadable));
   }
   return found;
 }
@@ -134,7 +136,7 @@ bool FindPppdProcesses(const std::string& pppd, const std::string* entry, std::v
 
 uint32_t DialLink(const LinkSettings& settings, const std::string& entry) {
   if (!ListOrFail(settings, &entry).empty()) return kLinkSuccess;  // up already
-  const auto dialFailure = [&entry](uint32_t code) { Fail(code, FillCodeAndText(IDS_PELORN_DIAL_FAILED, code, entry)); };
+  const auto dialFailure = [&entry](uint32_t code) { Fail(code, DialFailureText(entry, code)); };
   if (::access(settings.pppd.c_str(), X_OK) != 0) dialFailure(Platform::kLinkPppdMissing);
 
   std::string program = settings.pppd;
@@ -185,12 +187,12 @@ uint32_t HangUpLink(const LinkSettings& settings, const std::string& entry) {
   const pid_t pid = found.front();  // only the first; others of the name stay up
   if (::kill(pid, SIGTERM) != 0 && errno != ESRCH) {
     Fail(Platform::kLinkProcessesUnreadable,
-         FillCodeAndText(IDS_PELORN_HANGUP_FAILED, Platform::kLinkProcessesUnreadable));
+         FailureText(IDS_PELORN_HANGUP_FAILED, Platform::kLinkProcessesUnreadable));
   }
   const auto end = std::chrono::steady_clock::now() + settings.hangUpLimit;
   while (!IsGone(pid)) {
     if (std::chrono::steady_clock::now() >= end) {
-      Fail(Platform::kLinkHangUpTimeout, FillCodeAndText(IDS_PELORN_HANGUP_FAILED, Platform::kLinkHangUpTimeout));
+      Fail(Platform::kLinkHangUpTimeout, FailureText(IDS_PELORN_HANGUP_FAILED, Platform::kLinkHangUpTimeout));
     }
     std::this_thread::sleep_for(kPoll);
   }

@@ -15,7 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <boost/format.hpp>
+
+#include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
+#include "Platform/ProgramSearch.h"
 #include "Platform/PppLink.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -40,29 +44,9 @@ std::string g_dialedConnectionName;
 // The program of a command line's first word: a path as it stands; a bare name in the
 // running program's folder, else on PATH. "" when there is none.
 std::string FindDialerProgram(const std::string& name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : std::string();
-  std::vector<std::string> folders;
-  char self[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length > 0) {
-    const std::string exe(self, static_cast<size_t>(length));
-    folders.push_back(exe.substr(0, exe.rfind('/')));
-  }
-  if (const char* path = std::getenv("PATH")) {
-    std::string list = path;
-    size_t start = 0;
-    while (start <= list.size()) {
-      const size_t end = std::min(list.find(':', start), list.size());
-      folders.push_back(end > start ? list.substr(start, end - start) : ".");
-      start = end + 1;
-    }
-  }
-  for (const std::string& folder : folders) {
-    const std::string candidate = folder + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
+  std::vector<std::string> folders{Platform::RunningProgramFolder()};
+  for (std::string& folder : Platform::PathFolders()) folders.push_back(std::move(folder));
+  return Platform::FindProgram(name, folders);
 }
 
 // The caller's environment with the controller's variables set afresh.
@@ -88,31 +72,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
+// A command line of the string table with the entry name.
 std::string FormatCommand(uint32_t id, const std::string& entry) {
-  std::string command = LoadResourceString(id);
-  const size_t at = command.find("%s");
-  if (at != std::string::npos) command.replace(at, 2, entry);
-  return command;
+  return (boost::format(LoadResourceString(id)) % entry).str();
 }
 
 }  // namespace
@@ -137,15 +99,17 @@ uint32_t RunDialer(const std::string& commandLine, std::chrono::milliseconds lim
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) ThrowStartFailure(Platform::PlatformErrorFromErrno(errno));
-  Descriptor readEnd(ends[0]);
-  Descriptor writeEnd(ends[1]);
+  Platform::FileDescriptor readEnd(ends[0]);
+  Platform::FileDescriptor writeEnd(ends[1]);
+  // dup2 onto the same number would keep close-on-exec set, so a pipe end that has the
+  // controller's descriptor number is first moved off it.
+  Platform::FileDescriptor movedWriteEnd(
+      writeEnd.Get() == kResultFd ? ::fcntl(kResultFd, F_DUPFD_CLOEXEC, kResultFd + 1) : -1);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // dup2 onto the same number would keep close-on-exec set, so the pipe is first moved
-  // off the controller's descriptor number.
-  if (writeEnd.Get() == kResultFd) writeEnd.Reset(::fcntl(kResultFd, F_DUPFD_CLOEXEC, kResultFd + 1));
-  posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), kResultFd);
+  posix_spawn_file_actions_adddup2(&actions, movedWriteEnd.IsOpen() ? movedWriteEnd.Get() : writeEnd.Get(),
+                                   kResultFd);
   std::vector<std::string> arguments{program};
   if (!rest.empty()) arguments.push_back(rest);
   std::vector<std::string> environment = DialerEnvironment();
@@ -156,6 +120,7 @@ uint32_t RunDialer(const std::string& commandLine, std::chrono::milliseconds lim
   posix_spawn_file_actions_destroy(&actions);
   if (spawnError != 0) ThrowStartFailure(Platform::PlatformErrorFromErrno(spawnError));
   writeEnd.Close();
+  movedWriteEnd.Close();
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;

@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include <boost/format.hpp>
+
 #include "Platform/PlatformError.h"
+#include "Platform/ProgramSearch.h"
 #include "Platform/PppLink.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -23,27 +26,15 @@ extern char** environ;
 namespace {
 
 [[noreturn]] void ThrowPhonebookError(uint32_t id, uint32_t code, const std::string& text) {
-  std::string format = LoadResourceString(id);
-  const size_t number = format.find("%i");
-  if (number != std::string::npos) format.replace(number, 2, std::to_string(code));
-  const size_t at = format.find("%s");
-  if (at != std::string::npos) format.replace(at, 2, text);
-  ThrowVekException(format, 0);
+  ThrowVekException((boost::format(LoadResourceString(id)) % code % text).str(), 0);
 }
 
 // A tool on PATH or in the system folders (pppconfig lives in /usr/sbin, which a user's
 // PATH often leaves out); "" when there is none.
 std::string FindTool(const std::string& name) {
-  std::string folders = "/usr/sbin:/sbin";
-  if (const char* path = std::getenv("PATH")) folders = std::string(path) + ":" + folders;
-  size_t start = 0;
-  while (start < folders.size()) {
-    const size_t end = std::min(folders.find(':', start), folders.size());
-    const std::string candidate = folders.substr(start, end - start) + "/" + name;
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
+  std::vector<std::string> folders = Platform::PathFolders();
+  folders.insert(folders.end(), {"/usr/sbin", "/sbin"});
+  return Platform::FindProgram(name, folders);
 }
 
 // Starts "terminal -e pkexec pppconfig [entry]" and leaves it running.

@@ -141,18 +141,25 @@ TEST_F(WorkerTest, SendOnceIsServedWhileStoppedAndTheServerStaysStopped) {
 TEST_F(WorkerTest, TheWorkerRunsAtIdlePriorityAndCallsItsHooks) {
   WriteIntSetting(0, "Service", "LastCompleted");
   std::atomic<int> nice{-100};
+  std::atomic<int> senderNice{-100};
+  std::atomic<bool> senderRaised{false};
   std::atomic<int> opened{0};
   std::atomic<int> cleared{0};
   SetWorkerHooks({[&] { ++opened; }, [&] { ++cleared; }});
   script_.receive = [&] {
     nice = Platform::GetCurrentThreadNice();
-    // A thread started for sending goes back to normal where the system allows it.
-    std::thread([] { Platform::SetCurrentThreadNormalPriority(); }).join();
+    // A thread started for sending inherits the idle priority and goes back to normal
+    // where the system allows raising a priority (root, or RLIMIT_NICE).
+    std::thread([&] {
+      senderRaised = Platform::SetCurrentThreadNormalPriority();
+      senderNice = Platform::GetCurrentThreadNice();
+    }).join();
     return 1;
   };
   ASSERT_TRUE(StartWorkerThread());
   ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_IDLE) >= 3; }));
   EXPECT_EQ(nice.load(), Platform::kIdleNice);
+  EXPECT_EQ(senderNice.load(), senderRaised ? Platform::kNormalNice : Platform::kIdleNice);
   EXPECT_EQ(opened.load(), 1);
   EXPECT_GE(cleared.load(), 3);
   EXPECT_EQ(Platform::GetCurrentThreadNice(), 0);  // this thread is untouched
