@@ -22,6 +22,7 @@
 #include "Platform/ProgramSearch.h"
 #include "Platform/PppLink.h"
 #include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/dialup/DialUpStrings.h"
 #include "Quillora/engine/services/StopRequest.h"
@@ -128,7 +129,9 @@ uint32_t RunDialer(const std::string& commandLine, std::chrono::milliseconds lim
     const pid_t ended = ::waitpid(pid, &status, WNOHANG);
     if (ended == pid) break;
     if (ended < 0 && errno != EINTR) ThrowStartFailure(Platform::PlatformErrorFromErrno(errno));
-    const bool exiting = IsExitRequested();
+    // The exit request stops a controller that the worker waits for, so that closing the
+    // program is not held up by a dial; the exit path's own hang-up runs to its end.
+    const bool exiting = IsExitRequested() && IsWorkerThread();
     if (exiting || std::chrono::steady_clock::now() >= deadline) {
       ::kill(pid, SIGTERM);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -16,7 +16,8 @@
 
 // Runs the controller and answers its code. Raises CVekException "Failed to start the
 // RAS module. " with the platform error code when it cannot be started, and raises after
-// terminating it when it runs longer than the limit (10 minutes) or the program exits.
+// terminating it when it runs longer than the limit (10 minutes) or, on the worker thread,
+// when the program is exiting.
 uint32_t RunDialer(const std::string& commandLine);
 // The same with a limit of one's own (tests).
 uint32_t RunDialer(const std::string& commandLine, std::chrono::milliseconds limit);

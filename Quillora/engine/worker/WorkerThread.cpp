@@ -67,7 +67,13 @@ unsigned WorkerThreadProc() {
   RegisterWorkerThread();
   const WorkerHooks hooks = Hooks();
   const WorkerTimings timings = Timings();
-  if (hooks.openAutoresponders) hooks.openAutoresponders();
+  try {
+    if (hooks.openAutoresponders) hooks.openAutoresponders();
+  } catch (const CException& e) {
+    LogAborting(&e);  // the first pass tries again
+  } catch (...) {
+    LogAborting(nullptr);
+  }
 
   SteadyClock::time_point retryNotBefore = SteadyClock::time_point::min();
   while (!IsExitRequested()) {

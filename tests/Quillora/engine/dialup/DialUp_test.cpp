@@ -16,6 +16,7 @@
 
 #include "Platform/PppLink.h"
 #include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/dialup/Phonebook.h"
 #include "Quillora/engine/services/StopRequest.h"
@@ -143,19 +144,26 @@ TEST_F(DialUpTest, ALongControllerIsEndedByTheLimitOrTheExitRequest) {
   EXPECT_THROW(RunDialer("Pelorn.vek -dial \"isp\"", 300ms), CVekException);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 
-  std::thread exiting([] {
-    std::this_thread::sleep_for(300ms);
-    SetExitRequested(true);
+  // The worker's dial ends when the program exits.
+  std::string stopped;
+  std::thread worker([&] {
+    RegisterWorkerThread();
+    try {
+      RunDialer("Pelorn.vek -dial \"isp\"");
+    } catch (const CVekException& e) {
+      stopped = e.GetMessage();
+    }
   });
+  std::this_thread::sleep_for(300ms);
   start = std::chrono::steady_clock::now();
-  try {
-    RunDialer("Pelorn.vek -dial \"isp\"");
-    FAIL() << "no exception";
-  } catch (const CVekException& e) {
-    EXPECT_EQ(e.GetMessage(), "The dial-up controller was stopped because the program is closing.");
-  }
-  exiting.join();
+  SetExitRequested(true);
+  worker.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(stopped, "The dial-up controller was stopped because the program is closing.");
+  // The exit path's own call (not on the worker) still runs to its end.
+  ::unsetenv("FAKE_PPPD_MODE");
+  std::this_thread::sleep_for(100ms);  // the ended pppds leave the process list
+  EXPECT_EQ(RunDialer("Pelorn.vek -connected"), Platform::kLinkNoConnection);
   SetExitRequested(false);
   // The controller took with it every pppd it had started (when it was stopped before
   // starting one, there is none).
@@ -164,8 +172,6 @@ TEST_F(DialUpTest, ALongControllerIsEndedByTheLimitOrTheExitRequest) {
   int terminated = 0;
   for (std::string line; std::getline(in, line);) terminated += line == "terminated";
   EXPECT_EQ(terminated, Starts());
-  ::unsetenv("FAKE_PPPD_MODE");
-  EXPECT_EQ(RunDialer("Pelorn.vek -connected"), Platform::kLinkNoConnection);
 }
 
 TEST_F(DialUpTest, TheControllersTimeLimitsComeBackAsTheirOwnCodes) {
