@@ -59,7 +59,7 @@ class PassInProgress {
   ~PassInProgress() {
     if (!started_) return;
     OnProcessingFailed();
-    PostServerStatus(SERVER_STATUS_FINISHED_WITH_ERRORS, 0);
+    PostServerStatus(ServerStatus::FinishedWithErrors, 0);
   }
 
   void Start() {
@@ -70,10 +70,10 @@ class PassInProgress {
     started_ = false;
     if (failed) {
       OnProcessingFailed();
-      PostServerStatus(SERVER_STATUS_FINISHED_WITH_ERRORS, 0);
+      PostServerStatus(ServerStatus::FinishedWithErrors, 0);
     } else {
       OnProcessingFinished();
-      PostServerStatus(SERVER_STATUS_FINISHED, 0);
+      PostServerStatus(ServerStatus::Finished, 0);
     }
   }
 
@@ -99,7 +99,7 @@ bool PrepareProcessing(IPassFunctions& functions, PassInProgress& pass) {
     LogStep("No lists to process.\n");
     return false;
   }
-  PostServerStatus(SERVER_STATUS_PREPARING, 0);
+  PostServerStatus(ServerStatus::Preparing, 0);
   LogStep("Preparing for processing.\n");
   LogStep("Getting in-accounts information.\n");
   functions.GetInAccounts();
@@ -113,21 +113,21 @@ bool PrepareProcessing(IPassFunctions& functions, PassInProgress& pass) {
 
 struct Step {
   const char* announcement;
-  int status;
+  ServerStatus status;
   uint32_t errorFormat;
   uint32_t databaseChanged;  // 0: the step has no such text
   int (IPassFunctions::*call)();
 };
 
-constexpr Step kReceiveStep{"About to start receiving.\n", SERVER_STATUS_RECEIVING, IDS_ERROR_DOWNLOADING, 0,
+constexpr Step kReceiveStep{"About to start receiving.\n", ServerStatus::Receiving, IDS_ERROR_DOWNLOADING, 0,
                             &IPassFunctions::ReceiveAll};
-constexpr Step kApplyRulesStep{"About to start applying the rules.\n", SERVER_STATUS_APPLYING_RULES,
+constexpr Step kApplyRulesStep{"About to start applying the rules.\n", ServerStatus::ApplyingRules,
                                IDS_ERROR_PROCESSING_MESSAGE, IDS_DATABASE_CHANGED, &IPassFunctions::ApplyRules};
-constexpr Step kFollowUpStep{"About to start following up.\n", SERVER_STATUS_FOLLOWING_UP, IDS_ERROR_FOLLOWING_UP,
+constexpr Step kFollowUpStep{"About to start following up.\n", ServerStatus::FollowingUp, IDS_ERROR_FOLLOWING_UP,
                              IDS_DATABASE_CHANGED_FOLLOWING_UP, &IPassFunctions::FollowUp};
-constexpr Step kCleanUpStep{"About to start cleaning-up.\n", SERVER_STATUS_CLEANING_UP,
+constexpr Step kCleanUpStep{"About to start cleaning-up.\n", ServerStatus::CleaningUp,
                             IDS_ERROR_REMOVING_MESSAGES, 0, &IPassFunctions::CleanUpAll};
-constexpr Step kSendStep{"About to start sending.\n", SERVER_STATUS_SENDING, IDS_ERROR_SENDING, 0,
+constexpr Step kSendStep{"About to start sending.\n", ServerStatus::Sending, IDS_ERROR_SENDING, 0,
                          &IPassFunctions::SendAll};
 
 // The step's error format filled with text, which is never read as a format.

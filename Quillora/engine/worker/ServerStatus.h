@@ -7,22 +7,25 @@
 
 #include <cstdint>
 
-enum ServerStatus : int {
-  SERVER_STATUS_PREPARING = 1,
-  SERVER_STATUS_RECEIVING = 2,
-  SERVER_STATUS_APPLYING_RULES = 3,
-  SERVER_STATUS_SENDING = 4,
-  SERVER_STATUS_CLEANING_UP = 5,
-  SERVER_STATUS_FINISHED = 6,
-  SERVER_STATUS_IDLE = 7,
-  SERVER_STATUS_FINISHED_WITH_ERRORS = 8,
-  SERVER_STATUS_INACTIVE = 9,
-  SERVER_STATUS_STOPPED = 10,
-  SERVER_STATUS_MESSAGE_RECEIVED = 11,
-  SERVER_STATUS_MESSAGES_SENT = 12,
-  SERVER_STATUS_MESSAGE_REMOVED = 13,  // understood by the window, never posted here
-  SERVER_STATUS_FOLLOWING_UP = 14,
+enum class ServerStatus : int {
+  Preparing = 1,
+  Receiving = 2,
+  ApplyingRules = 3,
+  Sending = 4,
+  CleaningUp = 5,
+  Finished = 6,
+  Idle = 7,
+  FinishedWithErrors = 8,
+  Inactive = 9,
+  Stopped = 10,
+  MessageReceived = 11,
+  MessagesSent = 12,
+  MessageRemoved = 13,  // understood by the window, never posted here
+  FollowingUp = 14,
 };
 
 // False when no sink is registered (nothing is posted then). Callers ignore the answer.
 bool PostServerStatus(int code, intptr_t value);
+inline bool PostServerStatus(ServerStatus code, intptr_t value) {
+  return PostServerStatus(static_cast<int>(code), value);
+}

@@ -99,12 +99,12 @@ unsigned WorkerThreadProc() {
       if (fullPass) retryNotBefore = SteadyClock::now() + timings.failureBackoff;
       LogAborting(nullptr);
     }
-    PostServerStatus(IsInactive() != 0 ? SERVER_STATUS_INACTIVE : SERVER_STATUS_IDLE, 0);
+    PostServerStatus(IsInactive() != 0 ? ServerStatus::Inactive : ServerStatus::Idle, 0);
     for (int i = 0; i < timings.waitSteps && !IsExitRequested(); ++i) {
       std::this_thread::sleep_for(timings.waitStep);
     }
   }
-  PostServerStatus(SERVER_STATUS_STOPPED, 0);
+  PostServerStatus(ServerStatus::Stopped, 0);
   return 0;
 }
 

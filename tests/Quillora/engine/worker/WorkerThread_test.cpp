@@ -43,7 +43,9 @@ class WorkerTest : public engine_test::EngineTest {
     }
     return false;
   }
-  int CountSeen(int code) { return static_cast<int>(std::count(seen_.begin(), seen_.end(), code)); }
+  int CountSeen(ServerStatus code) {
+    return static_cast<int>(std::count(seen_.begin(), seen_.end(), static_cast<int>(code)));
+  }
 
   std::vector<int> seen_;
 };
@@ -52,17 +54,17 @@ TEST_F(WorkerTest, ADuePassRunsThenTheWorkerIdlesAndStopsWhenAsked) {
   WriteIntSetting(0, "Service", "LastCompleted");
   ASSERT_TRUE(StartWorkerThread());
   EXPECT_FALSE(StartWorkerThread());  // one worker only
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_IDLE) >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 3; }));
   // One pass (the schedule is served), then idle cycles.
   EXPECT_EQ(std::vector<int>(seen_.begin(), seen_.begin() + 8), (std::vector<int>{1, 2, 3, 14, 5, 4, 6, 7}));
-  EXPECT_EQ(CountSeen(SERVER_STATUS_FINISHED), 1);
+  EXPECT_EQ(CountSeen(ServerStatus::Finished), 1);
   StopProcessingAndWait(false);
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_INACTIVE) >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Inactive) >= 1; }));
   const auto start = Clock::now();
   EXPECT_EQ(EndWorkerThread(), 0u);
   EXPECT_LT(Clock::now() - start, 1s);
   WaitFor([] { return false; }, 20ms);
-  EXPECT_EQ(seen_.back(), SERVER_STATUS_STOPPED);
+  EXPECT_EQ(seen_.back(), static_cast<int>(ServerStatus::Stopped));
 }
 
 TEST_F(WorkerTest, StopAndExitDuringAPassReturnWithinBounds) {
@@ -89,10 +91,10 @@ TEST_F(WorkerTest, StopAndExitDuringAPassReturnWithinBounds) {
       EXPECT_EQ(GetWaitDialogState().nesting, 0);
     }
     EXPECT_LT(Clock::now() - start, 1s);
-    ASSERT_TRUE(WaitFor([&] { return CountSeen(exit ? SERVER_STATUS_STOPPED : SERVER_STATUS_INACTIVE) >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(exit ? ServerStatus::Stopped : ServerStatus::Inactive) >= 1; }));
     // The stopped pass finished normally.
-    EXPECT_EQ(CountSeen(SERVER_STATUS_FINISHED), 1);
-    EXPECT_EQ(CountSeen(SERVER_STATUS_FINISHED_WITH_ERRORS), 0);
+    EXPECT_EQ(CountSeen(ServerStatus::Finished), 1);
+    EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 0);
     EndWorkerThread();
   }
 }
@@ -105,11 +107,11 @@ TEST_F(WorkerTest, AFailedPassIsNotRetriedAtOnceButSendReceiveRetriesIt) {
     throw CVekException("server unreachable");
   };
   ASSERT_TRUE(StartWorkerThread());
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_IDLE) >= 6; }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 6; }, 20s));
   EXPECT_EQ(passes.load(), 1);  // several due cycles, one pass
-  EXPECT_EQ(CountSeen(SERVER_STATUS_FINISHED_WITH_ERRORS), 1);
+  EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 1);
   RequestProcessingNow(0);
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_FINISHED_WITH_ERRORS) >= 2; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::FinishedWithErrors) >= 2; }));
   EXPECT_EQ(passes.load(), 2);
 }
 
@@ -117,7 +119,7 @@ TEST_F(WorkerTest, AnExceptionFromThePreparationIsLoggedAndTheWorkerGoesOn) {
   WriteIntSetting(0, "Service", "LastCompleted");
   script_.getInAccounts = [] { throw CVekException("accounts unreadable"); };
   ASSERT_TRUE(StartWorkerThread());
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_IDLE) >= 2; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 2; }));
   EXPECT_EQ(CountInLog("[FATAL]       Aborting: accounts unreadable"), 1) << LogText();
   EXPECT_EQ(IsProcessingInProgress(), 0);
   const auto start = Clock::now();
@@ -129,10 +131,10 @@ TEST_F(WorkerTest, SendOnceIsServedWhileStoppedAndTheServerStaysStopped) {
   WriteIntSetting(0, "Service", "LastCompleted");
   WriteIntSetting(0, "Execution", "AutostartService");  // starts stopped
   ASSERT_TRUE(StartWorkerThread());
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_INACTIVE) >= 2; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Inactive) >= 2; }));
   EXPECT_TRUE(script_.Calls().empty());  // a stopped server does not consult the schedule
   RequestProcessingNow(1);
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_FINISHED) >= 1 && CountSeen(SERVER_STATUS_INACTIVE) >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1 && CountSeen(ServerStatus::Inactive) >= 3; }));
   EXPECT_EQ(script_.Calls(), (std::vector<std::string>{"rules", "send"}));
   EXPECT_EQ(IsInactive(), 1);
   EXPECT_EQ(GetSendOnce(), 0);
@@ -157,7 +159,7 @@ TEST_F(WorkerTest, TheWorkerRunsAtIdlePriorityAndCallsItsHooks) {
     return 1;
   };
   ASSERT_TRUE(StartWorkerThread());
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(SERVER_STATUS_IDLE) >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 3; }));
   EXPECT_EQ(nice.load(), Platform::kIdleNice);
   EXPECT_EQ(senderNice.load(), senderRaised ? Platform::kNormalNice : Platform::kIdleNice);
   EXPECT_EQ(opened.load(), 1);
