@@ -119,15 +119,15 @@ struct Step {
   int (IPassFunctions::*call)();
 };
 
-constexpr Step kReceiveStep{"About to start receiving.\n", ServerStatus::Receiving, IDS_ERROR_DOWNLOADING, 0,
+constexpr Step ReceiveStep{"About to start receiving.\n", ServerStatus::Receiving, IDS_ERROR_DOWNLOADING, 0,
                             &IPassFunctions::ReceiveAll};
-constexpr Step kApplyRulesStep{"About to start applying the rules.\n", ServerStatus::ApplyingRules,
+constexpr Step ApplyRulesStep{"About to start applying the rules.\n", ServerStatus::ApplyingRules,
                                IDS_ERROR_PROCESSING_MESSAGE, IDS_DATABASE_CHANGED, &IPassFunctions::ApplyRules};
-constexpr Step kFollowUpStep{"About to start following up.\n", ServerStatus::FollowingUp, IDS_ERROR_FOLLOWING_UP,
+constexpr Step FollowUpStep{"About to start following up.\n", ServerStatus::FollowingUp, IDS_ERROR_FOLLOWING_UP,
                              IDS_DATABASE_CHANGED_FOLLOWING_UP, &IPassFunctions::FollowUp};
-constexpr Step kCleanUpStep{"About to start cleaning-up.\n", ServerStatus::CleaningUp,
+constexpr Step CleanUpStep{"About to start cleaning-up.\n", ServerStatus::CleaningUp,
                             IDS_ERROR_REMOVING_MESSAGES, 0, &IPassFunctions::CleanUpAll};
-constexpr Step kSendStep{"About to start sending.\n", ServerStatus::Sending, IDS_ERROR_SENDING, 0,
+constexpr Step SendStep{"About to start sending.\n", ServerStatus::Sending, IDS_ERROR_SENDING, 0,
                          &IPassFunctions::SendAll};
 
 // The step's error format filled with text, which is never read as a format.
@@ -180,13 +180,13 @@ PassOutcome RunProcessingPass(bool sendOnly) {
   int error = 0;
   bool failed = false;
   if (PrepareProcessing(*functions, pass)) {
-    bool goOn = sendOnly || RunStep(kReceiveStep, *functions, error);
-    goOn = goOn && RunStep(kApplyRulesStep, *functions, error);
+    bool goOn = sendOnly || RunStep(ReceiveStep, *functions, error);
+    goOn = goOn && RunStep(ApplyRulesStep, *functions, error);
     if (!sendOnly) {
-      goOn = goOn && RunStep(kFollowUpStep, *functions, error);
-      goOn = goOn && RunStep(kCleanUpStep, *functions, error);
+      goOn = goOn && RunStep(FollowUpStep, *functions, error);
+      goOn = goOn && RunStep(CleanUpStep, *functions, error);
     }
-    if (goOn) RunStep(kSendStep, *functions, error);
+    if (goOn) RunStep(SendStep, *functions, error);
     failed = error == 1 && !IsStopRequested();
   }
   FinishProcessing(failed, pass);
