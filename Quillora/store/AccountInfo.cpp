@@ -85,6 +85,9 @@ std::string MakeFolderName(const std::string& accountName)
 
 std::string GetInboxFolder(CMailingList& list)
 {
+    // Without sharing the name holds the GUID, which must then have its proper form.
+    if (!list.IsInboxShared() && !IsGuidText(list.GetGuid()))
+        return {};
     return JoinPath(JoinPath(GetAppDataFolder(), kInboxFolder), MakeFolderName(GetInAccountName(list)));
 }
 

@@ -7,9 +7,10 @@
 // An incoming account is named login + "@" + server, in lower case, so autoresponders that
 // share their inbox and have the same login and server meet in one account; without
 // sharing, " - " and the GUID are added, so each has its own. An outgoing account is named
-// by the GUID. Folder names are account names with < > : " / \ | made hyphens; an
-// outgoing folder exists only for a GUID of the GUID text form (a row from a restored
-// archive must not steer the send daemon's writes elsewhere).
+// by the GUID. Folder names are account names with < > : " / \ | made hyphens. A folder
+// whose name would hold the GUID exists only for a GUID of the GUID text form: a row from
+// a restored archive must not steer writes or deletes elsewhere. Without one the folder is
+// "" (missing), which nothing writes to and nothing removes.
 //
 // The passwords are plain in memory only, to be handed on to the POP3 client and the send
 // daemon; they are never logged.
@@ -51,7 +52,8 @@ std::string GetInAccountName(CMailingList& list);
 std::string GetOutAccountName(CMailingList& list);
 // The account name with < > : " / \ | made hyphens.
 std::string MakeFolderName(const std::string& accountName);
-// The data folder, "Mail\Inbox" and the incoming account's folder name.
+// The data folder, "Mail\Inbox" and the incoming account's folder name; "" when the name
+// holds a GUID that is not a GUID text.
 std::string GetInboxFolder(CMailingList& list);
 // The data folder, "Mail\Outbox" and the GUID; "" when the GUID is not a GUID text.
 std::string GetOutboxFolder(CMailingList& list);

@@ -107,10 +107,14 @@ TEST_F(AccountInfoTest, OutgoingAccountFields)
     EXPECT_EQ(info.PopHost, "pop.example.org");
     EXPECT_EQ(info.PopLoginPassword, "poppw");
 
-    // A GUID that is no GUID text never becomes a folder.
+    // A GUID that is no GUID text never becomes a folder; a shared inbox does not hold it.
     for (const char* guid : {"..", "", "../../elsewhere"}) {
         list.SetString(13, guid);
         EXPECT_EQ(GetOutboxFolder(list), "") << guid;
+        EXPECT_EQ(GetInboxFolder(list), "") << guid;
+        list.SetInboxShared(true);
+        EXPECT_EQ(GetFileName(GetInboxFolder(list)), "pop@pop.example.org") << guid;
+        list.SetInboxShared(false);
     }
 }
 
