@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -202,6 +203,29 @@ TEST_F(MembersTest, RemoveAllEmptiesTheTableAndItsIndex)
     EXPECT_EQ(members_.GetCount(), 0);
     EXPECT_FALSE(FileExists(folder_ / "1.MBR.IDX"));
     EXPECT_EQ(members_.FindByEmail("a@x.org"), -1);
+}
+
+TEST_F(MembersTest, TwoThreadsAddingThroughTheirOwnTablesKeepOneIndex)
+{
+    // The GUI's and the worker's table objects on one file, both adding at once.
+    constexpr int kEach = 150;
+    auto add = [&](const char* prefix) {
+        CMembers own(folder_ / "1.MBR", false);
+        for (int i = 0; i < kEach; ++i)
+            own.Add(prefix + std::to_string(i) + "@x.org", "Name");
+    };
+    std::thread gui(add, "gui");
+    std::thread worker(add, "worker");
+    gui.join();
+    worker.join();
+    EXPECT_EQ(members_.GetCount(), 2 * kEach);
+    for (const char* prefix : {"gui", "worker"})
+        for (int i = 0; i < kEach; ++i) {
+            const std::string address = prefix + std::to_string(i) + "@x.org";
+            const int record = members_.FindByEmail(address);
+            ASSERT_GE(record, 0) << address;
+            EXPECT_EQ(members_.GetAt(record).GetEmail(), address);
+        }
 }
 
 }  // namespace
