@@ -15,7 +15,12 @@ std::array<CSTableColumnDef, CMemberCustomFields::kFieldCount + 1> MakeNameColum
     return columns;
 }
 
-const std::array<CSTableColumnDef, CMemberCustomFields::kFieldCount + 1> kNameColumns = MakeNameColumns();
+// Built on first use, so a table opened during another unit's static set-up finds it made.
+const CSTableColumnDef* NameColumns()
+{
+    static const std::array<CSTableColumnDef, CMemberCustomFields::kFieldCount + 1> columns = MakeNameColumns();
+    return columns.data();
+}
 
 const CSTableColumnDef kCustomFieldColumns[] = {
     {kColumnText, 64, 0x200, ""},    {kColumnText, 4096, 0x200, ""}, {kColumnText, 1, 0x200, ""},
@@ -30,14 +35,14 @@ constexpr int kNamesRow = 0;
 // ---- CMemberCustomFields ----
 
 CMemberCustomFields::CMemberCustomFields(const std::string& path, bool readOnly)
-    : CSSArrayBase(path, kNameColumns.data(), readOnly)
+    : CSSArrayBase(path, NameColumns(), readOnly)
 {
     EnsureDefaultNames();
 }
 
 const CSTableColumnDef* CMemberCustomFields::GetSchema()
 {
-    return kNameColumns.data();
+    return NameColumns();
 }
 
 void CMemberCustomFields::EnsureDefaultNames()

@@ -30,11 +30,16 @@ std::array<CSTableColumnDef, kMemberColumnCount + 1> MakeMemberColumns()
     return columns;
 }
 
-const std::array<CSTableColumnDef, kMemberColumnCount + 1> kMemberColumns = MakeMemberColumns();
+// Built on first use, so a table opened during another unit's static set-up finds it made.
+const std::array<CSTableColumnDef, kMemberColumnCount + 1>& MemberColumns()
+{
+    static const std::array<CSTableColumnDef, kMemberColumnCount + 1> columns = MakeMemberColumns();
+    return columns;
+}
 
 int ColumnWidth(int column)
 {
-    return kMemberColumns[static_cast<size_t>(column - 1)].size;
+    return MemberColumns()[static_cast<size_t>(column - 1)].size;
 }
 
 bool Contains(const std::string& text, const std::string& pattern)
@@ -46,7 +51,7 @@ bool Contains(const std::string& text, const std::string& pattern)
 
 const CSTableColumnDef* CMember::GetColumns()
 {
-    return kMemberColumns.data();
+    return MemberColumns().data();
 }
 
 bool CMember::IsStorableEmail(const std::string& email)
