@@ -1,0 +1,173 @@
+// The autoresponder table and an autoresponder's files as one unit (see MailingLists.h).
+#include "Quillora/store/MailingLists.h"
+
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/engine/services/RepairListRules.h"
+#include "Quillora/store/ActivityLog.h"
+#include "Quillora/store/CustomFields.h"
+#include "Quillora/store/Members.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_fileSetLock;
+std::shared_ptr<IListFileSet> g_rulesFiles;
+std::shared_ptr<IListFileSet> g_followUpFiles;
+
+std::shared_ptr<IListFileSet> Installed(const std::shared_ptr<IListFileSet>& slot)
+{
+    std::lock_guard<std::mutex> guard(g_fileSetLock);
+    return slot;
+}
+
+std::shared_ptr<IListFileSet> RulesFiles()
+{
+    return Installed(g_rulesFiles);
+}
+
+std::shared_ptr<IListFileSet> FollowUpFiles()
+{
+    return Installed(g_followUpFiles);
+}
+
+}  // namespace
+
+void SetListRulesFiles(std::shared_ptr<IListFileSet> files)
+{
+    std::lock_guard<std::mutex> guard(g_fileSetLock);
+    g_rulesFiles = std::move(files);
+}
+
+void SetListFollowUpFiles(std::shared_ptr<IListFileSet> files)
+{
+    std::lock_guard<std::mutex> guard(g_fileSetLock);
+    g_followUpFiles = std::move(files);
+}
+
+// ---- CMailingLists ----
+
+int CMailingLists::FindByGuid(const std::string& guid)
+{
+    const int count = GetCount();
+    for (int row = 0; row < count; ++row) {
+        CMailingList list = GetAt(row);
+        if (!list.IsDeleted() && list.GetGuid() == guid)
+            return row;
+    }
+    return -1;
+}
+
+CMailingLists& GetMailingLists(bool readOnly)
+{
+    static CMailingLists lists(JoinPath(GetAppDataFolder(), kListsFileName), readOnly);
+    return lists;
+}
+
+// ---- CMailingList: its files ----
+
+std::string CMailingList::GetFilePath(const char* extension)
+{
+    const std::string name = std::to_string(static_cast<unsigned>(GetId())) + "." + extension;
+    return JoinPath(GetFolderPath(m_table->GetFilePath()), name);
+}
+
+std::unique_ptr<CMembers> CMailingList::GetMembers()
+{
+    return std::make_unique<CMembers>(GetFilePath("MBR"), m_table->IsReadOnly());
+}
+
+std::unique_ptr<CCustomFields> CMailingList::GetCustomFields()
+{
+    return std::make_unique<CCustomFields>(GetFilePath("CFD"), m_table->IsReadOnly());
+}
+
+std::unique_ptr<CActivityLog> CMailingList::GetActivityLog()
+{
+    return std::make_unique<CActivityLog>(GetFilePath("ACL"), m_table->IsReadOnly());
+}
+
+std::unique_ptr<CMemberCustomFields> CMailingList::GetMemberCustomFields()
+{
+    return std::make_unique<CMemberCustomFields>(GetFilePath("MCF"), m_table->IsReadOnly());
+}
+
+void CMailingList::Initialize()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    GetMembers();
+    if (auto rules = RulesFiles())
+        rules->Open(*this);
+    GetCustomFields();
+    if (auto followUps = FollowUpFiles())
+        followUps->Open(*this);
+    GetActivityLog();
+    // Also gives an empty names table its row of default names.
+    GetMemberCustomFields();
+    (void)RepairListRules(*this);
+}
+
+void CMailingList::Delete()
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    // Each emptied file goes from the disk when its table object is released here.
+    GetMembers()->RemoveAll();
+    if (auto rules = RulesFiles())
+        rules->Delete(*this);
+    GetCustomFields()->RemoveAll();
+    if (auto followUps = FollowUpFiles())
+        followUps->Delete(*this);
+    GetActivityLog()->RemoveAll();
+    GetMemberCustomFields()->RemoveAll();
+    CSSRecord::Delete();
+}
+
+void CMailingList::CopyFrom(CMailingList& source)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    SetName(source.GetName());
+    SetDescription(source.GetDescription());
+    SetUsage(source.GetUsage());
+    SetPop3Server(source.GetPop3Server());
+    SetPop3Login(source.GetPop3Login());
+    // Passwords go through their plain form: a copied reference would share one entry of
+    // the side file, and the next change of either password would change both.
+    SetPop3Password(source.GetPop3Password());
+    SetSmtpServer(source.GetSmtpServer());
+    SetSmtpLogin(source.GetSmtpLogin());
+    SetSmtpPassword(source.GetSmtpPassword());
+    SetSmtpAuthentication(source.GetSmtpAuthentication());
+    SetPopBeforeSmtp(source.IsPopBeforeSmtp());
+    SetSmtpConnections(source.GetSmtpConnections());
+    SetInboxShared(source.IsInboxShared());
+    SetEnabled(source.IsEnabled());
+    SetSendWindow(source.IsSendWindow());
+    SetSendWindowDays(source.GetSendWindowDays());
+    SetSendWindowTimes(source.IsSendWindowTimes());
+    SetSendWindowFrom(source.GetSendWindowFrom());
+    SetSendWindowTo(source.GetSendWindowTo());
+    SetBounceHandling(source.IsBounceHandling());
+    SetBounceHandlingOptions(source.GetBounceHandlingOptions());
+    SetSimple(source.IsSimple());
+    SetLoopProtection(source.GetLoopProtection());
+    SetRedirectLoops(source.IsRedirectLoops());
+    SetRedirectAddress(source.GetRedirectAddress());
+    SetDirectDelivery(source.IsDirectDelivery());
+    SetDnsServer(source.GetDnsServer());
+    SetDnsFallback(source.IsDnsFallback());
+    SetDirectLogin(source.IsDirectLogin());
+    SetDirectHostName(source.GetDirectHostName());
+    SetDirectLoginName(source.GetDirectLoginName());
+    SetDirectPassword(source.GetDirectPassword());
+    SetPopBeforeDirect(source.IsPopBeforeDirect());
+    SetMaxMessagesPerConnection(source.GetMaxMessagesPerConnection());
+
+    GetMembers()->CopyFrom(*source.GetMembers());
+    if (auto rules = RulesFiles())
+        rules->CopyFrom(*this, source);
+    GetCustomFields()->CopyFrom(*source.GetCustomFields());
+    if (auto followUps = FollowUpFiles())
+        followUps->CopyFrom(*this, source);
+    GetMemberCustomFields()->CopyFrom(*source.GetMemberCustomFields());
+}

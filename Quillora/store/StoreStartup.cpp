@@ -1,0 +1,16 @@
+// The record store's start-up duty (see StoreStartup.h).
+#include "Quillora/store/StoreStartup.h"
+
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/store/SortedIndex.h"
+
+bool BeginStoreSession()
+{
+    static const CSettingKey kWasShutDown{"Execution", "WasShutDown", "", 1};
+    if (ReadIntSettingByKey(kWasShutDown) == 1) {
+        WriteIntSettingByKey(0, kWasShutDown);
+        return true;
+    }
+    SetVerifyIndexesOnFirstUse(true);
+    return false;
+}
