@@ -299,7 +299,14 @@ bool CDispatcher::Update(CSubjectChange* change) {
     SetLastErrorToInvalidArguments(kUnit, kNoChangeLine);
     return false;
   }
-  return true;  // nothing is cached: every value is read where it is used
+  // Every value is read where it is used; only the sender slots were sized at Initialize,
+  // so a raised MaxConnections (the keys are written after registration) adds slots.
+  auto* configuration = dynamic_cast<CConfigurationChange*>(change);
+  if (configuration != nullptr && configuration->key == "MaxConnections") {
+    const size_t wanted = static_cast<size_t>(GetMaxConnections());
+    if (wanted > m_senders.size()) m_senders.resize(wanted);
+  }
+  return true;
 }
 
 void CDispatcher::OnSendSucceeded(const std::string& messageFile) {

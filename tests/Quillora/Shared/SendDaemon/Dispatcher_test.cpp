@@ -197,6 +197,17 @@ TEST_F(DispatcherTest, WithEveryJobOutOrNoSenderIdleAStepIsBusyAndTouchesNothing
   EXPECT_EQ(CountIn(account_), 1u);
 }
 
+TEST_F(DispatcherTest, MaxConnectionsWrittenAfterInitializeTakesEffectAtOnce) {
+  g_pauseMs = 60000;
+  for (int i = 0; i < 4; ++i) Queue(MessageText("parallel " + std::to_string(i)));
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  ASSERT_TRUE(config_->Set("MaxConnections", "3"));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(dispatcher.Dispatch());
+  EXPECT_EQ(CountIn(account_ / ".Queue"), 3u);
+  EXPECT_EQ(CountIn(account_), 1u);
+}
+
 TEST_F(DispatcherTest, EmptyUnregisteredAndRefusedAccounts) {
   CDispatcher dispatcher;
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
