@@ -50,9 +50,14 @@ void CMessageSender::RequestStop() {
   m_stopSignal.notify_all();
 }
 
-bool CMessageSender::WaitForStopRequest(std::chrono::milliseconds timeout) {
+bool CMessageSender::WaitForStopRequest(std::chrono::milliseconds timeout, const std::function<bool()>& endEarly) {
   std::unique_lock<std::mutex> guard(m_jobLock);
-  return m_stopSignal.wait_for(guard, timeout, [this] { return m_stop.load(); });
+  return m_stopSignal.wait_for(guard, timeout, [&] { return m_stop.load() || (endEarly && endEarly()); });
+}
+
+void CMessageSender::WakeWaits() {
+  { std::lock_guard<std::mutex> guard(m_jobLock); }
+  m_stopSignal.notify_all();
 }
 
 void CMessageSender::StartThread() {

@@ -103,14 +103,17 @@ class CMessageSender {
 
   std::shared_ptr<const LastDelivery> GetLastDelivery() const;
   bool IsStopRequested() const { return m_stop.load(); }
-  // Waits up to the time given; true as soon as a stop is requested (also before).
-  bool WaitForStopRequest(std::chrono::milliseconds timeout);
+  // Waits up to the time given; true as soon as a stop is requested (also before), or
+  // as soon as endEarly (when given) answers true after a WakeWaits.
+  bool WaitForStopRequest(std::chrono::milliseconds timeout, const std::function<bool()>& endEarly = {});
   // Set after every job once the sender is idle again; not owned.
   void SetIdleEvent(Platform::Event* idleEvent) { m_idleEvent.store(idleEvent); }
 
  protected:
   // Sets the sticky stop request and wakes the thread and every WaitForStopRequest.
   void RequestStop();
+  // Wakes every WaitForStopRequest to test its endEarly again.
+  void WakeWaits();
 
  private:
   void ThreadProc();

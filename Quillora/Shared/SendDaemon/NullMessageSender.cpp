@@ -1,8 +1,6 @@
 // The null sender: a copy into a folder and a pause.
 #include "Quillora/Shared/SendDaemon/NullMessageSender.h"
 
-#include <thread>
-
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
@@ -19,13 +17,13 @@ bool CNullMessageSender::Send(CConfiguration* configuration, const std::string& 
   std::string copy;
   const bool sent = CopyMessageToFolder(messageFile, target, copy);
   if (sent) LogVerbose("*** Message " + messageFile + " sent successfully using null message sender.");
-  for (int step = 0; step < 300 && !m_cancel.load() && !IsStopRequested(); ++step)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitForStopRequest(std::chrono::milliseconds(300), [this] { return m_cancel.load(); });
   return sent;
 }
 
 bool CNullMessageSender::Stop() {
   m_cancel.store(true);
+  WakeWaits();
   return true;
 }
 
