@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <random>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,15 +32,39 @@ bool FailWithErrno(int err) {
 
 void RemoveQuietly(const std::string& path) { ::unlink(ToSystemPath(path).c_str()); }
 
-// Renames source onto a new unique name in folder. The name is reserved first (an empty
-// file made with O_EXCL under the unique-name lock) and the rename replaces it in one
-// step. EXDEV is left in errno for the caller.
+// A decimal name of the form that the unique-name functions give (Folders.h).
+std::string RandomMessageName() {
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<int> part(0, 32767);
+  const int first = part(generator);
+  return std::to_string(first * part(generator)) + ".eml";
+}
+
+// Renames source onto a new unique name "n.eml" in folder. The rename itself claims the
+// name (RENAME_NOREPLACE fails on a name that exists), so no empty placeholder is ever
+// visible to a reader. On a file system without that flag the name is reserved first
+// (an empty file made with O_EXCL) and the rename replaces it in one step. EXDEV is left
+// in renameErrno for the caller.
 bool RenameOntoUniqueName(const std::string& source, const std::string& folder, std::string& newPath,
                           int& renameErrno) {
   renameErrno = 0;
+  const std::string from = ToSystemPath(source);
+  for (;;) {
+    const std::string candidate = JoinPath(folder, RandomMessageName());
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, ToSystemPath(candidate).c_str(), RENAME_NOREPLACE) == 0) {
+      newPath = candidate;
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) {
+      renameErrno = errno;
+      return FailWithErrno(renameErrno);
+    }
+    break;
+  }
   std::string reserved;
   if (!TryCreateUniqueFile(folder, "eml", reserved)) return false;
-  if (::rename(ToSystemPath(source).c_str(), ToSystemPath(reserved).c_str()) != 0) {
+  if (::rename(from.c_str(), ToSystemPath(reserved).c_str()) != 0) {
     renameErrno = errno;
     RemoveQuietly(reserved);
     return FailWithErrno(renameErrno);

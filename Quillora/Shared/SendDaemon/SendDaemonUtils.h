@@ -1,14 +1,16 @@
 // Copying, writing and moving message files into a folder of the send daemon, and the
 // small folder helpers under the account and batch folders.
 //
-// Every new message file gets a new unique name "n.eml" (Folders.h) in the target folder.
-// A file never shows up there half written: copies and written texts are made under a
-// unique temporary name "n.tmp", which no reader of "*.eml" picks up, and then renamed
-// onto the unique name. A move is one rename onto the reserved name, so a crash leaves
-// the message in exactly one folder; only across file systems is it a copy (made the same
-// way) followed by deleting the source, and when that deletion fails the copy is removed
-// again. At most an empty reserved "n.eml" can be left by a crash between reserving the
-// name and the rename; it holds no message.
+// Every new message file gets a new unique name "n.eml" in the target folder, of the form
+// the unique-name functions give (Folders.h). A file never shows up there half written:
+// copies and written texts are made under a unique temporary name "n.tmp", which no
+// reader of "*.eml" picks up, and then renamed onto the new name. A move is one rename
+// that claims a free name (it never replaces a file), so a crash leaves the message in
+// exactly one folder; only across file systems is it a copy (made the same way) followed
+// by deleting the source, and when that deletion fails the copy is removed again. On a
+// file system that cannot rename without replacing, the name is first reserved by an
+// empty file that the rename replaces; a crash between the two leaves that empty file,
+// which holds no message.
 //
 // All functions answer false with the reason as the last error.
 #pragma once

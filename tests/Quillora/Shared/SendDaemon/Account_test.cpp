@@ -1,6 +1,7 @@
 #include "Quillora/Shared/SendDaemon/Account.h"
 
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
@@ -47,6 +48,30 @@ TEST_F(AccountTest, QueueingFillsABatchWithTwoThousandMessagesThenOpensAnother) 
     EXPECT_NE(ReadAll(entry.path()).find("Subject: 2001st\r\n"), std::string::npos);
   }
   for (const auto& entry : fs::directory_iterator(batch)) EXPECT_NE(entry.path().extension(), ".tmp");
+}
+
+TEST_F(AccountTest, AReaderNeverSeesAQueuedMessageHalfWrittenOrEmpty) {
+  const std::string account = (base_ / "acct").string();
+  const std::string text = MessageText("big") + std::string(200000, 'x') + "\nEND\n";
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::vector<std::string> names;
+    int index = 0;
+    for (int i = 0; i < 60; ++i) EXPECT_TRUE(QueueMessageText(text, account, index, names));
+    done = true;
+  });
+  size_t seen = 0;
+  while (!done.load()) {
+    for (const fs::path& file : MessagesIn(account)) {
+      const std::string bytes = ReadAll(file);
+      if (!fs::exists(file)) continue;
+      ASSERT_TRUE(bytes.size() > 5 && bytes.ends_with("END\r\n")) << file << " has " << bytes.size() << " bytes";
+      ++seen;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(CountIn(account), 60u);
+  EXPECT_GT(seen, 0u);
 }
 
 TEST_F(AccountTest, ABatchOfTheDaemonTakesOneMoreAtFiveThousandThenANewOneOpens) {
