@@ -1,7 +1,6 @@
 // The sender thread and its jobs.
 #include "Quillora/Shared/SendDaemon/MessageSender.h"
 
-#include <cerrno>
 #include <limits>
 #include <system_error>
 

@@ -18,7 +18,6 @@ constexpr int kSetValueEmptyLine = 249;
 constexpr int kSetValueUnknownLine = 255;
 constexpr int kDispatcherArgumentsLine = 482;
 constexpr int kAccountUnknownLine = 529;
-constexpr int kNoSlotLine = 537;
 constexpr int kNoDispatcherLine = 607;
 constexpr int kCheckFailedLine = 955;
 constexpr int kSaveCheckerLine = 992;

@@ -15,6 +15,7 @@
 // All functions answer false with the reason as the last error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
