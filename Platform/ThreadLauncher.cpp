@@ -16,7 +16,16 @@
 namespace Platform {
 namespace {
 
-pid_t CurrentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+id_t CurrentThreadId() { return static_cast<id_t>(::syscall(SYS_gettid)); }
+
+// A launcher first made from a lowered thread goes back to nice 0 when it has the right
+// (CAP_SYS_NICE or room under RLIMIT_NICE); without it, it keeps the lowered value.
+void ReturnToNormalPriority() {
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, CurrentThreadId());
+  if (errno == 0 && nice > 0 && ::setpriority(PRIO_PROCESS, CurrentThreadId(), 0) != 0)
+    PlatformErrorFromErrno(errno);
+}
 
 struct StartRequest {
   std::function<void()> body;
@@ -43,8 +52,7 @@ class Launcher {
 
  private:
   void Run() {
-    // Made from a lowered thread: back to the program's priority when allowed.
-    if (GetCurrentThreadNice() > 0) SetCurrentThreadNice(0);
+    ReturnToNormalPriority();
     for (;;) {
       StartRequest* request = nullptr;
       {
@@ -76,16 +84,5 @@ Launcher& TheLauncher() {
 void PrepareThreadLauncher() { TheLauncher(); }
 
 std::thread StartLauncherThread(std::function<void()> body) { return TheLauncher().Start(std::move(body)); }
-
-int GetCurrentThreadNice() {
-  errno = 0;
-  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
-}
-
-bool SetCurrentThreadNice(int nice) {
-  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), nice) == 0) return true;
-  PlatformErrorFromErrno(errno);
-  return false;
-}
 
 }  // namespace Platform

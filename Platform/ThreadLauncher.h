@@ -22,9 +22,4 @@ void PrepareThreadLauncher();
 // thread cannot be created.
 std::thread StartLauncherThread(std::function<void()> body);
 
-// The calling thread's own nice value, and setting it (false with the last platform
-// error when the system refuses, as for a lower value without the right).
-int GetCurrentThreadNice();
-bool SetCurrentThreadNice(int nice);
-
 }  // namespace Platform

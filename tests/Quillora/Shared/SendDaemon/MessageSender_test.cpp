@@ -1,6 +1,10 @@
 #include "Quillora/Shared/SendDaemon/MessageSender.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <limits>
 #include <thread>
 
@@ -19,13 +23,22 @@ using namespace senddaemon_test;
 using SenderTest = test_home::FolderPerTest;
 using namespace std::chrono_literals;
 
+// The calling thread's own nice value (setpriority addresses one thread by its id).
+int ThreadNice() {
+  errno = 0;
+  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+}
+bool SetThreadNice(int nice) {
+  return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), nice) == 0;
+}
+
 // Waits for a stop (at most `pause`) in every Send and records the thread's nice value.
 class PausingSender : public CMessageSender {
  public:
   explicit PausingSender(std::chrono::milliseconds pause) : CMessageSender(true), m_pause(pause) {}
   ~PausingSender() override { StopThread(); }
   bool Send(CConfiguration*, const std::string&, const std::string&, const std::string&) override {
-    nice = Platform::GetCurrentThreadNice();
+    nice = ThreadNice();
     return !WaitForStopRequest(m_pause);
   }
   bool Disconnect() override { return true; }
@@ -110,12 +123,12 @@ TEST_F(SenderTest, AStopEndsALongWaitAtOnceIsStickyAndTheJobIsReportedFailed) {
 
 TEST_F(SenderTest, SenderThreadsRunAtNormalPriorityWhenALoweredThreadStartsThem) {
   Platform::PrepareThreadLauncher();  // as the program does on its main thread
-  const int normal = Platform::GetCurrentThreadNice();
+  const int normal = ThreadNice();
   int workerNice = 0;
   int senderNice = 0;
   std::thread worker([&] {
-    ASSERT_TRUE(Platform::SetCurrentThreadNice(19));
-    workerNice = Platform::GetCurrentThreadNice();
+    ASSERT_TRUE(SetThreadNice(19));
+    workerNice = ThreadNice();
     Outcomes outcomes;
     PausingSender sender(0ms);
     ASSERT_TRUE(sender.SendInSeparateThread(nullptr, "a@x", "b@x", "n.eml", &outcomes));
