@@ -1,0 +1,387 @@
+// One account's dispatch steps and the filing of their outcomes.
+#include "Quillora/Shared/SendDaemon/Dispatcher.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/SendDaemon/Configuration.h"
+#include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
+#include "Quillora/Shared/Utility/AddressList.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/gui/hooks/WaitDialog.h"
+
+namespace SendDaemon {
+namespace {
+
+constexpr const char* kUnit = "Dispatcher";
+constexpr int kSendMethodLine = 168;
+constexpr int kSendersFailedLine = 238;
+constexpr int kNoSendersLine = 245;
+constexpr int kNoConfigurationLine = 394;
+constexpr int kNoChangeLine = 506;
+constexpr int kUnregisterNoConfigurationLine = 678;
+constexpr int64_t kBlockedHoldSeconds = 3600;
+
+void LogDebug(const std::string& text) { WriteLog(LOGKIND_DEBUG, text); }
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string MoveErrorLine(const std::string& file, const std::string& folder) {
+  return "Error while moving message \"" + file + "\" to \"" + folder + "\" folder: " + GetLastErrorText();
+}
+
+}  // namespace
+
+bool GetMessageInfo(const std::string& messageFile, std::string& senderAddress, std::string& recipients) {
+  CMimeHeader header;
+  if (!header.LoadFromFile(messageFile)) return false;
+  std::string sender = header.GetHeader("X-Vek-Sender-Override");
+  if (sender.empty()) sender = header.GetHeader("From");
+  std::string list = header.GetHeader("X-Vek-Recipient-Override");
+  if (list.empty()) list = header.GetHeader("To");
+  for (const char* copies : {"CC", "BCC"}) {
+    const std::string more = header.GetHeader(copies);
+    if (more.empty()) continue;
+    if (!list.empty()) list += ",";
+    list += more;
+  }
+  senderAddress = Trimmed(GetFirstAddress(sender)).empty() ? std::string() : GetEmailAddress(GetFirstAddress(sender));
+  recipients.clear();
+  for (int next = 0; next >= 0 && static_cast<size_t>(next) < list.size();) {
+    std::string item;
+    next = NextAddressListItem(list, next, &item);
+    if (Trimmed(item).empty()) continue;
+    if (!recipients.empty()) recipients += ",";
+    recipients += GetEmailAddress(item);
+  }
+  if (senderAddress.empty()) {
+    SetLastErrorText(std::string("The message has no sender address."));
+    return false;
+  }
+  if (recipients.empty()) {
+    SetLastErrorText(std::string("The message has no recipient."));
+    return false;
+  }
+  return true;
+}
+
+CDispatcher::~CDispatcher() {
+  CancelSenders();
+  WaitForSenders(5);
+  ClearSenders();
+}
+
+bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* configuration,
+                             IDispatcher_SendMessageEvents* events) {
+  CancelSenders();
+  WaitForSenders(-1);
+  ClearSenders();
+  LogDebug("CDispatcher::Initialize (\"" + rootFolder + "\")");
+  m_accountName = rootFolder;
+  if (m_configuration != nullptr && m_configuration != configuration) m_configuration->Detach(this);
+  m_configuration = configuration;
+  if (m_configuration != nullptr && !m_configuration->HasObserver(this)) m_configuration->Attach(this);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_activeCount = 0;
+  }
+  if (!m_account.SetRootFolder(rootFolder)) return false;
+  LogDebug("Initialized account");
+  if (!ReleaseBlockedMessages() || !UndoQueueFolder()) return false;
+  LogDebug("Queue folder undone");
+  m_iterator.Initialize(rootFolder);
+  LogDebug("Message iterator initialized");
+  m_events = events;
+  return InitializeSenders();
+}
+
+bool CDispatcher::Dispatch() {
+  m_lastStep = Step::Busy;
+  if (GetActiveCount() >= GetMaxConnections()) return true;
+  m_lastStep = Step::Nothing;
+  if (IsBeingUnregistered()) {
+    SetLastErrorText("The account \"" + m_accountName + "\" is being unregistered.");
+    return false;
+  }
+  if (DispatchNextWithRestart()) return true;
+  DisconnectSenders();
+  return false;
+}
+
+bool CDispatcher::DispatchNextWithRestart() {
+  // A step that found every sender busy stays on its message for the next step.
+  Outcome outcome = DispatchNext();
+  if (outcome == Outcome::Busy) return true;
+  if (m_iterator.MoveNext()) return outcome == Outcome::Progress;
+  // From the beginning again, so that files added meanwhile and files passed over are seen.
+  m_iterator.MoveFirst();
+  if (outcome == Outcome::Progress) return true;
+  outcome = DispatchNext();
+  if (outcome == Outcome::Busy) return true;
+  m_iterator.MoveNext();
+  return outcome == Outcome::Progress;
+}
+
+CDispatcher::Outcome CDispatcher::DispatchNext() {
+  std::string messageFile;
+  if (!m_iterator.GetCurrentMessage(messageFile)) return Outcome::Nothing;
+
+  CMessageSender* sender = FindIdleSender();
+  if (sender == nullptr) sender = CreateSenderInFreeSlot();
+  if (sender == nullptr) {
+    if (GetActiveCount() > 0 || AnySenderBusy()) {
+      m_lastStep = Step::Busy;
+      return Outcome::Busy;
+    }
+    SetLastErrorText(std::string("No available senders."));
+    return Outcome::Failed;
+  }
+  m_lastStep = Step::Progress;
+
+  std::string senderAddress, recipients;
+  if (!GetMessageInfo(messageFile, senderAddress, recipients)) {
+    WriteLog(LOGKIND_ERROR, "Message \"" + messageFile + "\" cannot be sent: " + GetLastErrorText());
+    MoveToFolder(messageFile, ".Errors", true);
+    return Outcome::Progress;
+  }
+  if (m_events != nullptr && !m_events->CanDispatchMessage(m_configuration, messageFile)) {
+    MoveToFolder(messageFile, ".Blocked", false);
+    return Outcome::Progress;
+  }
+  LogDebug("Dispatching message " + messageFile);
+  return DispatchMessage(messageFile, sender, senderAddress, recipients);
+}
+
+CDispatcher::Outcome CDispatcher::DispatchMessage(const std::string& messageFile, CMessageSender* sender,
+                                                  const std::string& senderAddress, const std::string& recipients) {
+  CBatchFolder queue;
+  std::string queued;
+  if (!m_account.OpenQueueFolder(queue) || !queue.AddMessageGetPath(messageFile, true, true, queued))
+    return Outcome::Failed;
+  if (m_configuration == nullptr) {
+    WriteLog(LOGKIND_ERROR, InternalErrorText(kUnit, kNoConfigurationLine));
+    return Outcome::Failed;
+  }
+  LogDebug("CDispatcher::SendMessage");
+  LogDebug("Got message info!");
+  ChangeActiveCount(+1);
+  if (!sender->SendInSeparateThread(m_configuration, senderAddress, recipients, queued, this)) {
+    // The file stays in .Queue until the next Initialize returns it.
+    ChangeActiveCount(-1);
+    return Outcome::Failed;
+  }
+  return Outcome::Progress;
+}
+
+CMessageSender* CDispatcher::FindIdleSender() {
+  const std::string method = GetSendMethod();
+  CMessageSender* chosen = nullptr;
+  double chosenSince = 0;
+  for (const auto& sender : m_senders) {
+    if (!sender || sender->IsBusy() || sender->IsStopRequested() || sender->GetName() != method) continue;
+    const double since = sender->GetLastDelivery()->GetSecondsSince();
+    if (chosen == nullptr || since < chosenSince) {
+      chosen = sender.get();
+      chosenSince = since;
+    }
+  }
+  return chosen;
+}
+
+CMessageSender* CDispatcher::CreateSenderInFreeSlot() {
+  for (auto& slot : m_senders) {
+    if (slot) continue;
+    slot.reset(GetSenderFactory().CreateSender(GetSendMethod()));
+    if (slot) slot->SetIdleEvent(m_senderIdleEvent);
+    return slot.get();
+  }
+  SetLastErrorText(std::string("No available senders."));
+  return nullptr;
+}
+
+bool CDispatcher::AnySenderBusy() {
+  for (const auto& sender : m_senders)
+    if (sender && sender->IsBusy()) return true;
+  return false;
+}
+
+bool CDispatcher::IsBusy() const { return GetActiveCount() > 0; }
+
+void CDispatcher::WaitForSenders(int seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    PumpWaitMessages();
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (m_activeCount <= 0) return;
+    if (seconds != -1 && std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds)) return;
+    m_activeChanged.wait_for(guard, std::chrono::milliseconds(50));
+  }
+}
+
+void CDispatcher::CancelSenders() {
+  for (const auto& sender : m_senders)
+    if (sender && sender->IsBusy()) sender->Stop();
+}
+
+void CDispatcher::DisconnectSenders() {
+  for (const auto& sender : m_senders)
+    if (sender) sender->Disconnect();
+}
+
+void CDispatcher::ClearSenders() { m_senders.clear(); }
+
+bool CDispatcher::InitializeSenders() {
+  try {
+    const int count = GetMaxConnections();
+    WriteLog(LOGKIND_DEBUG, "InitializeSenders()  MaxSenders = " + std::to_string(count));
+    if (count < 1) {
+      SetLastErrorToInvalidArguments(kUnit, kNoSendersLine);
+      return false;
+    }
+    m_senders.clear();
+    m_senders.resize(static_cast<size_t>(count));
+    LogDebug("Successfully initialized senders");
+    return true;
+  } catch (...) {
+    SetLastErrorToInvalidArguments(kUnit, kSendersFailedLine);
+    return false;
+  }
+}
+
+int CDispatcher::GetMaxConnections() const {
+  std::string value;
+  if (m_configuration == nullptr || !m_configuration->Get("MaxConnections", value)) return 1;
+  const int count = std::atoi(value.c_str());
+  return count < 1 ? 1 : count;
+}
+
+std::string CDispatcher::GetSendMethod() const {
+  std::string value;
+  if (m_configuration == nullptr || !m_configuration->Get("SendMethod", value)) {
+    SetLastErrorToInternalError(kUnit, kSendMethodLine);
+    return {};
+  }
+  return value;
+}
+
+bool CDispatcher::IsBeingUnregistered() const {
+  std::string value;
+  if (m_configuration == nullptr) {
+    SetLastErrorToInternalError(kUnit, kUnregisterNoConfigurationLine);
+    return false;
+  }
+  m_configuration->Get("BeingUnregistered", value);
+  if (!value.empty()) return true;
+  ClearLastErrorText();
+  return false;
+}
+
+bool CDispatcher::GetSaveSentMessages() const {
+  std::string value;
+  return m_configuration != nullptr && m_configuration->Get("SaveSentMessages", value) &&
+         std::atoi(value.c_str()) > 0;
+}
+
+bool CDispatcher::Update(CSubjectChange* change) {
+  if (change == nullptr) {
+    SetLastErrorToInvalidArguments(kUnit, kNoChangeLine);
+    return false;
+  }
+  // Every value is read where it is used; only the sender slots were sized at Initialize,
+  // so a raised MaxConnections (the keys are written after registration) adds slots.
+  auto* configuration = dynamic_cast<CConfigurationChange*>(change);
+  if (configuration != nullptr && configuration->key == "MaxConnections") {
+    const size_t wanted = static_cast<size_t>(GetMaxConnections());
+    if (wanted > m_senders.size()) m_senders.resize(wanted);
+  }
+  return true;
+}
+
+void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
+  LogDebug("Successfully sent message!");
+  if (m_events != nullptr) {
+    std::string senderAddress, recipients;
+    GetMessageInfo(messageFile, senderAddress, recipients);
+    m_events->OnMessageSent(messageFile, senderAddress, recipients);
+  }
+  if (GetSaveSentMessages()) {
+    MoveToFolder(messageFile, ".Sent", true);
+  } else if (::unlink(ToSystemPath(messageFile).c_str()) != 0) {
+    SetLastErrorFromCode(Platform::PlatformErrorFromErrno(errno));
+    WriteLog(LOGKIND_WARNING,
+             "Message in file \"" + messageFile +
+                 "\" has been just sent and it may get sent again to the same recipient. Please contact us at " +
+                 std::string(SupportAddress()) +
+                 " and cite the error description. We suggest that you exit the application that caused the "
+                 "error. Error occurred while trying to move the message to the \"Sent\" folder: " +
+                 GetLastErrorText());
+  }
+  ChangeActiveCount(-1);
+}
+
+void CDispatcher::OnSendFailed(const std::string& messageFile) {
+  LogDebug("Failed to send the message!");
+  MoveToFolder(messageFile, ".Errors", true);
+  if (m_events != nullptr) m_events->OnMessageFailed();
+  ChangeActiveCount(-1);
+}
+
+void CDispatcher::MoveToFolder(const std::string& messageFile, const std::string& folderName, bool keepTime) {
+  CBatchFolder folder;
+  if (!m_account.OpenFolder(folderName, folder) || !folder.AddMessage(messageFile, true, keepTime))
+    WriteLog(LOGKIND_ERROR, MoveErrorLine(messageFile, folderName));
+}
+
+bool CDispatcher::ReleaseBlockedMessages() {
+  CBatchFolder blocked;
+  CBatchFolder root;
+  if (!m_account.OpenBlockedFolder(blocked) || !m_account.OpenRootFolder(root)) return false;
+  const int64_t now = CurrentTime();
+  std::vector<std::string> old;
+  CMessageIterator iterator;
+  iterator.InitializeFromBatchFolder(blocked);
+  for (bool more = iterator.MoveFirst(); more; more = iterator.MoveNext()) {
+    std::string path;
+    int64_t blockedAt = 0;
+    if (iterator.GetCurrentMessage(path) && GetFileCreationTime(path, blockedAt) &&
+        blockedAt < now - kBlockedHoldSeconds)
+      old.push_back(path);
+  }
+  for (const std::string& path : old) blocked.MoveMessageTo(path, root);
+  return true;
+}
+
+bool CDispatcher::UndoQueueFolder() {
+  LogDebug("UndoQueueFolder ()");
+  CBatchFolder queue;
+  CBatchFolder root;
+  if (!m_account.OpenQueueFolder(queue) || !m_account.OpenRootFolder(root)) return false;
+  return queue.MoveAllToAndClear(root);
+}
+
+int CDispatcher::GetActiveCount() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_activeCount;
+}
+
+void CDispatcher::ChangeActiveCount(int delta) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_activeCount += delta;
+  }
+  m_activeChanged.notify_all();
+}
+
+}  // namespace SendDaemon

@@ -1,0 +1,114 @@
+// CDispatcher: hands the queued messages of one sending account to idle sender threads
+// and files each message as sent, failed or blocked when its outcome comes back.
+//
+// One dispatch step takes the next message of the account folder. An idle sender (or a
+// free sender slot) is chosen first: with none free and some still working the step
+// reports "busy" without touching the file or asking for a sending-limit slot, and the
+// walk stays on that message. A message whose headers give no sender or no recipient
+// goes to ".Errors" with a line naming it and the reason, and the walk goes on. Then the
+// daemon's sending limits are asked; a refused message moves to ".Blocked". Otherwise the
+// message moves to ".Queue" and is handed to the sender. Outcomes arrive on the senders'
+// threads: sent messages move to ".Sent" (when the account keeps them) or are deleted,
+// failed ones move to ".Errors".
+//
+// (Re)initialising returns messages blocked more than an hour ago and messages left in
+// ".Queue" by an interrupted run to the account folder. Destruction stops the senders,
+// waits at most 5 seconds for their reports and joins their threads.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/Event.h"
+#include "Quillora/Shared/SendDaemon/Account.h"
+#include "Quillora/Shared/SendDaemon/MessageIterator.h"
+#include "Quillora/Shared/SendDaemon/MessageSender.h"
+#include "Quillora/Shared/Utility/Observer.h"
+
+namespace SendDaemon {
+
+class CConfiguration;
+
+// What the dispatcher asks of and tells the send daemon.
+class IDispatcher_SendMessageEvents {
+ public:
+  virtual ~IDispatcher_SendMessageEvents() = default;
+  virtual bool CanDispatchMessage(CConfiguration* configuration, const std::string& messageFile) = 0;
+  virtual void OnMessageSent(const std::string& messageFile, const std::string& senderAddress,
+                             const std::string& recipients) = 0;
+  virtual void OnMessageFailed() = 0;
+};
+
+// The envelope of a queued message from its headers: the sender is "X-Vek-Sender-Override"
+// or "From" (the address of its first item); the recipients are "X-Vek-Recipient-Override"
+// or "To", then "CC" and "BCC", as bare addresses joined with ",". False with the reason
+// as the last error when the header cannot be read or gives no sender or no recipient.
+bool GetMessageInfo(const std::string& messageFile, std::string& senderAddress, std::string& recipients);
+
+class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
+ public:
+  // What the last Dispatch did: handed out or filed a message, found every sender busy,
+  // or found nothing to do.
+  enum class Step { Nothing, Progress, Busy };
+
+  CDispatcher() = default;
+  ~CDispatcher() override;
+
+  bool Initialize(const std::string& rootFolder, CConfiguration* configuration,
+                  IDispatcher_SendMessageEvents* events);
+  // True while the account has work in progress or did some; false when nothing could be
+  // dispatched.
+  bool Dispatch();
+  Step GetLastStep() const { return m_lastStep; }
+  bool IsBusy() const;
+  // Waits while jobs are out, pumping the shell's messages; seconds -1: no limit.
+  void WaitForSenders(int seconds);
+  void CancelSenders();
+  void DisconnectSenders();
+  void ClearSenders();
+  bool InitializeSenders();
+  // Set on every sender this dispatcher makes (not owned).
+  void SetSenderIdleEvent(Platform::Event* idleEvent) { m_senderIdleEvent = idleEvent; }
+
+  int GetMaxConnections() const;
+  std::string GetSendMethod() const;
+  bool IsBeingUnregistered() const;
+  bool GetSaveSentMessages() const;
+
+  bool Update(CSubjectChange* change) override;
+  void OnSendSucceeded(const std::string& messageFile) override;
+  void OnSendFailed(const std::string& messageFile) override;
+
+ private:
+  enum class Outcome { Nothing, Progress, Busy, Failed };
+
+  bool DispatchNextWithRestart();
+  Outcome DispatchNext();
+  Outcome DispatchMessage(const std::string& messageFile, CMessageSender* sender,
+                          const std::string& senderAddress, const std::string& recipients);
+  CMessageSender* FindIdleSender();
+  CMessageSender* CreateSenderInFreeSlot();
+  bool AnySenderBusy();
+  void MoveToFolder(const std::string& messageFile, const std::string& folderName, bool keepTime);
+  bool ReleaseBlockedMessages();
+  bool UndoQueueFolder();
+  int GetActiveCount() const;
+  void ChangeActiveCount(int delta);
+
+  std::string m_accountName;
+  CConfiguration* m_configuration = nullptr;
+  CMessageIterator m_iterator;
+  std::vector<std::unique_ptr<CMessageSender>> m_senders;
+  CAccount m_account;
+  mutable std::mutex m_lock;
+  std::condition_variable m_activeChanged;
+  int m_activeCount = 0;
+  IDispatcher_SendMessageEvents* m_events = nullptr;
+  Platform::Event* m_senderIdleEvent = nullptr;
+  Step m_lastStep = Step::Nothing;
+};
+
+}  // namespace SendDaemon

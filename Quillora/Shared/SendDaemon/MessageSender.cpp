@@ -1,0 +1,185 @@
+// The sender thread and its jobs.
+#include "Quillora/Shared/SendDaemon/MessageSender.h"
+
+#include <limits>
+#include <system_error>
+
+#include "Platform/ThreadLauncher.h"
+#include "Quillora/Shared/Utility/JobNumbers.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace SendDaemon {
+namespace {
+
+constexpr const char* kUnit = "MessageSender";
+constexpr int kThreadNotCreatedLine = 229;
+
+}  // namespace
+
+double CMessageSender::ConcreteLastDelivery::GetSecondsSince() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_at).count();
+}
+
+double CMessageSender::NoLastDelivery::GetSecondsSince() const { return std::numeric_limits<double>::max(); }
+
+CMessageSender::CMessageSender(bool startThread) : m_lastDelivery(std::make_shared<NoLastDelivery>()) {
+  if (startThread) StartThread();
+}
+
+CMessageSender::~CMessageSender() { StopThread(); }
+
+bool CMessageSender::IsBusy() { return m_jobEvent.IsSignalled(); }
+
+bool CMessageSender::Stop() {
+  RequestStop();
+  return true;
+}
+
+bool CMessageSender::CanSend() { return true; }
+
+void CMessageSender::RunCustomJob(void* /*argument*/) {}
+
+void CMessageSender::RequestStop() {
+  {
+    std::lock_guard<std::mutex> guard(m_jobLock);
+    m_stop.store(true);
+    m_jobEvent.Set();
+  }
+  m_stopSignal.notify_all();
+}
+
+bool CMessageSender::WaitForStopRequest(std::chrono::milliseconds timeout, const std::function<bool()>& endEarly) {
+  std::unique_lock<std::mutex> guard(m_jobLock);
+  return m_stopSignal.wait_for(guard, timeout, [&] { return m_stop.load() || (endEarly && endEarly()); });
+}
+
+void CMessageSender::WakeWaits() {
+  { std::lock_guard<std::mutex> guard(m_jobLock); }
+  m_stopSignal.notify_all();
+}
+
+void CMessageSender::StartThread() {
+  if (m_thread.joinable()) StopThread();
+  // A new thread starts without the stop request of the one before; a Stop from here on
+  // is never lost, because the thread itself never clears it.
+  m_stop.store(false);
+  try {
+    m_thread = Platform::StartLauncherThread([this] { ThreadProc(); });
+  } catch (const std::system_error& error) {
+    ThrowInternalError(kUnit, kThreadNotCreatedLine, static_cast<uint32_t>(error.code().value()));
+  }
+}
+
+void CMessageSender::StopThread() {
+  RequestStop();
+  if (m_thread.joinable()) {
+    if (m_thread.get_id() == std::this_thread::get_id())
+      m_thread.detach();  // a sender destroyed by its own callback: the thread ends by itself
+    else
+      m_thread.join();
+  }
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  m_jobCode = kJobNone;
+}
+
+bool CMessageSender::SendInSeparateThread(CConfiguration* configuration, const std::string& senderAddress,
+                                          const std::string& recipients, const std::string& messageFile,
+                                          IMessageSender_SendMessageEvents* listener) {
+  if (IsBusy() || IsStopRequested()) {
+    SetLastErrorText(std::string("A message is already being sent"));
+    return false;
+  }
+  LogDebug("SendInSeparateThread");
+  if (!CanSend()) return false;
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  m_jobConfiguration = configuration;
+  m_jobSenderAddress = senderAddress;
+  m_jobRecipients = recipients;
+  m_jobMessageFile = messageFile;
+  m_jobListener = listener;
+  m_jobCode = kJobSend;
+  m_jobEvent.Set();
+  return true;
+}
+
+void CMessageSender::PostJob(int code) {
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  if (code == kJobCustom)
+    m_customPending = true;
+  else if (code == kJobStop)
+    m_stop.store(true);
+  else
+    m_jobCode = code;
+  m_jobEvent.Set();
+}
+
+std::shared_ptr<const CMessageSender::LastDelivery> CMessageSender::GetLastDelivery() const {
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  return m_lastDelivery;
+}
+
+void CMessageSender::RunSendJob() {
+  CConfiguration* configuration = nullptr;
+  std::string senderAddress, recipients, messageFile;
+  IMessageSender_SendMessageEvents* listener = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(m_jobLock);
+    configuration = m_jobConfiguration;
+    senderAddress = m_jobSenderAddress;
+    recipients = m_jobRecipients;
+    messageFile = m_jobMessageFile;
+    listener = m_jobListener;
+  }
+  LogDebug("Sending Job");
+  bool sent = false;
+  if (IsStopRequested())
+    SetLastErrorText(std::string("The sender has been stopped."));
+  else
+    sent = Send(configuration, senderAddress, recipients, messageFile);
+  if (listener == nullptr) return;
+  if (sent) {
+    {
+      std::lock_guard<std::mutex> guard(m_jobLock);
+      m_lastDelivery = std::make_shared<ConcreteLastDelivery>();
+    }
+    listener->OnSendSucceeded(messageFile);
+  } else {
+    listener->OnSendFailed(messageFile);
+  }
+}
+
+void CMessageSender::ThreadProc() {
+  GetThreadJobNumbers().AssignJobNumber();
+  while (!IsStopRequested() || m_jobEvent.IsSignalled()) {
+    m_jobEvent.Wait();
+    int code = kJobNone;
+    bool custom = false;
+    {
+      std::lock_guard<std::mutex> guard(m_jobLock);
+      code = m_jobCode;
+      custom = m_customPending;
+      m_customPending = false;
+    }
+    if (code == kJobSend) RunSendJob();
+    if (custom && !IsStopRequested()) {
+      LogDebug("Custom Job");
+      RunCustomJob(nullptr);
+    }
+    {
+      std::lock_guard<std::mutex> guard(m_jobLock);
+      m_jobCode = kJobNone;
+      // A custom job posted meanwhile keeps the event for the next round.
+      if (!m_customPending) m_jobEvent.Reset();
+    }
+    if (Platform::Event* idle = m_idleEvent.load()) idle->Set();
+    if (IsStopRequested() && !m_jobEvent.IsSignalled()) break;
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_jobLock);
+    m_jobEvent.Reset();
+  }
+  GetThreadJobNumbers().ReleaseJobNumber();
+}
+
+}  // namespace SendDaemon

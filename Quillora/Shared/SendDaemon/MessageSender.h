@@ -1,0 +1,159 @@
+// CMessageSender: the base of every message sender. A sender delivers one message file
+// at a time on a worker thread of its own, which waits on the job event for its next job.
+//
+// A sender is idle (job event not signalled) or busy from SendInSeparateThread until its
+// thread has told the listener and reset the event; the listener is called on the
+// sender's thread while the sender still reports busy. After the reset the thread sets
+// the idle event given to it, if any ("a sender became idle").
+//
+// Stopping is sticky: a stop request (Stop of the base, StopThread) is never cleared by
+// the thread, it is checked before every wait, and a concrete sender's long waits use
+// WaitForStopRequest so that they end at once. A job handed to a sender that is stopped
+// before the job starts is reported failed, never dropped. StopThread joins the thread.
+// Concrete senders call StopThread first in their destructors, so their thread never
+// runs an operation of an object that is half destroyed.
+//
+// Sender threads are started by the thread launcher (Platform/ThreadLauncher.h), so they
+// run at the program's normal priority even when the low-priority worker asks for them.
+//
+// For the senders that talk to mail servers: Disconnect may post a custom job (PostJob
+// with kJobCustom) so that RunCustomJob runs on the sender's own thread, and a transfer
+// in progress reads IsStopRequested to cancel itself. A sender built without a thread
+// (one that another sender drives on its own thread) uses the same operations.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Platform/Event.h"
+
+namespace SendDaemon {
+
+class CConfiguration;
+
+// Told the outcome of a sending job, on the sender's thread.
+class IMessageSender_SendMessageEvents {
+ public:
+  virtual ~IMessageSender_SendMessageEvents() = default;
+  virtual void OnSendSucceeded(const std::string& messageFile) = 0;
+  virtual void OnSendFailed(const std::string& messageFile) = 0;
+};
+
+class CMessageSender {
+ public:
+  enum JobCode { kJobNone = 0, kJobSend = 1, kJobStop = 2, kJobCustom = 3 };
+
+  // When this sender last delivered successfully.
+  class LastDelivery {
+   public:
+    virtual ~LastDelivery() = default;
+    virtual double GetSecondsSince() const = 0;
+  };
+  class ConcreteLastDelivery : public LastDelivery {
+   public:
+    ConcreteLastDelivery() : m_at(std::chrono::steady_clock::now()) {}
+    double GetSecondsSince() const override;
+
+   private:
+    std::chrono::steady_clock::time_point m_at;
+  };
+  // Never delivered: the largest double, so it counts as the one that delivered longest ago.
+  class NoLastDelivery : public LastDelivery {
+   public:
+    double GetSecondsSince() const override;
+  };
+
+  explicit CMessageSender(bool startThread);
+  CMessageSender(const CMessageSender&) = delete;
+  CMessageSender& operator=(const CMessageSender&) = delete;
+  virtual ~CMessageSender();
+
+  virtual bool IsBusy();
+  // Delivers one message synchronously; false with the reason as the last error.
+  virtual bool Send(CConfiguration* configuration, const std::string& senderAddress,
+                    const std::string& recipients, const std::string& messageFile) = 0;
+  // Asks the thread to end after its current job.
+  virtual bool Stop();
+  virtual bool Disconnect() = 0;
+  virtual std::string GetName() const = 0;
+  virtual bool CanSend();
+  virtual void RunCustomJob(void* argument);
+  virtual void LogInfo(const std::string& text) = 0;
+  virtual void LogError(const std::string& text) = 0;
+  virtual void LogWarning(const std::string& text) = 0;
+  virtual void LogVerbose(const std::string& text) = 0;
+  virtual void LogDebug(const std::string& text) = 0;
+
+  // Throws the internal error MessageSender(229) when the thread cannot be created.
+  void StartThread();
+  void StopThread();
+  // False with "A message is already being sent" when busy, and when the sender has been
+  // stopped (it would never run the job); the outcome reaches the listener later.
+  bool SendInSeparateThread(CConfiguration* configuration, const std::string& senderAddress,
+                            const std::string& recipients, const std::string& messageFile,
+                            IMessageSender_SendMessageEvents* listener);
+  void PostJob(int code);
+
+  std::shared_ptr<const LastDelivery> GetLastDelivery() const;
+  bool IsStopRequested() const { return m_stop.load(); }
+  // Waits up to the time given; true as soon as a stop is requested (also before), or
+  // as soon as endEarly (when given) answers true after a WakeWaits.
+  bool WaitForStopRequest(std::chrono::milliseconds timeout, const std::function<bool()>& endEarly = {});
+  // Set after every job once the sender is idle again; not owned.
+  void SetIdleEvent(Platform::Event* idleEvent) { m_idleEvent.store(idleEvent); }
+
+ protected:
+  // Sets the sticky stop request and wakes the thread and every WaitForStopRequest.
+  void RequestStop();
+  // Wakes every WaitForStopRequest to test its endEarly again.
+  void WakeWaits();
+
+ private:
+  void ThreadProc();
+  void RunSendJob();
+
+  std::shared_ptr<const LastDelivery> m_lastDelivery;
+  std::thread m_thread;
+
+  mutable std::mutex m_jobLock;
+  std::condition_variable m_stopSignal;
+  CConfiguration* m_jobConfiguration = nullptr;
+  std::string m_jobSenderAddress;
+  std::string m_jobRecipients;
+  std::string m_jobMessageFile;
+  IMessageSender_SendMessageEvents* m_jobListener = nullptr;
+  int m_jobCode = kJobNone;
+  bool m_customPending = false;
+  Platform::Event m_jobEvent{Platform::EventReset::Manual};
+  std::atomic<bool> m_stop{false};
+  std::atomic<Platform::Event*> m_idleEvent{nullptr};
+};
+
+// The registry of sender classes by name (compared case-sensitively). It is made on first
+// use with the senders of this library registered; a name is never registered twice.
+class CSenderFactory {
+ public:
+  using Creator = std::function<CMessageSender*()>;
+
+  // False with the invalid-arguments internal error MessageSender(364) for a missing
+  // creator or a name already registered.
+  bool RegisterSender(const std::string& name, Creator creator);
+  // A new sender owned by the caller, or null with the internal error as the last error
+  // (MessageSender(326) for an unknown name).
+  CMessageSender* CreateSender(const std::string& name) const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::map<std::string, Creator> m_creators;
+};
+
+CSenderFactory& GetSenderFactory();
+
+}  // namespace SendDaemon

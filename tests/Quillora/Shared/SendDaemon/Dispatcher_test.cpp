@@ -1,0 +1,263 @@
+#include "Quillora/Shared/SendDaemon/Dispatcher.h"
+
+#include <thread>
+
+#include "Quillora/Shared/SendDaemon/Configuration.h"
+#include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "SendDaemonTestSupport.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+namespace {
+
+using namespace SendDaemon;
+using namespace senddaemon_test;
+using namespace std::chrono_literals;
+
+// A sender whose deliveries wait for a stop up to g_pause, and which can keep reporting
+// busy after its outcome was told (g_holdBusy), as a sender does for a moment between
+// its report and the reset of its event.
+std::atomic<int> g_pauseMs{0};
+std::atomic<bool> g_holdBusy{false};
+
+class ScriptedSender : public CMessageSender {
+ public:
+  ScriptedSender() : CMessageSender(true) {}
+  ~ScriptedSender() override { StopThread(); }
+  bool IsBusy() override { return CMessageSender::IsBusy() || m_held.load(); }
+  bool Send(CConfiguration*, const std::string&, const std::string&, const std::string&) override {
+    if (g_holdBusy.load()) m_held.store(true);
+    return !WaitForStopRequest(std::chrono::milliseconds(g_pauseMs.load()));
+  }
+  bool Disconnect() override { return true; }
+  std::string GetName() const override { return "ScriptedSender"; }
+  void LogInfo(const std::string&) override {}
+  void LogError(const std::string&) override {}
+  void LogWarning(const std::string&) override {}
+  void LogVerbose(const std::string&) override {}
+  void LogDebug(const std::string&) override {}
+  void Release() { m_held.store(false); }
+
+ private:
+  std::atomic<bool> m_held{false};
+};
+
+const bool kRegistered = GetSenderFactory().RegisterSender("ScriptedSender", [] { return new ScriptedSender; });
+
+struct Events : IDispatcher_SendMessageEvents {
+  bool CanDispatchMessage(CConfiguration*, const std::string&) override {
+    ++asked;
+    return allow;
+  }
+  void OnMessageSent(const std::string&, const std::string& sender, const std::string& recipients) override {
+    std::lock_guard<std::mutex> guard(lock);
+    sent.push_back(sender + " -> " + recipients);
+  }
+  void OnMessageFailed() override { ++failed; }
+  std::atomic<int> asked{0};
+  std::atomic<int> failed{0};
+  bool allow = true;
+  std::mutex lock;
+  std::vector<std::string> sent;
+};
+
+struct Lines : CMessageLogger {
+  void LogError(const std::string& text) override {
+    std::lock_guard<std::mutex> guard(lock);
+    errors.push_back(text);
+  }
+  std::mutex lock;
+  std::vector<std::string> errors;
+};
+
+class DispatcherTest : public test_home::FolderPerTest {
+ protected:
+  void SetUp() override {
+    FolderPerTest::SetUp();
+    ASSERT_TRUE(kRegistered);
+    g_pauseMs = 0;
+    g_holdBusy = false;
+    account_ = base_ / "acct";
+    config_ = std::make_unique<CConfiguration>((account_ / "account.cfg").string());
+    ASSERT_TRUE(config_->Set("SendMethod", "ScriptedSender"));
+  }
+  void Queue(const std::string& text) {
+    std::vector<std::string> names;
+    int index = 0;
+    ASSERT_TRUE(QueueMessageText(text, account_.string(), index, names));
+  }
+  void RunUntilDone(CDispatcher& dispatcher) {
+    for (int i = 0; i < 10000 && dispatcher.Dispatch(); ++i) std::this_thread::sleep_for(1ms);
+    dispatcher.WaitForSenders(10);
+  }
+  fs::path account_;
+  std::unique_ptr<CConfiguration> config_;
+  Events events_;
+};
+
+TEST(MessageInfo, TheEnvelopeComesFromTheOverridesOrTheAddressHeaders) {
+  struct Case {
+    const char* headers;
+    bool ok;
+    const char* sender;
+    const char* recipients;
+  };
+  const Case cases[] = {
+      {"From: Ann <ann@x.com>\nTo: bob@y.com\n", true, "ann@x.com", "bob@y.com"},
+      {"From: a@x.com\nTo: to@y.com\nX-Vek-Recipient-Override: over@y.com\nCC: cc@y.com\n", true, "a@x.com",
+       "over@y.com,cc@y.com"},
+      {"X-Vek-Sender-Override: \"S, Sr\" <s@x.com>, o@x.com\nFrom: f@x.com\nTo: t@y.com\n", true, "s@x.com",
+       "t@y.com"},
+      {"From: a@x.com\nTo: \"Roe, Jane\" <jane@y.com>; bob@y.com\n", true, "a@x.com", "jane@y.com,bob@y.com"},
+      {"From: a@x.com\nBCC: hidden@y.com\n", true, "a@x.com", "hidden@y.com"},
+      {"From: a@x.com\nTo: , ;\n", false, "", ""},
+      {"To: b@y.com\n", false, "", ""},
+      {"From: a@x.com\n", false, "", ""},
+  };
+  const fs::path file = test_home::Root() / "info.eml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers);
+    WriteAll(file, std::string(c.headers) + "Subject: s\n\nbody\n");
+    std::string sender, recipients;
+    EXPECT_EQ(GetMessageInfo(file.string(), sender, recipients), c.ok) << GetLastErrorText();
+    if (c.ok) {
+      EXPECT_EQ(sender, c.sender);
+      EXPECT_EQ(recipients, c.recipients);
+    }
+  }
+}
+
+TEST_F(DispatcherTest, AHeaderlessMessageGoesToErrorsWithALineAndTheOthersAreSent) {
+  auto* lines = new Lines;
+  CMessageLogger::SetInstance(lines);
+  Queue(MessageText("no sender", ""));
+  Queue(MessageText("good one"));
+  Queue(MessageText("no recipient", "a@x.com", ""));
+  Queue(MessageText("good two"));
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  RunUntilDone(dispatcher);
+  EXPECT_EQ(events_.sent.size(), 2u);
+  EXPECT_EQ(events_.asked.load(), 2) << "the limits are asked for sendable messages only";
+  EXPECT_EQ(CountIn(account_ / ".Errors"), 2u);
+  EXPECT_EQ(CountIn(account_), 0u);
+  EXPECT_EQ(CountIn(account_ / ".Sent"), 0u) << "without SaveSentMessages sent files are deleted";
+  std::vector<std::string> errors;
+  {
+    std::lock_guard<std::mutex> guard(lines->lock);
+    errors = lines->errors;
+  }
+  CMessageLogger::SetInstance(nullptr);
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string& line : errors) {
+    EXPECT_NE(line.find("cannot be sent: The message has no "), std::string::npos) << line;
+    EXPECT_NE(line.find(account_.string()), std::string::npos) << line;
+  }
+}
+
+TEST_F(DispatcherTest, WithEveryJobOutOrNoSenderIdleAStepIsBusyAndTouchesNothing) {
+  g_pauseMs = 60000;
+  Queue(MessageText("first"));
+  Queue(MessageText("second"));
+  {
+    auto busy = std::make_unique<CDispatcher>();
+    ASSERT_TRUE(busy->Initialize(account_.string(), config_.get(), &events_));
+    ASSERT_TRUE(busy->Dispatch());
+    EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Progress);
+    EXPECT_TRUE(busy->IsBusy());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(busy->Dispatch());
+      EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Busy);
+    }
+    EXPECT_EQ(events_.asked.load(), 1);
+    EXPECT_EQ(CountIn(account_), 1u);
+    EXPECT_EQ(CountIn(account_ / ".Queue"), 1u);
+    // Destroyed with its sender inside a minute-long wait: it stops it instead of waiting.
+    const auto start = std::chrono::steady_clock::now();
+    busy.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  }
+  EXPECT_EQ(CountIn(account_ / ".Errors"), 1u);
+  EXPECT_EQ(events_.failed.load(), 1);
+
+  // The job was told (the active count is 0) but the sender has not reset yet.
+  g_pauseMs = 0;
+  g_holdBusy = true;
+  Queue(MessageText("third"));
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  ASSERT_TRUE(dispatcher.Dispatch());
+  dispatcher.WaitForSenders(10);
+  EXPECT_FALSE(dispatcher.IsBusy());
+  const int asked = events_.asked.load();
+  EXPECT_TRUE(dispatcher.Dispatch());
+  EXPECT_EQ(dispatcher.GetLastStep(), CDispatcher::Step::Busy);
+  EXPECT_EQ(events_.asked.load(), asked) << "no sending-limit slot is taken while no sender is idle";
+  EXPECT_EQ(CountIn(account_), 1u);
+}
+
+TEST_F(DispatcherTest, MaxConnectionsWrittenAfterInitializeTakesEffectAtOnce) {
+  g_pauseMs = 60000;
+  for (int i = 0; i < 4; ++i) Queue(MessageText("parallel " + std::to_string(i)));
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  ASSERT_TRUE(config_->Set("MaxConnections", "3"));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(dispatcher.Dispatch());
+  EXPECT_EQ(CountIn(account_ / ".Queue"), 3u);
+  EXPECT_EQ(CountIn(account_), 1u);
+}
+
+TEST_F(DispatcherTest, EmptyUnregisteredAndRefusedAccounts) {
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  EXPECT_FALSE(dispatcher.Dispatch());
+
+  Queue(MessageText("limited"));
+  ASSERT_TRUE(config_->Set("BeingUnregistered", "yes"));
+  EXPECT_FALSE(dispatcher.Dispatch());
+  EXPECT_EQ(GetLastErrorText(), "The account \"" + account_.string() + "\" is being unregistered.");
+  ASSERT_TRUE(config_->Set("BeingUnregistered", ""));
+
+  events_.allow = false;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  EXPECT_TRUE(dispatcher.Dispatch());
+  const auto blocked = MessagesIn(account_ / ".Blocked");
+  ASSERT_EQ(blocked.size(), 1u);
+  EXPECT_GE(TimeOf(blocked[0]), CurrentTime() - 5) << "the time of blocking";
+}
+
+TEST_F(DispatcherTest, InitializeReturnsOldBlockedAndInterruptedMessagesWithTheirTimes) {
+  const int64_t now = CurrentTime();
+  WriteAll(account_ / ".Blocked" / "1" / "1.eml", MessageText("59 minutes"));
+  WriteAll(account_ / ".Blocked" / "2" / "2.eml", MessageText("61 minutes"));
+  WriteAll(account_ / ".Queue" / "3" / "3.eml", MessageText("interrupted"));
+  SetTime(account_ / ".Blocked" / "1" / "1.eml", now - 59 * 60);
+  SetTime(account_ / ".Blocked" / "2" / "2.eml", now - 61 * 60);
+  SetTime(account_ / ".Queue" / "3" / "3.eml", 1000000);
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  EXPECT_TRUE(fs::exists(account_ / ".Blocked" / "1" / "1.eml"));
+  EXPECT_FALSE(fs::exists(account_ / ".Blocked" / "2")) << "the emptied batch is removed";
+  EXPECT_FALSE(fs::exists(account_ / ".Queue" / "3"));
+  std::vector<int64_t> times;
+  for (const auto& file : MessagesIn(account_)) times.push_back(TimeOf(file));
+  std::sort(times.begin(), times.end());
+  EXPECT_EQ(times, (std::vector<int64_t>{1000000, now - 61 * 60}));
+}
+
+TEST_F(DispatcherTest, SentMessagesAreKeptInSentWithTheirQueuedTime) {
+  ASSERT_TRUE(config_->Set("SaveSentMessages", "1"));
+  ASSERT_TRUE(config_->Set("MaxConnections", "3"));
+  for (int i = 0; i < 5; ++i) Queue(MessageText("kept " + std::to_string(i)));
+  for (const auto& file : MessagesIn(account_)) SetTime(file, 1500000000);
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  RunUntilDone(dispatcher);
+  const auto sent = MessagesIn(account_ / ".Sent");
+  ASSERT_EQ(sent.size(), 5u);
+  for (const auto& file : sent) EXPECT_EQ(TimeOf(file), 1500000000);
+  EXPECT_EQ(events_.sent.size(), 5u);
+}
+
+}  // namespace

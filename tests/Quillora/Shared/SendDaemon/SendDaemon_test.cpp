@@ -1,0 +1,226 @@
+// The send daemon over a temporary outgoing mail folder, with the null sender.
+#include "Quillora/Shared/SendDaemon/SendDaemon.h"
+
+#include <thread>
+
+#include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "SendDaemonTestSupport.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+namespace {
+
+using namespace SendDaemon;
+using namespace senddaemon_test;
+using namespace std::chrono_literals;
+
+struct Handler : ISendDaemon_SendMessageEvents {
+  void OnMessageSent(const std::string& file, const std::string& sender, const std::string& recipients) override {
+    // The daemon calls one at a time; a second caller inside would be a fault.
+    EXPECT_EQ(inside.fetch_add(1), 0);
+    EXPECT_TRUE(fs::exists(file)) << "told before the file is moved or deleted";
+    lines.push_back(sender + " -> " + recipients);
+    inside.fetch_sub(1);
+  }
+  std::atomic<int> inside{0};
+  std::vector<std::string> lines;
+};
+
+struct Warnings : CMessageLogger {
+  void LogWarning(const std::string& text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
+};
+
+class SendDaemonTest : public test_home::FolderPerTest {
+ protected:
+  void SetUp() override {
+    FolderPerTest::SetUp();
+    root_ = base_ / "Outbox";
+    target_ = base_ / "delivered";
+  }
+
+  std::string AddAccount(CSendDaemon& daemon, const std::string& maxConnections, bool keepSent) {
+    std::string root;
+    EXPECT_TRUE(daemon.RegisterAccount(root)) << GetLastErrorText();
+    EXPECT_TRUE(daemon.SetAccountConfigValue(root, "SendMethod", "NullMessageSender"));
+    EXPECT_TRUE(daemon.SetAccountConfigValue(root, "TargetFolder", target_.string()));
+    EXPECT_TRUE(daemon.SetAccountConfigValue(root, "MaxConnections", maxConnections));
+    if (keepSent) {
+      EXPECT_TRUE(daemon.SetAccountConfigValue(root, "SaveSentMessages", "1"));
+    }
+    return root;
+  }
+
+  static void Queue(const std::string& account, const std::string& text) {
+    std::vector<std::string> names;
+    int index = 0;
+    ASSERT_TRUE(QueueMessageText(text, account, index, names));
+  }
+
+  // A send pass as the processing thread runs it.
+  static void RunSendPass(CSendDaemon& daemon) {
+    while (daemon.Dispatch()) daemon.WaitForSenderIdle(1s);
+    while (daemon.IsBusy()) std::this_thread::sleep_for(2ms);
+  }
+
+  fs::path root_;
+  fs::path target_;
+};
+
+TEST_F(SendDaemonTest, MessagesOfTwoAccountsReachTheNullSenderAndAreKeptOrDeleted) {
+  CSendDaemon daemon;
+  ASSERT_TRUE(daemon.Initialize(root_.string()));
+  EXPECT_FALSE(daemon.Initialize(root_.string()));
+  EXPECT_EQ(GetLastErrorText(), "Sending daemon already initialized.");
+  EXPECT_FALSE(daemon.Dispatch());
+  EXPECT_EQ(GetLastErrorText(), "Nothing to dispatch");
+
+  Handler handler;
+  daemon.SetMessageEventsHandler(&handler);
+  const std::string kept = AddAccount(daemon, "4", true);
+  const std::string dropped = AddAccount(daemon, "2", false);
+  EXPECT_EQ(fs::path(kept).parent_path(), root_);
+  for (int i = 0; i < 6; ++i) Queue(kept, MessageText("kept " + std::to_string(i), "k@x.com", "r" + std::to_string(i) + "@y.com"));
+  for (int i = 0; i < 3; ++i) Queue(dropped, MessageText("dropped " + std::to_string(i), "d@x.com", "q@y.com"));
+
+  // Each step hands out at most one message per account.
+  ASSERT_TRUE(daemon.Dispatch());
+  EXPECT_EQ(CountIn(fs::path(kept) / ".Queue"), 1u);
+  EXPECT_EQ(CountIn(fs::path(dropped) / ".Queue"), 1u);
+  RunSendPass(daemon);
+
+  EXPECT_EQ(CountIn(kept), 0u);
+  EXPECT_EQ(CountIn(fs::path(kept) / ".Sent"), 6u);
+  EXPECT_EQ(CountIn(dropped), 0u);
+  EXPECT_EQ(CountIn(fs::path(dropped) / ".Sent"), 0u);
+  int sent = 0;
+  ASSERT_TRUE(daemon.GetSentMessageCount(sent));
+  EXPECT_EQ(sent, 9);
+  EXPECT_EQ(handler.lines.size(), 9u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(target_), fs::directory_iterator()), 9);
+  EXPECT_TRUE(std::count(handler.lines.begin(), handler.lines.end(), "d@x.com -> q@y.com") == 3);
+  EXPECT_FALSE(fs::exists(root_ / "checker.cfg")) << "no limits, nothing written";
+
+  // Registering an account again replaces its objects and keeps one entry.
+  std::string again = kept;
+  ASSERT_TRUE(daemon.RegisterAccount(again));
+  CAccount account;
+  EXPECT_TRUE(daemon.FindAccount(kept, account));
+  CSendDaemon restarted;
+  ASSERT_TRUE(restarted.Initialize(root_.string()));
+  EXPECT_TRUE(restarted.FindAccount(kept, account));
+  EXPECT_TRUE(restarted.FindAccount(dropped, account));
+}
+
+TEST_F(SendDaemonTest, LimitsFromCheckerCfgHoldBackAndLogAndBlockedMessagesReturnAfterAnHour) {
+  {
+    CDispatchChecker limits;
+    ASSERT_TRUE(limits.SetFolder(root_.string()));
+    limits.Add({"Relay.Example.com", 2, 1});
+    limits.Save();
+  }
+  CSendDaemon daemon;
+  ASSERT_TRUE(daemon.Initialize(root_.string()));
+  const std::string limited = AddAccount(daemon, "3", true);
+  const std::string free = AddAccount(daemon, "3", true);
+  ASSERT_TRUE(daemon.SetAccountConfigValue(limited, "HostName", "relay.example.com"));
+  for (int i = 0; i < 5; ++i) Queue(limited, MessageText("limited " + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) Queue(free, MessageText("free " + std::to_string(i)));
+
+  auto* warnings = new Warnings;
+  CMessageLogger::SetInstance(warnings);
+  RunSendPass(daemon);
+  const std::vector<std::string> lines = warnings->lines;
+  CMessageLogger::SetInstance(nullptr);
+
+  EXPECT_EQ(CountIn(fs::path(limited) / ".Sent"), 2u);
+  EXPECT_EQ(CountIn(fs::path(limited) / ".Blocked"), 3u);
+  EXPECT_EQ(CountIn(fs::path(free) / ".Sent"), 3u);
+  EXPECT_TRUE(fs::exists(root_ / "relay.example.com.log"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("to b@example.com will be sent later. Server limit reached."), std::string::npos) << lines[0];
+
+  // A fresh registration releases what was blocked more than an hour ago, by file time.
+  const auto blocked = MessagesIn(fs::path(limited) / ".Blocked");
+  SetTime(blocked[0], CurrentTime() - 3601);
+  std::string again = limited;
+  ASSERT_TRUE(daemon.RegisterAccount(again));
+  EXPECT_EQ(CountIn(limited), 1u);
+  EXPECT_EQ(CountIn(fs::path(limited) / ".Blocked"), 2u);
+
+  // The limits as the options page copies them out and in.
+  CDispatchChecker copy;
+  daemon.GetDispatchChecker(copy);
+  ASSERT_EQ(copy.GetCount(), 1);
+  copy.Add({"other", 1, 24});
+  ASSERT_TRUE(daemon.SetDispatchChecker(copy));
+  CDispatchChecker reread;
+  ASSERT_TRUE(reread.SetFolder(root_.string()));
+  reread.Load();
+  EXPECT_EQ(reread.GetCount(), 2);
+
+  // A refused message whose header cannot be read is named by its path.
+  auto* more = new Warnings;
+  CMessageLogger::SetInstance(more);
+  CConfiguration config((fs::path(limited) / "account.cfg").string());
+  EXPECT_FALSE(daemon.CanDispatchMessage(&config, (base_ / "gone.eml").string()));
+  const std::vector<std::string> gone = more->lines;
+  CMessageLogger::SetInstance(nullptr);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_NE(gone[0].find("gone.eml\" be sent later. Server limit reached. (Note: problem loading the message.)"),
+            std::string::npos);
+}
+
+TEST_F(SendDaemonTest, FailuresExpireAfterThePeriodAndTheRestAreTriedAgain) {
+  CSendDaemon daemon;
+  ASSERT_TRUE(daemon.Initialize(root_.string()));
+  const std::string root = AddAccount(daemon, "2", true);
+  ASSERT_TRUE(daemon.SetAccountConfigValue(root, "TargetFolder", ""));  // the null sender fails
+  for (int i = 0; i < 3; ++i) Queue(root, MessageText("failing " + std::to_string(i)));
+  RunSendPass(daemon);
+  const auto failed = MessagesIn(fs::path(root) / ".Errors");
+  ASSERT_EQ(failed.size(), 3u);
+  SetTime(failed[0], CurrentTime() - 8 * 86400);
+
+  // The next pass: expire failures older than a week, return the others, send again.
+  ASSERT_TRUE(daemon.SetAccountConfigValue(root, "TargetFolder", target_.string()));
+  std::string again = root;
+  ASSERT_TRUE(daemon.RegisterAccount(again));
+  CAccount account;
+  ASSERT_TRUE(daemon.FindAccount(root, account));
+  ASSERT_TRUE(account.ExpireMessages(CurrentTime() - 7 * 86400));
+  CBatchFolder errors, folder;
+  ASSERT_TRUE(account.OpenErrorsFolder(errors));
+  ASSERT_TRUE(account.OpenRootFolder(folder));
+  ASSERT_TRUE(errors.MoveAllToAndClear(folder));
+  RunSendPass(daemon);
+  EXPECT_EQ(CountIn(fs::path(root) / ".Expired"), 1u);
+  EXPECT_EQ(CountIn(fs::path(root) / ".Sent"), 2u);
+  EXPECT_EQ(CountIn(fs::path(root) / ".Errors"), 0u);
+}
+
+TEST_F(SendDaemonTest, AccountsThatCannotBeMadeFailAloneAndADaemonGoesQuicklyWhileSending) {
+  auto daemon = std::make_unique<CSendDaemon>();
+  ASSERT_TRUE(daemon->Initialize(root_.string()));
+  std::string missing = (base_ / "elsewhere" / "acct").string();
+  fs::create_directories(base_ / "elsewhere" / "acct");
+  fs::permissions(base_ / "elsewhere" / "acct", fs::perms::all);
+  EXPECT_FALSE(daemon->RegisterAccount(missing));
+  EXPECT_FALSE(daemon->SetAccountConfigValue(missing, "Port", "25"));
+
+  const std::string root = AddAccount(*daemon, "4", false);
+  for (int i = 0; i < 8; ++i) Queue(root, MessageText("busy " + std::to_string(i)));
+  ASSERT_TRUE(daemon->Dispatch());
+  ASSERT_TRUE(daemon->Dispatch());
+  EXPECT_TRUE(daemon->IsBusy());
+  daemon->AbortAll();
+  daemon.reset();
+  // Every message is in exactly one place: sent (deleted), waiting, or queued for the
+  // next start.
+  EXPECT_EQ(CountIn(root) + CountIn(fs::path(root) / ".Queue") +
+                static_cast<size_t>(std::distance(fs::directory_iterator(target_), fs::directory_iterator())),
+            8u);
+}
+
+}  // namespace
