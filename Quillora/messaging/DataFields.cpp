@@ -1,0 +1,277 @@
+// The data-field table, its stack, and the expansion of placeholders.
+#include "Quillora/messaging/DataFields.h"
+
+#include "Platform/AsciiCase.h"
+#include "Platform/StringTable.h"
+#include "Quillora/Shared/Utility/HtmlText.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/messaging/Message.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+// The line numbers that name these checks in the program's internal-error texts.
+constexpr int kNullSubstituteTextLine = 144;
+constexpr int kNullMessageLine = 275;
+constexpr int kNullExpandTextLine = 306;
+constexpr int kEmptyStackLine = 373;
+
+// While values are prepared, every value is held escaped so that a literal value can
+// stand inside another value without its "$(" being found: kEscape doubles itself, and a
+// literal value's "$" becomes kEscape followed by kEscapedDollar. Substituting into the
+// target text unescapes each inserted value.
+constexpr char kEscape = '\x01';
+constexpr char kEscapedDollar = 's';
+
+struct NoCaseLess
+{
+    bool operator()(const std::string &a, const std::string &b) const { return Platform::CompareNoCase(a, b) < 0; }
+};
+
+struct FieldValue
+{
+    std::string text;
+    bool isHtml = false;
+    bool isLiteral = false;
+};
+
+struct FieldTable
+{
+    std::map<std::string, FieldValue, NoCaseLess> fields;
+    bool escaped = false; // PrepareDataFieldValues ran on this table
+};
+
+thread_local FieldTable t_current;
+thread_local std::vector<FieldTable> t_saved;
+
+std::string Escape(std::string_view text, bool literal)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == kEscape) {
+            out.push_back(kEscape);
+            out.push_back(kEscape);
+        } else if (c == '$' && literal) {
+            out.push_back(kEscape);
+            out.push_back(kEscapedDollar);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void AppendUnescaped(std::string &out, std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == kEscape && i + 1 < text.size()) {
+            ++i;
+            out.push_back(text[i] == kEscapedDollar ? '$' : text[i]);
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+}
+
+void StoreField(std::string_view name, std::string_view value, bool isHtml, bool isLiteral)
+{
+    FieldValue &field = t_current.fields[MakeDataFieldPlaceholder(ResolveDataFieldAlias(name))];
+    field.text.assign(value);
+    field.isHtml = isHtml;
+    field.isLiteral = isLiteral;
+    if (t_current.escaped)
+        field.text = Escape(value, isLiteral);
+}
+
+const FieldValue *FindField(std::string_view name)
+{
+    const auto it = t_current.fields.find(MakeDataFieldPlaceholder(ResolveDataFieldAlias(name)));
+    return it == t_current.fields.end() ? nullptr : &it->second;
+}
+
+// One left-to-right pass. unescape: the values are inserted in their plain form (into
+// the target text) rather than in the escaped form of the prepared table.
+void Substitute(std::string &text, bool unescape)
+{
+    std::string out;
+    size_t copied = 0; // text before this has been handled
+    size_t position = 0;
+    bool changed = false;
+    for (;;) {
+        const size_t open = text.find(kDataFieldOpen, position);
+        if (open == std::string::npos)
+            break;
+        const size_t close = text.find(kDataFieldClose, open);
+        if (close == std::string::npos)
+            break;
+        const std::string_view name = std::string_view(text).substr(open + 2, close - open - 2);
+        const FieldValue *field = FindField(name);
+        const std::string_view value = field == nullptr ? std::string_view() : std::string_view(field->text);
+        if (out.size() + (open - copied) + value.size() > kSubstitutionOutputCap)
+            break; // the rest stays as it stands
+        out.append(text, copied, open - copied);
+        if (unescape && t_current.escaped)
+            AppendUnescaped(out, value);
+        else
+            out.append(value);
+        copied = close + 1;
+        position = close + 1;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    out.append(text, copied, std::string::npos);
+    text = std::move(out);
+}
+
+bool HoldsDelimiters(std::string_view text)
+{
+    return FindNoCase(text, kDataFieldOpen) >= 0 && FindNoCase(text, kDataFieldClose) >= 0;
+}
+
+} // namespace
+
+std::string_view ResolveDataFieldAlias(std::string_view name)
+{
+    if (Platform::EqualsNoCase(name, "Sender-Email"))
+        return "Email";
+    if (Platform::EqualsNoCase(name, "Sender-Name"))
+        return "Name";
+    return name;
+}
+
+void SetDataField(std::string_view name, std::string_view value, bool isHtml)
+{
+    StoreField(name, value, isHtml, false);
+}
+
+void SetDataFieldById(uint32_t stringId, std::string_view value, bool isHtml)
+{
+    SetDataField(LoadResourceString(stringId), value, isHtml);
+}
+
+void SetLiteralDataField(std::string_view name, std::string_view value, bool isHtml)
+{
+    StoreField(name, value, isHtml, true);
+}
+
+void SetLiteralDataFieldById(uint32_t stringId, std::string_view value, bool isHtml)
+{
+    SetLiteralDataField(LoadResourceString(stringId), value, isHtml);
+}
+
+std::string GetDataField(std::string_view name)
+{
+    const FieldValue *field = FindField(name);
+    if (field == nullptr)
+        return std::string();
+    if (!t_current.escaped)
+        return field->text;
+    std::string plain;
+    AppendUnescaped(plain, field->text);
+    return plain;
+}
+
+bool IsDataFieldHtml(std::string_view name)
+{
+    const FieldValue *field = FindField(name);
+    return field != nullptr && field->isHtml;
+}
+
+void ClearDataFields()
+{
+    t_current = FieldTable();
+}
+
+void PushDataFields()
+{
+    t_saved.push_back(t_current);
+}
+
+void PopDataFields()
+{
+    if (t_saved.empty())
+        ThrowInternalError("prepmsg", kEmptyStackLine);
+    t_current = std::move(t_saved.back());
+    t_saved.pop_back();
+}
+
+size_t GetDataFieldStackDepth()
+{
+    return t_saved.size();
+}
+
+void SubstituteDataFields(std::string *text)
+{
+    if (text == nullptr)
+        ThrowInternalError("prepmsg", kNullSubstituteTextLine);
+    Substitute(*text, true);
+}
+
+void PrepareDataFieldValues(bool targetIsHtml)
+{
+    if (t_current.escaped)
+        return; // already in a target's form; a second preparation would convert twice
+    // First every value in the target's form (and escaped), so that a value inserted into
+    // another one below is always converted, whatever the order of their names.
+    for (auto &[placeholder, field] : t_current.fields) {
+        if (targetIsHtml && !field.isHtml) {
+            std::string html;
+            TextToHtml(field.text, &html, true);
+            field.text = std::move(html);
+            field.isHtml = true;
+        } else if (!targetIsHtml && field.isHtml) {
+            std::string plain;
+            HtmlToText(field.text, &plain);
+            field.text = std::move(plain);
+            field.isHtml = false;
+        }
+        field.text = Escape(field.text, field.isLiteral);
+    }
+    t_current.escaped = true;
+    // Then the user's own values take the values they name, in name order.
+    for (auto &[placeholder, field] : t_current.fields) {
+        if (field.isLiteral)
+            continue;
+        const size_t cap = std::max(kNestedValueCap, field.text.size() * kNestedValueGrowth);
+        for (int pass = 0; pass < kNestedExpansionPasses && HoldsDelimiters(field.text); ++pass) {
+            std::string next = field.text;
+            Substitute(next, false);
+            if (next.size() > cap || next == field.text)
+                break;
+            field.text = std::move(next);
+        }
+    }
+}
+
+void ExpandDataFields(std::string *text, bool targetIsHtml)
+{
+    if (text == nullptr)
+        ThrowInternalError("prepmsg", kNullExpandTextLine);
+    PushDataFields();
+    try {
+        PrepareDataFieldValues(targetIsHtml);
+        SubstituteDataFields(text);
+    } catch (...) {
+        PopDataFields();
+        throw;
+    }
+    PopDataFields();
+}
+
+void ExpandDataFieldsCallback(std::string &text, bool isHtml)
+{
+    ExpandDataFields(&text, isHtml);
+}
+
+void ExpandMessageDataFields(CMessage *message)
+{
+    if (message == nullptr)
+        ThrowInternalError("prepmsg", kNullMessageLine);
+    message->TransformText(ExpandDataFieldsCallback);
+}
