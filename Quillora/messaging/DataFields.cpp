@@ -95,8 +95,10 @@ const FieldValue *FindField(std::string_view name)
 }
 
 // One left-to-right pass. unescape: the values are inserted in their plain form (into
-// the target text) rather than in the escaped form of the prepared table.
-void Substitute(std::string &text, bool unescape)
+// the target text) rather than in the escaped form of the prepared table. The output
+// stops growing at limit: with keepRest the rest of the text then stays as it stood and
+// the answer is true; without it the text is left unchanged and the answer is false.
+bool Substitute(std::string &text, bool unescape, size_t limit, bool keepRest)
 {
     std::string out;
     size_t copied = 0; // text before this has been handled
@@ -112,8 +114,11 @@ void Substitute(std::string &text, bool unescape)
         const std::string_view name = std::string_view(text).substr(open + 2, close - open - 2);
         const FieldValue *field = FindField(name);
         const std::string_view value = field == nullptr ? std::string_view() : std::string_view(field->text);
-        if (out.size() + (open - copied) + value.size() > kSubstitutionOutputCap)
+        if (out.size() + (open - copied) + value.size() > limit) {
+            if (!keepRest)
+                return false;
             break; // the rest stays as it stands
+        }
         out.append(text, copied, open - copied);
         if (unescape && t_current.escaped)
             AppendUnescaped(out, value);
@@ -124,9 +129,12 @@ void Substitute(std::string &text, bool unescape)
         changed = true;
     }
     if (!changed)
-        return;
+        return true;
+    if (!keepRest && out.size() + (text.size() - copied) > limit)
+        return false;
     out.append(text, copied, std::string::npos);
     text = std::move(out);
+    return true;
 }
 
 bool HoldsDelimiters(std::string_view text)
@@ -210,7 +218,7 @@ void SubstituteDataFields(std::string *text)
 {
     if (text == nullptr)
         ThrowInternalError("prepmsg", kNullSubstituteTextLine);
-    Substitute(*text, true);
+    Substitute(*text, true, kSubstitutionOutputCap, true);
 }
 
 void PrepareDataFieldValues(bool targetIsHtml)
@@ -241,8 +249,8 @@ void PrepareDataFieldValues(bool targetIsHtml)
         const size_t cap = std::max(kNestedValueCap, field.text.size() * kNestedValueGrowth);
         for (int pass = 0; pass < kNestedExpansionPasses && HoldsDelimiters(field.text); ++pass) {
             std::string next = field.text;
-            Substitute(next, false);
-            if (next.size() > cap || next == field.text)
+            // A pass that would take the value past the cap is not made at all.
+            if (!Substitute(next, false, cap, false) || next == field.text)
                 break;
             field.text = std::move(next);
         }
@@ -273,5 +281,30 @@ void ExpandMessageDataFields(CMessage *message)
 {
     if (message == nullptr)
         ThrowInternalError("prepmsg", kNullMessageLine);
-    message->TransformText(ExpandDataFieldsCallback);
+    // Every text of the message would prepare the same table for the same target again:
+    // the table is prepared once for plain targets and once for HTML, and each text is
+    // substituted from the prepared copy, which gives what ExpandDataFields gives.
+    FieldTable prepared[2] = {t_current, t_current};
+    for (bool html : {false, true}) {
+        FieldTable &table = prepared[html ? 1 : 0];
+        std::swap(t_current, table);
+        try {
+            PrepareDataFieldValues(html);
+        } catch (...) {
+            std::swap(t_current, table);
+            throw;
+        }
+        std::swap(t_current, table);
+    }
+    message->TransformText([&prepared](std::string &text, bool isHtml) {
+        FieldTable &table = prepared[isHtml ? 1 : 0];
+        std::swap(t_current, table);
+        try {
+            Substitute(text, true, kSubstitutionOutputCap, true);
+        } catch (...) {
+            std::swap(t_current, table);
+            throw;
+        }
+        std::swap(t_current, table);
+    });
 }
