@@ -18,6 +18,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -60,46 +61,73 @@ std::string LocalFileOf(const std::string &source, std::string_view baseFolder)
     return path;
 }
 
-// Embeds the file an element refers to; "" when the element is left as it is.
-template <class Element, class Get>
-std::string EmbedElementFile(CMimeMessage &message, const Element &element, Get get, int readLine,
-                             std::string_view baseFolder, const std::string *fixedType)
+using ReferenceRewrite = std::function<std::string(const std::string &source, bool isStyleSheet)>;
+
+// Every picture's src and every style sheet's href (without a leading "about:blank")
+// goes through rewrite, which answers the new address or "" to leave the element as it
+// is; the page's HTML afterwards.
+std::string RewriteReferences(std::string_view html, const ReferenceRewrite &rewrite)
 {
-    std::string source;
-    if (!get(element, &source))
-        ThrowInternalError(kUnit, readLine);
-    source = WithoutAboutBlank(std::move(source));
+    CHtmlPage page;
+    if (!page.Load(html))
+        ThrowLastError();
+    std::vector<CHtmlImage> images;
+    if (!page.GetImages(&images))
+        ThrowLastError();
+    for (CHtmlImage &image : images) {
+        std::string source;
+        if (!image.GetSrc(&source))
+            ThrowInternalError(kUnit, kImageSrcReadLine);
+        const std::string address = rewrite(WithoutAboutBlank(std::move(source)), false);
+        if (!address.empty() && !image.SetSrc(address))
+            ThrowInternalError(kUnit, kImageSrcWriteLine);
+    }
+    std::vector<CHtmlStyleSheet> styleSheets;
+    if (!page.GetStyleSheets(&styleSheets))
+        ThrowLastError();
+    for (CHtmlStyleSheet &sheet : styleSheets) {
+        std::string source;
+        if (!sheet.GetHref(&source))
+            ThrowInternalError(kUnit, kStyleSheetHrefReadLine);
+        const std::string address = rewrite(WithoutAboutBlank(std::move(source)), true);
+        if (!address.empty() && !sheet.SetHref(address))
+            ThrowInternalError(kUnit, kStyleSheetHrefWriteLine);
+    }
+    std::string document;
+    if (!page.GetHtml(&document))
+        ThrowLastError();
+    return document;
+}
+
+// Embeds the local file an address names and answers its "cid:" address; "" for an
+// empty address or a URL of another kind.
+std::string EmbedReferencedFile(CMimeMessage &message, const std::string &source, std::string_view baseFolder,
+                                bool isStyleSheet)
+{
     if (source.empty())
         return std::string();
     const std::string path = LocalFileOf(source, baseFolder);
     if (path.empty())
         return std::string();
-    std::string type;
-    if (fixedType != nullptr) {
-        type = *fixedType;
-    } else {
+    std::string type = "text/css";
+    if (!isStyleSheet) {
         type = GetImageMimeType(source, path);
         if (type.empty())
             ThrowVekException(source + "\n\n" + InternalErrorText(kUnit, kUnknownPictureTypeLine), 0);
     }
-    return message.EmbedImage(path, type);
+    return std::string(kCidScheme) + message.EmbedImage(path, type);
 }
 
-// Writes the part an element's "cid:" address names into the folder; "" when the
-// element is left as it is (no "cid:", or a "cid:" that names no part).
-template <class Element, class Get>
-std::string ExportElementFile(const CMimeMessage &message, const Element &element, Get get, int readLine,
-                              std::string_view folder)
+// Writes the part a "cid:" address names into the folder and answers the file's URL;
+// "" for any other address and for a "cid:" that names no part (it stays as it is and
+// the other parts are still written).
+std::string ExportReferencedPart(const CMimeMessage &message, const std::string &source, std::string_view folder)
 {
-    std::string source;
-    if (!get(element, &source))
-        ThrowInternalError(kUnit, readLine);
-    source = WithoutAboutBlank(std::move(source));
     if (source.size() <= kCidScheme.size() || !Platform::EqualsNoCase(source.substr(0, kCidScheme.size()), kCidScheme))
         return std::string();
     const std::string identifier = source.substr(kCidScheme.size());
     if (message.FindEmbeddedPart(identifier).IsEmpty())
-        return std::string(); // a dangling reference stays; the other pictures are still written
+        return std::string();
     CreateFolderTree(folder);
     const std::string url = Platform::FileUrlFromPath(GetFullPath(message.SaveEmbeddedImage(identifier, folder)));
     if (url.empty())
@@ -232,62 +260,17 @@ void CMimeMessageComposer::SaveHtmlFile(std::string_view path)
 
 void CMimeMessageComposer::SetHtml(std::string_view html, std::string_view baseFolder)
 {
-    CHtmlPage page;
-    if (!page.Load(html))
-        ThrowLastError();
-    std::vector<CHtmlImage> images;
-    if (!page.GetImages(&images))
-        ThrowLastError();
-    const auto getSrc = [](const CHtmlImage &image, std::string *src) { return image.GetSrc(src); };
-    for (CHtmlImage &image : images) {
-        const std::string identifier = EmbedElementFile(m_message, image, getSrc, kImageSrcReadLine, baseFolder, nullptr);
-        if (!identifier.empty() && !image.SetSrc(std::string(kCidScheme) + identifier))
-            ThrowInternalError(kUnit, kImageSrcWriteLine);
-    }
-    std::vector<CHtmlStyleSheet> styleSheets;
-    if (!page.GetStyleSheets(&styleSheets))
-        ThrowLastError();
-    const auto getHref = [](const CHtmlStyleSheet &sheet, std::string *href) { return sheet.GetHref(href); };
-    const std::string css = "text/css";
-    for (CHtmlStyleSheet &sheet : styleSheets) {
-        const std::string identifier =
-            EmbedElementFile(m_message, sheet, getHref, kStyleSheetHrefReadLine, baseFolder, &css);
-        if (!identifier.empty() && !sheet.SetHref(std::string(kCidScheme) + identifier))
-            ThrowInternalError(kUnit, kStyleSheetHrefWriteLine);
-    }
-    std::string document;
-    if (!page.GetHtml(&document))
-        ThrowLastError();
+    const std::string document = RewriteReferences(html, [&](const std::string &source, bool isStyleSheet) {
+        return EmbedReferencedFile(m_message, source, baseFolder, isStyleSheet);
+    });
     m_message.SetBody(document, true);
 }
 
 std::string CMimeMessageComposer::ExportHtml(std::string_view folder) const
 {
-    CHtmlPage page;
-    if (!page.Load(m_message.GetBody()))
-        ThrowLastError();
-    std::vector<CHtmlImage> images;
-    if (!page.GetImages(&images))
-        ThrowLastError();
-    const auto getSrc = [](const CHtmlImage &image, std::string *src) { return image.GetSrc(src); };
-    for (CHtmlImage &image : images) {
-        const std::string url = ExportElementFile(m_message, image, getSrc, kImageSrcReadLine, folder);
-        if (!url.empty() && !image.SetSrc(url))
-            ThrowInternalError(kUnit, kImageSrcWriteLine);
-    }
-    std::vector<CHtmlStyleSheet> styleSheets;
-    if (!page.GetStyleSheets(&styleSheets))
-        ThrowLastError();
-    const auto getHref = [](const CHtmlStyleSheet &sheet, std::string *href) { return sheet.GetHref(href); };
-    for (CHtmlStyleSheet &sheet : styleSheets) {
-        const std::string url = ExportElementFile(m_message, sheet, getHref, kStyleSheetHrefReadLine, folder);
-        if (!url.empty() && !sheet.SetHref(url))
-            ThrowInternalError(kUnit, kStyleSheetHrefWriteLine);
-    }
-    std::string document;
-    if (!page.GetHtml(&document))
-        ThrowLastError();
-    return document;
+    return RewriteReferences(m_message.GetBody(), [&](const std::string &source, bool) {
+        return ExportReferencedPart(m_message, source, folder);
+    });
 }
 
 void CMimeMessageComposer::ConvertToHtml()
