@@ -50,32 +50,31 @@ thread_local std::vector<FieldTable> t_saved;
 
 std::string Escape(std::string_view text, bool literal)
 {
+    const std::string_view special = literal ? std::string_view("\x01$") : std::string_view("\x01");
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (c == kEscape) {
-            out.push_back(kEscape);
-            out.push_back(kEscape);
-        } else if (c == '$' && literal) {
-            out.push_back(kEscape);
-            out.push_back(kEscapedDollar);
-        } else {
-            out.push_back(c);
-        }
+    size_t from = 0;
+    for (size_t at = text.find_first_of(special); at != std::string_view::npos;
+         at = text.find_first_of(special, from)) {
+        out.append(text, from, at - from);
+        out.push_back(kEscape);
+        out.push_back(text[at] == kEscape ? kEscape : kEscapedDollar);
+        from = at + 1;
     }
+    out.append(text, from, std::string_view::npos);
     return out;
 }
 
 void AppendUnescaped(std::string &out, std::string_view text)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == kEscape && i + 1 < text.size()) {
-            ++i;
-            out.push_back(text[i] == kEscapedDollar ? '$' : text[i]);
-        } else {
-            out.push_back(text[i]);
-        }
+    size_t from = 0;
+    for (size_t at = text.find(kEscape); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find(kEscape, from)) {
+        out.append(text, from, at - from);
+        out.push_back(text[at + 1] == kEscapedDollar ? '$' : text[at + 1]);
+        from = at + 2;
     }
+    out.append(text, from, std::string_view::npos);
 }
 
 void StoreField(std::string_view name, std::string_view value, bool isHtml, bool isLiteral)
