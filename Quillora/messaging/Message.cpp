@@ -144,6 +144,8 @@ void CMessage::ReloadAttachments()
 
 bool CMessage::TransformText(const TextTransform &transform)
 {
+    if (m_root.IsEmpty())
+        return true;
     // A snapshot of the fields; each changed value goes back to its own position (a
     // second field of the same name is never written over the first).
     const CMimeHeader::Fields fields = m_root->GetHeaderList().GetFields();

@@ -193,6 +193,38 @@ TEST(ObjectStream, LoadObjectCreatesTheRegisteredType)
     EXPECT_EQ(ObjectStream::GetRegisteredTypeInfos().size(), 2u);
 }
 
+TEST(LinkCollection, SynchronizeStopsAtTheFirstFailureAndVisitsInOrder)
+{
+    struct Repository : LinkTracker::CLinkTracker::IRemoteRepository
+    {
+        int calls = 0;
+        CLink Synchronize(const CLink &link) override
+        {
+            if (++calls == 2)
+                throw CVekException("service down");
+            CLink known(link);
+            known.SetRemoteId("remote-" + link.GetName());
+            known.SetClicks(7);
+            return known;
+        }
+    } repository;
+    CLinkCollection links;
+    for (const char *name : {"a", "b", "c"})
+        links.Add(CLink(name, "http://x", 0, 0));
+    EXPECT_THROW(links.Synchronize(repository), CVekException);
+    EXPECT_EQ(links.GetLink(0).GetRemoteId(), "remote-a");
+    EXPECT_EQ(links.GetLink(0).GetClicks(), 7);
+    EXPECT_EQ(links.GetLink(1).GetRemoteId(), "");
+
+    struct Names : LinkTracker::CLinkTracker::IVariableSetter
+    {
+        std::string seen;
+        void SetVariable(const CLink &link) override { seen += link.GetName(); }
+    } names;
+    EXPECT_EQ(links.SetVariables(names), 3u);
+    EXPECT_EQ(names.seen, "abc");
+}
+
 TEST(LinkCount, Conversions)
 {
     const struct
