@@ -93,16 +93,23 @@ const FieldValue *FindField(std::string_view name)
     return it == t_current.fields.end() ? nullptr : &it->second;
 }
 
-// One left-to-right pass. unescape: the values are inserted in their plain form (into
-// the target text) rather than in the escaped form of the prepared table. The output
-// stops growing at limit: with keepRest the rest of the text then stays as it stood and
-// the answer is true; without it the text is left unchanged and the answer is false.
-bool Substitute(std::string &text, bool unescape, size_t limit, bool keepRest)
+// Walks the placeholders of text from left to right while the output (text before them
+// and their values, in the stored form) stays within limit, calling onPlaceholder (open,
+// close, value) for each. Gives the output's size up to the last placeholder taken, the
+// position after that placeholder (0 when none was taken) and whether the walk stopped
+// at the limit.
+struct PlaceholderWalk
 {
-    std::string out;
-    size_t copied = 0; // text before this has been handled
+    size_t size = 0;
+    size_t copied = 0;
+    bool stopped = false;
+};
+
+template <class OnPlaceholder>
+PlaceholderWalk WalkPlaceholders(const std::string &text, size_t limit, OnPlaceholder onPlaceholder)
+{
+    PlaceholderWalk walk;
     size_t position = 0;
-    bool changed = false;
     for (;;) {
         const size_t open = text.find(kDataFieldOpen, position);
         if (open == std::string::npos)
@@ -110,27 +117,48 @@ bool Substitute(std::string &text, bool unescape, size_t limit, bool keepRest)
         const size_t close = text.find(kDataFieldClose, open);
         if (close == std::string::npos)
             break;
-        const std::string_view name = std::string_view(text).substr(open + 2, close - open - 2);
-        const FieldValue *field = FindField(name);
+        const FieldValue *field = FindField(std::string_view(text).substr(open + 2, close - open - 2));
         const std::string_view value = field == nullptr ? std::string_view() : std::string_view(field->text);
-        if (out.size() + (open - copied) + value.size() > limit) {
-            if (!keepRest)
-                return false;
-            break; // the rest stays as it stands
+        if (walk.size + (open - walk.copied) + value.size() > limit) {
+            walk.stopped = true;
+            break;
         }
+        walk.size += (open - walk.copied) + value.size();
+        onPlaceholder(open, close, value);
+        walk.copied = close + 1;
+        position = close + 1;
+    }
+    return walk;
+}
+
+// One left-to-right pass. unescape: the values are inserted in their plain form (into
+// the target text) rather than in the escaped form of the prepared table. The output
+// stops growing at limit: with keepRest the rest of the text then stays as it stood and
+// the answer is true; without it the text is left unchanged and the answer is false.
+// A first walk only measures, so the output is allocated once: on a text of many large
+// values, growing it step by step costs several times the copying itself.
+bool Substitute(std::string &text, bool unescape, size_t limit, bool keepRest)
+{
+    const PlaceholderWalk measured = WalkPlaceholders(text, limit, [](size_t, size_t, std::string_view) {});
+    if (measured.stopped && !keepRest)
+        return false;
+    if (measured.copied == 0)
+        return true; // no placeholder taken: nothing changes
+    const size_t total = measured.size + (text.size() - measured.copied);
+    if (!keepRest && total > limit)
+        return false;
+    std::string out;
+    out.reserve(total);
+    size_t copied = 0;
+    const bool plain = unescape && t_current.escaped;
+    WalkPlaceholders(text, limit, [&](size_t open, size_t close, std::string_view value) {
         out.append(text, copied, open - copied);
-        if (unescape && t_current.escaped)
+        if (plain)
             AppendUnescaped(out, value);
         else
             out.append(value);
         copied = close + 1;
-        position = close + 1;
-        changed = true;
-    }
-    if (!changed)
-        return true;
-    if (!keepRest && out.size() + (text.size() - copied) > limit)
-        return false;
+    });
     out.append(text, copied, std::string::npos);
     text = std::move(out);
     return true;
