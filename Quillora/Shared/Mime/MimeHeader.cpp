@@ -340,3 +340,14 @@ void CMimeHeader::RemoveNonContentFields()
 {
     std::erase_if(m_fields, [](const CMimeHeaderField &field) { return !IsContentHeaderName(field.GetName()); });
 }
+
+bool CMimeHeader::SetValueAt(size_t index, std::string_view value)
+{
+    if (index >= m_fields.size())
+        return false;
+    if (value.empty())
+        m_fields.erase(m_fields.begin() + static_cast<std::ptrdiff_t>(index));
+    else
+        m_fields[index].SetValue(value);
+    return true;
+}

@@ -97,6 +97,9 @@ public:
     bool CopyMissingFrom(const CMimeHeader &source);
     // Removes every field but the Content- ones, in one pass.
     void RemoveNonContentFields();
+    // The field at that position gets the value (encoded as SetHeader would); an empty
+    // value removes it. False when there is no field at that position.
+    bool SetValueAt(size_t index, std::string_view value);
 
     const Fields &GetFields() const { return m_fields; }
     Fields::iterator end() { return m_fields.end(); }

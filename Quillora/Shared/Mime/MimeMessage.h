@@ -75,6 +75,27 @@ public:
     void AddAttachment(std::string_view filePath);
     void RemoveAttachment(size_t index);
 
+    // Message text and pictures (MessageBody.cpp). The body is the first text/html part's
+    // decoded text, else the first text/plain part's; setting it reshapes the tree: plain
+    // text is one text part, HTML an alternative, pictures a related container,
+    // attachments a mixed container.
+    std::string GetBody() const;
+    std::string GetPlainText() const;
+    bool IsPlainText() const;
+    bool IsRootOfType(std::string_view type, std::string_view subtype) const;
+    void SetBody(std::string_view text, bool isHtml);
+    void AppendToBody(std::string_view text, bool isHtml);
+    void PrependToBody(std::string_view text, bool isHtml);
+    bool ConvertToPlainText();
+    // Adds the file as a picture of the related container and returns its content
+    // identifier; a file that cannot be read throws and nothing changes.
+    std::string EmbedImage(std::string_view filePath, std::string_view contentType);
+    // Writes the picture into the folder under its own file name (made safe and unique
+    // there) and returns the path. Throws "Image not found." / "Unable to save the image.".
+    std::string SaveEmbeddedImage(std::string_view contentId, std::string_view folder) const;
+    CMimeEntityPtr FindEmbeddedPart(std::string_view contentId) const;
+    CMimeEntityPtr CreateRelatedPart();
+
 protected:
     std::string m_path;
     CMimeEntityPtr m_root;

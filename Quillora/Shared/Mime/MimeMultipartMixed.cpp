@@ -95,6 +95,11 @@ void CMimeMultipartMixed::SetText(std::string_view text, bool isHtml)
         if (part == nullptr)
             ThrowInternalError("mimemultipartmixed", kRelatedOfWrongClassLine);
         part->SetText(text, isHtml);
+        // The related child now holds the text: a text of this container's own (a plain
+        // text that stood beside the pictures' container) would be a second, stale body.
+        for (size_t i = GetPartCount(); i-- > 0;)
+            if (IsBodyTextPart(GetPart(i)))
+                RemovePart(i);
         return;
     }
     const auto removeFirst = [this](std::string_view type, std::string_view subtype) {
