@@ -2,10 +2,10 @@
 //
 // The mail-processing thread runs at the lowest priority (nice 19) so that it yields to
 // every other work of the machine. Linux keeps the nice value per thread and a new thread
-// inherits its creator's, so threads that the worker starts for sending set themselves
-// back to normal (nice 0). Raising a priority again needs the right to do so (RLIMIT_NICE
-// or CAP_SYS_NICE): without it the thread stays at its inherited value and the call
-// answers false with the platform error.
+// inherits its creator's; raising a priority again needs the right to do so (RLIMIT_NICE
+// or CAP_SYS_NICE), and without it the call answers false with the platform error. So
+// threads that must run at normal priority whoever asks for them (the senders) are
+// started through ThreadLauncher.h, not lowered and raised again.
 #pragma once
 
 namespace Platform {
@@ -19,6 +19,5 @@ bool SetCurrentThreadNice(int nice);
 int GetCurrentThreadNice();
 
 inline bool SetCurrentThreadIdlePriority() { return SetCurrentThreadNice(kIdleNice); }
-inline bool SetCurrentThreadNormalPriority() { return SetCurrentThreadNice(kNormalNice); }
 
 }  // namespace Platform

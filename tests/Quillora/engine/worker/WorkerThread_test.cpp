@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Platform/ThreadLauncher.h"
 #include "Platform/ThreadPriority.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/worker/ProcessControl.h"
@@ -144,24 +145,21 @@ TEST_F(WorkerTest, TheWorkerRunsAtIdlePriorityAndCallsItsHooks) {
   WriteIntSetting(0, "Service", "LastCompleted");
   std::atomic<int> nice{-100};
   std::atomic<int> senderNice{-100};
-  std::atomic<bool> senderRaised{false};
   std::atomic<int> opened{0};
   std::atomic<int> cleared{0};
   SetWorkerHooks({[&] { ++opened; }, [&] { ++cleared; }});
   script_.receive = [&] {
     nice = Platform::GetCurrentThreadNice();
-    // A thread started for sending inherits the idle priority and goes back to normal
-    // where the system allows raising a priority (root, or RLIMIT_NICE).
-    std::thread([&] {
-      senderRaised = Platform::SetCurrentThreadNormalPriority();
-      senderNice = Platform::GetCurrentThreadNice();
-    }).join();
+    // A thread started for sending comes from the launcher, so it runs at normal priority
+    // whether or not this process may raise a lowered priority again.
+    Platform::StartLauncherThread([&] { senderNice = Platform::GetCurrentThreadNice(); }).join();
     return 1;
   };
+  Platform::PrepareThreadLauncher();  // as the program does on its main thread
   ASSERT_TRUE(StartWorkerThread());
   ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 3; }));
   EXPECT_EQ(nice.load(), Platform::kIdleNice);
-  EXPECT_EQ(senderNice.load(), senderRaised ? Platform::kNormalNice : Platform::kIdleNice);
+  EXPECT_EQ(senderNice.load(), Platform::kNormalNice);
   EXPECT_EQ(opened.load(), 1);
   EXPECT_GE(cleared.load(), 3);
   EXPECT_EQ(Platform::GetCurrentThreadNice(), 0);  // this thread is untouched
