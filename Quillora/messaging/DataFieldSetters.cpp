@@ -13,68 +13,25 @@
 #include "Quillora/messaging/DataFields.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
 constexpr CSettingKey kCapitalizeNamesSetting{"Service", "CapitalizeNames", "", 1};
 
-struct NameParts
-{
-    std::string first, middle, last;
-};
-
-// One token: first; two: first and last; more: first, the second as middle, the rest
-// joined with single blanks as last. Tokens are separated by runs of tabs, line feeds
-// and blanks.
-NameParts SplitName(std::string_view fullName)
-{
-    std::vector<std::string> tokens;
-    std::istringstream words{std::string(fullName)};
-    std::string token;
-    while (words >> token)
-        tokens.push_back(token);
-    NameParts parts;
-    if (tokens.empty())
-        return parts;
-    parts.first = tokens[0];
-    if (tokens.size() == 2) {
-        parts.last = tokens[1];
-    } else if (tokens.size() > 2) {
-        parts.middle = tokens[1];
-        for (size_t i = 2; i < tokens.size(); ++i)
-            parts.last += (i > 2 ? " " : "") + tokens[i];
-    }
-    return parts;
-}
-
-std::string JoinName(const NameParts &parts)
-{
-    std::string joined;
-    for (const std::string &part : {parts.first, parts.middle, parts.last}) {
-        const std::string trimmed = TrimText(part);
-        if (trimmed.empty())
-            continue;
-        if (!joined.empty())
-            joined.push_back(' ');
-        joined += trimmed;
-    }
-    return joined;
-}
-
 // The four name fields and the address field of one side (From or To) of the message.
 void SetPersonFields(const std::string &addressList, const std::string &email, const uint32_t ids[5])
 {
-    NameParts parts = SplitName(GetFriendlyName(GetFirstAddress(addressList)));
+    std::string first, middle, last;
+    SplitFullName(GetFriendlyName(GetFirstAddress(addressList)), first, middle, last);
     if (ReadIntSettingByKey(kCapitalizeNamesSetting) != 0) {
-        parts.first = CapitalizeFirstLetter(parts.first);
-        parts.middle = CapitalizeFirstLetter(parts.middle);
-        parts.last = CapitalizeFirstLetter(parts.last);
+        first = CapitalizeFirstLetter(first);
+        middle = CapitalizeFirstLetter(middle);
+        last = CapitalizeFirstLetter(last);
     }
-    SetLiteralDataFieldById(ids[0], JoinName(parts), false);
-    SetLiteralDataFieldById(ids[1], parts.first, false);
-    SetLiteralDataFieldById(ids[2], parts.middle, false);
-    SetLiteralDataFieldById(ids[3], parts.last, false);
+    SetLiteralDataFieldById(ids[0], JoinFullName(first, middle, last), false);
+    SetLiteralDataFieldById(ids[1], first, false);
+    SetLiteralDataFieldById(ids[2], middle, false);
+    SetLiteralDataFieldById(ids[3], last, false);
     SetLiteralDataFieldById(ids[4], email, false);
 }
 
@@ -115,11 +72,12 @@ void SetListDataFields(std::string_view listName, std::string_view listUsage)
 void SetSenderDataFields(const CMimeMessage &message, const std::vector<CCustomDataField> &customFields)
 {
     const std::string name = message.GetFromName();
-    const NameParts parts = SplitName(name);
+    std::string first, middle, last;
+    SplitFullName(name, first, middle, last);
     SetLiteralDataField("Email", message.GetFromEmail(), false);
     SetLiteralDataField("Name", name, false);
-    SetLiteralDataField("First-Name", parts.first, false);
-    SetLiteralDataField("Last-Name", parts.last, false);
+    SetLiteralDataField("First-Name", first, false);
+    SetLiteralDataField("Last-Name", last, false);
     for (const CCustomDataField &field : customFields)
         ExtractFormField(message, field);
 }

@@ -14,6 +14,7 @@
 // address matches no sender, so each message from that sender would add another copy.
 #pragma once
 
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/store/IndexedTable.h"
 
 #include <cstdint>
@@ -117,9 +118,3 @@ public:
     void CopyFrom(CMembers& source);
 };
 
-// Splits at runs of blanks, tabs and line feeds: one word is the first name, two are first
-// and last name, from three on the second is the middle name and the rest, joined with
-// single blanks, the last name.
-void SplitFullName(const std::string& fullName, std::string& first, std::string& middle, std::string& last);
-// The trimmed parts that are not empty, joined with single blanks.
-std::string JoinFullName(const std::string& first, const std::string& middle, const std::string& last);

@@ -2,6 +2,7 @@
 #include "Quillora/Shared/Utility/TextFunctions.h"
 
 #include <utility>
+#include <vector>
 
 
 namespace {
@@ -86,4 +87,43 @@ std::string TrimText(std::string_view text) {
   while (first < last && IsTrimmedSpace(text[first])) ++first;
   while (last > first && IsTrimmedSpace(text[last - 1])) --last;
   return std::string(text.substr(first, last - first));
+}
+
+void SplitFullName(const std::string& fullName, std::string& first, std::string& middle, std::string& last)
+{
+  first.clear();
+  middle.clear();
+  last.clear();
+  std::vector<std::string> words;
+  size_t pos = 0;
+  static const char kSeparators[] = " \t\n";
+  while ((pos = fullName.find_first_not_of(kSeparators, pos)) != std::string::npos) {
+    const size_t end = fullName.find_first_of(kSeparators, pos);
+    words.push_back(fullName.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    pos = end;
+  }
+  if (words.empty())
+    return;
+  first = words[0];
+  if (words.size() == 2) {
+    last = words[1];
+  } else if (words.size() > 2) {
+    middle = words[1];
+    for (size_t i = 2; i < words.size(); ++i)
+      last += (i > 2 ? " " : "") + words[i];
+  }
+}
+
+std::string JoinFullName(const std::string& first, const std::string& middle, const std::string& last)
+{
+  std::string joined;
+  for (const std::string* part : {&first, &middle, &last}) {
+    const std::string trimmed = TrimText(*part);
+    if (trimmed.empty())
+      continue;
+    if (!joined.empty())
+      joined += ' ';
+    joined += trimmed;
+  }
+  return joined;
 }

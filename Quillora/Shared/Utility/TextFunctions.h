@@ -39,3 +39,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // vertical tabs and form feeds.
 std::string TrimText(std::string_view text);
 bool IsTrimmedSpace(char c);
+
+// Splits at runs of blanks, tabs and line feeds: one word is the first name, two are first
+// and last name, from three on the second is the middle name and the rest, joined with
+// single blanks, the last name.
+void SplitFullName(const std::string& fullName, std::string& first, std::string& middle, std::string& last);
+// The trimmed parts that are not empty, joined with single blanks.
+std::string JoinFullName(const std::string& first, const std::string& middle, const std::string& last);
