@@ -2,6 +2,7 @@
 // normal shape, and adding and removing attachments.
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipart.h"
+#include "Quillora/Shared/Utility/AddressList.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
@@ -48,6 +49,23 @@ TEST(CMimeMessage, FilesUseCrLfAndLoadTheSameMessage)
     ASSERT_TRUE(lf.LoadFromFile(folder.File("lf.eml")));
     ASSERT_TRUE(crlf.LoadFromFile(folder.File("crlf.eml")));
     EXPECT_EQ(lf.ToString(), crlf.ToString());
+}
+
+TEST(CMimeMessage, AReplyToAReceivedSenderGoesToItsAddressAlone)
+{
+    CMimeMessage received;
+    received.Parse("From: =?utf-8?Q?victim@example.org,?= <eve@example.org>\nSubject: hi\n\nbody\n");
+    EXPECT_EQ(received.GetFromEmail(), "eve@example.org");
+    EXPECT_EQ(received.GetFromName(), "victim@example.org,");
+    CMimeMessage reply;
+    reply.SetTo(received.GetFrom());
+    CMimeMessage sent;
+    sent.Parse(reply.ToString());
+    const std::string to = sent.GetTo();
+    std::string item;
+    EXPECT_EQ(NextAddressListItem(to, 0, &item), static_cast<int>(to.size())) << to;
+    EXPECT_EQ(GetEmailAddress(item), "eve@example.org");
+    EXPECT_TRUE(IsValidAddressList(to)) << to;
 }
 
 TEST(CMimeMessage, FailedLoadsKeepTheOldContentAndFailedSavesReport)
