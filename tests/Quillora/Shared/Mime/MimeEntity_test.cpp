@@ -185,6 +185,10 @@ TEST(CMimeEntity, SaveContentToFileDecodesByTransferEncoding)
 
     EXPECT_THROW(plain.SaveContentToFile(folder.File("no/such/dir/x.txt")), CVekException);
     EXPECT_THROW(attachment.SaveContentToFile(folder.File("no/such/dir/x.bin")), CVekException);
+
+    // Whatever the encoding, a symbolic link at the path is replaced, not written through.
+    for (const CMimeEntity *part : std::vector<const CMimeEntity *>{&attachment, &qp, &plain})
+        ExpectSaveReplacesLink(folder, [&](const std::string &path) { part->SaveContentToFile(path); });
 }
 
 } // namespace
