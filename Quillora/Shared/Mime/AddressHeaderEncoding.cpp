@@ -122,31 +122,10 @@ bool IsHeaderWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// An encoded word must be set apart from what stands around it; one glued to other
-// text, as in "=?utf-8?Q?eve?=@example.org", is part of that text (here an address).
-bool MayStandBeforeWord(char c)
-{
-    return IsHeaderWhiteSpace(c) || std::string_view("\"(),;:>").find(c) != std::string_view::npos;
-}
-
-bool MayStandAfterWord(char c)
-{
-    return IsHeaderWhiteSpace(c) || std::string_view("\"()<,;").find(c) != std::string_view::npos;
-}
-
 bool HasListSpecials(std::string_view text)
 {
     return text.find_first_of("()<>[]:;@\\,\"") != std::string_view::npos;
 }
-
-// Encoded words that follow one another with only white space between them, decoded as
-// one text (DecodeHeaderValue drops that white space).
-struct WordRun
-{
-    size_t begin;
-    size_t end;
-    bool insideQuotes;
-};
 
 bool IsWordAt(std::string_view value, size_t at, size_t &end)
 {
@@ -155,59 +134,48 @@ bool IsWordAt(std::string_view value, size_t at, size_t &end)
     return value.compare(at, 2, "=?") == 0 && ParseEncodedWord(value, at, end, charset, encoding, encodedText);
 }
 
-// The run of words starting with the word [begin, firstEnd): extended across white
-// space (or none) to each further word that accepted() allows.
-template <class Accepted>
-size_t ExtendRun(std::string_view value, size_t firstEnd, Accepted accepted)
+// Encoded words that follow one another with nothing or only white space between them:
+// one text when decoded (DecodeHeaderValue drops that white space).
+struct WordRun
 {
-    size_t runEnd = firstEnd;
-    for (;;) {
-        size_t next = runEnd;
-        while (next < value.size() && IsHeaderWhiteSpace(value[next]))
-            ++next;
-        size_t wordEnd = 0;
-        if (next >= value.size() || !IsWordAt(value, next, wordEnd) || !accepted(next, wordEnd))
-            return runEnd;
-        runEnd = wordEnd;
-    }
-}
+    enum Place
+    {
+        Name,         // outside quotes and angle brackets: a display name or a comment
+        InsideQuotes, // within a quoted name
+        InsideAngle,  // from a "<" to its ">": part of an address, never decoded
+    };
+    size_t begin;
+    size_t end;
+    Place place;
+};
 
-// The word runs that are decoded, in order (see DecodeAddressListValue). The scan keeps
-// the quote state of the list as NextAddressListItem sees it with every decoded run
-// taken as one plain word. Nothing is decoded from a "<" to its ">", quoted or not: the
-// address parser may take a "<" inside quotes for the start of the address.
-std::vector<WordRun> FindDecodedRuns(std::string_view value)
+// Every run of words, in order, with where it stands. A word is taken whole wherever it
+// stands, so no character of it (a quote, a comma) counts for the list. The quote and
+// angle-bracket state is the one NextAddressListItem and the address parser see: a "<"
+// counts also inside quotes, as the parser may take it for the start of an address.
+std::vector<WordRun> FindWordRuns(std::string_view value)
 {
     std::vector<WordRun> runs;
     bool quoted = false, inAngle = false;
     size_t i = 0;
     while (i < value.size()) {
-        size_t wordEnd = 0;
-        if (value[i] == '=' && !inAngle && IsWordAt(value, i, wordEnd)) {
-            if (quoted) {
-                // Inside a quoted name a word decodes in place, unless its text holds the
-                // quote that would end the name.
-                auto noQuote = [&](size_t from, size_t to) {
-                    return value.substr(from, to - from).find('"') == std::string_view::npos;
-                };
-                if (noQuote(i, wordEnd)) {
-                    const size_t runEnd = ExtendRun(value, wordEnd, noQuote);
-                    runs.push_back({i, runEnd, true});
-                    i = runEnd;
-                    continue;
-                }
-            } else if (i == 0 || MayStandBeforeWord(value[i - 1])) {
-                size_t ignored = 0;
-                auto setApart = [&](size_t, size_t to) {
-                    return to == value.size() || MayStandAfterWord(value[to]) || IsWordAt(value, to, ignored);
-                };
-                if (setApart(i, wordEnd)) {
-                    const size_t runEnd = ExtendRun(value, wordEnd, setApart);
-                    runs.push_back({i, runEnd, false});
-                    i = runEnd;
-                    continue;
-                }
+        size_t end = 0;
+        if (value[i] == '=' && IsWordAt(value, i, end)) {
+            size_t runEnd = end;
+            for (;;) {
+                size_t next = runEnd;
+                while (next < value.size() && IsHeaderWhiteSpace(value[next]))
+                    ++next;
+                if (next >= value.size() || !IsWordAt(value, next, end))
+                    break;
+                runEnd = end;
             }
+            const WordRun::Place place = inAngle  ? WordRun::InsideAngle
+                                         : quoted ? WordRun::InsideQuotes
+                                                  : WordRun::Name;
+            runs.push_back({i, runEnd, place});
+            i = runEnd;
+            continue;
         }
         const char c = value[i++];
         if (c == '"')
@@ -244,10 +212,10 @@ void AppendQuotable(std::string_view text, std::string &out)
     }
 }
 
-// A decoded word standing outside quotes. Our own encoder puts a name's quotes inside
-// the word when the name needs them, so a decoded text that is one quoted string is
-// unwrapped first: quoting it again would change it on every pass.
-void AppendDecodedWord(std::string_view decoded, bool plainAllowed, std::string &out)
+// A decoded run standing as a name. Our own encoder puts a name's quotes inside the word
+// when the name needs them, so a decoded text that is one quoted string is unwrapped
+// first: quoting it again would change it on every pass.
+void AppendDecodedName(std::string_view decoded, bool plainAllowed, std::string &out)
 {
     if (plainAllowed && !HasListSpecials(decoded)) {
         out.append(decoded);
@@ -267,17 +235,18 @@ void AppendDecodedWord(std::string_view decoded, bool plainAllowed, std::string 
     out.push_back('"');
 }
 
-// The raw text of a run with everything that could shape a list (white space and the
-// list's punctuation) made "_": it splits and parses as the one plain word that the
-// run is.
+// The raw text of a run with the list's punctuation in it made "_": it splits and
+// parses as the plain words that the run is.
 void AppendNeutralRun(std::string_view run, std::string &out)
 {
     for (char c : run)
-        out.push_back(IsHeaderWhiteSpace(c) || HasListSpecials(std::string_view(&c, 1)) ? '_' : c);
+        out.push_back(HasListSpecials(std::string_view(&c, 1)) ? '_' : c);
 }
 
-// The item written with its runs decoded, or with them neutral. The item as received is
-// [begin, end) of value; runs are those that start in it.
+// The item [begin, end) of value written with its runs decoded, or with all of them
+// neutral. Runs inside angle brackets are always neutral. Without an angle bracket the
+// item is a bare address, whose own place takes no unquoted decoded text; its comments
+// do.
 std::string WriteItem(std::string_view value, size_t begin, size_t end, const WordRun *runs, size_t runCount,
                       bool decode, bool hasAngle)
 {
@@ -290,12 +259,12 @@ std::string WriteItem(std::string_view value, size_t begin, size_t end, const Wo
         if (next < runCount && runs[next].begin == i) {
             const WordRun &run = runs[next++];
             const std::string_view raw = value.substr(run.begin, run.end - run.begin);
-            if (!decode)
+            if (!decode || run.place == WordRun::InsideAngle)
                 AppendNeutralRun(raw, out);
-            else if (run.insideQuotes)
+            else if (run.place == WordRun::InsideQuotes)
                 AppendQuotable(DecodeHeaderValue(raw), out);
             else
-                AppendDecodedWord(DecodeHeaderValue(raw), hasAngle || commentDepth > 0, out);
+                AppendDecodedName(DecodeHeaderValue(raw), hasAngle || commentDepth > 0, out);
             i = run.end;
             continue;
         }
@@ -332,16 +301,15 @@ std::string DecodeAddressListValue(std::string_view value)
 {
     if (value.find("=?") == std::string_view::npos)
         return std::string(value);
-    const std::vector<WordRun> runs = FindDecodedRuns(value);
+    const std::vector<WordRun> runs = FindWordRuns(value);
     if (runs.empty())
         return std::string(value);
 
-    // The list as it splits: every decoded run stands as one plain word.
+    // The list as it splits: every run stands as one plain word.
     std::string masked(value);
     for (const WordRun &run : runs)
-        if (!run.insideQuotes)
-            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                      masked.begin() + static_cast<std::ptrdiff_t>(run.end), 'w');
+        std::fill(masked.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                  masked.begin() + static_cast<std::ptrdiff_t>(run.end), 'w');
 
     std::string result;
     result.reserve(value.size() + 16);
@@ -360,12 +328,10 @@ std::string DecodeAddressListValue(std::string_view value)
         if (runCount == 0) {
             result.append(value.substr(itemBegin, itemEnd - itemBegin));
         } else {
-            // Without an angle bracket the item is a bare address, whose own place takes
-            // no unquoted decoded text; its comments do.
             const bool hasAngle = FindOutsideQuotes(item, '<') != std::string_view::npos;
             const WordRun *itemRuns = runs.data() + firstRun;
-            std::string neutral = WriteItem(value, itemBegin, itemEnd, itemRuns, runCount, false, hasAngle);
-            std::string decoded = WriteItem(value, itemBegin, itemEnd, itemRuns, runCount, true, hasAngle);
+            const std::string neutral = WriteItem(value, itemBegin, itemEnd, itemRuns, runCount, false, hasAngle);
+            const std::string decoded = WriteItem(value, itemBegin, itemEnd, itemRuns, runCount, true, hasAngle);
             // The address parsers have corners (a quote escaped for one and not for
             // another); where the decoded names would read differently there, the item
             // keeps its words neutral rather than risk an address it never held.

@@ -16,14 +16,14 @@
 // replaced by one encoded word. A value holding "=?" anywhere is returned unchanged.
 std::string EncodeAddressListDisplayNames(std::string_view list);
 
-// The unfolded value of an address field with the encoded words of its display names and
-// comments decoded. A word is decoded where it stands outside quotes and angle brackets,
-// set apart by white space or the list's punctuation (glued to an address it is part of
-// that address and stays as received), or inside a quoted name when it holds no quote.
-// Decoded text that holds characters which shape a list ("(),:;<>@[]\ and the quote)
+// The unfolded value of an address field with the encoded words of its display names,
+// comments and quoted names decoded. Every encoded word is one word of the list, whatever
+// its text holds; one from a "<" to its ">" is part of an address and is not decoded.
+// Decoded text that holds characters which shape a list ("(),:;<>@[]\\ and the quote)
 // is written as one quoted string, with any quote, backslash or angle bracket in it
 // replaced by a look-alike; in a bare address's own place every decoded word is quoted,
-// so it can only be read as a name. Splitting the result (NextAddressListItem) gives as
-// many items as the received value with each decoded word taken as one word, each with
-// the address it had there.
+// so it can only be read as a name. Where the address parser would still read a decoded
+// item differently, its words are kept as received, their punctuation made "_". So
+// splitting the result (NextAddressListItem) gives as many items as the received value
+// with each encoded word taken as one word, each with the address it had there.
 std::string DecodeAddressListValue(std::string_view value);

@@ -152,8 +152,9 @@ TEST(CMimeHeader, NamesThatWouldWriteAnotherLineAreRefused)
 
 TEST(CMimeHeaderField, DecodedDisplayNamesAddNoAddress)
 {
-    // An encoded word is one word of a name, whatever its text holds; glued to an address
-    // or inside angle brackets it is not a name at all and stays as received.
+    // An encoded word is one word, whatever its text holds. Inside angle brackets, or
+    // where reading it as a name would change the address, it is not decoded: it keeps
+    // its text with the list's punctuation made "_".
     struct Case
     {
         std::string stored;
@@ -166,7 +167,7 @@ TEST(CMimeHeaderField, DecodedDisplayNamesAddNoAddress)
         {"=?utf-8?Q?a=22,_b=5C?= <eve@x.org>", "\"a', b/\" <eve@x.org>"},
         {"\"=?utf-8?Q?a=22,b?=\" <eve@x.org>", "\"a',b\" <eve@x.org>"},
         {"=?utf-8?Q?victim?=@example.org", "=?utf-8?Q?victim?=@example.org"},
-        {"<=?utf-8?Q?v@x.org?=>, < =?utf-8?Q?w@x.org?= >", "<=?utf-8?Q?v@x.org?=>, < =?utf-8?Q?w@x.org?= >"},
+        {"<=?utf-8?Q?v@x.org,w@x.org?=>, < =?utf-8?Q?u@x.org?= >", "<=?utf-8?Q?v_x.org_w_x.org?=>, < =?utf-8?Q?u_x.org?= >"},
         // A bare address followed by a word: read as a name the word would drop the text
         // that the address parser takes for part of the address, so the word stays as a
         // plain word of its own.

@@ -17,42 +17,47 @@
 
 namespace {
 
-// Where the encoded text of each encoded word of a value lies, wherever the word stands.
+// Where the encoded text of each encoded word of a value lies, the words read from left
+// to right wherever they stand.
 std::vector<std::pair<size_t, size_t>> EncodedTexts(std::string_view value)
 {
     std::vector<std::pair<size_t, size_t>> texts;
     std::string charset, encodedText;
     char encoding = 0;
-    for (size_t at = value.find("=?"); at != std::string_view::npos; at = value.find("=?", at + 1)) {
+    for (size_t at = value.find("=?"); at != std::string_view::npos;) {
         size_t end = 0;
-        if (ParseEncodedWord(value, at, end, charset, encoding, encodedText))
+        if (ParseEncodedWord(value, at, end, charset, encoding, encodedText)) {
             texts.emplace_back(end - 2 - encodedText.size(), end - 2);
+            at = value.find("=?", end);
+        } else {
+            at = value.find("=?", at + 1);
+        }
     }
     return texts;
 }
 
-// The value with the text of every encoded word made one plain word: white space and
-// the list's punctuation in it become "_" (so the library may write a word it does not
-// read as a name).
-std::string NeutralWords(std::string_view value)
+// The text with the list's punctuation made "_": the library may write an encoded word
+// it does not read as a name with its punctuation so, to keep it one plain word.
+std::string Fold(std::string_view text)
 {
-    std::string neutral(value);
-    for (const auto &[begin, end] : EncodedTexts(value))
-        for (size_t i = begin; i < end; ++i)
-            if (std::string_view(" \t\r\n()<>[]:;@\\,\"").find(neutral[i]) != std::string_view::npos)
-                neutral[i] = '_';
-    return neutral;
+    std::string folded(text);
+    for (char &c : folded)
+        if (std::string_view("()<>[]:;@\\,\"").find(c) != std::string_view::npos)
+            c = '_';
+    return folded;
 }
 
-// The address stands in the received text itself, not only inside the encoded text of
-// a word: it was received, not made by decoding a display name.
-bool StandsOutsideEncodedText(std::string_view text, std::string_view address)
+// The address stands in the received value itself, not only inside the encoded text of
+// one of its words: it was received, not made by decoding a display name.
+bool WasReceived(std::string_view received, std::string_view address)
 {
-    const auto texts = EncodedTexts(text);
-    for (size_t at = text.find(address); at != std::string_view::npos; at = text.find(address, at + 1)) {
+    const std::string text = Fold(received);
+    const std::string wanted = Fold(address);
+    const auto texts = EncodedTexts(received);
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
         bool inside = false;
         for (const auto &[begin, end] : texts)
-            inside = inside || (at >= begin && at + address.size() <= end);
+            inside = inside || (at >= begin && at + wanted.size() <= end);
         if (!inside)
             return true;
     }
@@ -67,14 +72,12 @@ void CheckDecodedAddresses(const CMimeHeader &header)
         if (!IsAddressHeaderName(field.GetName()))
             continue;
         const std::string received = UnfoldHeaderValue(field.GetStoredValue());
-        const std::string neutral = NeutralWords(received);
         const std::string decoded = field.GetDecodedValue();
         std::string item;
         for (int at = 0; at >= 0 && static_cast<size_t>(at) < decoded.size();) {
             at = NextAddressListItem(decoded, at, &item);
             const std::string address = GetEmailAddress(item);
-            if (address.find('@') != std::string::npos && !StandsOutsideEncodedText(received, address) &&
-                !StandsOutsideEncodedText(neutral, address))
+            if (address.find('@') != std::string::npos && !WasReceived(received, address))
                 __builtin_trap();
         }
     }
