@@ -12,7 +12,7 @@
 
 namespace {
 
-// The line number that names this check in the program's internal-error texts.
+// The line number that names the refusal of a header name in the internal-error text.
 constexpr int kInvalidNameErrorLine = 290;
 
 bool IsHeaderTrimChar(char c)
