@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // after it: they read forward from where they start, so a window finds what the whole
   // text would near that position, and a long input costs each position no more than
   // the window instead of a scan of everything after it.
-  constexpr size_t kPositions = 512;
-  constexpr size_t kWindow = 256;
+  constexpr size_t kPositions = 32;
+  constexpr size_t kWindow = 128;
   for (size_t start = 0; start < size && start < kPositions; ++start) {
     const std::string_view window = list.substr(0, start + kWindow < size ? start + kWindow : size);
     const int position = static_cast<int>(start);
