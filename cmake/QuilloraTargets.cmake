@@ -12,8 +12,10 @@ endif()
 if(QUILLORA_FUZZ)
   # Everything the fuzz targets call is instrumented, not just their own sources: without
   # coverage in the libraries the fuzzer searches blind.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Undefined behaviour stops the run like any other fault; by default UBSan would only
+  # print it and the run would end green.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 # Shared libraries are linked with every symbol resolved, except in fuzz builds: clang
 # leaves the sanitizer and coverage runtimes to the executable that loads the library.
@@ -67,8 +69,8 @@ function(quillora_fuzzer name)
   if(QUILLORA_FUZZ)
     add_executable(${name} ${Q_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
     target_link_libraries(${name} PRIVATE ${Q_LIBS})
     # scripts/fuzz reads this list: target name and seed folder.
     file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${Q_SEEDS}\n")

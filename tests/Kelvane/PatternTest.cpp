@@ -8,6 +8,7 @@
 
 #include "Kelvane/AddressPatterns.h"
 #include "Kelvane/Pattern.h"
+#include "tests/FinishesWithin.h"
 
 namespace kelvane {
 namespace {
@@ -202,20 +203,23 @@ TEST(Pattern, AgreesWithPlainBacktrackingOnRandomTexts)
 TEST(Pattern, ManyStartsBeforeOneBareCarriageReturnCostOnePass)
 {
     // Every "x-sender:" start runs ".+" to the same bare CR and fails there; walking
-    // that run again for each start made 2 MB of them take hours.
-    std::string body;
-    while (body.size() < 2u * 1000u * 1000u)
-        body += "x-sender:a ";
-    body += "\rX\r\n";
-    EXPECT_FALSE(Pattern("x-sender:.+$").Find(body).Found());
+    // that run again for each start made 2 MB of them take hours, so the work is bounded
+    // in time: undone, the mend fails the test in seconds.
+    ExpectFinishesWithin(30, [] {
+        std::string body;
+        while (body.size() < 2u * 1000u * 1000u)
+            body += "x-sender:a ";
+        body += "\rX\r\n";
+        EXPECT_FALSE(Pattern("x-sender:.+$").Find(body).Found());
 
-    std::string header;
-    while (header.size() < 2u * 1000u * 1000u)
-        header += "subject:a\n";
-    header += "\rX\r\nsubject: found\r\n";
-    const Pattern::Match match = Pattern("^subject:.+$").Find(header);
-    ASSERT_TRUE(match.Found());
-    EXPECT_EQ(header.substr(match.position, match.length), "subject: found");
+        std::string header;
+        while (header.size() < 2u * 1000u * 1000u)
+            header += "subject:a\n";
+        header += "\rX\r\nsubject: found\r\n";
+        const Pattern::Match match = Pattern("^subject:.+$").Find(header);
+        ASSERT_TRUE(match.Found());
+        EXPECT_EQ(header.substr(match.position, match.length), "subject: found");
+    });
 }
 
 }  // namespace

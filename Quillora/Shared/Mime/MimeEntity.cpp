@@ -187,7 +187,8 @@ std::string CMimeEntity::GetHeader(std::string_view name) const
 
 void CMimeEntity::SetHeader(std::string_view name, std::string_view value)
 {
-    m_header.SetHeader(name, value);
+    if (!m_header.SetHeader(name, value))
+        ThrowVekException(GetLastErrorText(), 0);
 }
 
 void CMimeEntity::RemoveHeader(std::string_view name)
@@ -291,12 +292,15 @@ std::string CMimeEntity::GetSuggestedFileName() const
 void CMimeEntity::SaveContentToFile(std::string_view path) const
 {
     const std::string encoding = Platform::FoldAscii(TrimBlanks(GetHeader("Content-Transfer-Encoding")));
-    if (encoding == "quoted-printable") {
-        WriteTextFile(QpDecodeText(m_body), path);
-    } else if (encoding == "base64") {
-        if (WriteFileReplacing(path, Base64DecodeText(m_body)) != FileWriteResult::Written)
-            ThrowVekException(SaveFileErrorText(path), 0);
-    } else {
-        WriteTextFile(m_body, path);
-    }
+    // Every form replaces the file in one step, so a symbolic link at the path is
+    // replaced and never written through into the file it names.
+    FileWriteResult written;
+    if (encoding == "quoted-printable")
+        written = WriteMessageFileText(path, QpDecodeText(m_body));
+    else if (encoding == "base64")
+        written = WriteFileReplacing(path, Base64DecodeText(m_body));
+    else
+        written = WriteMessageFileText(path, m_body);
+    if (written != FileWriteResult::Written)
+        ThrowVekException(SaveFileErrorText(path), 0);
 }

@@ -43,6 +43,7 @@ public:
     virtual void PrependBody(std::string_view text);
 
     std::string GetHeader(std::string_view name) const;
+    // A name that is not valid (IsValidHeaderName) throws a CVekException.
     void SetHeader(std::string_view name, std::string_view value);
     void RemoveHeader(std::string_view name);
     // Header lines followed by the empty line that ends the block.
@@ -66,7 +67,8 @@ public:
     std::string GetContentId() const;
     std::string GetDispositionFileName() const;
     std::string GetSuggestedFileName() const;
-    // Writes the decoded content to a file; throws on failure.
+    // Writes the decoded content to a file, replacing it in one step (a symbolic link at
+    // the path is replaced, not written through); throws on failure.
     void SaveContentToFile(std::string_view path) const;
 
 protected:

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The line number that names the refusal of a header name in the internal-error text.
+constexpr int kInvalidNameErrorLine = 290;
+
 bool IsHeaderTrimChar(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -71,6 +74,18 @@ bool IsAddressHeaderName(std::string_view name)
 bool IsContentHeaderName(std::string_view name)
 {
     return name.size() >= 8 && Platform::EqualsNoCase(name.substr(0, 8), "Content-");
+}
+
+bool IsValidHeaderName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 127 || c == ':')
+            return false;
+    }
+    return true;
 }
 
 bool SplitHeaderLine(std::string_view line, std::string &name, std::string &value)
@@ -152,6 +167,9 @@ void CMimeHeaderField::AppendContinuation(std::string_view text)
 
 std::string CMimeHeaderField::GetDecodedValue() const
 {
+    // Decoded names of an address field are never read again for addresses.
+    if (IsAddressHeaderName(m_name))
+        return DecodeAddressListValue(UnfoldHeaderValue(m_value));
     return DecodeHeaderValue(UnfoldHeaderValue(m_value));
 }
 
@@ -284,6 +302,12 @@ bool CMimeHeader::SetHeader(std::string_view name, std::string_view value)
         if (it != m_fields.end())
             m_fields.erase(it);
         return true;
+    }
+    // Values are cleaned on their way in; a name is not, so a bad one is refused: "X\nBcc"
+    // would write a line of its own.
+    if (!IsValidHeaderName(name)) {
+        SetLastErrorToInvalidArguments("MimeHeader", kInvalidNameErrorLine);
+        return false;
     }
     if (it == m_fields.end())
         m_fields.emplace_back(std::string(name), value);

@@ -20,6 +20,13 @@ bool IsEncodableHeaderName(std::string_view name);
 bool IsAddressHeaderName(std::string_view name);
 // The name begins with "Content-".
 bool IsContentHeaderName(std::string_view name);
+// A name the program may set: not empty, and no CR, LF, colon, blank, TAB or other
+// control byte, any of which would let the name write a second header line.
+bool IsValidHeaderName(std::string_view name);
+
+// The most of a header block that is read from a file. A stored message whose header
+// never ends is read this far, not to its end.
+constexpr size_t kMaxHeaderBlockBytes = 1024 * 1024;
 
 // Name and value around the first colon, each trimmed of blanks, TABs, CRs and LFs.
 // A line without a colon clears the last-error text and answers false.
@@ -86,7 +93,9 @@ public:
     bool GetHeader(std::string_view name, std::string &out) const;
     std::string GetHeader(std::string_view name) const;
     // An empty value removes the first field of that name; otherwise the first field of
-    // that name gets the value, or a new field is appended.
+    // that name gets the value, or a new field is appended. A name that is not valid
+    // (IsValidHeaderName) is refused with a value: false, the last-error text set and the
+    // list unchanged.
     bool SetHeader(std::string_view name, std::string_view value);
     bool ToString(std::string &out) const;
     // Calls back with every field of a snapshot, so the callback may change this list.
@@ -106,6 +115,8 @@ public:
     Fields::const_iterator end() const { return m_fields.end(); }
 
     // Header-block files. All three answer false with a last-error text; none throws.
+    // Loading reads at most kMaxHeaderBlockBytes. Saving replaces the file in one step:
+    // a symbolic link at the path is replaced, never written through.
     bool LoadFromFile(std::string_view path);
     bool SaveToFile(std::string_view path) const;
     bool RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const;

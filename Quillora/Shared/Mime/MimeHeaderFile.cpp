@@ -20,7 +20,9 @@ namespace {
 constexpr int kSameFileErrorLine = 371;
 
 // Reads the file up to and including its first empty line (either line-end form), so a
-// large message is not read whole for its header. False with the platform error set.
+// large message is not read whole for its header, and never more than
+// kMaxHeaderBlockBytes: a stored file whose header never ends costs no more than that.
+// False with the platform error set.
 bool ReadHeaderBlockBytes(std::string_view path, std::string &bytes)
 {
     const int fd = ::open(ToSystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -47,6 +49,10 @@ bool ReadHeaderBlockBytes(std::string_view path, std::string &bytes)
             bytes.find("\n\n", searchFrom) != std::string::npos ||
             bytes.find("\n\r\n", searchFrom) != std::string::npos)
             break;
+        if (bytes.size() >= kMaxHeaderBlockBytes) {
+            bytes.resize(kMaxHeaderBlockBytes);
+            break;
+        }
     }
     ::close(fd);
     return true;
@@ -79,7 +85,11 @@ bool CMimeHeader::SaveToFile(std::string_view path) const
 {
     std::string text;
     ToString(text);
-    return TryWriteTextFile(text, path);
+    if (WriteMessageFileText(path, text) != FileWriteResult::Written) {
+        SetLastErrorText(SaveFileErrorText(path));
+        return false;
+    }
+    return true;
 }
 
 bool CMimeHeader::RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const

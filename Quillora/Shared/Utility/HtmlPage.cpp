@@ -13,6 +13,7 @@
 #include <climits>
 #include <mutex>
 
+#include "Platform/AsciiCase.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -218,22 +219,103 @@ void CountParserStackWalk(void* context, const char* /*message*/, ...) {
   }
 }
 
+bool IsHtmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The parser checks each attribute of a start tag against every earlier one of the same
+// tag, so one element with 100,000 distinct attributes costs it half a minute. This scan,
+// linear and read the way the parser reads tags, counts those comparisons beforehand.
+// Where it cannot tell, it counts a blank-separated word as an attribute, which only
+// counts more.
+long long CountAttributeComparisons(std::string_view html) {
+  long long comparisons = 0;
+  size_t at = 0;
+  const size_t size = html.size();
+  while ((at = html.find('<', at)) != std::string_view::npos) {
+    ++at;
+    if (html.compare(at, 3, "!--") == 0) {
+      const size_t close = html.find("-->", at + 3);
+      at = close == std::string_view::npos ? size : close + 3;
+      continue;
+    }
+    if (at >= size || !((html[at] >= 'a' && html[at] <= 'z') || (html[at] >= 'A' && html[at] <= 'Z') ||
+                        html[at] == '_' || html[at] == ':'))
+      continue;
+    const size_t nameStart = at;
+    while (at < size && !IsHtmlBlank(html[at]) && html[at] != '>' && html[at] != '/') ++at;
+    const std::string name = ToLowerAscii(std::string(html.substr(nameStart, at - nameStart)));
+    long long attributes = 0;
+    for (;;) {
+      while (at < size && (IsHtmlBlank(html[at]) || html[at] == '/')) ++at;
+      if (at >= size || html[at] == '>') break;
+      ++attributes;
+      while (at < size && !IsHtmlBlank(html[at]) && html[at] != '=' && html[at] != '>') ++at;
+      while (at < size && IsHtmlBlank(html[at])) ++at;
+      if (at >= size || html[at] != '=') continue;
+      ++at;
+      while (at < size && IsHtmlBlank(html[at])) ++at;
+      if (at < size && (html[at] == '"' || html[at] == '\'')) {
+        const size_t close = html.find(html[at], at + 1);
+        at = close == std::string_view::npos ? size : close + 1;
+      } else {
+        while (at < size && !IsHtmlBlank(html[at]) && html[at] != '>') ++at;
+      }
+    }
+    comparisons += attributes * (attributes - 1) / 2;
+    // Script and style text is not markup to the parser: a "<" in it starts no tag.
+    if (name == "script" || name == "style") {
+      const std::string end = "</" + name;
+      for (;; at += 2) {
+        at = html.find("</", at);
+        if (at == std::string_view::npos || Platform::EqualsNoCase(html.substr(at, end.size()), end)) break;
+      }
+    }
+  }
+  return comparisons;
+}
+
+// What one comparison of attribute names is charged, in steps of the stack walk above.
+// A comparison takes about three steps' time; the charge is ten times that, as real
+// elements hold tens of attributes (a page of 3,000 elements with 40 each is charged a
+// quarter of the allowance), so a page built to make masses of them is refused after
+// ten million, a few hundredths of a second of the parser's work.
+constexpr long long kStackWalkStepsPerAttributeComparison = 30;
+
+// Validity errors (an id given twice, or the name of an <a>) do not reach the handlers
+// above: libxml2 resets the validation context's handlers when a parse starts and then
+// prints them, piece by piece, through the thread's generic error function. During a
+// parse that function is this one, and each piece costs one step.
+void CountParserMessage(void* context, const char* /*message*/, ...) {
+  CParserAllowance* allowance = tRunningParse;
+  if (allowance == nullptr || context != allowance->parser || allowance->exceeded) return;
+  if (++allowance->spent > kParserStackWalkAllowance) {
+    allowance->exceeded = true;
+    xmlStopParser(allowance->parser);
+  }
+}
+
 // Parses html with the allowance above: the document (nullptr when the text made none,
 // as a text of blanks does), or false when the allowance ran out or no parser was had.
 bool ParseWithinAllowance(std::string_view html, int options, xmlDocPtr* parsed) {
   *parsed = nullptr;
+  CParserAllowance allowance;
+  allowance.spent = CountAttributeComparisons(html) * kStackWalkStepsPerAttributeComparison;
+  if (allowance.spent > kParserStackWalkAllowance) return false;
   htmlParserCtxtPtr parser = htmlNewParserCtxt();
   if (parser == nullptr) return false;
-  CParserAllowance allowance;
   allowance.parser = parser;
   CParserAllowance* const outerParse = tRunningParse;
   tRunningParse = &allowance;
-  // Errors and warnings come here instead of being printed; the options below must not
-  // hold HTML_PARSE_NOERROR or HTML_PARSE_NOWARNING, which would switch this off.
+  // Errors and warnings come here instead of being printed, and so do the messages that
+  // libxml2 prints itself; the options below must not hold HTML_PARSE_NOERROR or
+  // HTML_PARSE_NOWARNING, which would switch this off.
   parser->sax->error = CountParserStackWalk;
   parser->sax->warning = CountParserStackWalk;
+  const xmlGenericErrorFunc outerHandler = xmlGenericError;
+  void* const outerContext = xmlGenericErrorContext;
+  xmlSetGenericErrorFunc(parser, CountParserMessage);
   xmlDocPtr doc = htmlCtxtReadMemory(parser, html.data(), static_cast<int>(html.size()), nullptr,
                                      "UTF-8", options);
+  xmlSetGenericErrorFunc(outerContext, outerHandler);
   tRunningParse = outerParse;
   htmlFreeParserCtxt(parser);
   if (allowance.exceeded) {

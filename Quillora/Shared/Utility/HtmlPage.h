@@ -77,7 +77,8 @@ class CHtmlPage {
 
   // Reads html (UTF-8) into a new document, replacing the one held before. A page whose
   // parsing runs away (elements nested tens of thousands deep under masses of stray end
-  // tags) is refused with the internal-error text rather than kept for minutes.
+  // tags, or an element with masses of attributes) is refused with the internal-error
+  // text rather than kept for minutes. The parser prints nothing.
   bool Load(std::string_view html);
   bool IsLoaded() const { return m_document != nullptr; }
 

@@ -1,5 +1,7 @@
 // Pending changes: seen by this connection only, merged into the file in one step, and
 // kept intact when the merge fails.
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "tests/Components/vaultry/VaultryFixture.h"
@@ -162,6 +164,23 @@ TEST_F(JournalTest, FailedMergeLeavesTheFileUnchangedAndCanBeRetried) {
   incomplete->Set("NAME", "bob");
   connection_->Commit();
   EXPECT_EQ(Shell("SELECT ID, NAME, NOTE FROM People ORDER BY ID;"), "1|ann|changed\n3|bob|no name yet\n");
+}
+
+// The journal lives in the temporary folder, whose name is the user's (TMPDIR): quotes
+// or SQL in it must reach SQLite as a file name only.
+TEST_F(JournalTest, TemporaryFolderNamesAreNeverReadAsSql) {
+  const std::filesystem::path temporary = folder_.Path("it's x\" AS c; DROP TABLE Items; --");
+  std::filesystem::create_directories(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);  // the fixture's folder puts the old one back
+  OpenWithItems({"a", "b"});
+  {
+    auto rows = Select();
+    AddNamed(*rows, "c");
+    Owned<vaultry::Row>(rows->GetRow(0))->Set("NAME", "A");
+  }
+  EXPECT_FALSE(std::filesystem::is_empty(temporary));  // the journal is there
+  connection_->Commit();
+  EXPECT_EQ(Shell("SELECT NAME FROM Items ORDER BY ID;"), "A\nb\nc\n");
 }
 
 // Only deletions of committed rows are listed for the merge: a deleted new row, whose

@@ -5,6 +5,8 @@
 #include "Quillora/Shared/Mime/MimeMultipart.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"
 
+#include "tests/FinishesWithin.h"
+
 #include "HostileMessages.h"
 #include "MimeTestSupport.h"
 
@@ -49,16 +51,20 @@ std::string DeeplyNested(int levels)
 
 TEST(AdversarialInput, TenThousandNestingLevelsKeepEveryTextAndABoundedTree)
 {
-    const int levels = 10000;
-    CMimeMessage message;
-    message.Parse(DeeplyNested(levels));
-    EXPECT_LE(TreeDepth(message.GetRoot()), static_cast<size_t>(kMaxMultipartNesting) + 1);
-    const std::string text = message.ToString();
-    EXPECT_EQ(Count(text, "\nleaf"), static_cast<size_t>(levels));
-    EXPECT_EQ(Count(text, "innermost"), 1u);
-    CMimeMessage again;
-    again.Parse(text);
-    EXPECT_TRUE(again.ToString() == text); // (no diff of megabytes on failure)
+    // Without the bound on nesting this parse runs for many minutes: the bound on time
+    // makes that a failure in seconds.
+    ExpectFinishesWithin(30, [] {
+        const int levels = 10000;
+        CMimeMessage message;
+        message.Parse(DeeplyNested(levels));
+        EXPECT_LE(TreeDepth(message.GetRoot()), static_cast<size_t>(kMaxMultipartNesting) + 1);
+        const std::string text = message.ToString();
+        EXPECT_EQ(Count(text, "\nleaf"), static_cast<size_t>(levels));
+        EXPECT_EQ(Count(text, "innermost"), 1u);
+        CMimeMessage again;
+        again.Parse(text);
+        EXPECT_TRUE(again.ToString() == text); // (no diff of megabytes on failure)
+    });
 }
 
 TEST(AdversarialInput, NestedMixedPartsFlattenWithoutLosingTheInnermostText)

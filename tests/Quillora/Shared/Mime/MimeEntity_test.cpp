@@ -9,6 +9,49 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// An injected reader: while a ShortReads lives, reading the one file it names stops
+// after the given number of bytes, as it does when the file shrinks under its reader.
+std::atomic<ino_t> gShortInode{0};
+std::atomic<size_t> gShortBytesLeft{0};
+
+class ShortReads
+{
+public:
+    ShortReads(const std::string &path, size_t bytes)
+    {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        gShortBytesLeft = bytes;
+        gShortInode = info.st_ino;
+    }
+    ~ShortReads() { gShortInode = 0; }
+    ShortReads(const ShortReads &) = delete;
+    ShortReads &operator=(const ShortReads &) = delete;
+};
+
+} // namespace
+
+// Every read of this test program comes here first (the program's own definition is the
+// one its calls bind to); only the file of a ShortReads is cut short.
+extern "C" ssize_t read(int fd, void *buffer, size_t count)
+{
+    const ino_t shortInode = gShortInode;
+    struct stat info {};
+    if (shortInode != 0 && ::fstat(fd, &info) == 0 && info.st_ino == shortInode) {
+        count = std::min(count, gShortBytesLeft.load());
+        gShortBytesLeft -= count;
+    }
+    return ::syscall(SYS_read, fd, buffer, count);
+}
+
 namespace {
 
 TEST(CMimeEntity, ParseSplitsHeaderAndBodyAndTrimsTheBodyEnd)
@@ -153,12 +196,13 @@ TEST(CMimeAttachment, LoadsAFileAsBase64AndHidesItsBody)
     // A file that cannot be read throws and leaves the part as it was.
     EXPECT_THROW(empty.LoadFile(folder.File("missing.bin")), CVekException);
     EXPECT_NE(empty.GetHeader("Content-Type").find("empty.txt"), std::string::npos);
-    // A sysfs file reports a size of a page and yields a few bytes: a short read.
-    const std::string shortFile = "/sys/kernel/profiling";
-    if (std::filesystem::exists(shortFile) && std::filesystem::file_size(shortFile) > ReadBytes(shortFile).size()) {
-        EXPECT_THROW(empty.LoadFile(shortFile), CVekException);
-        EXPECT_NE(empty.GetHeader("Content-Type").find("empty.txt"), std::string::npos);
+    // A file that ends before the length it reported (it shrank while it was read): the
+    // load fails rather than attach a shorter file.
+    {
+        ShortReads shortReads(folder.File("data.bin"), bytes.size() / 2);
+        EXPECT_THROW(empty.LoadFile(folder.File("data.bin")), CVekException);
     }
+    EXPECT_NE(empty.GetHeader("Content-Type").find("empty.txt"), std::string::npos);
 }
 
 TEST(CMimeEntity, SaveContentToFileDecodesByTransferEncoding)
@@ -185,6 +229,10 @@ TEST(CMimeEntity, SaveContentToFileDecodesByTransferEncoding)
 
     EXPECT_THROW(plain.SaveContentToFile(folder.File("no/such/dir/x.txt")), CVekException);
     EXPECT_THROW(attachment.SaveContentToFile(folder.File("no/such/dir/x.bin")), CVekException);
+
+    // Whatever the encoding, a symbolic link at the path is replaced, not written through.
+    for (const CMimeEntity *part : std::vector<const CMimeEntity *>{&attachment, &qp, &plain})
+        ExpectSaveReplacesLink(folder, [&](const std::string &path) { part->SaveContentToFile(path); });
 }
 
 } // namespace

@@ -50,6 +50,35 @@ TEST(MimeHeaderFile, SaveWritesCrLfLines)
     EXPECT_TRUE(HasLastErrorText());
 }
 
+TEST(MimeHeaderFile, SavingOverASymbolicLinkReplacesTheLink)
+{
+    TempFolder folder;
+    CMimeHeader header;
+    header.Parse("From: a@b\n");
+    ExpectSaveReplacesLink(folder, [&](const std::string &path) { EXPECT_TRUE(header.SaveToFile(path)); });
+    WriteBytes(folder.File("source.eml"), "From: old@x\r\n\r\nbody\r\n");
+    ExpectSaveReplacesLink(folder, [&](const std::string &path) {
+        EXPECT_TRUE(header.RewriteMessageFile(folder.File("source.eml"), path));
+    });
+}
+
+TEST(MimeHeaderFile, AHeaderThatNeverEndsIsReadOnlyToTheLimit)
+{
+    // A stored file of 3 MiB of header lines and no empty line: reading its header must
+    // not read (and hold) all of it.
+    TempFolder folder;
+    const std::string line = "X-Filler: " + std::string(100, 'f') + "\r\n";
+    std::string bytes;
+    while (bytes.size() < 3 * kMaxHeaderBlockBytes)
+        bytes += line;
+    WriteBytes(folder.File("endless.eml"), bytes);
+    CMimeHeader header;
+    ASSERT_TRUE(header.LoadFromFile(folder.File("endless.eml")));
+    const size_t read = header.GetFields().size() * line.size();
+    EXPECT_LE(read, kMaxHeaderBlockBytes + line.size()); // the last line may be cut
+    EXPECT_GE(read, kMaxHeaderBlockBytes - 2 * line.size());
+}
+
 TEST(MimeHeaderFile, RewriteKeepsTheBodyAndEndsEveryLineWithCrLf)
 {
     TempFolder folder;

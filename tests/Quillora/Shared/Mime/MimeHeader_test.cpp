@@ -128,6 +128,71 @@ TEST(CMimeHeaderField, ValuesTheProgramSetsCannotAddHeaderLines)
     }
 }
 
+TEST(CMimeHeader, NamesThatWouldWriteAnotherLineAreRefused)
+{
+    const std::vector<std::string> badNames = {"X-Name\nBcc", "X-Name\r\nBcc", "Bcc: v@x.org\nX", "X Name",
+                                               "X\tName",    "X\x01Name",      "X\x7FName",       "", ":"};
+    for (const auto &name : badNames) {
+        CMimeHeader header;
+        header.SetHeader("Subject", "s");
+        ClearLastErrorText();
+        EXPECT_FALSE(header.SetHeader(name, "v@x.org")) << name;
+        EXPECT_EQ(Written(header), "Subject: s\n") << name;
+        EXPECT_TRUE(HasLastErrorText()) << name;
+        EXPECT_FALSE(IsValidHeaderName(name)) << name;
+    }
+    EXPECT_TRUE(IsValidHeaderName("X-Vek-Msg-ID"));
+    EXPECT_TRUE(IsValidHeaderName("X-Caf\xC3\xA9"));
+    // Removing asks nothing of the name: a parsed field may hold a blank in its own.
+    CMimeHeader parsed;
+    parsed.Parse("X Name: v\nSubject: s\n");
+    EXPECT_TRUE(parsed.SetHeader("X Name", ""));
+    EXPECT_EQ(Written(parsed), "Subject: s\n");
+}
+
+TEST(CMimeHeaderField, DecodedDisplayNamesAddNoAddress)
+{
+    // An encoded word is one word, whatever its text holds. Inside angle brackets, or
+    // where reading it as a name would change the address, it is not decoded: it keeps
+    // its text with the list's punctuation made "_".
+    struct Case
+    {
+        std::string stored;
+        std::string decoded;
+    };
+    const std::vector<Case> cases = {
+        {"=?utf-8?Q?victim@example.org,?= <eve@example.org>", "\"victim@example.org,\" <eve@example.org>"},
+        {"=?utf-8?B?dmljdGltQGV4YW1wbGUub3JnLA==?= <eve@example.org>", "\"victim@example.org,\" <eve@example.org>"},
+        {"=?utf-8?Q?a<victim@x.org>?= <eve@x.org>", "\"a\xE2\x80\xB9victim@x.org\xE2\x80\xBA\" <eve@x.org>"},
+        {"=?utf-8?Q?a=22,_b=5C?= <eve@x.org>", "\"a', b/\" <eve@x.org>"},
+        {"\"=?utf-8?Q?a=22,b?=\" <eve@x.org>", "\"a',b\" <eve@x.org>"},
+        {"=?utf-8?Q?victim?=@example.org", "=?utf-8?Q?victim?=@example.org"},
+        {"<=?utf-8?Q?v@x.org,w@x.org?=>, < =?utf-8?Q?u@x.org?= >", "<=?utf-8?Q?v_x.org_w_x.org?=>, < =?utf-8?Q?u_x.org?= >"},
+        // A bare address followed by a word: read as a name the word would drop the text
+        // that the address parser takes for part of the address, so the word stays as a
+        // plain word of its own.
+        {"x@y.org =?utf-8?Q?a,_b?=", "x@y.org =?utf-8?Q?a__b?="},
+        {"x@y.org (=?utf-8?Q?a,b?=)", "x@y.org (\"a,b\")"},
+        // Names that hold nothing of the list's punctuation read as before.
+        {"Hans =?utf-8?Q?M=C3=BCller?= <h@x.org>", "Hans M\xC3\xBCller <h@x.org>"},
+        {"=?utf-8?Q?a?= =?utf-8?Q?b?= <ab@x.org>, =?iso-8859-1?Q?J=F6rg?= <j@x.org>", "ab <ab@x.org>, J\xC3\xB6rg <j@x.org>"},
+        {"j@x.org (=?utf-8?Q?J=C3=B6rg?=)", "j@x.org (J\xC3\xB6rg)"},
+        {"=?utf-8?Q?=22M=C3=BCller=2C_Hans=22?= <h@x.org>", "\"M\xC3\xBCller, Hans\" <h@x.org>"},
+        {"plain@x.org, \"Roe, J\" <j@x.org>", "plain@x.org, \"Roe, J\" <j@x.org>"},
+    };
+    for (const auto &c : cases) {
+        CMimeHeader header;
+        header.Parse("To: " + c.stored + "\n");
+        EXPECT_EQ(header.GetHeader("To"), c.decoded) << c.stored;
+        // Written back, as a reply does, the value holds the same addresses.
+        CMimeHeader reply;
+        reply.SetHeader("To", header.GetHeader("To"));
+        CMimeHeader reread;
+        reread.Parse(Written(reply));
+        EXPECT_EQ(reread.GetHeader("To"), c.decoded) << c.stored;
+    }
+}
+
 TEST(HeaderFunctions, SplitUnfoldAndNameTests)
 {
     std::string name, value;

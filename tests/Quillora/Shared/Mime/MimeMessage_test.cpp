@@ -2,6 +2,7 @@
 // normal shape, and adding and removing attachments.
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipart.h"
+#include "Quillora/Shared/Utility/AddressList.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -50,6 +53,23 @@ TEST(CMimeMessage, FilesUseCrLfAndLoadTheSameMessage)
     EXPECT_EQ(lf.ToString(), crlf.ToString());
 }
 
+TEST(CMimeMessage, AReplyToAReceivedSenderGoesToItsAddressAlone)
+{
+    CMimeMessage received;
+    received.Parse("From: =?utf-8?Q?victim@example.org,?= <eve@example.org>\nSubject: hi\n\nbody\n");
+    EXPECT_EQ(received.GetFromEmail(), "eve@example.org");
+    EXPECT_EQ(received.GetFromName(), "victim@example.org,");
+    CMimeMessage reply;
+    reply.SetTo(received.GetFrom());
+    CMimeMessage sent;
+    sent.Parse(reply.ToString());
+    const std::string to = sent.GetTo();
+    std::string item;
+    EXPECT_EQ(NextAddressListItem(to, 0, &item), static_cast<int>(to.size())) << to;
+    EXPECT_EQ(GetEmailAddress(item), "eve@example.org");
+    EXPECT_TRUE(IsValidAddressList(to)) << to;
+}
+
 TEST(CMimeMessage, FailedLoadsKeepTheOldContentAndFailedSavesReport)
 {
     TempFolder folder;
@@ -68,6 +88,47 @@ TEST(CMimeMessage, FailedLoadsKeepTheOldContentAndFailedSavesReport)
     EXPECT_FALSE(message.SaveToFile(folder.File("m.eml")));
     EXPECT_EQ(message.ToString(), "");
     EXPECT_THROW(message.GetSubject(), CVekException);
+}
+
+TEST(CMimeMessage, SavingOverASymbolicLinkReplacesTheLink)
+{
+    TempFolder folder;
+    CMimeMessage message;
+    message.SetSubject("saved");
+    ExpectSaveReplacesLink(folder, [&](const std::string &path) { EXPECT_TRUE(message.SaveToFile(path)); });
+}
+
+TEST(CMimeMessage, ASaveThatFailsPartWayLeavesTheOldFileWhole)
+{
+    // The file-size limit stops the write after 64 KB; the old message must stay as it
+    // was, not be left cut short.
+    TempFolder folder;
+    const std::string path = folder.File("m.eml");
+    const std::string old = "Subject: old\r\n\r\nthe old body\r\n";
+    WriteBytes(path, old);
+    CMimeMessage message;
+    message.SetSubject("new");
+    message.GetRoot()->SetBody(std::string(1024 * 1024, 'x'));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool threw = false;
+    try {
+        message.SaveToFile(path);
+    } catch (const CVekException &) {
+        threw = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadBytes(path), old);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
 }
 
 TEST(CMimeMessage, CopiesAreIndependentAndOneChildRootsAreReduced)

@@ -6,12 +6,82 @@
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipart.h"
+#include "Quillora/Shared/Utility/AddressList.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Where the encoded text of each encoded word of a value lies, the words read from left
+// to right wherever they stand.
+std::vector<std::pair<size_t, size_t>> EncodedTexts(std::string_view value)
+{
+    std::vector<std::pair<size_t, size_t>> texts;
+    std::string charset, encodedText;
+    char encoding = 0;
+    for (size_t at = value.find("=?"); at != std::string_view::npos;) {
+        size_t end = 0;
+        if (ParseEncodedWord(value, at, end, charset, encoding, encodedText)) {
+            texts.emplace_back(end - 2 - encodedText.size(), end - 2);
+            at = value.find("=?", end);
+        } else {
+            at = value.find("=?", at + 1);
+        }
+    }
+    return texts;
+}
+
+// The text with the list's punctuation made "_": the library may write an encoded word
+// it does not read as a name with its punctuation so, to keep it one plain word.
+std::string Fold(std::string_view text)
+{
+    std::string folded(text);
+    for (char &c : folded)
+        if (std::string_view("()<>[]:;@\\,\"").find(c) != std::string_view::npos)
+            c = '_';
+    return folded;
+}
+
+// The address stands in the received value itself, not only inside the encoded text of
+// one of its words: it was received, not made by decoding a display name.
+bool WasReceived(std::string_view received, std::string_view address)
+{
+    const std::string text = Fold(received);
+    const std::string wanted = Fold(address);
+    const auto texts = EncodedTexts(received);
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+        bool inside = false;
+        for (const auto &[begin, end] : texts)
+            inside = inside || (at >= begin && at + wanted.size() <= end);
+        if (!inside)
+            return true;
+    }
+    return false;
+}
+
+// Every address that an address field gives once decoded was received as it stands:
+// a display name, decoded, never adds a recipient.
+void CheckDecodedAddresses(const CMimeHeader &header)
+{
+    for (const auto &field : header.GetFields()) {
+        if (!IsAddressHeaderName(field.GetName()))
+            continue;
+        const std::string received = UnfoldHeaderValue(field.GetStoredValue());
+        const std::string decoded = field.GetDecodedValue();
+        std::string item;
+        for (int at = 0; at >= 0 && static_cast<size_t>(at) < decoded.size();) {
+            at = NextAddressListItem(decoded, at, &item);
+            const std::string address = GetEmailAddress(item);
+            if (address.find('@') != std::string::npos && !WasReceived(received, address))
+                __builtin_trap();
+        }
+    }
+}
 
 void Visit(const CMimeEntityPtr &part, size_t &sink)
 {
@@ -33,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     message.Parse(text);
     size_t sink = 0;
     Visit(message.GetRoot(), sink);
+    CheckDecodedAddresses(message.GetRoot()->GetHeaderList());
     sink += message.GetFromEmail().size() + message.GetToName().size() + message.GetSubject().size();
     for (size_t i = 0; i < message.GetAttachmentCount(); ++i)
         sink += message.GetAttachmentFileName(i).size();

@@ -11,6 +11,8 @@
 #include "Quillora/Shared/Mime/MimeMultipartRelated.h"
 #include "Quillora/Shared/Mime/MimeText.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +47,23 @@ inline std::string ReadBytes(const std::string &path)
 inline void WriteBytes(const std::string &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Saving to a path that is a symbolic link replaces the link with the saved file and
+// never writes through it: the file the link names keeps its bytes. save(path) saves.
+template <class Save>
+void ExpectSaveReplacesLink(const TempFolder &folder, Save save)
+{
+    const std::string other = folder.File("elsewhere.txt");
+    const std::string link = folder.File("link.eml");
+    WriteBytes(other, "not to be touched");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(other, link);
+    save(link);
+    EXPECT_EQ(ReadBytes(other), "not to be touched");
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_regular_file(link));
+    EXPECT_NE(ReadBytes(link), "not to be touched");
 }
 
 inline const char *KindName(const CMimeEntity &part)

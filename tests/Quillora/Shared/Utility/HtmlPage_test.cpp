@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,6 +166,51 @@ TEST(HtmlPage, RunawayParseIsRefusedAndDeepOldMailIsNot) {
   ASSERT_TRUE(page.Load(Repeated("<font>", 3000) + Repeated("x</b><p>y&bogus</i>", 5000) + "end"))
       << GetLastErrorText();
   EXPECT_NE(Written(page).find("y&amp;bogusend"), std::string::npos);
+}
+
+std::string ElementWithAttributes(int count, const std::string& prefix) {
+  std::string html = "<p";
+  for (int i = 0; i < count; ++i) html += " " + prefix + std::to_string(i) + "=v";
+  return html + ">x</p>";
+}
+
+TEST(HtmlPage, AnElementWithMassesOfAttributesIsRefusedLikeOtherRunawayPages) {
+  // The parser compares each attribute with every earlier one of its element: 100,000
+  // of them took half a minute.
+  CHtmlPage page;
+  ASSERT_TRUE(page.Load(Repeated("<font>", 60000) + Repeated("</b>", 60000)) == false);
+  const std::string runaway = GetLastErrorText();
+  ClearLastErrorText();
+  EXPECT_FALSE(page.Load(ElementWithAttributes(100000, "a")));
+  EXPECT_FALSE(page.IsLoaded());
+  EXPECT_EQ(GetLastErrorText(), runaway);
+  // Quoted values that hold ">" and blanks do not hide attributes from the count.
+  EXPECT_FALSE(page.Load("<p x=\"a > b\" y='c > d'" + ElementWithAttributes(100000, "a").substr(2)));
+  // Inside a script or a comment nothing is an attribute; many ordinary elements pass.
+  std::string script = "<script>if (a<b" + Repeated(" c", 100000) + ") {}</script>";
+  ASSERT_TRUE(page.Load(script + "<!--<p" + Repeated(" d", 100000) + "-->")) << GetLastErrorText();
+  ASSERT_TRUE(page.Load(Repeated(ElementWithAttributes(40, "b"), 3000))) << GetLastErrorText();
+}
+
+TEST(HtmlPage, RepeatedIdentifiersAreCountedNotPrinted) {
+  // libxml2 reports each repeated id (and name of an <a>) as a validity error, printed
+  // to standard error unless it is handled: one page printed 17 MB of them.
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  char path[] = "/tmp/htmlpage-stderr-XXXXXX";
+  const int capture = ::mkstemp(path);
+  ASSERT_GE(capture, 0);
+  ::dup2(capture, 2);
+  CHtmlPage page;
+  const bool loaded = page.Load(Repeated("<p id=same name=same><a name=n id=i>x</a>", 500));
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  const off_t printed = ::lseek(capture, 0, SEEK_END);
+  ::close(capture);
+  ::unlink(path);
+  EXPECT_TRUE(loaded) << GetLastErrorText();
+  EXPECT_EQ(printed, 0);
 }
 
 TEST(HtmlPage, WithoutDocumentReportsAnInternalError) {

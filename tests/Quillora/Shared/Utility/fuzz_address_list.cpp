@@ -31,19 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string address;
   std::string name;
-  // Positions are capped so that a long input stays quick to run; the scanners do not
-  // care where in the text they start.
-  const int positions = static_cast<int>(size < 512 ? size : 512);
-  for (int position = 0; position < positions; ++position) {
+  // The scanners are tried from each of the first positions on a window of the text
+  // after it: they read forward from where they start, so a window finds what the whole
+  // text would near that position, and a long input costs each position no more than
+  // the window instead of a scan of everything after it.
+  constexpr size_t kPositions = 32;
+  constexpr size_t kWindow = 128;
+  for (size_t start = 0; start < size && start < kPositions; ++start) {
+    const std::string_view window = list.substr(0, start + kWindow < size ? start + kWindow : size);
+    const int position = static_cast<int>(start);
     int end = position;
-    if (ParseAngleAddress(list, position, &end, &address, &name)) CheckEnd(end, position, size);
+    if (ParseAngleAddress(window, position, &end, &address, &name)) CheckEnd(end, position, window.size());
     end = position;
-    if (ParseBareAddress(list, position, &end, &address, &name)) CheckEnd(end, position, size);
+    if (ParseBareAddress(window, position, &end, &address, &name)) CheckEnd(end, position, window.size());
     end = position;
-    if (ParseDisplayPart(list, position, &end, &name)) CheckEnd(end, position, size);
+    if (ParseDisplayPart(window, position, &end, &name)) CheckEnd(end, position, window.size());
     end = position;
-    ParseQuotedOrComment(list, position, &end, &name);
-    CheckEnd(end, position, size);
+    ParseQuotedOrComment(window, position, &end, &name);
+    CheckEnd(end, position, window.size());
   }
   return 0;
 }
