@@ -46,7 +46,8 @@ void ReplaceAllInPlace(std::string &text, std::string_view from, std::string_vie
     for (size_t hit = FindText(original, from); hit != NotFound; hit = FindText(original, from, done)) {
         std::memmove(buffer + written, buffer + done, hit - done);
         written += hit - done;
-        std::memcpy(buffer + written, to.data(), to.size());
+        if (!to.empty())
+            std::memcpy(buffer + written, to.data(), to.size());
         written += to.size();
         done = hit + from.size();
     }
