@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "Kelvane/AddressPatterns.h"
 #include "Kelvane/LowerCase.h"
@@ -146,9 +147,72 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
     return addresses;
 }
 
-std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position)
+std::string AddressOnPhraseLine(std::string_view text, std::string_view phrase)
 {
-    std::string address = GETADDRESSFROMTOLINE(text, position);
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t bar = phrase.find('|', start);
+        const std::string_view part =
+            phrase.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        // An empty part is present everywhere and ties the phrase to no line.
+        if (!part.empty())
+            parts.push_back(part);
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    if (parts.empty())
+        return {};
+
+    constexpr std::string_view lineBreaks = "\r\n";
+    const std::string_view anchor = parts.front();
+    // Each line is looked at once: the next search starts where the line ends.
+    for (size_t hit = FindText(text, anchor); hit != NotFound;) {
+        const size_t before = hit == 0 ? std::string_view::npos : text.find_last_of(lineBreaks, hit - 1);
+        const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+        const size_t after = text.find_first_of(lineBreaks, hit + anchor.size());
+        const size_t lineEnd = after == std::string_view::npos ? text.size() : after;
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+
+        // Where each part stands on the line, so that an address inside the
+        // wording (an abuse contact the refusal names) is not taken.
+        std::vector<std::pair<size_t, size_t>> wording;
+        for (std::string_view part : parts) {
+            const size_t at = FindText(line, part);
+            if (at == NotFound)
+                break;
+            wording.emplace_back(at, at + part.size());
+        }
+        if (wording.size() == parts.size()) {
+            // A line that names two different addresses ("from <sender> ..., to
+            // <recipient>") does not say which one failed.
+            std::string_view found;
+            for (size_t from = 0;;) {
+                const Pattern::Match match = EmailPattern().Find(line, from);
+                if (!match.Found())
+                    return std::string(found);
+                from = match.position + match.length;
+                const std::string_view address = line.substr(match.position, match.length);
+                bool inWording = false;
+                for (const auto &[begin, end] : wording)
+                    inWording = inWording || (match.position < end && begin < from);
+                if (inWording || IsSystemMailbox(address) || address == found)
+                    continue;
+                if (!found.empty())
+                    return {};
+                found = address;
+            }
+        }
+        hit = lineEnd >= text.size() ? NotFound : FindText(text, anchor, lineEnd);
+    }
+    return {};
+}
+
+std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position, std::string_view phrase)
+{
+    std::string address = AddressOnPhraseLine(text, phrase);
+    if (IsBlank(address))
+        address = GETADDRESSFROMTOLINE(text, position);
     if (IsBlank(address)) {
         // Only the first candidate is ever used.
         const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1);

@@ -1,7 +1,12 @@
-// Finding the address a bounce is about: the recipient line that follows the
-// deciding phrase, else the first usable address in the body once message ids,
-// envelope and reply addresses are blanked out; for replies and requests, the
-// sender on the From: line. Every search is linear in the text.
+// Finding the address a bounce is about: an address on the line that holds the
+// deciding phrase, else the recipient line that follows the phrase, else the first
+// usable address in the body once message ids, envelope and reply addresses are
+// blanked out; for replies and requests, the sender on the From: line. Every
+// search is linear in the text.
+//
+// The phrase's own line comes first because reports about several recipients put
+// each address beside its reason ("a@x: 550 5.2.2 mailbox full"); without it, the
+// first address of the report would be charged with another recipient's failure.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +30,15 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position);
 // most `limit` of them.
 std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit = SIZE_MAX);
 
-std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position);
+// The first line of the text that holds every part of `phrase` (an entry of a
+// phrase table), and the one address on it that is not a system mailbox and does
+// not lie in the phrase's own wording; "" when no line holds the whole phrase, or
+// that line holds no such address or two different ones. Line ends are CR or LF.
+std::string AddressOnPhraseLine(std::string_view text, std::string_view phrase);
+
+// `phrase` is the deciding entry; without one, only the recipient line and the
+// body are searched.
+std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position, std::string_view phrase = {});
 std::string GETAUTOREPLYADDRESS(std::string_view text);
 
 }  // namespace kelvane

@@ -21,27 +21,63 @@ std::array<const PHRASETABLE *, BounceClassifier::PhraseTableCount> TablesInTest
             c.mailboxFull, c.messageTooLarge, c.mailboxUnavailable, c.deliveryFailed};
 }
 
+constexpr std::array<int32_t, BounceClassifier::PhraseTableCount> CodesInTestOrder = {
+    UserUnknown, Blacklisted,  Spam,        AttachmentRefused, RelayDenied,     Blocked,            Challenge,
+    AutoReply,   Delayed,      HostError,   MailboxFull,       MessageTooLarge, MailboxUnavailable, DeliveryFailed,
+};
+
+constexpr size_t IndexOfCode(int32_t code)
+{
+    size_t i = 0;
+    while (CodesInTestOrder[i] != code)
+        ++i;
+    return i;
+}
+
 // The provider notices are tried after the first thirteen tables.
 constexpr size_t TablesBeforeNotices = 13;
+constexpr size_t AutoReplyIndex = IndexOfCode(AutoReply);
+// The matcher's extra table: the auto-reply entries after the header entry.
+constexpr size_t AutoReplyAfterHeaderIndex = BounceClassifier::PhraseTableCount;
 
 bool TakesBouncedAddress(int32_t code)
 {
     return code != AutoReply && code != SubscribeRequest && code != UnsubscribeRequest && code != Challenge;
 }
 
+size_t IndexOf(const PHRASETABLE &table, std::string_view entry)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i] == entry)
+            return i;
+    return std::string_view::npos;
+}
+
+PHRASETABLE EntriesAfter(const PHRASETABLE &table, size_t index)
+{
+    return index < table.size() ? PHRASETABLE(table.begin() + static_cast<ptrdiff_t>(index) + 1, table.end())
+                                : PHRASETABLE();
+}
+
 }  // namespace
 
-const std::array<int32_t, BounceClassifier::PhraseTableCount> BounceClassifier::PhraseTableCodes = {
-    UserUnknown, Blacklisted,  Spam,        AttachmentRefused, RelayDenied,     Blocked,            Challenge,
-    AutoReply,   Delayed,      HostError,   MailboxFull,       MessageTooLarge, MailboxUnavailable, DeliveryFailed,
-};
+const std::array<int32_t, BounceClassifier::PhraseTableCount> BounceClassifier::PhraseTableCodes = CodesInTestOrder;
 
 BounceClassifier::BounceClassifier(const PhraseCatalogue &catalogue)
     : tables_(TablesInTestOrder(catalogue)),
       subscribe_(catalogue.subscribe),
       unsubscribe_(catalogue.unsubscribe),
-      matcher_(tables_)
+      autoRepliedEntry_(IndexOf(*catalogue.autoReply, AutoRepliedHeaderEntry)),
+      autoReplyAfterHeader_(EntriesAfter(*catalogue.autoReply, autoRepliedEntry_)),
+      matcher_(MatcherTables())
 {
+}
+
+std::vector<const PHRASETABLE *> BounceClassifier::MatcherTables() const
+{
+    std::vector<const PHRASETABLE *> tables(tables_.begin(), tables_.end());
+    tables.push_back(&autoReplyAfterHeader_);
+    return tables;
 }
 
 const PHRASETABLE *BounceClassifier::TableOf(int32_t code) const
@@ -62,17 +98,38 @@ BounceResult BounceClassifier::Check(std::string_view message, std::string_view 
     PhraseMatcher::Occurrences occurrences;
     if (matching == PhraseMatching::OnePass)
         occurrences = matcher_.Scan(text);
+    const auto find = [&](size_t index) {
+        const PHRASETABLE &table = index == AutoReplyAfterHeaderIndex ? autoReplyAfterHeader_ : *tables_[index];
+        return matching == PhraseMatching::OnePass ? matcher_.Find(index, occurrences) : FindPhraseLiteral(table, text);
+    };
+    // The deciding entry: the address search looks for its line.
+    size_t decidingEntry = 0;
+    std::string_view phrase;
+    const auto take = [&](size_t index, const PhraseHit &hit) {
+        result.code = PhraseTableCodes[index];
+        result.matchPosition = hit.position;
+        decidingEntry = hit.entry;
+        phrase = (*tables_[index])[hit.entry];
+    };
     const auto tryTable = [&](size_t index) {
-        const int32_t position = matching == PhraseMatching::OnePass ? matcher_.Match(index, occurrences)
-                                                                     : MatchPhrasesLiteral(*tables_[index], text);
-        if (position > 0) {
-            result.code = PhraseTableCodes[index];
-            result.matchPosition = position;
-        }
+        if (const PhraseHit hit = find(index); hit.Found())
+            take(index, hit);
     };
 
     for (size_t i = 0; i < TablesBeforeNotices && result.code == 0; ++i)
         tryTable(i);
+    if (result.code == AutoReply && decidingEntry == autoRepliedEntry_ && !find(AutoReplyAfterHeaderIndex).Found()) {
+        // A delivery report marked as automatic: the first later table that
+        // matches decides, unless it is the delay table.
+        for (size_t i = AutoReplyIndex + 1; i < PhraseTableCount; ++i) {
+            const PhraseHit hit = find(i);
+            if (!hit.Found())
+                continue;
+            if (PhraseTableCodes[i] != Delayed)
+                take(i, hit);
+            break;
+        }
+    }
     bool fromNotice = false;
     if (result.code == 0) {
         ProviderNotice notice = CHECKPROVIDERNOTICE(message);
@@ -90,8 +147,9 @@ BounceResult BounceClassifier::Check(std::string_view message, std::string_view 
         result.code = SubscribeRequest;
 
     if (result.code > 0 && !fromNotice) {
-        const std::string address = TakesBouncedAddress(result.code) ? GETBOUNCEDADDRESS(text, result.matchPosition)
-                                                                     : GETAUTOREPLYADDRESS(text);
+        const std::string address = TakesBouncedAddress(result.code)
+                                        ? GETBOUNCEDADDRESS(text, result.matchPosition, phrase)
+                                        : GETAUTOREPLYADDRESS(text);
         result.address = std::string(FittingAddress(address));
     }
     if (result.code > 0 && result.address.empty())

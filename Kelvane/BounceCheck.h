@@ -3,12 +3,20 @@
 // request keywords, finds the address the mail is about and returns the category
 // code. A classifier holds only read-only data built from the tables, so one
 // instance may serve several threads.
+//
+// Delivery reports of today's mail servers carry "Auto-Submitted: auto-replied"
+// (RFC 3834), which the auto-reply table holds as an entry and tests before most
+// failure tables. When the auto-reply table matches through that entry alone, the
+// check goes on with the tables tested after it: a failure table that matches
+// there decides (with its own address); the delay table, or no match, leaves the
+// auto-reply.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Kelvane/PhraseMatcher.h"
 #include "Kelvane/phrases/PhraseTables.h"
@@ -65,6 +73,9 @@ struct BounceResult {
     int32_t matchPosition = 0;
 };
 
+// The auto-reply entry that delivery reports carry as a header.
+inline constexpr std::string_view AutoRepliedHeaderEntry = "auto-submitted: auto-replied";
+
 class BounceClassifier {
 public:
     // The phrase tables in the order the check tries them; the provider notices
@@ -82,9 +93,18 @@ public:
     const PHRASETABLE *TableOf(int32_t code) const;
 
 private:
+    // The tables the matcher is built over: the fourteen in test order, then the
+    // auto-reply entries after the header entry.
+    std::vector<const PHRASETABLE *> MatcherTables() const;
+
     std::array<const PHRASETABLE *, PhraseTableCount> tables_;
     const PHRASETABLE *subscribe_;
     const PHRASETABLE *unsubscribe_;
+    // Index of AutoRepliedHeaderEntry in the auto-reply table (npos: absent), and
+    // the entries that follow it: the table matched through that entry alone when
+    // its first hit is that entry and none of these matches.
+    size_t autoRepliedEntry_;
+    PHRASETABLE autoReplyAfterHeader_;
     PhraseMatcher matcher_;
 };
 

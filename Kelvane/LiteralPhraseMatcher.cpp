@@ -5,10 +5,10 @@
 
 namespace kelvane {
 
-int32_t MatchPhrasesLiteral(const PHRASETABLE &table, std::string_view text)
+PhraseHit FindPhraseLiteral(const PHRASETABLE &table, std::string_view text)
 {
-    for (const std::string &entry : table) {
-        const std::string_view phrase(entry);
+    for (size_t index = 0; index < table.size(); ++index) {
+        const std::string_view phrase(table[index]);
         int32_t firstPosition = 0;
         bool allFound = true;
         size_t partStart = 0;
@@ -29,9 +29,9 @@ int32_t MatchPhrasesLiteral(const PHRASETABLE &table, std::string_view text)
             partStart = bar + 1;
         }
         if (allFound)
-            return firstPosition;
+            return {firstPosition, index};
     }
-    return 0;
+    return {};
 }
 
 }  // namespace kelvane

@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Kelvane/PhraseHit.h"
 #include "Kelvane/phrases/PhraseTables.h"
 
 namespace kelvane {
 
-int32_t MatchPhrasesLiteral(const PHRASETABLE &table, std::string_view text);
+PhraseHit FindPhraseLiteral(const PHRASETABLE &table, std::string_view text);
+inline int32_t MatchPhrasesLiteral(const PHRASETABLE &table, std::string_view text)
+{
+    return FindPhraseLiteral(table, text).position;
+}
 
 }  // namespace kelvane

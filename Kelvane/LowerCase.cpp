@@ -34,6 +34,12 @@ std::string LowerCopy(std::string_view text)
     return lowered;
 }
 
+void LowerInPlace(std::string &text)
+{
+    for (char &c : text)
+        c = LowerByte(c);
+}
+
 size_t LowerInPlace(char *text)
 {
     if (text == nullptr)

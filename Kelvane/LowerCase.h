@@ -20,6 +20,7 @@ inline char LowerByte(char c)
 }
 
 std::string LowerCopy(std::string_view text);
+void LowerInPlace(std::string &text);
 
 // Lowers a caller's NUL-terminated text in place and returns its length. A byte is
 // written only where it changes, so a read-only text without capitals is safe.

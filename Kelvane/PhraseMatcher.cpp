@@ -131,9 +131,11 @@ PhraseMatcher::Occurrences PhraseMatcher::Scan(std::string_view text) const
     return found;
 }
 
-int32_t PhraseMatcher::Match(size_t tableIndex, const Occurrences &occurrences) const
+PhraseHit PhraseMatcher::Find(size_t tableIndex, const Occurrences &occurrences) const
 {
-    for (const Phrase &phrase : tables_[tableIndex]) {
+    const std::vector<Phrase> &phrases = tables_[tableIndex];
+    for (size_t index = 0; index < phrases.size(); ++index) {
+        const Phrase &phrase = phrases[index];
         bool allFound = true;
         int32_t firstPosition = 0;
         for (uint32_t i = phrase.firstPart; i < phrase.endPart; ++i) {
@@ -152,9 +154,9 @@ int32_t PhraseMatcher::Match(size_t tableIndex, const Occurrences &occurrences) 
                 firstPosition = position;
         }
         if (allFound)
-            return firstPosition;
+            return {firstPosition, index};
     }
-    return 0;
+    return {};
 }
 
 }  // namespace kelvane

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Kelvane/PhraseHit.h"
 #include "Kelvane/phrases/PhraseTables.h"
 
 namespace kelvane {
@@ -31,7 +32,11 @@ public:
 
     Occurrences Scan(std::string_view text) const;
     // The result of the literal test for table `tableIndex` (in constructor order).
-    int32_t Match(size_t tableIndex, const Occurrences &occurrences) const;
+    PhraseHit Find(size_t tableIndex, const Occurrences &occurrences) const;
+    int32_t Match(size_t tableIndex, const Occurrences &occurrences) const
+    {
+        return Find(tableIndex, occurrences).position;
+    }
     int32_t Match(size_t tableIndex, std::string_view text) const { return Match(tableIndex, Scan(text)); }
 
     size_t StateCount() const { return output_.size(); }

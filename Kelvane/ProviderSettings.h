@@ -1,9 +1,11 @@
 // Names of outside providers, blocking lists and services that the classifier depends on:
 // the domains its fixed rules test and the host names its phrase entries embed. They are
 // settings of the library, not wording, and live in this one place so that a deployment
-// can set the real names without touching the rules or the tables. The values shipped are
-// neutral placeholders under the reserved ".example" domain; entries that embed them keep
-// their place in the table order but match only mail that names the placeholder.
+// can set the real names without touching the rules or the tables. The public blocking list
+// carries its real names, since refusals that cite it are common in today's mail; the other
+// values shipped are neutral placeholders under the reserved ".example" domain, and entries
+// that embed them keep their place in the table order but match only mail that names the
+// placeholder.
 //
 // The names embedded in phrase entries are macros rather than constants because the entries
 // join them to their fixed wording by string-literal concatenation, so every entry stays one
@@ -13,9 +15,9 @@
 
 // The public blocking list that the code-51 table names by three host names; the lookup
 // zone and the web host are subdomains of the domain, and the same three serve every entry.
-#define KELVANE_SPAMCOP_DOMAIN "blocklist.example"
-#define KELVANE_SPAMCOP_LOOKUP_ZONE "bl.blocklist.example"
-#define KELVANE_SPAMCOP_WEB_HOST "www.blocklist.example"
+#define KELVANE_SPAMCOP_DOMAIN "spamcop.net"
+#define KELVANE_SPAMCOP_LOOKUP_ZONE "bl.spamcop.net"
+#define KELVANE_SPAMCOP_WEB_HOST "www.spamcop.net"
 
 // Other names embedded in the code-51 table.
 #define KELVANE_ANTISPAM_SITE_DOMAIN "antispam-site.example"

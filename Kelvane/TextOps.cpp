@@ -34,6 +34,29 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return result;
 }
 
+void ReplaceAllInPlace(std::string &text, std::string_view from, std::string_view to)
+{
+    if (from.empty() || to.size() > from.size())
+        return;
+    char *const buffer = text.data();
+    const std::string_view original(buffer, text.size());
+    size_t written = 0;
+    size_t done = 0;
+    // The search only reads at or after `done`, which nothing has overwritten yet.
+    for (size_t hit = FindText(original, from); hit != NotFound; hit = FindText(original, from, done)) {
+        std::memmove(buffer + written, buffer + done, hit - done);
+        written += hit - done;
+        if (!to.empty())
+            std::memcpy(buffer + written, to.data(), to.size());
+        written += to.size();
+        done = hit + from.size();
+    }
+    if (done == 0)
+        return;
+    std::memmove(buffer + written, buffer + done, text.size() - done);
+    text.resize(written + text.size() - done);
+}
+
 namespace {
 template <typename IsTrimmed>
 std::string_view Trim(std::string_view text, IsTrimmed isTrimmed)

@@ -18,6 +18,9 @@ size_t FindText(std::string_view haystack, std::string_view needle, size_t from 
 // Every non-overlapping occurrence, left to right in one pass, replaced by `to`.
 // Occurrences that the replacement creates are not replaced again.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// The same edit made in the text's own buffer; `to` must be no longer than `from`,
+// so what is written never overtakes what is still to be read.
+void ReplaceAllInPlace(std::string &text, std::string_view from, std::string_view to);
 
 // Blanks are spaces and tabs; line breaks are not blanks.
 std::string_view TrimBlanks(std::string_view text);

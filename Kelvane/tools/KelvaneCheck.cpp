@@ -1,7 +1,7 @@
 // kelvane-check: classifies mail files by hand. For each file named, prints the
 // category code, the address found and the time the check took. Files are read as
-// raw bytes; a file with bare LF line ends is given CR LF ends first, as received
-// mail has them.
+// raw bytes; bare CR and bare LF line ends become CR LF first, as received mail
+// has them.
 #include <chrono>
 #include <cstdio>
 #include <optional>

@@ -1,5 +1,6 @@
-// Reading a mail file for a check by hand or a benchmark: the raw bytes, with bare
-// LF line ends turned into CR LF as received mail has them.
+// Reading a mail file for a check by hand or a benchmark: the raw bytes, with every
+// line end (CR LF, a bare LF as on Unix, a bare CR as in old Mac mail) made CR LF,
+// as received mail reaches the bounce check.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The address search: blanking resumes near the replaced position yet gives what
-// restarting from the text's start gives; the recipient-line rule; the body
-// candidates; and linear cost on texts made to be slow.
+// restarting from the text's start gives; the address on the phrase's line; the
+// recipient-line rule; the body candidates; and linear cost on texts made to be
+// slow.
 #include <random>
 #include <string>
 #include <vector>
@@ -82,6 +83,60 @@ TEST(AddressFromToLine, Rules)
     };
     for (const ToLineCase &c : cases)
         EXPECT_EQ(GETADDRESSFROMTOLINE(c.text, c.position), c.address) << c.name;
+}
+
+struct PhraseLineCase {
+    const char *name;
+    std::string text;
+    std::string phrase;
+    std::string address;
+};
+
+TEST(AddressOnPhraseLine, Rules)
+{
+    const PhraseLineCase cases[] = {
+        {"each recipient beside its reason", "h\r\n\r\na@x: mailbox full\r\nb@x: user unknown\r\n", "user unknown",
+         "b@x"},
+        {"every part on one line", "h\r\n\r\n550 a@x\r\nb@x: 550 user unknown\r\n", "550|user unknown", "b@x"},
+        {"parts on two lines tie the phrase to none", "h\r\n\r\na@x 550\r\nuser unknown\r\n", "550|user unknown",
+         ""},
+        {"the first line that holds it decides, address or not",
+         "h\r\n\r\nuser unknown\r\nb@x: user unknown\r\n", "user unknown", ""},
+        {"system mailboxes are passed over", "h\r\n\r\npostmaster@x: b@x user unknown\r\n", "user unknown", "b@x"},
+        {"the same address twice is one", "h\r\n\r\n<b@x>: said 550 <b@x>: user unknown\r\n", "user unknown", "b@x"},
+        {"two different addresses name no recipient", "h\r\n\r\n554 too many hops: from a@x, to b@x\r\n",
+         "too many hops", ""},
+        {"an address in the wording is not the recipient", "h\r\n\r\nrefused, ask abuse@isp.example\r\n",
+         "refused|ask abuse@isp.example", ""},
+        {"the recipient beside such wording", "h\r\n\r\nb@x refused, ask abuse@isp.example\r\n",
+         "refused|ask abuse@isp.example", "b@x"},
+        {"empty parts tie the phrase to no line", "h\r\n\r\nb@x\r\n", "|", ""},
+        {"an empty first part: the others place it", "h\r\n\r\nb@x user unknown\r\n", "|user unknown", "b@x"},
+        {"bare LF and bare CR end lines too", "h\r\n\r\na@x\nuser unknown\rb@x\r\n", "user unknown", ""},
+        {"a phrase on the text's first and last line", "b@x user unknown", "user unknown", "b@x"},
+        {"a part that spans a line end", "h\r\n\r\nb@x user\r\nunknown\r\nc@x\r\n", "user\r\nunknown", "b@x"},
+    };
+    for (const PhraseLineCase &c : cases)
+        EXPECT_EQ(AddressOnPhraseLine(c.text, c.phrase), c.address) << c.name;
+}
+
+TEST(BouncedAddress, ThePhraseLineComesBeforeTheRecipientLine)
+{
+    const std::string text = "h\r\n\r\nann@x: mailbox full\r\nbob@x: user unknown\r\nto: ann@x\r\n";
+    EXPECT_EQ(GETBOUNCEDADDRESS(text, 30, "user unknown"), "bob@x");
+    // Without an address on its line, the recipient line and the body stand.
+    EXPECT_EQ(GETBOUNCEDADDRESS(text, 30, "bob@x: user unknown"), "ann@x");
+    EXPECT_EQ(GETBOUNCEDADDRESS(text, 1, "mailbox full|user unknown"), "ann@x");
+}
+
+TEST(AddressOnPhraseLine, LinesThatHoldOnlyTheFirstPartCostOnePass)
+{
+    std::string text = "h\r\n\r\n";
+    while (text.size() < 4u * 1000u * 1000u)
+        text += "550 a@b.c\r\n";
+    text += std::string(4u * 1024u * 1024u, '5') + "0 user unknown\r\n";
+    EXPECT_EQ(AddressOnPhraseLine(text, "550|user unknown|z"), "");
+    EXPECT_EQ(AddressOnPhraseLine(text, "550|user unknown"), "");
 }
 
 TEST(BodyAddresses, OrderWithoutDuplicatesOrSystemMailboxes)

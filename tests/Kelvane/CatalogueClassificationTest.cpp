@@ -4,7 +4,8 @@
 // matcher, not listed by hand, and each must still be taken by that earlier table.
 // Keywords are checked the same way in the subject of a plain mail. Then the
 // one-pass and literal matchers are compared over a corpus of mails built from
-// the tables themselves.
+// the tables themselves, half of them marked "Auto-Submitted: auto-replied" so
+// that the auto-reply table's header entry passes them on to the later tables.
 #include <random>
 #include <string>
 #include <vector>
@@ -127,7 +128,8 @@ TEST(Catalogue, OnePassAndLiteralMatchersAgreeOnMailsMadeOfEntries)
             body += entry.substr(from, random() % (entry.size() - from + 1));
             body += random() % 2 ? "\r\n" : " someone@example.org ";
         }
-        const std::string mail = "From: x@example.net\r\nSubject: s\r\n\r\n" + body;
+        const char *marked = round % 2 == 0 ? "Auto-Submitted: auto-replied\r\n" : "";
+        const std::string mail = "From: x@example.net\r\n" + std::string(marked) + "Subject: s\r\n\r\n" + body;
         const BounceResult onePass = Classifier().Check(mail, "", PhraseMatching::OnePass);
         const BounceResult literal = Classifier().Check(mail, "", PhraseMatching::Literal);
         ASSERT_EQ(onePass.code, literal.code) << mail;

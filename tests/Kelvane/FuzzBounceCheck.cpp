@@ -1,6 +1,8 @@
 // Fuzz target of the bounce check and the accessors. The input up to its first
 // zero byte is the mail; what follows is the ignore list. Both matchers run and
-// must agree, so the fuzzer also hunts for differences between them.
+// must agree, so the fuzzer also hunts for differences between them; they run again
+// on the mail marked "Auto-Submitted: auto-replied", which passes a mail that the
+// auto-reply table takes through that header alone on to the later tables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -32,10 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string ignore =
         zero == std::string_view::npos ? std::string() : kelvane::LowerCopy(input.substr(zero + 1));
 
-    const kelvane::BounceResult onePass = Classifier().Check(mail, ignore, kelvane::PhraseMatching::OnePass);
-    const kelvane::BounceResult literal = Classifier().Check(mail, ignore, kelvane::PhraseMatching::Literal);
-    if (onePass.code != literal.code || onePass.address != literal.address || onePass.address.size() > 255)
-        std::abort();
+    const std::string marked = "Auto-Submitted: auto-replied\r\n" + std::string(mail);
+    for (const std::string_view m : {mail, std::string_view(marked)}) {
+        const kelvane::BounceResult onePass = Classifier().Check(m, ignore, kelvane::PhraseMatching::OnePass);
+        const kelvane::BounceResult literal = Classifier().Check(m, ignore, kelvane::PhraseMatching::Literal);
+        if (onePass.code != literal.code || onePass.matchPosition != literal.matchPosition ||
+            onePass.address != literal.address || onePass.address.size() > 255)
+            std::abort();
+    }
 
     (void)kelvane::GETMESSAGEHEADERTO(mail);
     (void)kelvane::GETMESSAGEHEADERFROMFRIENDLYNAME(mail);

@@ -1,10 +1,13 @@
 // The prepared text: lower-casing by the map only, the body-only soft-break rules,
-// the UTF-7 at-sign, the ignore list and "errors-to:", each one left-to-right pass.
+// the UTF-7 at-sign, the ignore list and "errors-to:", each one left-to-right pass;
+// and the one-buffer preparation against those steps made one after the other.
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Kelvane/LowerCase.h"
+#include "Kelvane/TextOps.h"
 #include "Kelvane/TextPreparation.h"
 
 namespace kelvane {
@@ -53,6 +56,57 @@ TEST(PrepareText, Steps)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PrepareText(c.message, LowerCopy(c.ignore)), c.text) << c.name;
+}
+
+// The preparation as it reads: each step a fresh copy of the text.
+std::string PrepareStepByStep(std::string_view message, std::string_view ignoreList)
+{
+    const std::string lowered = LowerCopy(message);
+    const size_t split = lowered.find("\r\n\r\n");
+    const std::string header = split == std::string::npos ? lowered : lowered.substr(0, split);
+    const std::string body = split == std::string::npos ? std::string() : lowered.substr(split + 4);
+    std::string text = header + "\r\n\r\n" + ReplaceAll(ReplaceAll(body, "?=\r\n", "?= \r\n"), "=\r\n", "");
+    text = ReplaceAll(text, "+aea-", "@");
+    for (size_t start = 0;;) {
+        const size_t bar = ignoreList.find('|', start);
+        text = ReplaceAll(text, ignoreList.substr(start, bar == std::string_view::npos ? bar : bar - start), "");
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    return ReplaceAll(text, "errors-to:", "");
+}
+
+TEST(PrepareText, OneBufferGivesWhatTheStepsGive)
+{
+    // Tokens that make and break every pattern of the steps, and overlaps of them.
+    const std::string tokens[] = {"?", "=", "\r", "\n", "\r\n", "=\r\n", "?=\r\n", "+AEA-", "+aea", "-", "a",
+                                  "E", "errors-to:", "Errors", "-to:", "X", "x"};
+    const std::string ignoreTokens[] = {"x", "xa", "r", "|", "e"};
+    std::mt19937 random(23);
+    for (int round = 0; round < 20000; ++round) {
+        std::string message;
+        for (unsigned n = random() % 24; n > 0; --n)
+            message += tokens[random() % std::size(tokens)];
+        std::string ignore;
+        for (unsigned n = random() % 4; n > 0; --n)
+            ignore += ignoreTokens[random() % std::size(ignoreTokens)];
+        ASSERT_EQ(PrepareText(message, ignore), PrepareStepByStep(message, ignore))
+            << "[" << message << "] ignoring [" << ignore << "]";
+    }
+}
+
+TEST(ReplaceAllInPlace, GivesWhatTheCopyGives)
+{
+    const struct {
+        std::string text, from, to;
+    } cases[] = {{"aaaa", "aa", "b"}, {"abcabc", "bc", ""}, {"xyz", "q", ""}, {"", "a", ""},
+                 {"aXa", "a", "a"}, {"aaa", "", ""},      {"+aea-+aea-", "+aea-", "@"}};
+    for (const auto &c : cases) {
+        std::string text = c.text;
+        ReplaceAllInPlace(text, c.from, c.to);
+        EXPECT_EQ(text, ReplaceAll(c.text, c.from, c.to)) << c.text << " " << c.from;
+    }
 }
 
 }  // namespace

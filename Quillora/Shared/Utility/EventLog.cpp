@@ -55,7 +55,9 @@ void AppendLine(const std::string& line) {
   }
 }
 
-std::string FormatMessage(const char* format, va_list args) {
+// Marked as a printf-style function taking a va_list, so compilers check its callers'
+// formats instead of warning about the non-literal one it passes on.
+[[gnu::format(printf, 1, 0)]] std::string FormatMessage(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int length = std::vsnprintf(nullptr, 0, format, copy);
