@@ -22,9 +22,6 @@ namespace {
 // Bytes moved per read or write when records are copied inside the file.
 constexpr size_t kCopyChunk = 262144;
 
-// "The file or directory is corrupted": a table file that does not fit its version.
-constexpr uint32_t kErrorFileCorrupt = 1392;
-
 }  // namespace
 
 CSTable::CSTable()
@@ -104,17 +101,14 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
         return false;
     }
 
-    // A file that says it is older but whose length only fits the current layout was
-    // already rewritten: reading it with the old layout would misread every record.
-    if (version < kTableVersionCurrent) {
+    // A power cut during an append to an older table leaves part of a record at its end.
+    // A writable open cuts it off, so the upgrade and later appends see whole records
+    // only; a read-only open reads the whole records and leaves the file alone.
+    if (version < kTableVersionCurrent && !readOnly) {
         const int64_t length = StoreFiles::Length(fd);
         const int64_t oldSize = TableRecordSize(schema, version);
-        const int64_t newSize = TableRecordSize(schema, kTableVersionCurrent);
-        if (length > 0 && oldSize != newSize && length % oldSize != 0 && length % newSize == 0) {
-            ::close(fd);
-            SetLastPlatformError(kErrorFileCorrupt);
-            return false;
-        }
+        if (length > 0 && length % oldSize != 0 && ::ftruncate(fd, static_cast<off_t>(length - length % oldSize)) != 0)
+            StoreTrace("### Cannot cut the part record off %s\n", path.c_str());
     }
 
     int holdersBefore = 0;
@@ -294,11 +288,20 @@ void CSTable::WriteColumnBytes(const CSTableColumn& column, const void* data, si
     WriteRecordBytes(column.offset, data, size);
 }
 
+void CSTable::RequireCurrentRecord()
+{
+    Refresh();
+    // A write to a record past the end would grow the file with zero-filled records that
+    // read as live (a cursor kept across a pack that took its record away).
+    if (m_current < 0 || m_current >= RecordCount())
+        ThrowInvalidArgumentsError("stable", __LINE__);
+}
+
 void CSTable::WriteRecordBytes(int offsetInRecord, const void* data, size_t size)
 {
-    if (m_current < 0 || offsetInRecord < 0 || offsetInRecord + static_cast<int64_t>(size) > m_recordSize)
+    if (offsetInRecord < 0 || offsetInRecord + static_cast<int64_t>(size) > m_recordSize)
         ThrowInvalidArgumentsError("stable", __LINE__);
-    Refresh();
+    RequireCurrentRecord();
     const int64_t position = static_cast<int64_t>(m_current) * m_recordSize + offsetInRecord;
     if (!StoreFiles::WriteAt(m_fd, data, size, position))
         FileError("write");
@@ -387,6 +390,7 @@ CSMemosInfo& CSTable::Memos()
 
 void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
 {
+    RequireCurrentRecord();  // before a block is written that no record would name
     if (!ReadColumn(layout))
         return;
     const int32_t offset = static_cast<int32_t>(LoadLE32(m_buffer.data()));
@@ -397,18 +401,17 @@ void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
         Invalidate();
         Guard();
     };
-    if (offset >= 0) {
-        int32_t capacity = 0;
-        if (!memos.GetCapacity(offset, capacity)) {
+    // A block that cannot be read whole (the data file was cut short) counts as none: the
+    // text goes to a new block, and the cut one is neither rewritten nor freed.
+    int32_t capacity = 0;
+    const bool hasBlock = offset >= 0 && memos.GetCapacity(offset, capacity);
+    if (hasBlock && static_cast<int64_t>(text.size()) <= capacity) {
+        if (!memos.Rewrite(offset, text))
             fail();
-            return;
-        }
-        if (static_cast<int64_t>(text.size()) <= capacity) {
-            if (!memos.Rewrite(offset, text))
-                fail();
-            return;
-        }
+        return;
     }
+    if (!memos.ClaimsKnown())
+        memos.ClaimRange(FurthestMemoEnd());
     int32_t newOffset = -1;
     if (!memos.Write(text, newOffset)) {
         fail();
@@ -421,8 +424,21 @@ void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
     StoreFaultPoint("memo-stored");
     // Freed only once the record points at its new block: a crash before this line
     // leaks the old block, it never leaves the record on a block that is free.
-    if (offset >= 0 && !memos.Free(offset))
+    if (hasBlock && !memos.Free(offset))
         fail();
+}
+
+int64_t CSTable::FurthestMemoEnd()
+{
+    // Blocks never overlap, so the block at the highest offset that a record names is the
+    // one whose claim reaches furthest.
+    int32_t highest = -1;
+    ScanRecords([&](int, const uint8_t* record) {
+        for (int32_t offset : MemoOffsets(record))
+            highest = std::max(highest, offset);
+        return true;
+    });
+    return highest < 0 ? 0 : Memos().ClaimedEnd(highest);
 }
 
 bool CSTable::ReadBinary(int column, void* data, size_t size)
@@ -634,7 +650,9 @@ int CSTable::Pack()
         ThrowStoreFileError("create", packed, errno);
     std::vector<uint8_t> out;
     out.reserve(kCopyChunk + static_cast<size_t>(m_recordSize));
-    std::vector<int32_t> freed;
+    // The memo blocks of each run of deleted records, runs in file order.
+    std::vector<std::vector<int32_t>> runs;
+    bool inRun = false;
     int64_t written = 0;
     bool ok = true;
     auto flush = [&] {
@@ -648,9 +666,13 @@ int CSTable::Pack()
         ++visited;
         if (record[0] == 'Y') {
             StoreTrace("### Found a deleted record in %s\n", GetFileName().c_str());
+            if (!inRun)
+                runs.emplace_back();
+            inRun = true;
             for (int32_t offset : MemoOffsets(record))
-                freed.push_back(offset);
+                runs.back().push_back(offset);
         } else {
+            inRun = false;
             out.insert(out.end(), record, record + m_recordSize);
             if (out.size() >= kCopyChunk)
                 flush();
@@ -685,7 +707,12 @@ int CSTable::Pack()
     m_fd = fd;
     // Every other object of the process on this file opens it again at its next call.
     m_generation = ++m_fileState->generation;
-    // The blocks are listed as free once no record names them any more.
+    // The blocks are listed as free once no record names them any more, run by run from
+    // the end of the table as removing the runs one by one would list them: the order of
+    // the free list decides where later memos go.
+    std::vector<int32_t> freed;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        freed.insert(freed.end(), run->begin(), run->end());
     FreeMemoBlocks(freed);
     if (m_memos)
         m_memos->PackFreeTable();

@@ -128,10 +128,14 @@ public:
 private:
     void Guard();
     void Refresh();
+    // The internal error for invalid arguments unless the current record exists.
+    void RequireCurrentRecord();
     int RecordCount() const;
     const CSTableColumn* Column(int column) const;
     void SetMemo(const CSTableColumn& column, const std::string& text);
     std::vector<int32_t> MemoOffsets(const uint8_t* record) const;
+    // The end of the range that the records' memo blocks claim in the data file.
+    int64_t FurthestMemoEnd();
     void FreeMemoBlocks(const std::vector<int32_t>& offsets);
     bool ReadColumn(const CSTableColumn& column);
     void WriteColumnBytes(const CSTableColumn& column, const void* data, size_t size);
