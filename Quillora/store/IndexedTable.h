@@ -74,19 +74,8 @@ public:
         Platform::NamedMutexLock lock(this->m_mutex);
         // The new row and its index entry go in together (see CSTable::CGuardHold).
         CSTable::CGuardHold hold(*this->m_table.operator->());
-        const int record = this->AppendRecord();
-        try {
-            CSSArray<TRecord>::ResetRecord(GetAt(record));
-        } catch (...) {
-            // Its entry may have gone in before a later default failed.
-            try {
-                m_index->Remove(record);
-            } catch (...) {
-            }
-            this->DropUnfinishedRecord(record);
-            throw;
-        }
-        return record;
+        return this->AppendFilled([this](int record) { CSSArray<TRecord>::ResetRecord(GetAt(record)); },
+                                  [this](int record) { m_index->Remove(record); });
     }
 
     CSharedPointer<TIndex>& GetIndex() { return m_index; }

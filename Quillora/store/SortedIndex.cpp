@@ -43,6 +43,41 @@ int32_t EntryAt(const uint8_t* view, int i)
     return value;
 }
 
+// Met by a search: an entry that names no record of the table, or two keys out of order.
+// Such an index never answers: it is rebuilt from the table first (RunRepaired).
+struct CDamagedIndex {};
+
+// The entries as a search reads them: one that names no record of the table is damage,
+// never a key read past the end of the table.
+template <class Entries>
+auto CheckedEntries(Entries at, int records)
+{
+    return [at, records](int i) {
+        const int32_t entry = at(i);
+        if (entry < 0 || entry >= records)
+            throw CDamagedIndex{};
+        return entry;
+    };
+}
+
+// Runs step; when it meets damage, rebuild puts the index right from the table and step
+// runs once more, on entries that are now right.
+template <class Step, class Rebuild>
+void RunRepaired(Step step, Rebuild rebuild)
+{
+    try {
+        step(false);
+        return;
+    } catch (const CDamagedIndex&) {
+    }
+    rebuild();
+    try {
+        step(true);
+    } catch (const CDamagedIndex&) {
+        ThrowInternalError("SSIndex", __LINE__);
+    }
+}
+
 // The first position whose key is not less than key.
 template <class Entries>
 int LowerBoundOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at)
@@ -60,15 +95,21 @@ int LowerBoundOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, co
 }
 
 // The walk from the lower bound: equal keys are collected (when their record is live);
-// the first differing entry is passed over and the second ends the walk.
+// the first differing entry is passed over and the second ends the walk. Two walked keys
+// out of order are damage.
 template <class Entries>
 void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at,
                     std::vector<int>& records)
 {
     bool differingSeen = false;
-    for (int i = LowerBoundOf(table, keyColumn, less, count, key, at); i < count; ++i) {
+    std::string previous;
+    const int first = LowerBoundOf(table, keyColumn, less, count, key, at);
+    for (int i = first; i < count; ++i) {
         const int record = at(i);
-        if (IndexKeysEqual(less, ReadKey(table, keyColumn, record), key)) {
+        std::string recordKey = ReadKey(table, keyColumn, record);
+        if (i > first && less(recordKey, previous))
+            throw CDamagedIndex{};
+        if (IndexKeysEqual(less, recordKey, key)) {
             if (IsLive(table, record))
                 records.push_back(record);
         } else if (differingSeen) {
@@ -76,6 +117,7 @@ void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count,
         } else {
             differingSeen = true;
         }
+        previous = std::move(recordKey);
     }
 }
 
@@ -172,7 +214,74 @@ bool EntriesAreRight(const std::vector<int32_t>& entries, const CTableKeys& tabl
     return true;
 }
 
-bool WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries)
+// ---- index files that must be verified before their next use ----
+//
+// After an unclean shut-down every index file is verified the first time the process
+// uses it. A file that could not be written back (a full disk) is stale: it lacks what
+// the in-memory form held, so it is verified before its next use too, also by a later
+// process, for which a marker file beside it ("<index>.stale") records it.
+
+std::atomic<bool> g_verifyOnFirstUse{false};
+
+struct CTrust {
+    bool checked = false;  // this process has looked at the file since it was last trusted
+    bool stale = false;
+};
+
+std::mutex& TrustLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, CTrust>& Trust()
+{
+    static auto* trust = new std::map<std::string, CTrust>();
+    return *trust;
+}
+
+std::string StaleMarkerPath(const std::string& path)
+{
+    return path + ".stale";
+}
+
+bool NeedsVerifying(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(TrustLock());
+    CTrust& trust = Trust()[StoreFiles::PathKey(path)];
+    if (!trust.checked) {
+        trust.checked = true;
+        trust.stale = g_verifyOnFirstUse.load() || StoreFiles::Exists(StaleMarkerPath(path));
+    }
+    return trust.stale;
+}
+
+void MarkStale(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(TrustLock());
+    CTrust& trust = Trust()[StoreFiles::PathKey(path)];
+    trust.checked = true;
+    trust.stale = true;
+    // An empty file takes no data block: it is made even on a full disk, as a rule. When
+    // it is not, this process still verifies the file before its next use.
+    const int fd = ::open(StaleMarkerPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void MarkTrusted(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(TrustLock());
+    CTrust& trust = Trust()[StoreFiles::PathKey(path)];
+    if (trust.stale || !trust.checked)
+        StoreFiles::Remove(StaleMarkerPath(path));
+    trust.checked = true;
+    trust.stale = false;
+}
+
+// Writes the whole index; a file that cannot be written is marked stale, and the failure
+// is "Error opening file" with the platform error code.
+void WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries)
 {
     std::vector<uint8_t> bytes(entries.size() * 4);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -183,7 +292,13 @@ bool WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries
         bytes[i * 4 + 3] = static_cast<uint8_t>(value >> 24);
     }
     // Through a temporary file and a rename: a crash leaves the old index or the new one.
-    return StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size());
+    if (StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size())) {
+        MarkTrusted(path);
+        return;
+    }
+    const uint32_t code = GetLastPlatformError();
+    MarkStale(path);
+    ThrowVekException("Error opening file \"" + path + "\"", code);
 }
 
 // ---- in-memory forms, one per index file ----
@@ -212,18 +327,6 @@ std::shared_ptr<CSSIndexInMem> FindInMem(const std::string& key)
     return form;
 }
 
-// ---- verification after an unclean shut-down ----
-
-std::atomic<bool> g_verifyOnFirstUse{false};
-
-bool FirstUseOf(const std::string& key)
-{
-    static std::mutex lock;
-    static std::set<std::string> verified;
-    std::lock_guard<std::mutex> guard(lock);
-    return verified.insert(key).second;
-}
-
 class CUnmapOnExit {
 public:
     explicit CUnmapOnExit(CMemMapFile& mapping) : m_mapping(mapping) {}
@@ -239,7 +342,11 @@ private:
 
 void SetVerifyIndexesOnFirstUse(bool verify)
 {
+    std::lock_guard<std::mutex> guard(TrustLock());
     g_verifyOnFirstUse.store(verify);
+    // Every file is looked at again at its next use.
+    for (auto& entry : Trust())
+        entry.second.checked = entry.second.stale;
 }
 
 // ---- CSSIndexInMem ----
@@ -257,7 +364,7 @@ CSSIndexInMem::~CSSIndexInMem()
     try {
         Flush();
     } catch (...) {
-        // Nothing can be reported here; a wrong file is rebuilt when it is next loaded.
+        // Nothing can be reported here; the file is marked stale and verified at its next use.
     }
 }
 
@@ -309,10 +416,16 @@ void CSSIndexInMem::Insert(int record)
 
 void CSSIndexInMem::Insert(int record, CSTable& table)
 {
-    const std::string key = ReadKey(table, m_keyColumn, record);
-    const int position = LowerBoundOf(table, m_keyColumn, m_less, GetCount(), key,
-                                      [this](int i) { return m_entries[static_cast<size_t>(i)]; });
-    m_entries.insert(m_entries.begin() + position, record);
+    RunRepaired(
+        [&](bool rebuilt) {
+            // A rebuilt index lists the record already when it is live.
+            if (rebuilt && IsLive(table, record))
+                return;
+            const std::string key = ReadKey(table, m_keyColumn, record);
+            const int position = LowerBoundOf(table, m_keyColumn, m_less, GetCount(), key, Entries(table));
+            m_entries.insert(m_entries.begin() + position, record);
+        },
+        [this] { Rebuild(); });
     m_dirty = true;
 }
 
@@ -323,10 +436,13 @@ void CSSIndexInMem::Remove(int record)
 
 void CSSIndexInMem::Remove(int record, CSTable& table)
 {
-    const int position = PositionOf(table, m_keyColumn, m_less, GetCount(), record,
-                                    [this](int i) { return m_entries[static_cast<size_t>(i)]; });
-    if (position >= 0)
-        m_entries.erase(m_entries.begin() + position);
+    RunRepaired(
+        [&](bool) {
+            const int position = PositionOf(table, m_keyColumn, m_less, GetCount(), record, Entries(table));
+            if (position >= 0)
+                m_entries.erase(m_entries.begin() + position);
+        },
+        [this] { Rebuild(); });
     m_dirty = true;
 }
 
@@ -337,16 +453,25 @@ void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records)
 
 void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records, CSTable& table)
 {
-    CollectMatches(table, m_keyColumn, m_less, GetCount(), key,
-                   [this](int i) { return m_entries[static_cast<size_t>(i)]; }, records);
+    const size_t before = records.size();
+    RunRepaired(
+        [&](bool) {
+            records.resize(before);
+            CollectMatches(table, m_keyColumn, m_less, GetCount(), key, Entries(table), records);
+        },
+        [this] { Rebuild(); });
+}
+
+std::function<int32_t(int)> CSSIndexInMem::Entries(CSTable& table) const
+{
+    return CheckedEntries([this](int i) { return m_entries[static_cast<size_t>(i)]; }, table.GetRecordCount());
 }
 
 void CSSIndexInMem::Flush()
 {
     if (!m_dirty)
         return;
-    if (!WriteIndexFile(m_path, m_entries))
-        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+    WriteIndexFile(m_path, m_entries);
     m_dirty = false;
 }
 
@@ -379,7 +504,7 @@ CSSIndexCore::~CSSIndexCore()
     try {
         DeleteInMem();
     } catch (...) {
-        // The write-back failed; the next load finds the file wrong and rebuilds it.
+        // The write-back failed; the file is marked stale and verified at its next use.
     }
     m_inMem.reset();
     m_mapping.Unmap();
@@ -393,9 +518,9 @@ std::shared_ptr<CSSIndexInMem> CSSIndexCore::ActiveInMem()
     return FindInMem(m_key);
 }
 
-void CSSIndexCore::VerifyOnFirstUse()
+void CSSIndexCore::VerifyIfUntrusted()
 {
-    if (g_verifyOnFirstUse.load() && FirstUseOf(m_key))
+    if (NeedsVerifying(m_path))
         Verify();
 }
 
@@ -430,9 +555,9 @@ int CSSIndexCore::GetCount()
     return length < 0 ? 0 : static_cast<int>(length / 4);
 }
 
-int CSSIndexCore::LowerBound(const uint8_t* view, int count, const std::string& key)
+std::function<int32_t(int)> CSSIndexCore::MappedEntries(const uint8_t* view)
 {
-    return LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, count, key, [view](int i) { return EntryAt(view, i); });
+    return CheckedEntries([view](int i) { return EntryAt(view, i); }, TableOf(m_table).GetRecordCount());
 }
 
 void CSSIndexCore::Insert(int record)
@@ -441,7 +566,18 @@ void CSSIndexCore::Insert(int record)
         inMem->Insert(record, TableOf(m_table));
         return;
     }
-    VerifyOnFirstUse();
+    VerifyIfUntrusted();
+    RunRepaired(
+        [&](bool rebuilt) {
+            // A rebuilt index lists the record already when it is live.
+            if (!rebuilt || !IsLive(TableOf(m_table), record))
+                InsertOnFile(record);
+        },
+        [this] { Verify(); });
+}
+
+void CSSIndexCore::InsertOnFile(int record)
+{
     const int count = GetCount();
     int position = -1;
     if (count > 0) {
@@ -449,7 +585,7 @@ void CSSIndexCore::Insert(int record)
         CUnmapOnExit unmap(m_mapping);
         if (const uint8_t* view = Map()) {
             const int mapped = static_cast<int>(m_mapping.GetSize() / 4);
-            const int found = LowerBound(view, mapped, key);
+            const int found = LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, mapped, key, MappedEntries(view));
             if (found < mapped)
                 position = found;
         }
@@ -489,7 +625,12 @@ void CSSIndexCore::Remove(int record)
         inMem->Remove(record, TableOf(m_table));
         return;
     }
-    VerifyOnFirstUse();
+    VerifyIfUntrusted();
+    RunRepaired([&](bool) { RemoveOnFile(record); }, [this] { Verify(); });
+}
+
+void CSSIndexCore::RemoveOnFile(int record)
+{
     if (GetCount() == 0)
         return;
     int count = 0;
@@ -500,8 +641,7 @@ void CSSIndexCore::Remove(int record)
         if (!view)
             return;
         count = static_cast<int>(m_mapping.GetSize() / 4);
-        const int i = PositionOf(TableOf(m_table), m_keyColumn, m_less, count, record,
-                                 [view](int at) { return EntryAt(view, at); });
+        const int i = PositionOf(TableOf(m_table), m_keyColumn, m_less, count, record, MappedEntries(view));
         if (i >= 0) {
             std::memmove(view + static_cast<size_t>(i) * 4, view + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
@@ -518,14 +658,19 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
         inMem->FindAll(key, records, TableOf(m_table));
         return;
     }
-    VerifyOnFirstUse();
-    CUnmapOnExit unmap(m_mapping);
-    const uint8_t* view = Map();
-    if (!view)
-        return;
-    const int count = static_cast<int>(m_mapping.GetSize() / 4);
-    CollectMatches(TableOf(m_table), m_keyColumn, m_less, count, key, [view](int i) { return EntryAt(view, i); },
-                   records);
+    VerifyIfUntrusted();
+    const size_t before = records.size();
+    RunRepaired(
+        [&](bool) {
+            records.resize(before);
+            CUnmapOnExit unmap(m_mapping);
+            const uint8_t* view = Map();
+            if (!view)
+                return;
+            const int count = static_cast<int>(m_mapping.GetSize() / 4);
+            CollectMatches(TableOf(m_table), m_keyColumn, m_less, count, key, MappedEntries(view), records);
+        },
+        [this] { Verify(); });
 }
 
 void CSSIndexCore::Rebuild()
@@ -534,9 +679,7 @@ void CSSIndexCore::Rebuild()
         inMem->Rebuild();
         return;
     }
-    const std::vector<int32_t> entries = SortedEntries(ReadAllKeys(TableOf(m_table), m_keyColumn), m_less);
-    if (!WriteIndexFile(m_path, entries))
-        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+    WriteIndexFile(m_path, SortedEntries(ReadAllKeys(TableOf(m_table), m_keyColumn), m_less));
 }
 
 bool CSSIndexCore::Verify()
@@ -561,10 +704,11 @@ bool CSSIndexCore::Verify()
             entries.push_back(EntryAt(bytes.data(), static_cast<int>(i)));
     }
     const CTableKeys keys = ReadAllKeys(table, m_keyColumn);
-    if (readable && EntriesAreRight(entries, keys, m_less))
+    if (readable && EntriesAreRight(entries, keys, m_less)) {
+        MarkTrusted(m_path);
         return true;
-    if (!WriteIndexFile(m_path, SortedEntries(keys, m_less)))
-        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+    }
+    WriteIndexFile(m_path, SortedEntries(keys, m_less));
     return false;
 }
 

@@ -15,7 +15,11 @@
 //
 // A loaded or verified index is checked against its table (every live record listed
 // once, nothing else, keys in order) and rebuilt when it is wrong; a rebuild reads the
-// keys once and sorts in memory. Every operation runs under the table mutex.
+// keys once and sorts in memory. A search that meets an entry naming no record of the
+// table, or two keys out of order, rebuilds the index the same way before it answers.
+// An index file that could not be written back (a full disk) is marked stale and is
+// verified before its next use, also by a later process. Every operation runs under the
+// table mutex.
 #pragma once
 
 #include "Platform/AsciiCase.h"
@@ -25,6 +29,8 @@
 #include "Quillora/store/TableFile.h"
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +76,9 @@ public:
     const std::string& GetPath() const { return m_path; }
 
 private:
+    // The entries as a search reads them (see SortedIndex.cpp).
+    std::function<int32_t(int)> Entries(CSTable& table) const;
+
     CSharedPointer<CSTable> m_table;
     std::string m_path;
     IndexKeyLess m_less;
@@ -106,10 +115,13 @@ public:
 
 private:
     std::shared_ptr<CSSIndexInMem> ActiveInMem();
-    void VerifyOnFirstUse();
+    // Verifies the file first when it is not trusted (an unclean shut-down, a stale file).
+    void VerifyIfUntrusted();
     uint8_t* Map();
     void Unmap();
-    int LowerBound(const uint8_t* view, int count, const std::string& key);
+    std::function<int32_t(int)> MappedEntries(const uint8_t* view);
+    void InsertOnFile(int record);
+    void RemoveOnFile(int record);
 
     CSharedPointer<CSTable> m_table;
     std::string m_path;
@@ -131,25 +143,33 @@ public:
 };
 
 // Holds an index around a bulk operation; when it goes, the index's in-memory form is
-// deleted (which writes the file back) and the reference released.
+// deleted (which writes the file back) and the reference released. A write-back that
+// fails reaches the caller ("Error opening file"), except while another exception is
+// already on its way out, which is then the one reported; either way the file is marked
+// stale and the in-memory form stays with the index until a write-back succeeds.
 template <class TIndex>
 class CMemoryIndexRef {
 public:
-    explicit CMemoryIndexRef(const CSharedPointer<TIndex>& index) : m_index(index) {}
+    explicit CMemoryIndexRef(const CSharedPointer<TIndex>& index)
+        : m_index(index), m_exceptionsAtStart(std::uncaught_exceptions())
+    {
+    }
     CMemoryIndexRef(const CMemoryIndexRef&) = delete;
     CMemoryIndexRef& operator=(const CMemoryIndexRef&) = delete;
-    ~CMemoryIndexRef()
+    ~CMemoryIndexRef() noexcept(false)
     {
         try {
             if (!m_index.IsEmpty())
                 m_index->DeleteInMem();
         } catch (...) {
-            // The write-back failed; the next load finds the file wrong and rebuilds it.
+            if (std::uncaught_exceptions() == m_exceptionsAtStart)
+                throw;
         }
     }
 
 private:
     CSharedPointer<TIndex> m_index;
+    int m_exceptionsAtStart;
 };
 
 // Two keys are equal when neither is less than the other.

@@ -178,13 +178,25 @@ int CSSArrayBase::AppendRecord()
     return m_table->Append();
 }
 
-void CSSArrayBase::DropUnfinishedRecord(int record) noexcept
+int CSSArrayBase::AppendFilled(const std::function<void(int)>& fill, const std::function<void(int)>& undo)
 {
+    Platform::NamedMutexLock lock(m_mutex);
+    const int record = AppendRecord();
     try {
-        Platform::NamedMutexLock lock(m_mutex);
-        m_table->SetCurrent(record);
-        m_table->MarkDeleted();
+        fill(record);
     } catch (...) {
         // The failure that brought us here is the one to report.
+        try {
+            if (undo)
+                undo(record);
+        } catch (...) {
+        }
+        try {
+            m_table->SetCurrent(record);
+            m_table->MarkDeleted();
+        } catch (...) {
+        }
+        throw;
     }
+    return record;
 }

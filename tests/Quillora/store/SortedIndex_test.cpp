@@ -13,6 +13,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -98,14 +99,45 @@ TEST(SortedIndex, StoredOrderOfBothPoliciesAndTheirLookups)
     EXPECT_EQ(Entries(folder / "1.MBR.IDX"), (std::vector<int32_t>{1, 0}));
 }
 
-TEST(SortedIndex, WalkPassesOverOneDifferingEntryAndEndsAtTheSecond)
+// A walk from the lower bound that meets a differing key and then a matching one has met
+// two keys out of order: the index is rebuilt before it answers, and every match is found.
+TEST(SortedIndex, WalkThatMeetsKeysOutOfOrderRebuildsBeforeItAnswers)
 {
     CTestFolder folder;
     const std::string path = folder / "W.DAT";
     CKeyTable<CExactIndex> table(path, false);
     AddKeys(table, {"m", "x", "m", "y", "m"});
-    WriteEntries(path + ".IDX", {0, 1, 2, 3, 4});  // not a sorted file: shows the walk
-    EXPECT_EQ(Find(*table.GetIndex().Get(), "m"), (std::vector<int>{0, 2}));
+    WriteEntries(path + ".IDX", {0, 1, 2, 3, 4});  // not a sorted file
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "m"), (std::vector<int>{4, 2, 0}));
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{4, 2, 0, 1, 3}));
+}
+
+// The index was written while the table held six records; the table was then cut back to
+// four (a restore, a copy cut short). The entries that name no record any more lie where
+// the search meets them: it must not read their keys as empty ones and miss "b".
+TEST(SortedIndex, IndexLeftFromBeforeTheTableWasCutFindsEveryLiveRecord)
+{
+    CTestFolder folder;
+    const std::string path = folder / "C.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    AddKeys(table, {"a", "b", "c", "d", "bb", "bc"});
+    ASSERT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{0, 1, 4, 5, 2, 3}));
+    ASSERT_EQ(::truncate(path.c_str(), 4 * 15), 0);  // status, text(9), text(5)
+
+    const char* keys[] = {"a", "b", "c", "d"};
+    for (int record = 0; record < 4; ++record)
+        EXPECT_EQ(Find(*table.GetIndex().Get(), keys[record]), std::vector<int>{record}) << keys[record];
+    EXPECT_TRUE(Find(*table.GetIndex().Get(), "bb").empty());
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_FALSE(table.GetTable().IsInvalid());
+
+    // The in-memory form, loaded while the table was whole, is repaired the same way.
+    AddKeys(table, {"bb"});
+    table.GetIndex()->CreateInMem();
+    ASSERT_EQ(::truncate(path.c_str(), 4 * 15), 0);
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "b"), std::vector<int>{1});
+    table.GetIndex()->DeleteInMem();
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 TEST(SortedIndex, MalformedOrWronglyOrderedFilesAreRebuilt)
