@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <set>
 #include <unistd.h>
 
 namespace {
@@ -224,8 +223,8 @@ bool EntriesAreRight(const std::vector<int32_t>& entries, const CTableKeys& tabl
 std::atomic<bool> g_verifyOnFirstUse{false};
 
 struct CTrust {
-    bool checked = false;  // this process has looked at the file since it was last trusted
-    bool stale = false;
+    bool checked = false;  // whether this process has looked for a reason to verify the file
+    bool stale = false;    // the file must be verified before its next use
 };
 
 std::mutex& TrustLock()

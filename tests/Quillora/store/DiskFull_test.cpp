@@ -373,16 +373,31 @@ void WriteKeysAndFullIndexPage(CSharedPointer<CSTable>& table, const std::string
     WriteFileBytes(indexPath, IndexEntries(1024));
 }
 
+// The table of WriteKeysAndFullIndexPage on the ordinary disk, its index on a small one.
+struct CFullIndexPage {
+    CTestFolder folder;
+    CSmallFileSystem disk{folder / "disk", 16};
+    CSharedPointer<CSTable> table{new CSTable};
+    std::string indexPath = folder / "disk/K.DAT.IDX";
+
+    // false where the process may not mount a file system (or the table cannot be made).
+    bool Prepare()
+    {
+        if (!disk.Mounted() || !table->Open(folder / "K.DAT", kKeySchema, false, true))
+            return false;
+        WriteKeysAndFullIndexPage(table, indexPath);
+        return true;
+    }
+};
+
 TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
 {
-    CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 16);
-    if (!disk.Mounted())
+    CFullIndexPage page;
+    if (!page.Prepare())
         GTEST_SKIP() << "this process may not mount a file system";
-    CSharedPointer<CSTable> table(new CSTable);
-    ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
-    const std::string indexPath = folder / "disk/K.DAT.IDX";
-    WriteKeysAndFullIndexPage(table, indexPath);
+    CSmallFileSystem& disk = page.disk;
+    CSharedPointer<CSTable>& table = page.table;
+    const std::string& indexPath = page.indexPath;
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     disk.Fill();
 
@@ -398,14 +413,12 @@ TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
 // file stays whole, nothing is left beside it, and the write-back is still owed.
 TEST(DiskFull, InMemoryIndexWriteBackThatFindsNoRoomKeepsTheOldFile)
 {
-    CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 16);
-    if (!disk.Mounted())
+    CFullIndexPage page;
+    if (!page.Prepare())
         GTEST_SKIP() << "this process may not mount a file system";
-    CSharedPointer<CSTable> table(new CSTable);
-    ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
-    const std::string indexPath = folder / "disk/K.DAT.IDX";
-    WriteKeysAndFullIndexPage(table, indexPath);
+    CSmallFileSystem& disk = page.disk;
+    CSharedPointer<CSTable>& table = page.table;
+    const std::string& indexPath = page.indexPath;
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     index.CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
     disk.Fill();
@@ -438,17 +451,21 @@ public:
 };
 
 // A new row whose index entry finds no room would be live but never found by its key
-// (a prospect added a second time beside it): it goes again as a deleted record.
-TEST(DiskFull, IndexedAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheIndex)
+// (a prospect added a second time beside it, a message downloaded again): it goes again
+// as a deleted record. The table of name on a small disk gets 1,024 rows, which fill the
+// index's first page, then one more on the full disk; keyAndFind(table, record) sets a
+// key once there is room again and answers whether the index finds it.
+template <class TTable, class KeyAndFind>
+void ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex(const char* name, int kilobytes, KeyAndFind keyAndFind)
 {
     CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 64);
+    CSmallFileSystem disk(folder / "disk", kilobytes);
     if (!disk.Mounted())
         GTEST_SKIP() << "this process may not mount a file system";
-    const std::string path = folder / "disk/K.DAT";
-    CSSIndexedArray<CKeyRow, CKeyIndex> table(path, false);
+    const std::string path = folder / ("disk/" + std::string(name));
+    TTable table(path, false);
     for (int i = 0; i < 1024; ++i)
-        table.Add();  // the index's first page is then full
+        table.Add();  // the table's last page keeps room for one more row
     const std::vector<uint8_t> entries = ReadFileBytes(path + ".IDX");
     disk.Fill();
 
@@ -458,35 +475,27 @@ TEST(DiskFull, IndexedAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheI
     EXPECT_EQ(ReadFileBytes(path + ".IDX"), entries);
 
     disk.Free();
-    const int added = table.Add();
-    table.GetAt(added).SetKey(1, "found");
-    std::vector<int> records;
-    table.GetIndex()->FindAll("found", records);
-    EXPECT_EQ(records, std::vector<int>{added});
+    EXPECT_TRUE(keyAndFind(table, table.Add()));
 }
 
-// The identifier store's own add, as the typed tables' add above.
+TEST(DiskFull, IndexedAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheIndex)
+{
+    using CKeyTable = CSSIndexedArray<CKeyRow, CKeyIndex>;
+    ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex<CKeyTable>("K.DAT", 64, [](CKeyTable& table, int added) {
+        table.GetAt(added).SetKey(1, "found");
+        std::vector<int> records;
+        table.GetIndex()->FindAll("found", records);
+        return records == std::vector<int>{added};
+    });
+}
+
+// The identifier store's own add, as the typed tables' add.
 TEST(DiskFull, IdentifierStoreAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheIndex)
 {
-    CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 256);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "this process may not mount a file system";
-    const std::string path = folder / "disk/UIDL.DAT";
-    CUidlStore store(path, false);
-    for (int i = 0; i < 1024; ++i)
-        store.Add();  // the index's first page is then full; the table's last page is not
-    const std::vector<uint8_t> entries = ReadFileBytes(path + ".IDX");
-    disk.Fill();
-
-    EXPECT_THROW(store.Add(), CException);
-    ASSERT_EQ(store.GetCount(), 1025);
-    EXPECT_TRUE(store.GetAt(1024).IsDeleted());
-    EXPECT_EQ(ReadFileBytes(path + ".IDX"), entries);
-
-    disk.Free();
-    store.GetAt(store.Add()).SetUidl("found");
-    EXPECT_TRUE(store.Contains("found"));
+    ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex<CUidlStore>("UIDL.DAT", 256, [](CUidlStore& store, int added) {
+        store.GetAt(added).SetUidl("found");
+        return store.Contains("found");
+    });
 }
 
 // The write-back at the end of bulk work finds the disk full: the holder of the in-memory
@@ -494,14 +503,12 @@ TEST(DiskFull, IdentifierStoreAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOut
 // record that only the in-memory form listed is found, also by a later object.
 TEST(DiskFull, FailedIndexWriteBackReachesTheCallerAndTheStaleFileIsVerifiedAtItsNextUse)
 {
-    CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 16);
-    if (!disk.Mounted())
+    CFullIndexPage page;
+    if (!page.Prepare())
         GTEST_SKIP() << "this process may not mount a file system";
-    CSharedPointer<CSTable> table(new CSTable);
-    ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
-    const std::string indexPath = folder / "disk/K.DAT.IDX";
-    WriteKeysAndFullIndexPage(table, indexPath);
+    CSmallFileSystem& disk = page.disk;
+    CSharedPointer<CSTable>& table = page.table;
+    const std::string& indexPath = page.indexPath;
     {
         CSharedPointer<CKeyIndex> index(new CKeyIndex(table, indexPath));
         index->CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
