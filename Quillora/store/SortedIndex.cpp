@@ -244,10 +244,11 @@ std::string StaleMarkerPath(const std::string& path)
     return path + ".stale";
 }
 
-bool NeedsVerifying(const std::string& path)
+// key: the path as StoreFiles::PathKey gives it, which the index objects keep.
+bool NeedsVerifying(const std::string& key, const std::string& path)
 {
     std::lock_guard<std::mutex> guard(TrustLock());
-    CTrust& trust = Trust()[StoreFiles::PathKey(path)];
+    CTrust& trust = Trust()[key];
     if (!trust.checked) {
         trust.checked = true;
         trust.stale = g_verifyOnFirstUse.load() || StoreFiles::Exists(StaleMarkerPath(path));
@@ -325,17 +326,6 @@ std::shared_ptr<CSSIndexInMem> FindInMem(const std::string& key)
         InMemForms().erase(it);
     return form;
 }
-
-class CUnmapOnExit {
-public:
-    explicit CUnmapOnExit(CMemMapFile& mapping) : m_mapping(mapping) {}
-    ~CUnmapOnExit() { m_mapping.Unmap(); }
-    CUnmapOnExit(const CUnmapOnExit&) = delete;
-    CUnmapOnExit& operator=(const CUnmapOnExit&) = delete;
-
-private:
-    CMemMapFile& m_mapping;
-};
 
 }  // namespace
 
@@ -489,7 +479,8 @@ CSSIndexCore::CSSIndexCore(const CSharedPointer<CSTable>& table, const std::stri
       m_key(StoreFiles::PathKey(path)),
       m_less(less),
       m_keyColumn(keyColumn),
-      m_registered(stayRegistered)
+      m_registered(stayRegistered),
+      m_mapping(CIndexMapping::Of(path))
 {
     if (m_registered)
         RegisterValidation(this);
@@ -506,7 +497,7 @@ CSSIndexCore::~CSSIndexCore()
         // The write-back failed; the file is marked stale and verified at its next use.
     }
     m_inMem.reset();
-    m_mapping.Unmap();
+    m_mapping.reset();
     COpenFiles::Release(m_path);
 }
 
@@ -519,31 +510,8 @@ std::shared_ptr<CSSIndexInMem> CSSIndexCore::ActiveInMem()
 
 void CSSIndexCore::VerifyIfUntrusted()
 {
-    if (NeedsVerifying(m_path))
+    if (NeedsVerifying(m_key, m_path))
         Verify();
-}
-
-uint8_t* CSSIndexCore::Map()
-{
-    // The file is created empty when missing; an empty file has no view.
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        ThrowStoreFileError("open", m_path, errno);
-    ::close(fd);
-    if (!m_mapping.Map(m_path)) {
-        // Only an empty file may have no view. Answering "empty" for a file that could not
-        // be mapped would put the next entry out of order or skip a removal.
-        const int err = errno;
-        if (StoreFiles::Length(m_path) > 0)
-            ThrowStoreFileError("map", m_path, err != 0 ? err : EIO);
-        return nullptr;
-    }
-    return m_mapping.Lock();
-}
-
-void CSSIndexCore::Unmap()
-{
-    m_mapping.Unmap();
 }
 
 int CSSIndexCore::GetCount()
@@ -581,10 +549,10 @@ void CSSIndexCore::InsertOnFile(int record)
     int position = -1;
     if (count > 0) {
         const std::string key = ReadKey(TableOf(m_table), m_keyColumn, record);
-        CUnmapOnExit unmap(m_mapping);
-        if (const uint8_t* view = Map()) {
-            const int mapped = static_cast<int>(m_mapping.GetSize() / 4);
-            const int found = LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, mapped, key, MappedEntries(view));
+        const CIndexMapping::CView view(*m_mapping);
+        if (const uint8_t* data = view.Data()) {
+            const int mapped = view.Count();
+            const int found = LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, mapped, key, MappedEntries(data));
             if (found < mapped)
                 position = found;
         }
@@ -607,13 +575,13 @@ void CSSIndexCore::InsertOnFile(int record)
         ThrowStoreFileError("write", m_path, err);
     if (position < 0)
         return;
-    CUnmapOnExit unmap(m_mapping);
-    if (uint8_t* view = Map()) {
-        const int mapped = static_cast<int>(m_mapping.GetSize() / 4);
+    const CIndexMapping::CView view(*m_mapping);
+    if (uint8_t* data = view.Data()) {
+        const int mapped = view.Count();
         if (position < mapped - 1) {
-            std::memmove(view + static_cast<size_t>(position + 1) * 4, view + static_cast<size_t>(position) * 4,
+            std::memmove(data + static_cast<size_t>(position + 1) * 4, data + static_cast<size_t>(position) * 4,
                          static_cast<size_t>(mapped - 1 - position) * 4);
-            std::memcpy(view + static_cast<size_t>(position) * 4, &record, 4);
+            std::memcpy(data + static_cast<size_t>(position) * 4, &record, 4);
         }
     }
 }
@@ -628,6 +596,65 @@ void CSSIndexCore::Remove(int record)
     RunRepaired([&](bool) { RemoveOnFile(record); }, [this] { Verify(); });
 }
 
+void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
+{
+    // Noted for the first key of a new record only.
+    const bool isNew = record == m_newRecord;
+    m_newRecord = -1;
+    if (auto inMem = ActiveInMem()) {
+        if (!isNew)
+            inMem->Remove(record, TableOf(m_table));
+        writeKey();
+        inMem->Insert(record, TableOf(m_table));
+        return;
+    }
+    VerifyIfUntrusted();
+    bool written = false;
+    RunRepaired(
+        [&](bool rebuilt) {
+            // Rebuilt after the key was written, the index lists the record at its new place.
+            if (rebuilt && written)
+                return;
+            int from = -1;
+            if (!isNew) {
+                const CIndexMapping::CView view(*m_mapping);
+                if (const uint8_t* data = view.Data())
+                    from = PositionOf(TableOf(m_table), m_keyColumn, m_less, view.Count(), record, MappedEntries(data));
+            }
+            writeKey();
+            written = true;
+            if (from < 0) {
+                // Not listed yet (a new record): it goes in like any other.
+                InsertOnFile(record);
+                return;
+            }
+            const CIndexMapping::CView view(*m_mapping);
+            uint8_t* data = view.Data();
+            const int count = view.Count();
+            if (!data || from >= count)
+                throw CDamagedIndex{};  // changed under the key's write: cannot be
+            // Its new place among the other entries, as if it had been taken out first.
+            const std::function<int32_t(int)> entries = MappedEntries(data);
+            const std::string key = ReadKey(TableOf(m_table), m_keyColumn, record);
+            const int to = LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, count - 1, key,
+                                        [&](int i) { return entries(i < from ? i : i + 1); });
+            // One move of the entries between the two places, by one entry.
+            if (to < from)
+                std::memmove(data + static_cast<size_t>(to + 1) * 4, data + static_cast<size_t>(to) * 4,
+                             static_cast<size_t>(from - to) * 4);
+            else if (to > from)
+                std::memmove(data + static_cast<size_t>(from) * 4, data + static_cast<size_t>(from + 1) * 4,
+                             static_cast<size_t>(to - from) * 4);
+            std::memcpy(data + static_cast<size_t>(to) * 4, &record, 4);
+        },
+        [this] { Verify(); });
+}
+
+void CSSIndexCore::ExpectNewRecord(int record)
+{
+    m_newRecord = record;
+}
+
 void CSSIndexCore::RemoveOnFile(int record)
 {
     if (GetCount() == 0)
@@ -635,14 +662,14 @@ void CSSIndexCore::RemoveOnFile(int record)
     int count = 0;
     bool found = false;
     {
-        CUnmapOnExit unmap(m_mapping);
-        uint8_t* view = Map();
-        if (!view)
+        const CIndexMapping::CView view(*m_mapping);
+        uint8_t* data = view.Data();
+        if (!data)
             return;
-        count = static_cast<int>(m_mapping.GetSize() / 4);
-        const int i = PositionOf(TableOf(m_table), m_keyColumn, m_less, count, record, MappedEntries(view));
+        count = view.Count();
+        const int i = PositionOf(TableOf(m_table), m_keyColumn, m_less, count, record, MappedEntries(data));
         if (i >= 0) {
-            std::memmove(view + static_cast<size_t>(i) * 4, view + static_cast<size_t>(i + 1) * 4,
+            std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
             found = true;
         }
@@ -662,12 +689,9 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
     RunRepaired(
         [&](bool) {
             records.resize(before);
-            CUnmapOnExit unmap(m_mapping);
-            const uint8_t* view = Map();
-            if (!view)
-                return;
-            const int count = static_cast<int>(m_mapping.GetSize() / 4);
-            CollectMatches(TableOf(m_table), m_keyColumn, m_less, count, key, MappedEntries(view), records);
+            const CIndexMapping::CView view(*m_mapping);
+            if (const uint8_t* data = view.Data())
+                CollectMatches(TableOf(m_table), m_keyColumn, m_less, view.Count(), key, MappedEntries(data), records);
         },
         [this] { Verify(); });
 }

@@ -4,7 +4,8 @@
 // The file is a sequence of signed 32-bit little-endian record numbers of the table in
 // ascending key order (equal keys newest first), no header. Every live record is listed;
 // lookups skip a deleted record that is still listed. A lookup is a binary search of the
-// mapped file that reads only the keys it compares.
+// file that reads only the keys it compares; the file stays mapped while any index object
+// on it exists (IndexMapping.h).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
 // back once when released. That in-memory form is one per index file in the process:
@@ -23,9 +24,9 @@
 #pragma once
 
 #include "Platform/AsciiCase.h"
-#include "Platform/MappedFile.h"
 #include "Quillora/Shared/Utility/SharedPointer.h"
 #include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/store/IndexMapping.h"
 #include "Quillora/store/TableFile.h"
 
 #include <cstdint>
@@ -97,6 +98,13 @@ public:
     void Insert(int record);
     void Remove(int record);
     void FindAll(const std::string& key, std::vector<int>& records);
+    // Changes the key of a record through writeKey and moves its entry to its new place:
+    // one move of the entries between the two places, the file's length unchanged. A
+    // record that is not listed yet is inserted.
+    void ChangeKey(int record, const std::function<void()>& writeKey);
+    // The record was just appended: the index does not list it, so finding its entry
+    // (a scan of every entry when it is missing) is skipped. -1: none.
+    void ExpectNewRecord(int record);
     void Rebuild();
     // Checks the index against the table and rebuilds it when it is wrong; answers
     // whether it was right.
@@ -117,8 +125,6 @@ private:
     std::shared_ptr<CSSIndexInMem> ActiveInMem();
     // Verifies the file first when it is not trusted (an unclean shut-down, a stale file).
     void VerifyIfUntrusted();
-    uint8_t* Map();
-    void Unmap();
     std::function<int32_t(int)> MappedEntries(const uint8_t* view);
     void InsertOnFile(int record);
     void RemoveOnFile(int record);
@@ -129,7 +135,8 @@ private:
     IndexKeyLess m_less;
     int m_keyColumn;
     bool m_registered;
-    CMemMapFile m_mapping;
+    std::shared_ptr<CIndexMapping> m_mapping;  // kept while this object exists
+    int m_newRecord = -1;
     std::shared_ptr<CSSIndexInMem> m_inMem;
 };
 

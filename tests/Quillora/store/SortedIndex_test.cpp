@@ -11,6 +11,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -187,6 +188,34 @@ TEST(SortedIndex, MalformedOrWronglyOrderedFilesAreRebuilt)
     EXPECT_TRUE(ReadFileBytes(path + ".IDX").empty());
 }
 
+// A key change moves the record's entry to its new place in one move; another object on
+// the same file, which shares the file's mapping, sees each change at once.
+TEST(SortedIndex, KeyChangesMoveTheEntryAndEveryObjectOnTheFileSeesThem)
+{
+    CTestFolder folder;
+    const std::string path = folder / "K.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    CKeyTable<CExactIndex> other(path, false);
+    AddKeys(table, {"b", "d", "f", "h"});
+    struct Case {
+        int record;
+        const char* key;
+        std::vector<int32_t> entries;
+    };
+    const Case cases[] = {
+        {0, "g", {1, 2, 0, 3}},  // b to g: towards the end
+        {3, "a", {3, 1, 2, 0}},  // h to a: to the front
+        {2, "e", {3, 1, 2, 0}},  // f to e: the same place
+        {1, "z", {3, 2, 0, 1}},  // d to z: to the end
+    };
+    for (const Case& c : cases) {
+        table.GetAt(c.record).SetKey(1, c.key);
+        EXPECT_EQ(Entries(path + ".IDX"), c.entries) << c.key;
+        EXPECT_EQ(Find(*other.GetIndex().Get(), c.key), std::vector<int>{c.record}) << c.key;
+    }
+    EXPECT_TRUE(other.GetIndex()->Verify());
+}
+
 TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
 {
     CTestFolder folder;
@@ -249,6 +278,14 @@ public:
         CSSIndexCore::Insert(record);
         FlagFromAnotherThread();
     }
+    void ChangeKey(int record, const std::function<void()>& writeKey)
+    {
+        CSSIndexCore::ChangeKey(record, [&] {
+            writeKey();
+            FlagFromAnotherThread();
+        });
+        FlagFromAnotherThread();
+    }
 
 private:
     static void FlagFromAnotherThread()
@@ -277,7 +314,7 @@ TEST(SortedIndex, WorkerChangeFlaggedHalfwayStillReachesTheIndexWhole)
             ValidateAll(tableMutex);
         };
         g_flagBetweenSteps = true;
-        EXPECT_NO_THROW(table.GetAt(0).SetKey(1, "e"));  // flagged between leaving the index and the new key
+        EXPECT_NO_THROW(table.GetAt(0).SetKey(1, "e"));  // flagged between the new key and its entry's move
         expectModifiedOnNextCall();
         g_flagBetweenSteps = true;
         int added = -1;
