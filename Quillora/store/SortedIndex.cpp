@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +35,60 @@ bool IsLive(CSTable& table, int record)
     table.SetCurrent(record);
     return !table.IsDeleted();
 }
+
+// The keys and status bytes of a table's records, read through the table file's mapping
+// while there is one (no system call per key), else through the table. The validation
+// guard is the caller's: every operation reads the record count through the table first.
+class CKeys {
+public:
+    CKeys(CSTable& table, int keyColumn, CFileMapping* mapping) : m_table(table), m_keyColumn(keyColumn)
+    {
+        const CSTableColumn* column = table.GetColumnLayout(keyColumn);
+        if (!mapping || !column || column->type != kColumnText)
+            return;
+        m_view.emplace(*mapping);
+        m_data = m_view->Data();
+        m_length = m_view->Length();
+        m_recordSize = static_cast<size_t>(table.GetRecordSize());
+        m_offset = static_cast<size_t>(column->offset);
+        m_width = static_cast<size_t>(column->width);
+    }
+
+    std::string Key(int record)
+    {
+        if (const uint8_t* bytes = Record(record)) {
+            const char* text = reinterpret_cast<const char*>(bytes + m_offset);
+            return std::string(text, strnlen(text, m_width));
+        }
+        return ReadKey(m_table, m_keyColumn, record);
+    }
+
+    bool Live(int record)
+    {
+        if (const uint8_t* bytes = Record(record))
+            return bytes[0] != 'Y';
+        return IsLive(m_table, record);
+    }
+
+private:
+    // A whole record inside the mapped file, or nothing (then the table reads it, and a
+    // record past its end is the table's short read).
+    const uint8_t* Record(int record) const
+    {
+        if (!m_data || record < 0 || (static_cast<size_t>(record) + 1) * m_recordSize > m_length)
+            return nullptr;
+        return m_data + static_cast<size_t>(record) * m_recordSize;
+    }
+
+    CSTable& m_table;
+    int m_keyColumn;
+    std::optional<CFileMapping::CView> m_view;
+    const uint8_t* m_data = nullptr;
+    size_t m_length = 0;
+    size_t m_recordSize = 0;
+    size_t m_offset = 0;
+    size_t m_width = 0;
+};
 
 int32_t EntryAt(const uint8_t* view, int i)
 {
@@ -79,13 +134,13 @@ void RunRepaired(Step step, Rebuild rebuild)
 
 // The first position whose key is not less than key.
 template <class Entries>
-int LowerBoundOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at)
+int LowerBoundOf(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at)
 {
     int low = 0;
     int high = count;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (less(ReadKey(table, keyColumn, at(middle)), key))
+        if (less(keys.Key(at(middle)), key))
             low = middle + 1;
         else
             high = middle;
@@ -97,19 +152,19 @@ int LowerBoundOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, co
 // the first differing entry is passed over and the second ends the walk. Two walked keys
 // out of order are damage.
 template <class Entries>
-void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at,
+void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
                     std::vector<int>& records)
 {
     bool differingSeen = false;
     std::string previous;
-    const int first = LowerBoundOf(table, keyColumn, less, count, key, at);
+    const int first = LowerBoundOf(keys, less, count, key, at);
     for (int i = first; i < count; ++i) {
         const int record = at(i);
-        std::string recordKey = ReadKey(table, keyColumn, record);
+        std::string recordKey = keys.Key(record);
         if (i > first && less(recordKey, previous))
             throw CDamagedIndex{};
         if (IndexKeysEqual(less, recordKey, key)) {
-            if (IsLive(table, record))
+            if (keys.Live(record))
                 records.push_back(record);
         } else if (differingSeen) {
             break;
@@ -124,13 +179,13 @@ void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count,
 // its key (a binary search), then, for an entry that stands elsewhere (its key was
 // changed behind the index), by looking at every entry.
 template <class Entries>
-int PositionOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, int record, Entries at)
+int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at)
 {
-    const std::string key = ReadKey(table, keyColumn, record);
-    for (int i = LowerBoundOf(table, keyColumn, less, count, key, at); i < count; ++i) {
+    const std::string key = keys.Key(record);
+    for (int i = LowerBoundOf(keys, less, count, key, at); i < count; ++i) {
         if (at(i) == record)
             return i;
-        if (!IndexKeysEqual(less, ReadKey(table, keyColumn, at(i)), key))
+        if (!IndexKeysEqual(less, keys.Key(at(i)), key))
             break;
     }
     for (int i = 0; i < count; ++i)
@@ -342,7 +397,11 @@ void SetVerifyIndexesOnFirstUse(bool verify)
 
 CSSIndexInMem::CSSIndexInMem(const CSharedPointer<CSTable>& table, const std::string& path, IndexKeyLess less,
                              int keyColumn)
-    : m_table(table), m_path(path), m_less(less), m_keyColumn(keyColumn)
+    : m_table(table),
+      m_path(path),
+      m_less(less),
+      m_keyColumn(keyColumn),
+      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys))
 {
     RegisterValidation(this);
 }
@@ -410,8 +469,9 @@ void CSSIndexInMem::Insert(int record, CSTable& table)
             // A rebuilt index lists the record already when it is live.
             if (rebuilt && IsLive(table, record))
                 return;
-            const std::string key = ReadKey(table, m_keyColumn, record);
-            const int position = LowerBoundOf(table, m_keyColumn, m_less, GetCount(), key, Entries(table));
+            CKeys keys(table, m_keyColumn, m_tableKeys.get());
+            const std::string key = keys.Key(record);
+            const int position = LowerBoundOf(keys, m_less, GetCount(), key, Entries(table));
             m_entries.insert(m_entries.begin() + position, record);
         },
         [this] { Rebuild(); });
@@ -427,7 +487,8 @@ void CSSIndexInMem::Remove(int record, CSTable& table)
 {
     RunRepaired(
         [&](bool) {
-            const int position = PositionOf(table, m_keyColumn, m_less, GetCount(), record, Entries(table));
+            CKeys keys(table, m_keyColumn, m_tableKeys.get());
+            const int position = PositionOf(keys, m_less, GetCount(), record, Entries(table));
             if (position >= 0)
                 m_entries.erase(m_entries.begin() + position);
         },
@@ -446,7 +507,8 @@ void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records, C
     RunRepaired(
         [&](bool) {
             records.resize(before);
-            CollectMatches(table, m_keyColumn, m_less, GetCount(), key, Entries(table), records);
+            CKeys keys(table, m_keyColumn, m_tableKeys.get());
+            CollectMatches(keys, m_less, GetCount(), key, Entries(table), records);
         },
         [this] { Rebuild(); });
 }
@@ -480,7 +542,8 @@ CSSIndexCore::CSSIndexCore(const CSharedPointer<CSTable>& table, const std::stri
       m_less(less),
       m_keyColumn(keyColumn),
       m_registered(stayRegistered),
-      m_mapping(CIndexMapping::Of(path))
+      m_mapping(CFileMapping::Of(path, CFileMapping::Use::Index)),
+      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys))
 {
     if (m_registered)
         RegisterValidation(this);
@@ -548,11 +611,11 @@ void CSSIndexCore::InsertOnFile(int record)
     const int count = GetCount();
     int position = -1;
     if (count > 0) {
-        const std::string key = ReadKey(TableOf(m_table), m_keyColumn, record);
-        const CIndexMapping::CView view(*m_mapping);
+        const CFileMapping::CView view(*m_mapping);
         if (const uint8_t* data = view.Data()) {
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
             const int mapped = view.Count();
-            const int found = LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, mapped, key, MappedEntries(data));
+            const int found = LowerBoundOf(keys, m_less, mapped, keys.Key(record), MappedEntries(data));
             if (found < mapped)
                 position = found;
         }
@@ -575,7 +638,7 @@ void CSSIndexCore::InsertOnFile(int record)
         ThrowStoreFileError("write", m_path, err);
     if (position < 0)
         return;
-    const CIndexMapping::CView view(*m_mapping);
+    const CFileMapping::CView view(*m_mapping);
     if (uint8_t* data = view.Data()) {
         const int mapped = view.Count();
         if (position < mapped - 1) {
@@ -617,9 +680,11 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
                 return;
             int from = -1;
             if (!isNew) {
-                const CIndexMapping::CView view(*m_mapping);
-                if (const uint8_t* data = view.Data())
-                    from = PositionOf(TableOf(m_table), m_keyColumn, m_less, view.Count(), record, MappedEntries(data));
+                const CFileMapping::CView view(*m_mapping);
+                if (const uint8_t* data = view.Data()) {
+                    CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+                    from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data));
+                }
             }
             writeKey();
             written = true;
@@ -628,15 +693,15 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
                 InsertOnFile(record);
                 return;
             }
-            const CIndexMapping::CView view(*m_mapping);
+            const CFileMapping::CView view(*m_mapping);
             uint8_t* data = view.Data();
             const int count = view.Count();
             if (!data || from >= count)
                 throw CDamagedIndex{};  // changed under the key's write: cannot be
             // Its new place among the other entries, as if it had been taken out first.
             const std::function<int32_t(int)> entries = MappedEntries(data);
-            const std::string key = ReadKey(TableOf(m_table), m_keyColumn, record);
-            const int to = LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, count - 1, key,
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+            const int to = LowerBoundOf(keys, m_less, count - 1, keys.Key(record),
                                         [&](int i) { return entries(i < from ? i : i + 1); });
             // One move of the entries between the two places, by one entry.
             if (to < from)
@@ -662,12 +727,13 @@ void CSSIndexCore::RemoveOnFile(int record)
     int count = 0;
     bool found = false;
     {
-        const CIndexMapping::CView view(*m_mapping);
+        const CFileMapping::CView view(*m_mapping);
         uint8_t* data = view.Data();
         if (!data)
             return;
         count = view.Count();
-        const int i = PositionOf(TableOf(m_table), m_keyColumn, m_less, count, record, MappedEntries(data));
+        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data));
         if (i >= 0) {
             std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
@@ -689,9 +755,11 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
     RunRepaired(
         [&](bool) {
             records.resize(before);
-            const CIndexMapping::CView view(*m_mapping);
-            if (const uint8_t* data = view.Data())
-                CollectMatches(TableOf(m_table), m_keyColumn, m_less, view.Count(), key, MappedEntries(data), records);
+            const CFileMapping::CView view(*m_mapping);
+            if (const uint8_t* data = view.Data()) {
+                CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+                CollectMatches(keys, m_less, view.Count(), key, MappedEntries(data), records);
+            }
         },
         [this] { Verify(); });
 }

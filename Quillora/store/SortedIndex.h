@@ -5,7 +5,7 @@
 // ascending key order (equal keys newest first), no header. Every live record is listed;
 // lookups skip a deleted record that is still listed. A lookup is a binary search of the
 // file that reads only the keys it compares; the file stays mapped while any index object
-// on it exists (IndexMapping.h).
+// on it exists (FileMapping.h).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
 // back once when released. That in-memory form is one per index file in the process:
@@ -26,7 +26,7 @@
 #include "Platform/AsciiCase.h"
 #include "Quillora/Shared/Utility/SharedPointer.h"
 #include "Quillora/Shared/Utility/Validation.h"
-#include "Quillora/store/IndexMapping.h"
+#include "Quillora/store/FileMapping.h"
 #include "Quillora/store/TableFile.h"
 
 #include <cstdint>
@@ -86,6 +86,7 @@ private:
     int m_keyColumn;
     std::vector<int32_t> m_entries;
     bool m_dirty = false;
+    std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
 };
 
 class CSSIndexCore : public IValidation {
@@ -135,7 +136,8 @@ private:
     IndexKeyLess m_less;
     int m_keyColumn;
     bool m_registered;
-    std::shared_ptr<CIndexMapping> m_mapping;  // kept while this object exists
+    std::shared_ptr<CFileMapping> m_mapping;    // of the index file, kept while this object exists
+    std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
     int m_newRecord = -1;
     std::shared_ptr<CSSIndexInMem> m_inMem;
 };

@@ -66,6 +66,7 @@ void CSTable::Refresh()
     ::close(m_fd);
     m_fd = fd;
     m_generation = generation;
+    m_recordsSeen = 0;
 }
 
 void CSTable::FileError(const char* operation)
@@ -114,6 +115,7 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
     int holdersBefore = 0;
     m_fileState = COpenFiles::Hold(path, &holdersBefore);
     m_generation = m_fileState->generation.load();
+    m_recordsSeen = 0;
     m_fd = fd;
     m_path = path;
     m_schema = schema;
@@ -292,8 +294,13 @@ void CSTable::RequireCurrentRecord()
 {
     Refresh();
     // A write to a record past the end would grow the file with zero-filled records that
-    // read as live (a cursor kept across a pack that took its record away).
-    if (m_current < 0 || m_current >= RecordCount())
+    // read as live (a cursor kept across a pack that took its record away). The records
+    // seen once stay until the file shrinks, which every object of the process hears of
+    // (ShrinkTo), so the length is looked up again only for a record beyond them.
+    if (m_current >= 0 && m_current < m_recordsSeen)
+        return;
+    m_recordsSeen = RecordCount();
+    if (m_current < 0 || m_current >= m_recordsSeen)
         ThrowInvalidArgumentsError("stable", __LINE__);
 }
 
@@ -534,10 +541,13 @@ void CSTable::MarkLive()
     WriteRecordBytes(0, &status, 1);
 }
 
-void CSTable::SetLength(int64_t length)
+void CSTable::ShrinkTo(int64_t length)
 {
     if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
         FileError("set the length of");
+    // Every object of the process on this file looks at its length again.
+    m_generation = ++m_fileState->generation;
+    m_recordsSeen = 0;
 }
 
 void CSTable::CopyRecords(int from, int to)
@@ -598,7 +608,7 @@ void CSTable::RemoveRange(int count)
     const int64_t newLength = static_cast<int64_t>(m_recordSize) * (total - count);
     StoreTrace("### Setting length of %s to %i (old length: %i)\n", GetFileName().c_str(),
                static_cast<int>(newLength), static_cast<int>(oldLength));
-    SetLength(newLength);
+    ShrinkTo(newLength);
     // The blocks are listed as free once no record names them any more.
     FreeMemoBlocks(freed);
 }
@@ -616,7 +626,7 @@ void CSTable::RemoveAll()
 {
     Guard();
     StoreTrace("### Removing all records in %s\n", GetFileName().c_str());
-    SetLength(0);
+    ShrinkTo(0);
     m_current = 0;
     if (m_memos)
         m_memos->RemoveAll();
@@ -707,6 +717,7 @@ int CSTable::Pack()
     m_fd = fd;
     // Every other object of the process on this file opens it again at its next call.
     m_generation = ++m_fileState->generation;
+    m_recordsSeen = 0;
     // The blocks are listed as free once no record names them any more, run by run from
     // the end of the table as removing the runs one by one would list them: the order of
     // the free list decides where later memos go.

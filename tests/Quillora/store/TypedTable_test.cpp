@@ -122,6 +122,15 @@ TEST(TypedTable, CursorKeptAcrossAPackNeverWritesPastTheEnd)
     EXPECT_EQ(table.GetCount(), 2);
     EXPECT_EQ(ReadFileBytes(path), records);
     EXPECT_EQ(ReadFileBytes(path + ".dat1"), memos);
+
+    // Another object empties the file: a cursor that wrote before may not write again.
+    CRuleRow first = table.GetAt(0);
+    first.SetString(1, "written");
+    CRuleTable other(path, false);
+    other.RemoveAll();
+    EXPECT_THROW(first.SetString(1, "again"), CVekException);
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_TRUE(ReadFileBytes(path).empty());
 }
 
 TEST(TypedTable, AnotherObjectWorksOnThePackedFileAfterAPack)

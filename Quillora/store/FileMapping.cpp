@@ -1,5 +1,5 @@
-// The shared mapping of an index file (see IndexMapping.h).
-#include "Quillora/store/IndexMapping.h"
+// The shared mapping of a store file (see FileMapping.h).
+#include "Quillora/store/FileMapping.h"
 
 #include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/StoreServices.h"
@@ -20,9 +20,9 @@ std::mutex& MappingsLock()
     return lock;
 }
 
-std::map<std::string, std::weak_ptr<CIndexMapping>>& Mappings()
+std::map<std::string, std::weak_ptr<CFileMapping>>& Mappings()
 {
-    static auto* mappings = new std::map<std::string, std::weak_ptr<CIndexMapping>>();
+    static auto* mappings = new std::map<std::string, std::weak_ptr<CFileMapping>>();
     return *mappings;
 }
 
@@ -36,13 +36,13 @@ size_t RoomFor(size_t length)
 
 }  // namespace
 
-std::shared_ptr<CIndexMapping> CIndexMapping::Of(const std::string& path)
+std::shared_ptr<CFileMapping> CFileMapping::Of(const std::string& path, Use use)
 {
     const std::string key = StoreFiles::PathKey(path);
     std::lock_guard<std::mutex> guard(MappingsLock());
     if (auto existing = Mappings()[key].lock())
         return existing;
-    std::shared_ptr<CIndexMapping> mapping(new CIndexMapping(path), [key](CIndexMapping* gone) {
+    std::shared_ptr<CFileMapping> mapping(new CFileMapping(path, use), [key](CFileMapping* gone) {
         std::lock_guard<std::mutex> lock(MappingsLock());
         auto it = Mappings().find(key);
         if (it != Mappings().end() && it->second.expired())
@@ -53,12 +53,12 @@ std::shared_ptr<CIndexMapping> CIndexMapping::Of(const std::string& path)
     return mapping;
 }
 
-CIndexMapping::~CIndexMapping()
+CFileMapping::~CFileMapping()
 {
     Release();
 }
 
-void CIndexMapping::Release()
+void CFileMapping::Release()
 {
     // A shared mapping is the file's page cache: its bytes are the file's once it goes.
     if (m_view)
@@ -70,10 +70,14 @@ void CIndexMapping::Release()
     m_fd = -1;
 }
 
-size_t CIndexMapping::Refresh()
+size_t CFileMapping::Refresh()
 {
     struct stat st {};
     if (::stat(m_path.c_str(), &st) != 0) {
+        if (m_use == Use::TableKeys) {
+            Release();
+            return 0;
+        }
         if (errno != ENOENT)
             ThrowStoreFileError("open", m_path, errno);
         // A missing index is created empty, as every index operation finds it.
@@ -91,9 +95,12 @@ size_t CIndexMapping::Refresh()
     if (!replaced && length <= m_room)
         return length;
     Release();
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const int fd = ::open(m_path.c_str(), (m_use == Use::Index ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        if (m_use == Use::TableKeys)
+            return 0;
         ThrowStoreFileError("open", m_path, errno);
+    }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || opened.st_size <= 0) {
         // Emptied between the two looks: nothing to map.
@@ -101,10 +108,13 @@ size_t CIndexMapping::Refresh()
         return 0;
     }
     const size_t room = RoomFor(static_cast<size_t>(opened.st_size));
-    void* view = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const int protection = m_use == Use::Index ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* view = ::mmap(nullptr, room, protection, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
         const int err = errno;
         ::close(fd);
+        if (m_use == Use::TableKeys)
+            return 0;
         // Answering "empty" for a file that could not be mapped would put the next entry
         // out of order or skip a removal.
         ThrowStoreFileError("map", m_path, err);
@@ -117,7 +127,7 @@ size_t CIndexMapping::Refresh()
     return static_cast<size_t>(opened.st_size);
 }
 
-CIndexMapping::CView::CView(CIndexMapping& mapping) : m_hold(mapping.m_lock)
+CFileMapping::CView::CView(CFileMapping& mapping) : m_hold(mapping.m_lock)
 {
     m_length = mapping.Refresh();
     m_data = m_length > 0 ? mapping.m_view : nullptr;
