@@ -374,30 +374,24 @@ void WriteKeysAndFullIndexPage(CSharedPointer<CSTable>& table, const std::string
 }
 
 // The table of WriteKeysAndFullIndexPage on the ordinary disk, its index on a small one.
-struct CFullIndexPage {
+class DiskFullIndexPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!disk.Mounted())
+            GTEST_SKIP() << "this process may not mount a file system";
+        ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
+        WriteKeysAndFullIndexPage(table, indexPath);
+    }
+
     CTestFolder folder;
     CSmallFileSystem disk{folder / "disk", 16};
     CSharedPointer<CSTable> table{new CSTable};
     std::string indexPath = folder / "disk/K.DAT.IDX";
-
-    // false where the process may not mount a file system (or the table cannot be made).
-    bool Prepare()
-    {
-        if (!disk.Mounted() || !table->Open(folder / "K.DAT", kKeySchema, false, true))
-            return false;
-        WriteKeysAndFullIndexPage(table, indexPath);
-        return true;
-    }
 };
 
-TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
+TEST_F(DiskFullIndexPage, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
 {
-    CFullIndexPage page;
-    if (!page.Prepare())
-        GTEST_SKIP() << "this process may not mount a file system";
-    CSmallFileSystem& disk = page.disk;
-    CSharedPointer<CSTable>& table = page.table;
-    const std::string& indexPath = page.indexPath;
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     disk.Fill();
 
@@ -411,14 +405,8 @@ TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
 
 // The in-memory form is written back through a temporary file: on a full disk the old
 // file stays whole, nothing is left beside it, and the write-back is still owed.
-TEST(DiskFull, InMemoryIndexWriteBackThatFindsNoRoomKeepsTheOldFile)
+TEST_F(DiskFullIndexPage, InMemoryIndexWriteBackThatFindsNoRoomKeepsTheOldFile)
 {
-    CFullIndexPage page;
-    if (!page.Prepare())
-        GTEST_SKIP() << "this process may not mount a file system";
-    CSmallFileSystem& disk = page.disk;
-    CSharedPointer<CSTable>& table = page.table;
-    const std::string& indexPath = page.indexPath;
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     index.CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
     disk.Fill();
@@ -501,14 +489,8 @@ TEST(DiskFull, IdentifierStoreAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOut
 // The write-back at the end of bulk work finds the disk full: the holder of the in-memory
 // form passes the failure on, and the stale file is verified at its next use, so the
 // record that only the in-memory form listed is found, also by a later object.
-TEST(DiskFull, FailedIndexWriteBackReachesTheCallerAndTheStaleFileIsVerifiedAtItsNextUse)
+TEST_F(DiskFullIndexPage, FailedIndexWriteBackReachesTheCallerAndTheStaleFileIsVerifiedAtItsNextUse)
 {
-    CFullIndexPage page;
-    if (!page.Prepare())
-        GTEST_SKIP() << "this process may not mount a file system";
-    CSmallFileSystem& disk = page.disk;
-    CSharedPointer<CSTable>& table = page.table;
-    const std::string& indexPath = page.indexPath;
     {
         CSharedPointer<CKeyIndex> index(new CKeyIndex(table, indexPath));
         index->CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
