@@ -191,12 +191,19 @@ int CSSArrayBase::AppendFilled(const std::function<void(int)>& fill, const std::
                 undo(record);
         } catch (...) {
         }
-        try {
-            m_table->SetCurrent(record);
-            m_table->MarkDeleted();
-        } catch (...) {
-        }
+        DropUnfinishedRecord(record);
         throw;
     }
     return record;
+}
+
+void CSSArrayBase::DropUnfinishedRecord(int record) noexcept
+{
+    try {
+        Platform::NamedMutexLock lock(m_mutex);
+        m_table->SetCurrent(record);
+        m_table->MarkDeleted();
+    } catch (...) {
+        // The failure that brought us here is the one to report.
+    }
 }

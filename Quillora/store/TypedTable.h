@@ -86,6 +86,9 @@ protected:
     // failed) and the record is marked deleted, as far as that still goes: left live, it
     // would show half-filled or be missing from its index. The first failure is passed on.
     int AppendFilled(const std::function<void(int)>& fill, const std::function<void(int)>& undo = {});
+    // Marks a new record deleted whose defaults could not all be written, as far as that
+    // still goes. The caller passes the first failure on.
+    void DropUnfinishedRecord(int record) noexcept;
 
     CSharedPointer<CSTable> m_table;
     CSafeMutex m_mutex;
