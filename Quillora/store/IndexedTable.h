@@ -3,9 +3,9 @@
 // identifiers by UID).
 //
 // The key column is written only through SetKey and records are deleted only through
-// DeleteIndexed, so the index always lists every live record once: the record leaves the
-// index, the column changes (or the record is marked deleted), and it enters again at
-// its sorted place, all under the table mutex, and once begun the steps finish together
+// DeleteIndexed, so the index always lists every live record once: the column changes
+// and the record's entry moves to its sorted place (or the record leaves the index and is
+// marked deleted), all under the table mutex, and once begun the steps finish together
 // even when another thread flags the table in between.
 #pragma once
 
@@ -39,9 +39,7 @@ public:
     {
         Platform::NamedMutexLock lock(m_mutex);
         CSTable::CGuardHold hold(*m_table.operator->());
-        m_index->Remove(m_record);
-        SetString(keyColumn, key);
-        m_index->Insert(m_record);
+        m_index->ChangeKey(m_record, [&] { SetString(keyColumn, key); });
     }
 
     CSharedPointer<TIndex>& GetIndex() { return m_index; }
@@ -74,19 +72,15 @@ public:
         Platform::NamedMutexLock lock(this->m_mutex);
         // The new row and its index entry go in together (see CSTable::CGuardHold).
         CSTable::CGuardHold hold(*this->m_table.operator->());
-        const int record = this->AppendRecord();
-        try {
-            CSSArray<TRecord>::ResetRecord(GetAt(record));
-        } catch (...) {
-            // Its entry may have gone in before a later default failed.
-            try {
+        return this->AppendFilled(
+            [this](int record) {
+                m_index->ExpectNewRecord(record);
+                CSSArray<TRecord>::ResetRecord(GetAt(record));
+            },
+            [this](int record) {
+                m_index->ExpectNewRecord(-1);
                 m_index->Remove(record);
-            } catch (...) {
-            }
-            this->DropUnfinishedRecord(record);
-            throw;
-        }
-        return record;
+            });
     }
 
     CSharedPointer<TIndex>& GetIndex() { return m_index; }

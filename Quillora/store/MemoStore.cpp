@@ -9,6 +9,7 @@
 #include "Quillora/store/TableFile.h"
 #include "Quillora/store/TableLayout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -125,18 +126,34 @@ void CSMemosInfo::LoadFreeBlocks()
     });
 }
 
+namespace {
+
+// The end of a block of this capacity; 0 for one that no write can have made (a
+// negative capacity, or an end past the largest offset a record can hold).
+int64_t BlockEnd(int32_t offset, int32_t capacity)
+{
+    const int64_t end = int64_t{offset} + kBlockHeader + capacity;
+    return capacity < 0 || end > INT32_MAX ? 0 : end;
+}
+
+}  // namespace
+
 bool CSMemosInfo::Read(int32_t offset, std::string& text)
 {
-    uint8_t header[4];
-    if (offset < 0 || StoreFiles::ReadAt(m_fd, header, 4, int64_t{offset} + 4) != 4)
+    uint8_t header[kBlockHeader];
+    if (offset < 0 || StoreFiles::ReadAt(m_fd, header, sizeof header, offset) != sizeof header)
         return false;
-    const auto length = static_cast<int32_t>(LoadLE32(header));
+    const auto capacity = static_cast<int32_t>(LoadLE32(header));
+    const auto length = static_cast<int32_t>(LoadLE32(header + 4));
+    // A block cut short by the end of the file is no block, whatever its length says.
+    const int64_t fileLength = StoreFiles::Length(m_fd);
+    if (int64_t{offset} + kBlockHeader + capacity > fileLength)
+        return false;
     if (length <= 0) {
         text.clear();
         return true;
     }
     // A length beyond the end of the file is a short read, not a huge allocation.
-    const int64_t fileLength = StoreFiles::Length(m_fd);
     if (int64_t{offset} + kBlockHeader + length > fileLength)
         return false;
     text.assign(static_cast<size_t>(length), '\0');
@@ -149,7 +166,24 @@ bool CSMemosInfo::GetCapacity(int32_t offset, int32_t& capacity)
     if (offset < 0 || StoreFiles::ReadAt(m_fd, bytes, 4, offset) != 4)
         return false;
     capacity = static_cast<int32_t>(LoadLE32(bytes));
-    return true;
+    // Rewriting a block cut short in place would write over whatever was placed past the
+    // cut end since; listing it as free would hand that range out again.
+    return int64_t{offset} + kBlockHeader + capacity <= StoreFiles::Length(m_fd);
+}
+
+int64_t CSMemosInfo::ClaimedEnd(int32_t offset)
+{
+    uint8_t bytes[4];
+    if (offset < 0)
+        return 0;
+    if (StoreFiles::ReadAt(m_fd, bytes, 4, offset) != 4)
+        return int64_t{offset} + kBlockHeader;
+    return std::max(BlockEnd(offset, static_cast<int32_t>(LoadLE32(bytes))), int64_t{offset} + kBlockHeader);
+}
+
+void CSMemosInfo::ClaimRange(int64_t end)
+{
+    m_claimedEnd = std::max({m_claimedEnd, end, int64_t{0}});
 }
 
 bool CSMemosInfo::Rewrite(int32_t offset, const std::string& text)
@@ -169,11 +203,18 @@ bool CSMemosInfo::Rewrite(int32_t offset, const std::string& text)
 bool CSMemosInfo::Write(const std::string& text, int32_t& offset)
 {
     const int64_t needed = static_cast<int64_t>(text.size());
+    const int64_t fileLength = StoreFiles::Length(m_fd);
     int64_t blockOffset = -1;
     int64_t capacity = needed;
+    // New blocks at the end go past every range that a block claims (see MemoStore.h).
+    int64_t end = std::max(fileLength, m_claimedEnd);
+    for (const CFreeBlock& block : m_free)
+        end = std::max(end, BlockEnd(block.offset, block.capacity));
     for (size_t i = 0; i < m_free.size(); ++i) {
         CFreeBlock& block = m_free[i];
-        if (block.capacity < needed)
+        // A free block that runs past the end of the file is handed out once the file
+        // has grown past it, never before: its text would read as a block cut short.
+        if (block.capacity < needed || block.offset + kBlockHeader + block.capacity > fileLength)
             continue;
         if (block.record >= m_freeTable->GetRecordCount()) {
             SetLastErrorToInvalidArguments("SMemosInfo", 80);
@@ -206,8 +247,8 @@ bool CSMemosInfo::Write(const std::string& text, int32_t& offset)
     }
     const bool atEnd = blockOffset < 0;
     if (atEnd) {
-        blockOffset = StoreFiles::Length(m_fd);
-        if (blockOffset < 0 || blockOffset + kBlockHeader + needed > INT32_MAX)
+        blockOffset = end;
+        if (fileLength < 0 || blockOffset + kBlockHeader + needed > INT32_MAX)
             return false;  // offsets are signed 32-bit numbers
     }
     std::string bytes(8, '\0');
@@ -218,7 +259,7 @@ bool CSMemosInfo::Write(const std::string& text, int32_t& offset)
         const int err = errno;
         // A full disk lets part of a new block through: no record names it, so it goes
         // again rather than stay as space that no one can ever use.
-        if (atEnd && ::ftruncate(m_fd, static_cast<off_t>(blockOffset)) != 0)
+        if (atEnd && ::ftruncate(m_fd, static_cast<off_t>(fileLength)) != 0)
             StoreTrace("### Cannot cut the part block off %s\n", m_dataPath.c_str());
         ThrowStoreFileError("write", m_dataPath, err);
     }
@@ -230,7 +271,7 @@ bool CSMemosInfo::Free(int32_t offset)
 {
     int32_t capacity = 0;
     if (!GetCapacity(offset, capacity))
-        return true;  // nothing readable to list
+        return true;  // no whole block to list
     uint8_t record[kFreeRecordSize] = {};
     record[0] = 'N';
     FreeRecordTail(record + kFreeOffsetAt, offset, capacity);
@@ -247,6 +288,7 @@ void CSMemosInfo::RemoveAll()
         ThrowStoreFileError("set the length of", m_dataPath, errno);
     m_freeTable->RemoveAll();
     m_free.clear();
+    m_claimedEnd = 0;  // no record names a block any more
 }
 
 void CSMemosInfo::PackFreeTable()

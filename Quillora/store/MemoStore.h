@@ -6,6 +6,13 @@
 // lists the free blocks (offset and capacity); later writes take space from it first fit,
 // splitting a block when more than 8 bytes would be left over.
 //
+// A block whose header and capacity run past the end of the data file (a file cut short)
+// is never taken as a block: it reads as a failure, is never rewritten in place and never
+// listed as free, and no new block is placed inside the range it claims. The furthest end
+// that the records' blocks claim is told to the store by its table before the first
+// block is written (ClaimRange); new blocks at the end start past it and past every
+// listed free block.
+//
 // One store object serves every table object of the process on that file: its in-memory
 // list of the live free blocks (kept so allocations never rescan the free table from
 // disk) must be the only one, or two tables could hand out the same block. The store is
@@ -27,6 +34,7 @@ public:
     ~CSMemosInfo();
 
     bool Read(int32_t offset, std::string& text);
+    // false when the header cannot be read or the block runs past the end of the file.
     bool GetCapacity(int32_t offset, int32_t& capacity);
     bool Rewrite(int32_t offset, const std::string& text);
     bool Write(const std::string& text, int32_t& offset);
@@ -35,6 +43,13 @@ public:
     // Drops the free table's handed-out records and reloads the list of free blocks.
     void PackFreeTable();
     void Close();
+
+    // Whether the furthest end that the records' blocks claim is known yet.
+    bool ClaimsKnown() const { return m_claimedEnd >= 0; }
+    void ClaimRange(int64_t end);
+    // The end of the range that the block at offset claims, read from its header (its
+    // header alone when the capacity cannot be read or cannot be a block's).
+    int64_t ClaimedEnd(int32_t offset);
 
     const std::string& GetDataPath() const { return m_dataPath; }
     size_t GetFreeBlockCount() const { return m_free.size(); }
@@ -54,6 +69,7 @@ private:
     int m_fd = -1;
     std::unique_ptr<CSTable> m_freeTable;
     std::vector<CFreeBlock> m_free;  // live records of the free table, in record order
+    int64_t m_claimedEnd = -1;       // -1 until the table has told it
 };
 
 // The store of a data file and free table, opened (both writable, created when missing)

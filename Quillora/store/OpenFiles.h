@@ -7,7 +7,8 @@
 //   with the unlinked file;
 // - the last value of each counter column: every append of any object on the file
 //   advances it, so two objects never hand out the same number;
-// - the generation of the file under the name, which a pack replaces.
+// - the generation of the file under the name, which a pack (replacing the file) and a
+//   removal of records (shortening it) raise.
 // Files are known by StoreFiles::PathKey of their path.
 #pragma once
 
@@ -21,8 +22,8 @@
 
 struct COpenFileState {
     std::mutex lock;
-    // Raised when an object replaces the file under its name (a pack): every other
-    // object then opens the name again before its next call.
+    // Raised when an object replaces the file under its name (a pack) or shortens it:
+    // every other object then opens the name again before its next call.
     std::atomic<uint64_t> generation{0};
     // counter column (its schema position) -> last value handed out
     std::map<int, uint32_t> counterLast;

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +36,60 @@ bool IsLive(CSTable& table, int record)
     return !table.IsDeleted();
 }
 
+// The keys and status bytes of a table's records, read through the table file's mapping
+// while there is one (no system call per key), else through the table. The validation
+// guard is the caller's: every operation reads the record count through the table first.
+class CKeys {
+public:
+    CKeys(CSTable& table, int keyColumn, CFileMapping* mapping) : m_table(table), m_keyColumn(keyColumn)
+    {
+        const CSTableColumn* column = table.GetColumnLayout(keyColumn);
+        if (!mapping || !column || column->type != kColumnText)
+            return;
+        m_view.emplace(*mapping);
+        m_data = m_view->Data();
+        m_length = m_view->Length();
+        m_recordSize = static_cast<size_t>(table.GetRecordSize());
+        m_offset = static_cast<size_t>(column->offset);
+        m_width = static_cast<size_t>(column->width);
+    }
+
+    std::string Key(int record)
+    {
+        if (const uint8_t* bytes = Record(record)) {
+            const char* text = reinterpret_cast<const char*>(bytes + m_offset);
+            return std::string(text, strnlen(text, m_width));
+        }
+        return ReadKey(m_table, m_keyColumn, record);
+    }
+
+    bool Live(int record)
+    {
+        if (const uint8_t* bytes = Record(record))
+            return bytes[0] != 'Y';
+        return IsLive(m_table, record);
+    }
+
+private:
+    // A whole record inside the mapped file, or nothing (then the table reads it, and a
+    // record past its end is the table's short read).
+    const uint8_t* Record(int record) const
+    {
+        if (!m_data || record < 0 || (static_cast<size_t>(record) + 1) * m_recordSize > m_length)
+            return nullptr;
+        return m_data + static_cast<size_t>(record) * m_recordSize;
+    }
+
+    CSTable& m_table;
+    int m_keyColumn;
+    std::optional<CFileMapping::CView> m_view;
+    const uint8_t* m_data = nullptr;
+    size_t m_length = 0;
+    size_t m_recordSize = 0;
+    size_t m_offset = 0;
+    size_t m_width = 0;
+};
+
 int32_t EntryAt(const uint8_t* view, int i)
 {
     int32_t value;
@@ -43,15 +97,50 @@ int32_t EntryAt(const uint8_t* view, int i)
     return value;
 }
 
+// Met by a search: an entry that names no record of the table, or two keys out of order.
+// Such an index never answers: it is rebuilt from the table first (RunRepaired).
+struct CDamagedIndex {};
+
+// The entries as a search reads them: one that names no record of the table is damage,
+// never a key read past the end of the table.
+template <class Entries>
+auto CheckedEntries(Entries at, int records)
+{
+    return [at, records](int i) {
+        const int32_t entry = at(i);
+        if (entry < 0 || entry >= records)
+            throw CDamagedIndex{};
+        return entry;
+    };
+}
+
+// Runs step; when it meets damage, rebuild puts the index right from the table and step
+// runs once more, on entries that are now right.
+template <class Step, class Rebuild>
+void RunRepaired(Step step, Rebuild rebuild)
+{
+    try {
+        step(false);
+        return;
+    } catch (const CDamagedIndex&) {
+    }
+    rebuild();
+    try {
+        step(true);
+    } catch (const CDamagedIndex&) {
+        ThrowInternalError("SSIndex", __LINE__);
+    }
+}
+
 // The first position whose key is not less than key.
 template <class Entries>
-int LowerBoundOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at)
+int LowerBoundOf(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at)
 {
     int low = 0;
     int high = count;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (less(ReadKey(table, keyColumn, at(middle)), key))
+        if (less(keys.Key(at(middle)), key))
             low = middle + 1;
         else
             high = middle;
@@ -60,22 +149,29 @@ int LowerBoundOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, co
 }
 
 // The walk from the lower bound: equal keys are collected (when their record is live);
-// the first differing entry is passed over and the second ends the walk.
+// the first differing entry is passed over and the second ends the walk. Two walked keys
+// out of order are damage.
 template <class Entries>
-void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count, const std::string& key, Entries at,
+void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
                     std::vector<int>& records)
 {
     bool differingSeen = false;
-    for (int i = LowerBoundOf(table, keyColumn, less, count, key, at); i < count; ++i) {
+    std::string previous;
+    const int first = LowerBoundOf(keys, less, count, key, at);
+    for (int i = first; i < count; ++i) {
         const int record = at(i);
-        if (IndexKeysEqual(less, ReadKey(table, keyColumn, record), key)) {
-            if (IsLive(table, record))
+        std::string recordKey = keys.Key(record);
+        if (i > first && less(recordKey, previous))
+            throw CDamagedIndex{};
+        if (IndexKeysEqual(less, recordKey, key)) {
+            if (keys.Live(record))
                 records.push_back(record);
         } else if (differingSeen) {
             break;
         } else {
             differingSeen = true;
         }
+        previous = std::move(recordKey);
     }
 }
 
@@ -83,13 +179,13 @@ void CollectMatches(CSTable& table, int keyColumn, IndexKeyLess less, int count,
 // its key (a binary search), then, for an entry that stands elsewhere (its key was
 // changed behind the index), by looking at every entry.
 template <class Entries>
-int PositionOf(CSTable& table, int keyColumn, IndexKeyLess less, int count, int record, Entries at)
+int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at)
 {
-    const std::string key = ReadKey(table, keyColumn, record);
-    for (int i = LowerBoundOf(table, keyColumn, less, count, key, at); i < count; ++i) {
+    const std::string key = keys.Key(record);
+    for (int i = LowerBoundOf(keys, less, count, key, at); i < count; ++i) {
         if (at(i) == record)
             return i;
-        if (!IndexKeysEqual(less, ReadKey(table, keyColumn, at(i)), key))
+        if (!IndexKeysEqual(less, keys.Key(at(i)), key))
             break;
     }
     for (int i = 0; i < count; ++i)
@@ -172,7 +268,75 @@ bool EntriesAreRight(const std::vector<int32_t>& entries, const CTableKeys& tabl
     return true;
 }
 
-bool WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries)
+// ---- index files that must be verified before their next use ----
+//
+// After an unclean shut-down every index file is verified the first time the process
+// uses it. A file that could not be written back (a full disk) is stale: it lacks what
+// the in-memory form held, so it is verified before its next use too, also by a later
+// process, for which a marker file beside it ("<index>.stale") records it.
+
+std::atomic<bool> g_verifyOnFirstUse{false};
+
+struct CTrust {
+    bool checked = false;  // whether this process has looked for a reason to verify the file
+    bool stale = false;    // the file must be verified before its next use
+};
+
+std::mutex& TrustLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, CTrust>& Trust()
+{
+    static auto* trust = new std::map<std::string, CTrust>();
+    return *trust;
+}
+
+std::string StaleMarkerPath(const std::string& path)
+{
+    return path + ".stale";
+}
+
+// key: the path as StoreFiles::PathKey gives it, which the index objects keep.
+bool NeedsVerifying(const std::string& key, const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(TrustLock());
+    CTrust& trust = Trust()[key];
+    if (!trust.checked) {
+        trust.checked = true;
+        trust.stale = g_verifyOnFirstUse.load() || StoreFiles::Exists(StaleMarkerPath(path));
+    }
+    return trust.stale;
+}
+
+void MarkStale(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(TrustLock());
+    CTrust& trust = Trust()[StoreFiles::PathKey(path)];
+    trust.checked = true;
+    trust.stale = true;
+    // An empty file takes no data block: it is made even on a full disk, as a rule. When
+    // it is not, this process still verifies the file before its next use.
+    const int fd = ::open(StaleMarkerPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void MarkTrusted(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(TrustLock());
+    CTrust& trust = Trust()[StoreFiles::PathKey(path)];
+    if (trust.stale || !trust.checked)
+        StoreFiles::Remove(StaleMarkerPath(path));
+    trust.checked = true;
+    trust.stale = false;
+}
+
+// Writes the whole index; a file that cannot be written is marked stale, and the failure
+// is "Error opening file" with the platform error code.
+void WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries)
 {
     std::vector<uint8_t> bytes(entries.size() * 4);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -183,7 +347,13 @@ bool WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries
         bytes[i * 4 + 3] = static_cast<uint8_t>(value >> 24);
     }
     // Through a temporary file and a rename: a crash leaves the old index or the new one.
-    return StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size());
+    if (StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size())) {
+        MarkTrusted(path);
+        return;
+    }
+    const uint32_t code = GetLastPlatformError();
+    MarkStale(path);
+    ThrowVekException("Error opening file \"" + path + "\"", code);
 }
 
 // ---- in-memory forms, one per index file ----
@@ -212,41 +382,26 @@ std::shared_ptr<CSSIndexInMem> FindInMem(const std::string& key)
     return form;
 }
 
-// ---- verification after an unclean shut-down ----
-
-std::atomic<bool> g_verifyOnFirstUse{false};
-
-bool FirstUseOf(const std::string& key)
-{
-    static std::mutex lock;
-    static std::set<std::string> verified;
-    std::lock_guard<std::mutex> guard(lock);
-    return verified.insert(key).second;
-}
-
-class CUnmapOnExit {
-public:
-    explicit CUnmapOnExit(CMemMapFile& mapping) : m_mapping(mapping) {}
-    ~CUnmapOnExit() { m_mapping.Unmap(); }
-    CUnmapOnExit(const CUnmapOnExit&) = delete;
-    CUnmapOnExit& operator=(const CUnmapOnExit&) = delete;
-
-private:
-    CMemMapFile& m_mapping;
-};
-
 }  // namespace
 
 void SetVerifyIndexesOnFirstUse(bool verify)
 {
+    std::lock_guard<std::mutex> guard(TrustLock());
     g_verifyOnFirstUse.store(verify);
+    // Every file is looked at again at its next use.
+    for (auto& entry : Trust())
+        entry.second.checked = entry.second.stale;
 }
 
 // ---- CSSIndexInMem ----
 
 CSSIndexInMem::CSSIndexInMem(const CSharedPointer<CSTable>& table, const std::string& path, IndexKeyLess less,
                              int keyColumn)
-    : m_table(table), m_path(path), m_less(less), m_keyColumn(keyColumn)
+    : m_table(table),
+      m_path(path),
+      m_less(less),
+      m_keyColumn(keyColumn),
+      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys))
 {
     RegisterValidation(this);
 }
@@ -257,7 +412,7 @@ CSSIndexInMem::~CSSIndexInMem()
     try {
         Flush();
     } catch (...) {
-        // Nothing can be reported here; a wrong file is rebuilt when it is next loaded.
+        // Nothing can be reported here; the file is marked stale and verified at its next use.
     }
 }
 
@@ -309,10 +464,17 @@ void CSSIndexInMem::Insert(int record)
 
 void CSSIndexInMem::Insert(int record, CSTable& table)
 {
-    const std::string key = ReadKey(table, m_keyColumn, record);
-    const int position = LowerBoundOf(table, m_keyColumn, m_less, GetCount(), key,
-                                      [this](int i) { return m_entries[static_cast<size_t>(i)]; });
-    m_entries.insert(m_entries.begin() + position, record);
+    RunRepaired(
+        [&](bool rebuilt) {
+            // A rebuilt index lists the record already when it is live.
+            if (rebuilt && IsLive(table, record))
+                return;
+            CKeys keys(table, m_keyColumn, m_tableKeys.get());
+            const std::string key = keys.Key(record);
+            const int position = LowerBoundOf(keys, m_less, GetCount(), key, Entries(table));
+            m_entries.insert(m_entries.begin() + position, record);
+        },
+        [this] { Rebuild(); });
     m_dirty = true;
 }
 
@@ -323,10 +485,14 @@ void CSSIndexInMem::Remove(int record)
 
 void CSSIndexInMem::Remove(int record, CSTable& table)
 {
-    const int position = PositionOf(table, m_keyColumn, m_less, GetCount(), record,
-                                    [this](int i) { return m_entries[static_cast<size_t>(i)]; });
-    if (position >= 0)
-        m_entries.erase(m_entries.begin() + position);
+    RunRepaired(
+        [&](bool) {
+            CKeys keys(table, m_keyColumn, m_tableKeys.get());
+            const int position = PositionOf(keys, m_less, GetCount(), record, Entries(table));
+            if (position >= 0)
+                m_entries.erase(m_entries.begin() + position);
+        },
+        [this] { Rebuild(); });
     m_dirty = true;
 }
 
@@ -337,16 +503,26 @@ void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records)
 
 void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records, CSTable& table)
 {
-    CollectMatches(table, m_keyColumn, m_less, GetCount(), key,
-                   [this](int i) { return m_entries[static_cast<size_t>(i)]; }, records);
+    const size_t before = records.size();
+    RunRepaired(
+        [&](bool) {
+            records.resize(before);
+            CKeys keys(table, m_keyColumn, m_tableKeys.get());
+            CollectMatches(keys, m_less, GetCount(), key, Entries(table), records);
+        },
+        [this] { Rebuild(); });
+}
+
+std::function<int32_t(int)> CSSIndexInMem::Entries(CSTable& table) const
+{
+    return CheckedEntries([this](int i) { return m_entries[static_cast<size_t>(i)]; }, table.GetRecordCount());
 }
 
 void CSSIndexInMem::Flush()
 {
     if (!m_dirty)
         return;
-    if (!WriteIndexFile(m_path, m_entries))
-        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+    WriteIndexFile(m_path, m_entries);
     m_dirty = false;
 }
 
@@ -365,7 +541,9 @@ CSSIndexCore::CSSIndexCore(const CSharedPointer<CSTable>& table, const std::stri
       m_key(StoreFiles::PathKey(path)),
       m_less(less),
       m_keyColumn(keyColumn),
-      m_registered(stayRegistered)
+      m_registered(stayRegistered),
+      m_mapping(CFileMapping::Of(path, CFileMapping::Use::Index)),
+      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys))
 {
     if (m_registered)
         RegisterValidation(this);
@@ -379,10 +557,10 @@ CSSIndexCore::~CSSIndexCore()
     try {
         DeleteInMem();
     } catch (...) {
-        // The write-back failed; the next load finds the file wrong and rebuilds it.
+        // The write-back failed; the file is marked stale and verified at its next use.
     }
     m_inMem.reset();
-    m_mapping.Unmap();
+    m_mapping.reset();
     COpenFiles::Release(m_path);
 }
 
@@ -393,33 +571,10 @@ std::shared_ptr<CSSIndexInMem> CSSIndexCore::ActiveInMem()
     return FindInMem(m_key);
 }
 
-void CSSIndexCore::VerifyOnFirstUse()
+void CSSIndexCore::VerifyIfUntrusted()
 {
-    if (g_verifyOnFirstUse.load() && FirstUseOf(m_key))
+    if (NeedsVerifying(m_key, m_path))
         Verify();
-}
-
-uint8_t* CSSIndexCore::Map()
-{
-    // The file is created empty when missing; an empty file has no view.
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        ThrowStoreFileError("open", m_path, errno);
-    ::close(fd);
-    if (!m_mapping.Map(m_path)) {
-        // Only an empty file may have no view. Answering "empty" for a file that could not
-        // be mapped would put the next entry out of order or skip a removal.
-        const int err = errno;
-        if (StoreFiles::Length(m_path) > 0)
-            ThrowStoreFileError("map", m_path, err != 0 ? err : EIO);
-        return nullptr;
-    }
-    return m_mapping.Lock();
-}
-
-void CSSIndexCore::Unmap()
-{
-    m_mapping.Unmap();
 }
 
 int CSSIndexCore::GetCount()
@@ -430,9 +585,9 @@ int CSSIndexCore::GetCount()
     return length < 0 ? 0 : static_cast<int>(length / 4);
 }
 
-int CSSIndexCore::LowerBound(const uint8_t* view, int count, const std::string& key)
+std::function<int32_t(int)> CSSIndexCore::MappedEntries(const uint8_t* view)
 {
-    return LowerBoundOf(TableOf(m_table), m_keyColumn, m_less, count, key, [view](int i) { return EntryAt(view, i); });
+    return CheckedEntries([view](int i) { return EntryAt(view, i); }, TableOf(m_table).GetRecordCount());
 }
 
 void CSSIndexCore::Insert(int record)
@@ -441,15 +596,26 @@ void CSSIndexCore::Insert(int record)
         inMem->Insert(record, TableOf(m_table));
         return;
     }
-    VerifyOnFirstUse();
+    VerifyIfUntrusted();
+    RunRepaired(
+        [&](bool rebuilt) {
+            // A rebuilt index lists the record already when it is live.
+            if (!rebuilt || !IsLive(TableOf(m_table), record))
+                InsertOnFile(record);
+        },
+        [this] { Verify(); });
+}
+
+void CSSIndexCore::InsertOnFile(int record)
+{
     const int count = GetCount();
     int position = -1;
     if (count > 0) {
-        const std::string key = ReadKey(TableOf(m_table), m_keyColumn, record);
-        CUnmapOnExit unmap(m_mapping);
-        if (const uint8_t* view = Map()) {
-            const int mapped = static_cast<int>(m_mapping.GetSize() / 4);
-            const int found = LowerBound(view, mapped, key);
+        const CFileMapping::CView view(*m_mapping);
+        if (const uint8_t* data = view.Data()) {
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+            const int mapped = view.Count();
+            const int found = LowerBoundOf(keys, m_less, mapped, keys.Key(record), MappedEntries(data));
             if (found < mapped)
                 position = found;
         }
@@ -472,13 +638,13 @@ void CSSIndexCore::Insert(int record)
         ThrowStoreFileError("write", m_path, err);
     if (position < 0)
         return;
-    CUnmapOnExit unmap(m_mapping);
-    if (uint8_t* view = Map()) {
-        const int mapped = static_cast<int>(m_mapping.GetSize() / 4);
+    const CFileMapping::CView view(*m_mapping);
+    if (uint8_t* data = view.Data()) {
+        const int mapped = view.Count();
         if (position < mapped - 1) {
-            std::memmove(view + static_cast<size_t>(position + 1) * 4, view + static_cast<size_t>(position) * 4,
+            std::memmove(data + static_cast<size_t>(position + 1) * 4, data + static_cast<size_t>(position) * 4,
                          static_cast<size_t>(mapped - 1 - position) * 4);
-            std::memcpy(view + static_cast<size_t>(position) * 4, &record, 4);
+            std::memcpy(data + static_cast<size_t>(position) * 4, &record, 4);
         }
     }
 }
@@ -489,21 +655,87 @@ void CSSIndexCore::Remove(int record)
         inMem->Remove(record, TableOf(m_table));
         return;
     }
-    VerifyOnFirstUse();
+    VerifyIfUntrusted();
+    RunRepaired([&](bool) { RemoveOnFile(record); }, [this] { Verify(); });
+}
+
+void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
+{
+    // Noted for the first key of a new record only.
+    const bool isNew = record == m_newRecord;
+    m_newRecord = -1;
+    if (auto inMem = ActiveInMem()) {
+        if (!isNew)
+            inMem->Remove(record, TableOf(m_table));
+        writeKey();
+        inMem->Insert(record, TableOf(m_table));
+        return;
+    }
+    VerifyIfUntrusted();
+    bool written = false;
+    RunRepaired(
+        [&](bool rebuilt) {
+            // Rebuilt after the key was written, the index lists the record at its new place.
+            if (rebuilt && written)
+                return;
+            int from = -1;
+            if (!isNew) {
+                const CFileMapping::CView view(*m_mapping);
+                if (const uint8_t* data = view.Data()) {
+                    CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+                    from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data));
+                }
+            }
+            writeKey();
+            written = true;
+            if (from < 0) {
+                // Not listed yet (a new record): it goes in like any other.
+                InsertOnFile(record);
+                return;
+            }
+            const CFileMapping::CView view(*m_mapping);
+            uint8_t* data = view.Data();
+            const int count = view.Count();
+            if (!data || from >= count)
+                throw CDamagedIndex{};  // changed under the key's write: cannot be
+            // Its new place among the other entries, as if it had been taken out first.
+            const std::function<int32_t(int)> entries = MappedEntries(data);
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+            const int to = LowerBoundOf(keys, m_less, count - 1, keys.Key(record),
+                                        [&](int i) { return entries(i < from ? i : i + 1); });
+            // One move of the entries between the two places, by one entry.
+            if (to < from)
+                std::memmove(data + static_cast<size_t>(to + 1) * 4, data + static_cast<size_t>(to) * 4,
+                             static_cast<size_t>(from - to) * 4);
+            else if (to > from)
+                std::memmove(data + static_cast<size_t>(from) * 4, data + static_cast<size_t>(from + 1) * 4,
+                             static_cast<size_t>(to - from) * 4);
+            std::memcpy(data + static_cast<size_t>(to) * 4, &record, 4);
+        },
+        [this] { Verify(); });
+}
+
+void CSSIndexCore::ExpectNewRecord(int record)
+{
+    m_newRecord = record;
+}
+
+void CSSIndexCore::RemoveOnFile(int record)
+{
     if (GetCount() == 0)
         return;
     int count = 0;
     bool found = false;
     {
-        CUnmapOnExit unmap(m_mapping);
-        uint8_t* view = Map();
-        if (!view)
+        const CFileMapping::CView view(*m_mapping);
+        uint8_t* data = view.Data();
+        if (!data)
             return;
-        count = static_cast<int>(m_mapping.GetSize() / 4);
-        const int i = PositionOf(TableOf(m_table), m_keyColumn, m_less, count, record,
-                                 [view](int at) { return EntryAt(view, at); });
+        count = view.Count();
+        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data));
         if (i >= 0) {
-            std::memmove(view + static_cast<size_t>(i) * 4, view + static_cast<size_t>(i + 1) * 4,
+            std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
             found = true;
         }
@@ -518,14 +750,18 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
         inMem->FindAll(key, records, TableOf(m_table));
         return;
     }
-    VerifyOnFirstUse();
-    CUnmapOnExit unmap(m_mapping);
-    const uint8_t* view = Map();
-    if (!view)
-        return;
-    const int count = static_cast<int>(m_mapping.GetSize() / 4);
-    CollectMatches(TableOf(m_table), m_keyColumn, m_less, count, key, [view](int i) { return EntryAt(view, i); },
-                   records);
+    VerifyIfUntrusted();
+    const size_t before = records.size();
+    RunRepaired(
+        [&](bool) {
+            records.resize(before);
+            const CFileMapping::CView view(*m_mapping);
+            if (const uint8_t* data = view.Data()) {
+                CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+                CollectMatches(keys, m_less, view.Count(), key, MappedEntries(data), records);
+            }
+        },
+        [this] { Verify(); });
 }
 
 void CSSIndexCore::Rebuild()
@@ -534,9 +770,7 @@ void CSSIndexCore::Rebuild()
         inMem->Rebuild();
         return;
     }
-    const std::vector<int32_t> entries = SortedEntries(ReadAllKeys(TableOf(m_table), m_keyColumn), m_less);
-    if (!WriteIndexFile(m_path, entries))
-        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+    WriteIndexFile(m_path, SortedEntries(ReadAllKeys(TableOf(m_table), m_keyColumn), m_less));
 }
 
 bool CSSIndexCore::Verify()
@@ -561,10 +795,11 @@ bool CSSIndexCore::Verify()
             entries.push_back(EntryAt(bytes.data(), static_cast<int>(i)));
     }
     const CTableKeys keys = ReadAllKeys(table, m_keyColumn);
-    if (readable && EntriesAreRight(entries, keys, m_less))
+    if (readable && EntriesAreRight(entries, keys, m_less)) {
+        MarkTrusted(m_path);
         return true;
-    if (!WriteIndexFile(m_path, SortedEntries(keys, m_less)))
-        ThrowVekException("Error opening file \"" + m_path + "\"", GetLastPlatformError());
+    }
+    WriteIndexFile(m_path, SortedEntries(keys, m_less));
     return false;
 }
 

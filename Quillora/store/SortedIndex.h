@@ -4,7 +4,8 @@
 // The file is a sequence of signed 32-bit little-endian record numbers of the table in
 // ascending key order (equal keys newest first), no header. Every live record is listed;
 // lookups skip a deleted record that is still listed. A lookup is a binary search of the
-// mapped file that reads only the keys it compares.
+// file that reads only the keys it compares; the file stays mapped while any index object
+// on it exists (FileMapping.h).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
 // back once when released. That in-memory form is one per index file in the process:
@@ -15,16 +16,22 @@
 //
 // A loaded or verified index is checked against its table (every live record listed
 // once, nothing else, keys in order) and rebuilt when it is wrong; a rebuild reads the
-// keys once and sorts in memory. Every operation runs under the table mutex.
+// keys once and sorts in memory. A search that meets an entry naming no record of the
+// table, or two keys out of order, rebuilds the index the same way before it answers.
+// An index file that could not be written back (a full disk) is marked stale and is
+// verified before its next use, also by a later process. Every operation runs under the
+// table mutex.
 #pragma once
 
 #include "Platform/AsciiCase.h"
-#include "Platform/MappedFile.h"
 #include "Quillora/Shared/Utility/SharedPointer.h"
 #include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/store/FileMapping.h"
 #include "Quillora/store/TableFile.h"
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,12 +77,16 @@ public:
     const std::string& GetPath() const { return m_path; }
 
 private:
+    // The entries as a search reads them (see SortedIndex.cpp).
+    std::function<int32_t(int)> Entries(CSTable& table) const;
+
     CSharedPointer<CSTable> m_table;
     std::string m_path;
     IndexKeyLess m_less;
     int m_keyColumn;
     std::vector<int32_t> m_entries;
     bool m_dirty = false;
+    std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
 };
 
 class CSSIndexCore : public IValidation {
@@ -88,6 +99,13 @@ public:
     void Insert(int record);
     void Remove(int record);
     void FindAll(const std::string& key, std::vector<int>& records);
+    // Changes the key of a record through writeKey and moves its entry to its new place:
+    // one move of the entries between the two places, the file's length unchanged. A
+    // record that is not listed yet is inserted.
+    void ChangeKey(int record, const std::function<void()>& writeKey);
+    // The record was just appended: the index does not list it, so finding its entry
+    // (a scan of every entry when it is missing) is skipped. -1: none.
+    void ExpectNewRecord(int record);
     void Rebuild();
     // Checks the index against the table and rebuilds it when it is wrong; answers
     // whether it was right.
@@ -106,10 +124,11 @@ public:
 
 private:
     std::shared_ptr<CSSIndexInMem> ActiveInMem();
-    void VerifyOnFirstUse();
-    uint8_t* Map();
-    void Unmap();
-    int LowerBound(const uint8_t* view, int count, const std::string& key);
+    // Verifies the file first when it is not trusted (an unclean shut-down, a stale file).
+    void VerifyIfUntrusted();
+    std::function<int32_t(int)> MappedEntries(const uint8_t* view);
+    void InsertOnFile(int record);
+    void RemoveOnFile(int record);
 
     CSharedPointer<CSTable> m_table;
     std::string m_path;
@@ -117,7 +136,9 @@ private:
     IndexKeyLess m_less;
     int m_keyColumn;
     bool m_registered;
-    CMemMapFile m_mapping;
+    std::shared_ptr<CFileMapping> m_mapping;    // of the index file, kept while this object exists
+    std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
+    int m_newRecord = -1;
     std::shared_ptr<CSSIndexInMem> m_inMem;
 };
 
@@ -131,25 +152,33 @@ public:
 };
 
 // Holds an index around a bulk operation; when it goes, the index's in-memory form is
-// deleted (which writes the file back) and the reference released.
+// deleted (which writes the file back) and the reference released. A write-back that
+// fails reaches the caller ("Error opening file"), except while another exception is
+// already on its way out, which is then the one reported; either way the file is marked
+// stale and the in-memory form stays with the index until a write-back succeeds.
 template <class TIndex>
 class CMemoryIndexRef {
 public:
-    explicit CMemoryIndexRef(const CSharedPointer<TIndex>& index) : m_index(index) {}
+    explicit CMemoryIndexRef(const CSharedPointer<TIndex>& index)
+        : m_index(index), m_exceptionsAtStart(std::uncaught_exceptions())
+    {
+    }
     CMemoryIndexRef(const CMemoryIndexRef&) = delete;
     CMemoryIndexRef& operator=(const CMemoryIndexRef&) = delete;
-    ~CMemoryIndexRef()
+    ~CMemoryIndexRef() noexcept(false)
     {
         try {
             if (!m_index.IsEmpty())
                 m_index->DeleteInMem();
         } catch (...) {
-            // The write-back failed; the next load finds the file wrong and rebuilds it.
+            if (std::uncaught_exceptions() == m_exceptionsAtStart)
+                throw;
         }
     }
 
 private:
     CSharedPointer<TIndex> m_index;
+    int m_exceptionsAtStart;
 };
 
 // Two keys are equal when neither is less than the other.

@@ -22,9 +22,6 @@ namespace {
 // Bytes moved per read or write when records are copied inside the file.
 constexpr size_t kCopyChunk = 262144;
 
-// "The file or directory is corrupted": a table file that does not fit its version.
-constexpr uint32_t kErrorFileCorrupt = 1392;
-
 }  // namespace
 
 CSTable::CSTable()
@@ -69,6 +66,7 @@ void CSTable::Refresh()
     ::close(m_fd);
     m_fd = fd;
     m_generation = generation;
+    m_recordsSeen = 0;
 }
 
 void CSTable::FileError(const char* operation)
@@ -104,22 +102,20 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
         return false;
     }
 
-    // A file that says it is older but whose length only fits the current layout was
-    // already rewritten: reading it with the old layout would misread every record.
-    if (version < kTableVersionCurrent) {
+    // A power cut during an append to an older table leaves part of a record at its end.
+    // A writable open cuts it off, so the upgrade and later appends see whole records
+    // only; a read-only open reads the whole records and leaves the file alone.
+    if (version < kTableVersionCurrent && !readOnly) {
         const int64_t length = StoreFiles::Length(fd);
         const int64_t oldSize = TableRecordSize(schema, version);
-        const int64_t newSize = TableRecordSize(schema, kTableVersionCurrent);
-        if (length > 0 && oldSize != newSize && length % oldSize != 0 && length % newSize == 0) {
-            ::close(fd);
-            SetLastPlatformError(kErrorFileCorrupt);
-            return false;
-        }
+        if (length > 0 && length % oldSize != 0 && ::ftruncate(fd, static_cast<off_t>(length - length % oldSize)) != 0)
+            StoreTrace("### Cannot cut the part record off %s\n", path.c_str());
     }
 
     int holdersBefore = 0;
     m_fileState = COpenFiles::Hold(path, &holdersBefore);
     m_generation = m_fileState->generation.load();
+    m_recordsSeen = 0;
     m_fd = fd;
     m_path = path;
     m_schema = schema;
@@ -294,11 +290,25 @@ void CSTable::WriteColumnBytes(const CSTableColumn& column, const void* data, si
     WriteRecordBytes(column.offset, data, size);
 }
 
+void CSTable::RequireCurrentRecord()
+{
+    Refresh();
+    // A write to a record past the end would grow the file with zero-filled records that
+    // read as live (a cursor kept across a pack that took its record away). The records
+    // seen once stay until the file shrinks, which every object of the process hears of
+    // (ShrinkTo), so the length is looked up again only for a record beyond them.
+    if (m_current >= 0 && m_current < m_recordsSeen)
+        return;
+    m_recordsSeen = RecordCount();
+    if (m_current < 0 || m_current >= m_recordsSeen)
+        ThrowInvalidArgumentsError("stable", __LINE__);
+}
+
 void CSTable::WriteRecordBytes(int offsetInRecord, const void* data, size_t size)
 {
-    if (m_current < 0 || offsetInRecord < 0 || offsetInRecord + static_cast<int64_t>(size) > m_recordSize)
+    if (offsetInRecord < 0 || offsetInRecord + static_cast<int64_t>(size) > m_recordSize)
         ThrowInvalidArgumentsError("stable", __LINE__);
-    Refresh();
+    RequireCurrentRecord();
     const int64_t position = static_cast<int64_t>(m_current) * m_recordSize + offsetInRecord;
     if (!StoreFiles::WriteAt(m_fd, data, size, position))
         FileError("write");
@@ -387,6 +397,7 @@ CSMemosInfo& CSTable::Memos()
 
 void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
 {
+    RequireCurrentRecord();  // before a block is written that no record would name
     if (!ReadColumn(layout))
         return;
     const int32_t offset = static_cast<int32_t>(LoadLE32(m_buffer.data()));
@@ -397,18 +408,17 @@ void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
         Invalidate();
         Guard();
     };
-    if (offset >= 0) {
-        int32_t capacity = 0;
-        if (!memos.GetCapacity(offset, capacity)) {
+    // A block that cannot be read whole (the data file was cut short) counts as none: the
+    // text goes to a new block, and the cut one is neither rewritten nor freed.
+    int32_t capacity = 0;
+    const bool hasBlock = offset >= 0 && memos.GetCapacity(offset, capacity);
+    if (hasBlock && static_cast<int64_t>(text.size()) <= capacity) {
+        if (!memos.Rewrite(offset, text))
             fail();
-            return;
-        }
-        if (static_cast<int64_t>(text.size()) <= capacity) {
-            if (!memos.Rewrite(offset, text))
-                fail();
-            return;
-        }
+        return;
     }
+    if (!memos.ClaimsKnown())
+        memos.ClaimRange(FurthestMemoEnd());
     int32_t newOffset = -1;
     if (!memos.Write(text, newOffset)) {
         fail();
@@ -421,8 +431,21 @@ void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
     StoreFaultPoint("memo-stored");
     // Freed only once the record points at its new block: a crash before this line
     // leaks the old block, it never leaves the record on a block that is free.
-    if (offset >= 0 && !memos.Free(offset))
+    if (hasBlock && !memos.Free(offset))
         fail();
+}
+
+int64_t CSTable::FurthestMemoEnd()
+{
+    // Blocks never overlap, so the block at the highest offset that a record names is the
+    // one whose claim reaches furthest.
+    int32_t highest = -1;
+    ScanRecords([&](int, const uint8_t* record) {
+        for (int32_t offset : MemoOffsets(record))
+            highest = std::max(highest, offset);
+        return true;
+    });
+    return highest < 0 ? 0 : Memos().ClaimedEnd(highest);
 }
 
 bool CSTable::ReadBinary(int column, void* data, size_t size)
@@ -518,10 +541,13 @@ void CSTable::MarkLive()
     WriteRecordBytes(0, &status, 1);
 }
 
-void CSTable::SetLength(int64_t length)
+void CSTable::ShrinkTo(int64_t length)
 {
     if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
         FileError("set the length of");
+    // Every object of the process on this file looks at its length again.
+    m_generation = ++m_fileState->generation;
+    m_recordsSeen = 0;
 }
 
 void CSTable::CopyRecords(int from, int to)
@@ -582,7 +608,7 @@ void CSTable::RemoveRange(int count)
     const int64_t newLength = static_cast<int64_t>(m_recordSize) * (total - count);
     StoreTrace("### Setting length of %s to %i (old length: %i)\n", GetFileName().c_str(),
                static_cast<int>(newLength), static_cast<int>(oldLength));
-    SetLength(newLength);
+    ShrinkTo(newLength);
     // The blocks are listed as free once no record names them any more.
     FreeMemoBlocks(freed);
 }
@@ -600,7 +626,7 @@ void CSTable::RemoveAll()
 {
     Guard();
     StoreTrace("### Removing all records in %s\n", GetFileName().c_str());
-    SetLength(0);
+    ShrinkTo(0);
     m_current = 0;
     if (m_memos)
         m_memos->RemoveAll();
@@ -634,7 +660,9 @@ int CSTable::Pack()
         ThrowStoreFileError("create", packed, errno);
     std::vector<uint8_t> out;
     out.reserve(kCopyChunk + static_cast<size_t>(m_recordSize));
-    std::vector<int32_t> freed;
+    // The memo blocks of each run of deleted records, runs in file order.
+    std::vector<std::vector<int32_t>> runs;
+    bool inRun = false;
     int64_t written = 0;
     bool ok = true;
     auto flush = [&] {
@@ -648,9 +676,13 @@ int CSTable::Pack()
         ++visited;
         if (record[0] == 'Y') {
             StoreTrace("### Found a deleted record in %s\n", GetFileName().c_str());
+            if (!inRun)
+                runs.emplace_back();
+            inRun = true;
             for (int32_t offset : MemoOffsets(record))
-                freed.push_back(offset);
+                runs.back().push_back(offset);
         } else {
+            inRun = false;
             out.insert(out.end(), record, record + m_recordSize);
             if (out.size() >= kCopyChunk)
                 flush();
@@ -685,7 +717,13 @@ int CSTable::Pack()
     m_fd = fd;
     // Every other object of the process on this file opens it again at its next call.
     m_generation = ++m_fileState->generation;
-    // The blocks are listed as free once no record names them any more.
+    m_recordsSeen = 0;
+    // The blocks are listed as free once no record names them any more, run by run from
+    // the end of the table as removing the runs one by one would list them: the order of
+    // the free list decides where later memos go.
+    std::vector<int32_t> freed;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        freed.insert(freed.end(), run->begin(), run->end());
     FreeMemoBlocks(freed);
     if (m_memos)
         m_memos->PackFreeTable();

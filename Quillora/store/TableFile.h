@@ -128,16 +128,21 @@ public:
 private:
     void Guard();
     void Refresh();
+    // The internal error for invalid arguments unless the current record exists.
+    void RequireCurrentRecord();
     int RecordCount() const;
     const CSTableColumn* Column(int column) const;
     void SetMemo(const CSTableColumn& column, const std::string& text);
     std::vector<int32_t> MemoOffsets(const uint8_t* record) const;
+    // The end of the range that the records' memo blocks claim in the data file.
+    int64_t FurthestMemoEnd();
     void FreeMemoBlocks(const std::vector<int32_t>& offsets);
     bool ReadColumn(const CSTableColumn& column);
     void WriteColumnBytes(const CSTableColumn& column, const void* data, size_t size);
     // Writes a whole new record as record number count, or throws with the file as it was.
     void WriteNewRecord(const uint8_t* record, int count);
-    void SetLength(int64_t length);
+    // Cuts the file to length (fewer records).
+    void ShrinkTo(int64_t length);
     void CopyRecords(int from, int to);
     void LayOut(uint32_t version);
     void ComputeCounters(int holdersBefore);
@@ -164,5 +169,6 @@ private:
     uint32_t m_memoOpenError = 0;
     std::shared_ptr<COpenFileState> m_fileState;
     uint64_t m_generation = 0;  // of the file this descriptor reads (see COpenFileState)
+    int m_recordsSeen = 0;      // records known to exist in that generation of the file
 };
 

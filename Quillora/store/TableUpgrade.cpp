@@ -120,6 +120,9 @@ uint32_t ReadTableVersion(const std::string& tablePath)
         return kTableVersionNoFile;
     }
     uint8_t bytes[4] = {};
+    // A read that meets the end of the file leaves errno alone: cleared first, so a short
+    // file reports the end of the file rather than whatever an earlier call left there.
+    errno = 0;
     const size_t got = StoreFiles::ReadAt(fd, bytes, sizeof bytes, 0);
     const int err = errno;
     ::close(fd);
@@ -241,6 +244,13 @@ bool CSTable::Upgrade()
             m_current = record;
             if (IsDeleted()) {
                 copy->MarkDeleted();
+                // The row keeps its numbers: the reopened table counts on from the highest
+                // number stored, and one handed out before must never be handed out again.
+                for (const CSTableColumn& column : m_columns) {
+                    uint8_t number[4];
+                    if (column.type == kColumnCounter && ReadBinary(column.schemaColumn, number, sizeof number))
+                        copy->WriteBinary(column.schemaColumn, number, sizeof number);
+                }
             } else {
                 for (const CSTableColumn& column : copy->m_columns)
                     if (column.type != 0 && column.type != kColumnBinary)

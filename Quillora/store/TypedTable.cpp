@@ -178,6 +178,25 @@ int CSSArrayBase::AppendRecord()
     return m_table->Append();
 }
 
+int CSSArrayBase::AppendFilled(const std::function<void(int)>& fill, const std::function<void(int)>& undo)
+{
+    Platform::NamedMutexLock lock(m_mutex);
+    const int record = AppendRecord();
+    try {
+        fill(record);
+    } catch (...) {
+        // The failure that brought us here is the one to report.
+        try {
+            if (undo)
+                undo(record);
+        } catch (...) {
+        }
+        DropUnfinishedRecord(record);
+        throw;
+    }
+    return record;
+}
+
 void CSSArrayBase::DropUnfinishedRecord(int record) noexcept
 {
     try {

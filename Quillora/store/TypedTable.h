@@ -14,6 +14,7 @@
 #include "Quillora/Shared/Utility/SharedPointer.h"
 #include "Quillora/store/TableFile.h"
 
+#include <functional>
 #include <string>
 
 inline constexpr const char* kTableMutexName = "Brandvik.Quillora.3.SSArray";
@@ -80,9 +81,13 @@ public:
 protected:
     // Appends a record under the table mutex (the caller holds it too).
     int AppendRecord();
-    // Marks a new record deleted whose defaults could not all be written (a full disk),
-    // as far as that still goes: left live, it would show half-filled or be missing from
-    // its index. The caller passes the first failure on.
+    // Appends a record and fills in its defaults through fill. When that fails (a full
+    // disk), undo runs as far as it goes (an index entry made before a later default
+    // failed) and the record is marked deleted, as far as that still goes: left live, it
+    // would show half-filled or be missing from its index. The first failure is passed on.
+    int AppendFilled(const std::function<void(int)>& fill, const std::function<void(int)>& undo = {});
+    // Marks a new record deleted whose defaults could not all be written, as far as that
+    // still goes. The caller passes the first failure on.
     void DropUnfinishedRecord(int record) noexcept;
 
     CSharedPointer<CSTable> m_table;
@@ -109,15 +114,7 @@ public:
 
     int Add()
     {
-        Platform::NamedMutexLock lock(m_mutex);
-        const int record = AppendRecord();
-        try {
-            ResetRecord(GetAt(record));
-        } catch (...) {
-            DropUnfinishedRecord(record);
-            throw;
-        }
-        return record;
+        return AppendFilled([this](int record) { ResetRecord(GetAt(record)); });
     }
 
 protected:

@@ -88,9 +88,18 @@ bool CUidlStore::Contains(const std::string& uid)
 int CUidlStore::Add()
 {
     Platform::NamedMutexLock lock(m_mutex);
-    const int record = AppendRecord();
-    GetAt(record).Reset();
-    return record;
+    // As every indexed table's add: a row whose entry finds no room (a full disk) goes
+    // again as a deleted record rather than stay live where no look-up finds it.
+    CSTable::CGuardHold hold(*m_table.operator->());
+    return AppendFilled(
+        [this](int record) {
+            m_index->ExpectNewRecord(record);
+            GetAt(record).Reset();
+        },
+        [this](int record) {
+            m_index->ExpectNewRecord(-1);
+            m_index->Remove(record);
+        });
 }
 
 CUidlRecord CUidlStore::GetAt(int record)

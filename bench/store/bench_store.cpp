@@ -6,7 +6,9 @@
 // - single adds at 100k rows with the index on file (p50/p99);
 // - pack of 100k rows with 10% scattered deletions (time, bytes written vs file size);
 // - 100,000 memo rewrites (p50/p99 of the first and the last 10,000: must not grow);
-// - identifier store with 50,000 entries (build, Contains p50/p99).
+// - identifier store with 50,000 entries (build, Contains p50/p99);
+// - against SQLite, the same work in the same run: prospects at 10k, 100k and 1M rows
+//   (bulk build, look-up, single add, pack against VACUUM) and the identifier store.
 // Files go to a temporary folder ($TMPDIR); run a release build.
 #include "Quillora/store/IndexedTable.h"
 #include "Quillora/store/TableUpgrade.h"
@@ -19,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sqlite3.h>
+#include <stdexcept>
 #include <stdlib.h>
 #include <string>
 #include <vector>
@@ -78,7 +82,9 @@ std::string Folder()
 std::string Email(int i)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "Prospect.%07d@Example%03d.com", (i * 7919) % 10000000, i % 997);
+    // In 64 bits: i * 7919 leaves the range of an int above about 271,000 rows.
+    std::snprintf(text, sizeof text, "Prospect.%07lld@Example%03d.com", static_cast<long long>(i) * 7919 % 10000000,
+                  i % 997);
     return text;
 }
 
@@ -319,8 +325,241 @@ void BM_UidlStore50k(benchmark::State& state)
     }
 }
 
+// ---- the same work against SQLite ----
+//
+// SQLite holds the same prospect rows (the eight text columns the store writes; the memo
+// columns stay empty in both) with an index on the address without regard to case, and
+// the identifiers in a table with an index on the identifier. Neither side syncs to the
+// disk per change (the store never does; SQLite runs with synchronous=OFF). Look-ups and
+// single adds alternate call by call between the two, so a change in the machine's load
+// lands on both.
+
+class CSqlite {
+public:
+    explicit CSqlite(const std::string& path)
+    {
+        std::filesystem::remove(path);
+        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path);
+        Exec("PRAGMA synchronous=OFF");
+    }
+    ~CSqlite()
+    {
+        for (sqlite3_stmt* statement : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+    CSqlite(const CSqlite&) = delete;
+    CSqlite& operator=(const CSqlite&) = delete;
+
+    void Exec(const char* sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string text = error ? error : "?";
+            sqlite3_free(error);
+            throw std::runtime_error(text);
+        }
+    }
+    sqlite3_stmt* Prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        m_statements.push_back(statement);
+        return statement;
+    }
+    // Binds the texts in order, steps to the end; answers the rows it gave.
+    static int Run(sqlite3_stmt* statement, std::initializer_list<std::string> texts)
+    {
+        int column = 1;
+        for (const std::string& text : texts)
+            sqlite3_bind_text(statement, column++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ++rows;
+        sqlite3_reset(statement);
+        return rows;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+};
+
+const char* const kSqliteProspects =
+    "CREATE TABLE prospects (email TEXT, first TEXT, c3 TEXT, last TEXT, c5 TEXT, c6 TEXT, c7 TEXT, c8 TEXT);"
+    "CREATE INDEX prospects_email ON prospects (email COLLATE NOCASE)";
+const char* const kSqliteInsert = "INSERT INTO prospects VALUES (?1, ?2, '', ?3, '', '0', '', '0')";
+const char* const kSqliteLookup = "SELECT rowid FROM prospects WHERE email = ?1 COLLATE NOCASE";
+
+double SqliteBuild(CSqlite& db, int n)
+{
+    const auto start = Clock::now();
+    db.Exec(kSqliteProspects);
+    db.Exec("BEGIN");
+    sqlite3_stmt* insert = db.Prepare(kSqliteInsert);
+    for (int i = 0; i < n; ++i)
+        CSqlite::Run(insert, {Email(i), "First" + std::to_string(i % 1000), "Last"});
+    db.Exec("COMMIT");
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Build, 10,000 look-ups, 300 single adds, then a pack of 10% scattered deletions against
+// VACUUM, at state.range(0) rows.
+void BM_ProspectsAgainstSqlite(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::string path = Folder() + "/peer" + std::to_string(rows) + ".MBR";
+        const std::string sqlitePath = Folder() + "/peer" + std::to_string(rows) + ".sqlite";
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".IDX");
+        const double ourBuild = BuildProspects(path, rows);
+        CSqlite db(sqlitePath);
+        const double sqliteBuild = SqliteBuild(db, rows);
+        state.counters["build_s"] = ourBuild;
+        state.counters["sqlite_build_s"] = sqliteBuild;
+
+        CBenchProspects table(path, false);
+        sqlite3_stmt* lookup = db.Prepare(kSqliteLookup);
+        std::mt19937 random(42);
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        for (int i = 0; i < 10000; ++i) {
+            const int which = static_cast<int>(random() % static_cast<unsigned>(rows));
+            const std::string key = i % 10 == 0 ? "missing" + Email(which) : Email(which);
+            auto start = Clock::now();
+            std::vector<int> records;
+            {
+                Platform::NamedMutexLock lock(table.GetMutex());
+                table.GetIndex()->FindAll(key, records);
+            }
+            ours.push_back(Micros(start));
+            start = Clock::now();
+            const int found = CSqlite::Run(lookup, {key});
+            theirs.push_back(Micros(start));
+            if (found != static_cast<int>(records.size()))
+                state.SkipWithError("the two sides found different rows");
+        }
+        CPercentiles mine = Percentiles(ours);
+        CPercentiles peer = Percentiles(theirs);
+        state.counters["lookup_p50_us"] = mine.p50;
+        state.counters["lookup_p99_us"] = mine.p99;
+        state.counters["sqlite_lookup_p50_us"] = peer.p50;
+        state.counters["sqlite_lookup_p99_us"] = peer.p99;
+
+        sqlite3_stmt* insert = db.Prepare(kSqliteInsert);
+        ours.clear();
+        theirs.clear();
+        for (int i = 0; i < 300; ++i) {
+            auto start = Clock::now();
+            {
+                Platform::NamedMutexLock lock(table.GetMutex());
+                CBenchProspect row = table.GetAt(table.Add());
+                row.SetKey(1, "added" + Email(i));
+                row.SetString(2, "Added");
+            }
+            ours.push_back(Micros(start));
+            start = Clock::now();
+            CSqlite::Run(insert, {"added" + Email(i), "Added", ""});
+            theirs.push_back(Micros(start));
+        }
+        mine = Percentiles(ours);
+        peer = Percentiles(theirs);
+        state.counters["add_p50_us"] = mine.p50;
+        state.counters["add_p99_us"] = mine.p99;
+        state.counters["sqlite_add_p50_us"] = peer.p50;
+        state.counters["sqlite_add_p99_us"] = peer.p99;
+
+        // The same rows go on both sides: every tenth one, chosen at random.
+        std::vector<int> doomed;
+        std::mt19937 pick(7);
+        for (int r = 0; r < rows; ++r)
+            if (pick() % 10 == 0)
+                doomed.push_back(r);
+        {
+            Platform::NamedMutexLock lock(table.GetMutex());
+            table.GetIndex()->CreateInMem();
+            CMemoryIndexRef<CBenchEmailIndex> bulk(table.GetIndex());
+            for (int r : doomed)
+                table.GetAt(r).DeleteIndexed();
+        }
+        db.Exec("BEGIN");
+        sqlite3_stmt* remove = db.Prepare("DELETE FROM prospects WHERE rowid = ?1");
+        for (int r : doomed)
+            CSqlite::Run(remove, {std::to_string(r + 1)});
+        db.Exec("COMMIT");
+        auto start = Clock::now();
+        {
+            Platform::NamedMutexLock lock(table.GetMutex());
+            table.Pack();
+            table.GetIndex()->Rebuild();
+        }
+        state.counters["pack_and_reindex_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        db.Exec("VACUUM");
+        state.counters["sqlite_vacuum_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    std::filesystem::remove(Folder() + "/peer" + std::to_string(rows) + ".MBR");
+}
+
+// The identifier store against a SQLite table of identifiers: each identifier is looked
+// up and added when missing, as a download does, the two sides alternating in runs of
+// 1,000; then 10,000 look-ups alternating call by call.
+void BM_IdentifiersAgainstSqlite(benchmark::State& state)
+{
+    auto uid = [](uint64_t i) { return "UID" + std::to_string(i * 2654435761u % 1000000007u); };
+    for (auto _ : state) {
+        const std::string path = Folder() + "/PEER.UIDL.DAT";
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".IDX");
+        CUidlStore store(path, false);
+        CSqlite db(Folder() + "/uidl.sqlite");
+        db.Exec("CREATE TABLE uidl (uid TEXT, spare TEXT); CREATE INDEX uidl_uid ON uidl (uid)");
+        sqlite3_stmt* contains = db.Prepare("SELECT 1 FROM uidl WHERE uid = ?1");
+        sqlite3_stmt* add = db.Prepare("INSERT INTO uidl VALUES (?1, '')");
+        double mine = 0;
+        double peer = 0;
+        for (uint64_t first = 0; first < 50000; first += 1000) {
+            auto start = Clock::now();
+            for (uint64_t i = first; i < first + 1000; ++i)
+                if (!store.Contains(uid(i)))
+                    store.GetAt(store.AddRecord()).SetUidl(uid(i));
+            mine += std::chrono::duration<double>(Clock::now() - start).count();
+            start = Clock::now();
+            for (uint64_t i = first; i < first + 1000; ++i)
+                if (CSqlite::Run(contains, {uid(i)}) == 0)
+                    CSqlite::Run(add, {uid(i)});
+            peer += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        state.counters["build_s"] = mine;
+        state.counters["sqlite_build_s"] = peer;
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        std::mt19937 random(11);
+        for (int i = 0; i < 10000; ++i) {
+            const std::string key = uid(random() % 60000);
+            auto start = Clock::now();
+            benchmark::DoNotOptimize(store.Contains(key));
+            ours.push_back(Micros(start));
+            start = Clock::now();
+            benchmark::DoNotOptimize(CSqlite::Run(contains, {key}));
+            theirs.push_back(Micros(start));
+        }
+        const CPercentiles p = Percentiles(ours);
+        const CPercentiles q = Percentiles(theirs);
+        state.counters["contains_p50_us"] = p.p50;
+        state.counters["contains_p99_us"] = p.p99;
+        state.counters["sqlite_contains_p50_us"] = q.p50;
+        state.counters["sqlite_contains_p99_us"] = q.p99;
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProspectsAgainstSqlite)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdentifiersAgainstSqlite)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_BulkBuild100k)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LookupByEmail)->Arg(10000)->Arg(100000)->Arg(250000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upgrade100k)->Iterations(1)->Unit(benchmark::kSecond);

@@ -12,6 +12,7 @@
 #include "Quillora/store/SortedIndex.h"
 #include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
+#include "Quillora/store/UidlStore.h"
 #include "StoreTestSupport.h"
 
 #include <csignal>
@@ -372,16 +373,25 @@ void WriteKeysAndFullIndexPage(CSharedPointer<CSTable>& table, const std::string
     WriteFileBytes(indexPath, IndexEntries(1024));
 }
 
-TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
-{
+// The table of WriteKeysAndFullIndexPage on the ordinary disk, its index on a small one.
+class DiskFullIndexPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!disk.Mounted())
+            GTEST_SKIP() << "this process may not mount a file system";
+        ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
+        WriteKeysAndFullIndexPage(table, indexPath);
+    }
+
     CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 16);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "this process may not mount a file system";
-    CSharedPointer<CSTable> table(new CSTable);
-    ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
-    const std::string indexPath = folder / "disk/K.DAT.IDX";
-    WriteKeysAndFullIndexPage(table, indexPath);
+    CSmallFileSystem disk{folder / "disk", 16};
+    CSharedPointer<CSTable> table{new CSTable};
+    std::string indexPath = folder / "disk/K.DAT.IDX";
+};
+
+TEST_F(DiskFullIndexPage, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
+{
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     disk.Fill();
 
@@ -395,16 +405,8 @@ TEST(DiskFull, IndexEntryThatFindsNoRoomLeavesTheIndexAsItWas)
 
 // The in-memory form is written back through a temporary file: on a full disk the old
 // file stays whole, nothing is left beside it, and the write-back is still owed.
-TEST(DiskFull, InMemoryIndexWriteBackThatFindsNoRoomKeepsTheOldFile)
+TEST_F(DiskFullIndexPage, InMemoryIndexWriteBackThatFindsNoRoomKeepsTheOldFile)
 {
-    CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 16);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "this process may not mount a file system";
-    CSharedPointer<CSTable> table(new CSTable);
-    ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
-    const std::string indexPath = folder / "disk/K.DAT.IDX";
-    WriteKeysAndFullIndexPage(table, indexPath);
     CSSIndex<CCompareUidl, 1> index(table, indexPath);
     index.CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
     disk.Fill();
@@ -437,17 +439,21 @@ public:
 };
 
 // A new row whose index entry finds no room would be live but never found by its key
-// (a prospect added a second time beside it): it goes again as a deleted record.
-TEST(DiskFull, IndexedAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheIndex)
+// (a prospect added a second time beside it, a message downloaded again): it goes again
+// as a deleted record. The table of name on a small disk gets 1,024 rows, which fill the
+// index's first page, then one more on the full disk; keyAndFind(table, record) sets a
+// key once there is room again and answers whether the index finds it.
+template <class TTable, class KeyAndFind>
+void ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex(const char* name, int kilobytes, KeyAndFind keyAndFind)
 {
     CTestFolder folder;
-    CSmallFileSystem disk(folder / "disk", 64);
+    CSmallFileSystem disk(folder / "disk", kilobytes);
     if (!disk.Mounted())
         GTEST_SKIP() << "this process may not mount a file system";
-    const std::string path = folder / "disk/K.DAT";
-    CSSIndexedArray<CKeyRow, CKeyIndex> table(path, false);
+    const std::string path = folder / ("disk/" + std::string(name));
+    TTable table(path, false);
     for (int i = 0; i < 1024; ++i)
-        table.Add();  // the index's first page is then full
+        table.Add();  // the table's last page keeps room for one more row
     const std::vector<uint8_t> entries = ReadFileBytes(path + ".IDX");
     disk.Fill();
 
@@ -457,11 +463,164 @@ TEST(DiskFull, IndexedAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheI
     EXPECT_EQ(ReadFileBytes(path + ".IDX"), entries);
 
     disk.Free();
-    const int added = table.Add();
-    table.GetAt(added).SetKey(1, "found");
+    EXPECT_TRUE(keyAndFind(table, table.Add()));
+}
+
+TEST(DiskFull, IndexedAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheIndex)
+{
+    using CKeyTable = CSSIndexedArray<CKeyRow, CKeyIndex>;
+    ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex<CKeyTable>("K.DAT", 64, [](CKeyTable& table, int added) {
+        table.GetAt(added).SetKey(1, "found");
+        std::vector<int> records;
+        table.GetIndex()->FindAll("found", records);
+        return records == std::vector<int>{added};
+    });
+}
+
+// The identifier store's own add, as the typed tables' add.
+TEST(DiskFull, IdentifierStoreAddThatFindsNoRoomForItsEntryLeavesNoLiveRecordOutsideTheIndex)
+{
+    ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex<CUidlStore>("UIDL.DAT", 256, [](CUidlStore& store, int added) {
+        store.GetAt(added).SetUidl("found");
+        return store.Contains("found");
+    });
+}
+
+// The write-back at the end of bulk work finds the disk full: the holder of the in-memory
+// form passes the failure on, and the stale file is verified at its next use, so the
+// record that only the in-memory form listed is found, also by a later object.
+TEST_F(DiskFullIndexPage, FailedIndexWriteBackReachesTheCallerAndTheStaleFileIsVerifiedAtItsNextUse)
+{
+    {
+        CSharedPointer<CKeyIndex> index(new CKeyIndex(table, indexPath));
+        index->CreateInMem();  // finds record 1024 missing and owes the file all 1025 entries
+        disk.Fill();
+        bool reported = false;
+        try {
+            CMemoryIndexRef<CKeyIndex> bulk(index);
+        } catch (const CVekException& e) {
+            reported = true;
+            EXPECT_EQ(e.GetMessage(), "Error opening file \"" + indexPath + "\"");
+        }
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(FileExists(indexPath + ".stale"));
+        std::vector<int> records;
+        index->FindAll("k1024", records);  // the in-memory form still answers
+        EXPECT_EQ(records, std::vector<int>{1024});
+    }  // its last write-back fails too, silently
+    EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1024));
+
+    disk.Free();
+    CKeyIndex later(table, indexPath);
     std::vector<int> records;
-    table.GetIndex()->FindAll("found", records);
-    EXPECT_EQ(records, std::vector<int>{added});
+    later.FindAll("k1024", records);
+    EXPECT_EQ(records, std::vector<int>{1024});
+    EXPECT_EQ(ReadFileBytes(indexPath), IndexEntries(1025));
+    EXPECT_FALSE(FileExists(indexPath + ".stale"));
+}
+
+// The write-back replaces the file through a temporary one: the new entries (in key
+// order) are no extension of the old ones (in reverse), so a write in place that stops
+// at the limit would leave a file that is neither.
+TEST(DiskFull, IndexWriteBackThatRunsOutOfRoomLeavesTheOldFileWholeAndMarkedStale)
+{
+    CTestFolder folder;
+    const std::string path = folder / "K.DAT";
+    constexpr int kCount = 300;
+    std::vector<uint8_t> reversed;
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kKeySchema, false, true));
+        char key[16];
+        for (int i = 0; i < kCount; ++i) {
+            table.Append();
+            std::snprintf(key, sizeof key, "k%04d", i);
+            table.SetString(1, key);
+        }
+        for (int i = kCount - 1; i >= 0; --i)
+            for (int shift = 0; shift < 32; shift += 8)
+                reversed.push_back(static_cast<uint8_t>(static_cast<uint32_t>(i) >> shift));
+    }
+    WriteFileBytes(path + ".IDX", reversed);
+
+    const COutcome outcome = InChild(folder, [&] {
+        CSharedPointer<CSTable> table(new CSTable);
+        if (!table->Open(path, kKeySchema, false, true))
+            return kOpenFailed;
+        CKeyIndex index(table, path + ".IDX");
+        index.CreateInMem();  // rebuilt in key order
+        LimitFileSize(kCount * 2);
+        index.DeleteInMem();
+        return kDone;
+    });
+    ASSERT_EQ(outcome.code, kStoreError);
+    EXPECT_EQ(outcome.message.rfind("Error opening file \"" + path + ".IDX\"", 0), 0u) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(path + ".IDX"), reversed);
+    EXPECT_FALSE(FileExists(path + ".IDX.tmp"));
+
+    // This process comes to the file after the one that failed: the marker has it verified.
+    CSharedPointer<CSTable> table(new CSTable);
+    ASSERT_TRUE(table->Open(path, kKeySchema, false, true));
+    CKeyIndex index(table, path + ".IDX");
+    std::vector<int> records;
+    index.FindAll("k0007", records);
+    EXPECT_EQ(records, std::vector<int>{7});
+    EXPECT_EQ(ReadFileBytes(path + ".IDX"), IndexEntries(kCount));
+}
+
+// The process's bytes of address space, from /proc/self/statm (in pages).
+rlim_t AddressSpaceInUse()
+{
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// An index of a gigabyte that the process has no address space to map: its operations
+// fail, instead of taking it for an empty index (a key reported missing, an entry put
+// at the end out of order, a removal skipped).
+TEST(DiskFull, NonEmptyIndexThatCannotBeMappedFailsEveryOperation)
+{
+    CTestFolder folder;
+    const std::string path = folder / "K.DAT";
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kKeySchema, false, true));
+        table.Append();
+        table.SetString(1, "k0");
+    }
+    const std::string indexPath = path + ".IDX";
+    WriteFileBytes(indexPath, {});
+    ASSERT_EQ(::truncate(indexPath.c_str(), off_t{1} << 30), 0);
+
+    for (int operation = 0; operation < 3; ++operation) {
+        SCOPED_TRACE(operation);
+        const COutcome outcome = InChild(folder, [&] {
+            CSharedPointer<CSTable> table(new CSTable);
+            if (!table->Open(path, kKeySchema, false, true))
+                return kOpenFailed;
+            CKeyIndex index(table, indexPath);
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = AddressSpaceInUse() + (rlim_t{256} << 20);
+            ::setrlimit(RLIMIT_AS, &limit);
+            std::vector<int> records;
+            if (operation == 0)
+                index.FindAll("k0", records);
+            else if (operation == 1)
+                index.Insert(0);
+            else
+                index.Remove(0);
+            return kDone;
+        });
+        ASSERT_EQ(outcome.code, kStoreError);
+        EXPECT_EQ(outcome.message.rfind("Cannot map file \"" + indexPath + "\"", 0), 0u) << outcome.message;
+        EXPECT_EQ(std::filesystem::file_size(indexPath), uintmax_t{1} << 30);
+    }
 }
 
 class CNoteRow : public CSSRecord {

@@ -112,6 +112,99 @@ TEST(MemoStore, PackFreesTheBlocksOfDeletedRecordsAndCompactsTheFreeTable)
     EXPECT_TRUE(ReadFileBytes(path + ".dat2").empty());
 }
 
+// [deleted, 50-byte memo at 0], [live, 4-byte memo at 58], [deleted, 60-byte memo at 70]:
+// pack frees the runs from the end, so the 60-byte block is listed first and a 45-byte
+// memo is cut from its front (a rest of 7 bytes stays free) instead of taking the other.
+TEST(MemoStore, PackFreesRunsFromTheEndSoLaterMemosGoWhereTheFreeListSays)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+    for (const std::string& text : {std::string(50, 'a'), std::string("kept"), std::string(60, 'c')}) {
+        table.Append();
+        table.SetString(1, text);
+    }
+    for (int record : {0, 2}) {
+        table.SetCurrent(record);
+        table.MarkDeleted();
+    }
+    EXPECT_EQ(table.Pack(), 2);
+    EXPECT_EQ(Hex(ReadFileBytes(path + ".dat2")), "4e 00 00 46 00 00 00 00 3c 00 00 00 00 "
+                                                  "4e 00 00 00 00 00 00 00 32 00 00 00 00");
+    table.Append();
+    table.SetString(1, std::string(45, 'n'));
+    EXPECT_EQ(Hex(ReadFileBytes(path)), "4e 3a 00 00 00 4e 46 00 00 00");
+    EXPECT_EQ(Hex(Slice(ReadFileBytes(path + ".dat1"), 70, 8)), "2d 00 00 00 2d 00 00 00");
+    EXPECT_EQ(Hex(Slice(ReadFileBytes(path + ".dat1"), 70 + 53, 8)), "07 00 00 00 00 00 00 00");
+    EXPECT_EQ(Hex(ReadFileBytes(path + ".dat2")), "4e 00 00 7b 00 00 00 00 07 00 00 00 00 "
+                                                  "4e 00 00 00 00 00 00 00 32 00 00 00 00");
+    table.SetCurrent(0);
+    EXPECT_EQ(table.GetString(1), "kept");
+}
+
+// Three records whose memos are "first memo" (at 0), "second memo" (at 18) and a longer
+// last one (at 37, 30 bytes, ending at 75); ".dat1" is then cut short inside the last
+// block. The cut block is never taken as one: it reads as "" (flagging the table), a
+// write to it goes to a new block, and nothing new is placed inside its range, so every
+// other record's memo reads back unchanged.
+TEST(MemoStore, MemoFileCutInsideItsLastBlockCostsNoOtherRecordItsMemo)
+{
+    const std::string lastText = "the last memo, thirty bytes ..";
+    struct Case {
+        const char* name;
+        int64_t cutTo;
+        bool appendFirst;  // a new record's memo is written before the cut one is rewritten
+        int newBlockFrom;  // where the range claimed by the cut block ends, as far as it is known
+    };
+    const Case cases[] = {
+        {"cut inside the text, append then rewrite", 60, true, 75},
+        {"cut inside the text, rewrite then append", 60, false, 75},
+        {"cut inside the header", 39, false, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "T.CST";
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+            for (const std::string& text : {std::string("first memo"), std::string("second memo"), lastText}) {
+                table.Append();
+                table.SetString(1, text);
+            }
+        }
+        ASSERT_EQ(ReadFileBytes(path + ".dat1").size(), 75u);
+        ASSERT_EQ(::truncate((path + ".dat1").c_str(), c.cutTo), 0);
+
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+        table.SetCurrent(2);
+        EXPECT_EQ(table.GetString(1), "");
+        EXPECT_TRUE(table.IsInvalid());
+        auto append = [&] {
+            table.Append();
+            table.SetString(1, "the new record's memo");
+        };
+        if (c.appendFirst)
+            append();
+        table.SetCurrent(2);
+        table.SetString(1, "rewritten");
+        if (!c.appendFirst)
+            append();
+
+        const std::vector<std::string> expected = {"first memo", "second memo", "rewritten", "the new record's memo"};
+        ASSERT_EQ(table.GetRecordCount(), 4);
+        for (int record = 0; record < 4; ++record) {
+            table.SetCurrent(record);
+            EXPECT_EQ(table.GetString(1), expected[static_cast<size_t>(record)]) << record;
+        }
+        // The new record's block starts past the range that the cut block claims.
+        const std::vector<uint8_t> records = ReadFileBytes(path);
+        EXPECT_GE(records[3 * 5 + 1], c.newBlockFrom) << Hex(records);
+    }
+}
+
 TEST(MemoStore, EmptiedTableLeavesEmptyFilesThatCloseDeletes)
 {
     CTestFolder folder;

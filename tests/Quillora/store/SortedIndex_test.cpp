@@ -11,8 +11,10 @@
 #include "Quillora/Shared/Utility/VekException.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -98,14 +100,45 @@ TEST(SortedIndex, StoredOrderOfBothPoliciesAndTheirLookups)
     EXPECT_EQ(Entries(folder / "1.MBR.IDX"), (std::vector<int32_t>{1, 0}));
 }
 
-TEST(SortedIndex, WalkPassesOverOneDifferingEntryAndEndsAtTheSecond)
+// A walk from the lower bound that meets a differing key and then a matching one has met
+// two keys out of order: the index is rebuilt before it answers, and every match is found.
+TEST(SortedIndex, WalkThatMeetsKeysOutOfOrderRebuildsBeforeItAnswers)
 {
     CTestFolder folder;
     const std::string path = folder / "W.DAT";
     CKeyTable<CExactIndex> table(path, false);
     AddKeys(table, {"m", "x", "m", "y", "m"});
-    WriteEntries(path + ".IDX", {0, 1, 2, 3, 4});  // not a sorted file: shows the walk
-    EXPECT_EQ(Find(*table.GetIndex().Get(), "m"), (std::vector<int>{0, 2}));
+    WriteEntries(path + ".IDX", {0, 1, 2, 3, 4});  // not a sorted file
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "m"), (std::vector<int>{4, 2, 0}));
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{4, 2, 0, 1, 3}));
+}
+
+// The index was written while the table held six records; the table was then cut back to
+// four (a restore, a copy cut short). The entries that name no record any more lie where
+// the search meets them: it must not read their keys as empty ones and miss "b".
+TEST(SortedIndex, IndexLeftFromBeforeTheTableWasCutFindsEveryLiveRecord)
+{
+    CTestFolder folder;
+    const std::string path = folder / "C.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    AddKeys(table, {"a", "b", "c", "d", "bb", "bc"});
+    ASSERT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{0, 1, 4, 5, 2, 3}));
+    ASSERT_EQ(::truncate(path.c_str(), 4 * 15), 0);  // status, text(9), text(5)
+
+    const char* keys[] = {"a", "b", "c", "d"};
+    for (int record = 0; record < 4; ++record)
+        EXPECT_EQ(Find(*table.GetIndex().Get(), keys[record]), std::vector<int>{record}) << keys[record];
+    EXPECT_TRUE(Find(*table.GetIndex().Get(), "bb").empty());
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_FALSE(table.GetTable().IsInvalid());
+
+    // The in-memory form, loaded while the table was whole, is repaired the same way.
+    AddKeys(table, {"bb"});
+    table.GetIndex()->CreateInMem();
+    ASSERT_EQ(::truncate(path.c_str(), 4 * 15), 0);
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "b"), std::vector<int>{1});
+    table.GetIndex()->DeleteInMem();
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 TEST(SortedIndex, MalformedOrWronglyOrderedFilesAreRebuilt)
@@ -153,6 +186,34 @@ TEST(SortedIndex, MalformedOrWronglyOrderedFilesAreRebuilt)
         table.GetAt(r).Delete();
     table.GetIndex()->Rebuild();
     EXPECT_TRUE(ReadFileBytes(path + ".IDX").empty());
+}
+
+// A key change moves the record's entry to its new place in one move; another object on
+// the same file, which shares the file's mapping, sees each change at once.
+TEST(SortedIndex, KeyChangesMoveTheEntryAndEveryObjectOnTheFileSeesThem)
+{
+    CTestFolder folder;
+    const std::string path = folder / "K.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    CKeyTable<CExactIndex> other(path, false);
+    AddKeys(table, {"b", "d", "f", "h"});
+    struct Case {
+        int record;
+        const char* key;
+        std::vector<int32_t> entries;
+    };
+    const Case cases[] = {
+        {0, "g", {1, 2, 0, 3}},  // b to g: towards the end
+        {3, "a", {3, 1, 2, 0}},  // h to a: to the front
+        {2, "e", {3, 1, 2, 0}},  // f to e: the same place
+        {1, "z", {3, 2, 0, 1}},  // d to z: to the end
+    };
+    for (const Case& c : cases) {
+        table.GetAt(c.record).SetKey(1, c.key);
+        EXPECT_EQ(Entries(path + ".IDX"), c.entries) << c.key;
+        EXPECT_EQ(Find(*other.GetIndex().Get(), c.key), std::vector<int>{c.record}) << c.key;
+    }
+    EXPECT_TRUE(other.GetIndex()->Verify());
 }
 
 TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
@@ -217,6 +278,14 @@ public:
         CSSIndexCore::Insert(record);
         FlagFromAnotherThread();
     }
+    void ChangeKey(int record, const std::function<void()>& writeKey)
+    {
+        CSSIndexCore::ChangeKey(record, [&] {
+            writeKey();
+            FlagFromAnotherThread();
+        });
+        FlagFromAnotherThread();
+    }
 
 private:
     static void FlagFromAnotherThread()
@@ -245,7 +314,7 @@ TEST(SortedIndex, WorkerChangeFlaggedHalfwayStillReachesTheIndexWhole)
             ValidateAll(tableMutex);
         };
         g_flagBetweenSteps = true;
-        EXPECT_NO_THROW(table.GetAt(0).SetKey(1, "e"));  // flagged between leaving the index and the new key
+        EXPECT_NO_THROW(table.GetAt(0).SetKey(1, "e"));  // flagged between the new key and its entry's move
         expectModifiedOnNextCall();
         g_flagBetweenSteps = true;
         int added = -1;

@@ -260,16 +260,74 @@ TEST(TableFile, FileWithoutVersionIsVersion512AndEmptyUpgradeTakesTheNewLayout)
     EXPECT_EQ(ReadFileBytes(empty).size(), 26u);
 }
 
-TEST(TableFile, FileWhoseLengthOnlyFitsTheNewLayoutIsRefused)
+// A power cut during an append to an older table left part of a third record; the length
+// (52) happens to fit two records of the new layout (26 each) as well.
+TEST(TableFile, OlderTableWithAPartLastRecordOpensAndLosesOnlyThatPart)
 {
     CTestFolder folder;
     const std::string path = folder / "U.CST";
-    WriteFileBytes(path, std::vector<uint8_t>(2 * 26, 'N'));
+    const std::vector<uint8_t> partThird = FromHex("4e 70 61 72 74 00 00 00 00 00 00 00");
+    const std::vector<uint8_t> file =
+        Concat({OldLayoutRecord('N', "alpha", 7, -1), OldLayoutRecord('Y', "beta", 8, -1), partThird});
+    WriteFileBytes(path, file);
     WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
+    {
+        CSTable readOnly;
+        ASSERT_TRUE(readOnly.Open(path, kUpgradeSchema, true, false));
+        EXPECT_EQ(readOnly.GetRecordCount(), 2);
+        EXPECT_EQ(readOnly.GetString(1), "alpha");
+    }
+    EXPECT_EQ(ReadFileBytes(path), file);  // a read-only open leaves the file alone
+
     CSTable table;
-    EXPECT_FALSE(table.Open(path, kUpgradeSchema, false, true));
-    EXPECT_EQ(GetLastPlatformError(), 1392u);
-    EXPECT_EQ(ReadFileBytes(path).size(), 52u);
+    ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+    ASSERT_EQ(table.GetRecordCount(), 2);
+    EXPECT_EQ(ReadFileBytes(path).size(), 2u * 26);
+    table.SetCurrent(0);
+    EXPECT_EQ(table.GetString(1), "alpha");
+    EXPECT_EQ(table.GetString(3), "7");
+    table.SetCurrent(1);
+    EXPECT_TRUE(table.IsDeleted());
+}
+
+TEST(TableFile, VersionFileShorterThanFourBytesIsTheEndOfFileError)
+{
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    WriteFileBytes(path, TextAndCounterRecord('N', "a", 1));
+    WriteFileBytes(path + ".ver", FromHex("00 20"));
+    CSTable table;
+    try {
+        table.Open(path, kTextAndCounter, false, true);
+        FAIL() << "opened";
+    } catch (const CVekException& e) {
+        EXPECT_NE(e.GetMessage().find("stable(892)"), std::string::npos) << e.GetMessage();
+        EXPECT_EQ(e.GetCode(), Platform::kErrorHandleEof);
+    }
+}
+
+// The highest number was handed out to a row that is deleted: the upgrade keeps it.
+TEST(TableFile, UpgradeKeepsTheNumbersOfDeletedRows)
+{
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteFileBytes(path, Concat({OldLayoutRecord('N', "alpha", 5, -1), OldLayoutRecord('Y', "beta", 9, -1),
+                                 OldLayoutRecord('N', "gamma", 6, -1)}));
+    WriteFileBytes(path + ".ver", FromHex("00 07 00 00"));
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+        ASSERT_EQ(table.GetVersion(), kTableVersionCurrent);
+        table.SetCurrent(2);
+        EXPECT_EQ(table.GetString(3), "6");
+        table.Append();
+        EXPECT_EQ(table.GetString(3), "10");
+    }
+    CSTable reopened;
+    ASSERT_TRUE(reopened.Open(path, kUpgradeSchema, false, true));
+    reopened.Append();
+    EXPECT_EQ(reopened.GetString(3), "11");
 }
 
 TEST(TableFile, ShortReadGivesEmptyValuesAndFlagsTheTable)

@@ -4,6 +4,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "StoreTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -71,6 +72,65 @@ TEST(TypedTable, TwoObjectsOnOneFileNeverHandOutTheSameNumber)
     EXPECT_EQ(gui.GetAt(gui.Add()).GetNumber(), 11);
     CRuleTable late(path, false);
     EXPECT_EQ(late.GetAt(late.Add()).GetNumber(), 12);
+}
+
+// The highest number went with a packed-away row; a table object opened afterwards, while
+// another still holds the file, counts on from it all the same.
+TEST(TypedTable, LaterOpenerNeverReusesTheNumberOfAPackedAwayRow)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    CRuleTable gui(path, false);
+    for (int i = 0; i < 3; ++i)
+        gui.Add();
+    gui.GetAt(2).Delete();
+    EXPECT_EQ(gui.Pack(), 1);
+    CRuleTable late(path, false);
+    EXPECT_EQ(late.GetAt(late.Add()).GetNumber(), 4);
+    EXPECT_EQ(gui.GetAt(gui.Add()).GetNumber(), 5);
+}
+
+// A cursor on the last row, kept while a pack takes a row away: its record is past the
+// new end, and writing through it must not grow the table with a zero-filled live row.
+TEST(TypedTable, CursorKeptAcrossAPackNeverWritesPastTheEnd)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    CRuleTable table(path, false);
+    for (int i = 0; i < 3; ++i)
+        table.Add();
+    CRuleRow last = table.GetAt(2);
+    table.GetAt(0).Delete();
+    ASSERT_EQ(table.Pack(), 1);
+    const std::vector<uint8_t> records = ReadFileBytes(path);
+    const std::vector<uint8_t> memos = ReadFileBytes(path + ".dat1");
+    const std::vector<std::function<void()>> writes = {
+        [&] { last.SetString(1, "renamed"); },
+        [&] { last.SetString(3, "a memo"); },
+        [&] { last.SetInt(2, 7); },
+        [&] { last.Delete(); },
+    };
+    for (size_t i = 0; i < writes.size(); ++i) {
+        try {
+            writes[i]();
+            ADD_FAILURE() << "write " << i << " accepted";
+        } catch (const CVekException& e) {
+            EXPECT_NE(e.GetMessage().find("Invalid arguments have been passed to the function."), std::string::npos)
+                << e.GetMessage();
+        }
+    }
+    EXPECT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(ReadFileBytes(path), records);
+    EXPECT_EQ(ReadFileBytes(path + ".dat1"), memos);
+
+    // Another object empties the file: a cursor that wrote before may not write again.
+    CRuleRow first = table.GetAt(0);
+    first.SetString(1, "written");
+    CRuleTable other(path, false);
+    other.RemoveAll();
+    EXPECT_THROW(first.SetString(1, "again"), CVekException);
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_TRUE(ReadFileBytes(path).empty());
 }
 
 TEST(TypedTable, AnotherObjectWorksOnThePackedFileAfterAPack)

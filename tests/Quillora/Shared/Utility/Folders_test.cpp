@@ -54,6 +54,19 @@ TEST_F(FoldersTest, CreateFolderTreeThatCannotSucceedThrows) {
   EXPECT_NE(GetLastErrorText().find("Disk full?"), std::string::npos);
 }
 
+TEST_F(FoldersTest, CreateFolderTreeWhoseSecondTryFailsThrows) {
+  // The first try finds the parent missing; once it is made, the second try fails for
+  // another reason (a name too long for the file system), which must not pass for success.
+  const std::string tooLong = (base_ / "missing" / std::string(300, 'x')).string();
+  try {
+    CreateFolderTree(tooLong);
+    FAIL() << "no exception";
+  } catch (const CVekException& e) {
+    EXPECT_EQ(e.GetMessage(), "Failed to create the directory \"" + tooLong + "\". Disk full?");
+  }
+  EXPECT_TRUE(fs::is_directory(base_ / "missing"));
+}
+
 TEST_F(FoldersTest, DeleteFolderTreeRemovesLinksButNeverWhatTheyPointAt) {
   const fs::path outside = base_ / "outside";
   fs::create_directories(outside / "keep");
