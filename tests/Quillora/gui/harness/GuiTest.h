@@ -1,0 +1,35 @@
+// What GUI tests share: the one application object of the test program, waiting for
+// events, screenshots, and a check that no dialog was left for the fall-back hook.
+//
+// The test program's main (GuiTestMain.cpp) points HOME and the XDG folders at a fresh
+// temporary folder, starts one CGuiApp for all the program's tests, and registers a
+// fall-back modal-dialog hook: a dialog that no wxTEST_DIALOG expects is answered with
+// Cancel and fails the running test, so a test never hangs on a box. A wxWidgets assertion
+// fails the running test as well.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class wxWindow;
+
+namespace gui_test {
+
+// The temporary folder that HOME and the XDG folders are in.
+const std::filesystem::path& TempRoot();
+
+// Dispatches pending events (and idle work) for about the given time.
+void Pump(int milliseconds = 50);
+
+// Dispatches events until done() answers true or the time is up; answers done().
+bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
+
+// Writes the window's picture, as shown on the screen, to build/screenshots/<name>.png
+// and answers the path. For review only; tests never compare pixels of it.
+std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
+
+// Sends the button's click event, as a click would.
+void Click(wxWindow* button);
+
+}  // namespace gui_test
