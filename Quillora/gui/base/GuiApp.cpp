@@ -22,9 +22,9 @@ int CGuiApp::OnExit() {
   return wxApp::OnExit();
 }
 
-void CGuiApp::HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const {
+void CGuiApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const {
   try {
-    wxApp::HandleEvent(handler, func, event);
+    wxApp::CallEventHandler(handler, functor, event);
   } catch (...) {
     try {
       ReportCurrentException();

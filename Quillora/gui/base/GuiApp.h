@@ -30,7 +30,8 @@ class CGuiApp : public wxApp {
   bool OnInit() override;
   int OnExit() override;
 
-  void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
+  // Every event handler, bound or in a table, runs through here.
+  void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
 
   void ExitMainLoop() override;
 

@@ -4,6 +4,8 @@
 // a window finds its controls by the same number everywhere. The standard commands and
 // dialog buttons are the toolkit's own ids, which give them their stock labels, Enter and
 // Esc handling and mnemonics; StandardWindowId maps a number to the id a window uses.
+// A window id must lie below 32767: the program's own command numbers from 32768 on
+// name menu and tool-bar commands only, never a window.
 #pragma once
 
 #include <wx/defs.h>

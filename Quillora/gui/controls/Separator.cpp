@@ -8,19 +8,19 @@
 
 namespace {
 
-// Two pixels: shadow on the top (and left) side, highlight on the bottom (and right).
+// The outline of rect, one pixel wide: shadow on the top and left sides, highlight on
+// the bottom and right. Filled one-pixel strips, not lines, so every back end puts the
+// pixels exactly where they belong.
 void DrawEtchedRectangle(wxDC& dc, const wxRect& rect) {
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
   const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
   const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
-  const int right = rect.GetRight();
-  const int bottom = rect.GetBottom();
-  dc.SetPen(wxPen(shadow));
-  dc.DrawLine(rect.GetLeft(), rect.GetTop(), right, rect.GetTop());
-  dc.DrawLine(rect.GetLeft(), rect.GetTop(), rect.GetLeft(), bottom);
-  dc.SetPen(wxPen(highlight));
-  dc.DrawLine(rect.GetLeft(), bottom, right + 1, bottom);
-  dc.DrawLine(right, rect.GetTop(), right, bottom);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(shadow));
+  dc.DrawRectangle(rect.x, rect.y, rect.width - 1, 1);
+  dc.DrawRectangle(rect.x, rect.y, 1, rect.height - 1);
+  dc.SetBrush(wxBrush(highlight));
+  dc.DrawRectangle(rect.x, rect.GetBottom(), rect.width, 1);
+  dc.DrawRectangle(rect.GetRight(), rect.y, 1, rect.height);
   dc.SetPen(wxNullPen);
   dc.SetBrush(wxNullBrush);
 }
@@ -78,8 +78,9 @@ void CSeparator::Draw(wxDC& dc, const wxSize& size) const {
     captionRect = wxRect(x, 0, extent.x, std::min(extent.y, h));
     dc.DrawText(caption, x, 0);
   }
-  // The line runs over the full width except where the caption is.
-  const wxRect line(0, h / 2, w, 2);
+  // The line runs over the full width except where the caption is, through the middle;
+  // a control 2 pixels high shows both its rows rather than losing the lower one.
+  const wxRect line(0, std::min(h / 2, std::max(h - 2, 0)), w, 2);
   if (captionRect.IsEmpty()) {
     DrawEtchedRectangle(dc, line);
     return;

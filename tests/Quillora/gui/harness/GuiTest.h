@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
 class wxWindow;
 
@@ -31,5 +35,23 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
 
 // Sends the button's click event, as a click would.
 void Click(wxWindow* button);
+
+// A wxTEST_DIALOG expectation of a message box that lets the test look at the box (its
+// text, caption and style) and answers it with the given button id (wxID_YES, ...).
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+ public:
+  using Inspect = std::function<void(wxMessageDialog& box)>;
+  ExpectMessageBox(int answer, Inspect inspect) : m_answer(answer), m_inspect(std::move(inspect)) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* box) const override {
+    if (m_inspect) m_inspect(*box);
+    return m_answer;
+  }
+
+ private:
+  int m_answer;
+  Inspect m_inspect;
+};
 
 }  // namespace gui_test
