@@ -30,7 +30,9 @@ function(quillora_gui_folder_tests prefix)
     target_include_directories(quillora_gui_test_main PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_definitions(quillora_gui_test_main PRIVATE
       QUILLORA_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
-    target_link_libraries(quillora_gui_test_main PRIVATE quillora_warnings
+    # The harness reads the screen straight from the X server.
+    pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+    target_link_libraries(quillora_gui_test_main PRIVATE quillora_warnings PkgConfig::X11
       PUBLIC quillora_gui_base quillora_wx GTest::gtest GTest::gmock)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

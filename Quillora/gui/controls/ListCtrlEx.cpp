@@ -38,8 +38,7 @@ CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, long style, const wxSt
 
 bool CListCtrlEx::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
   if (!wxListCtrl::Create(parent, id, pos, size, style)) return false;
-  // The items are painted by an inner window below the header; the hint goes there. An
-  // empty list paints nothing of its own, so the hint is all that window shows.
+  // The items are painted by an inner window below the header; the hint goes there.
   GetItemsWindow()->Bind(wxEVT_PAINT, &CListCtrlEx::OnItemsPaint, this);
   return true;
 }
@@ -94,10 +93,10 @@ void CListCtrlEx::DrawEmptyText(wxDC& dc) const {
 }
 
 void CListCtrlEx::OnItemsPaint(wxPaintEvent& event) {
-  if (GetItemCount() > 0) {
-    event.Skip();  // the control paints its items
-    return;
-  }
+  // The control's own painting always runs as well (it keeps its state in order there);
+  // with no items it draws nothing over the hint.
+  event.Skip();
+  if (GetItemCount() > 0) return;
   wxPaintDC dc(GetItemsWindow());
   DrawEmptyText(dc);
 }

@@ -200,9 +200,15 @@ CWaitDialogWindowView& TheView() {
   return *view;
 }
 
+// At most this many rounds of idle work a pump: a window that asks for idle time again
+// and again must not keep the operation from going on.
+constexpr int kMaxIdleRounds = 100;
+
 bool PumpGuiThread() {
   if (!wxIsMainThread() || wxTheApp == nullptr) return false;
   wxTheApp->Yield(true);
+  for (int round = 0; round < kMaxIdleRounds && wxTheApp->ProcessIdle(); ++round) {
+  }
   CGuiApp* app = GetGuiApp();
   return app != nullptr && app->TakeQuitRequest();
 }

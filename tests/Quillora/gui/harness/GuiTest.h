@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -28,6 +29,9 @@ void Pump(int milliseconds = 50);
 
 // Dispatches events until done() answers true or the time is up; answers done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
+
+// What the screen shows of the window now (after its pending drawing).
+wxImage CaptureScreen(wxWindow* window);
 
 // Writes the window's picture, as shown on the screen, to build/screenshots/<name>.png
 // and answers the path. For review only; tests never compare pixels of it.

@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -59,10 +60,20 @@ void MakePrivateHome() {
 
 const std::filesystem::path& TempRoot() { return g_root; }
 
+namespace {
+
+// Pending events, then the idle work (controls that lay out or repaint on idle).
+void DispatchOnce() {
+  wxTheApp->Yield(true);
+  wxTheApp->ProcessIdle();
+}
+
+}  // namespace
+
 void Pump(int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   do {
-    wxTheApp->Yield(true);
+    DispatchOnce();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < end);
 }
@@ -71,27 +82,47 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return done();
-    wxTheApp->Yield(true);
+    DispatchOnce();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
 }
 
-std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {
-  window->Raise();
-  window->Update();
+wxImage CaptureScreen(wxWindow* window) {
   Pump(150);  // the X server draws what the toolkit sent
   const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.GetSize());
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  wxImage image(rect.width, rect.height, true);
+  // A connection of our own reads the server's pixels as they are now (a screen device
+  // context of the toolkit keeps answering with what the screen showed at its first use).
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    ADD_FAILURE() << "the X server cannot be reached";
+    return image;
   }
+  XImage* pixels = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y,
+                             static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+  if (pixels == nullptr) {
+    ADD_FAILURE() << "the screen cannot be read";
+  } else {
+    for (int y = 0; y < rect.height; ++y) {
+      for (int x = 0; x < rect.width; ++x) {
+        const unsigned long pixel = XGetPixel(pixels, x, y);  // 24-bit TrueColor, as Xvfb's screen
+        image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+      }
+    }
+    XDestroyImage(pixels);
+  }
+  XCloseDisplay(display);
+  return image;
+}
+
+std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {
+  window->Raise();
+  const wxImage image = CaptureScreen(window);
   const std::filesystem::path folder = QUILLORA_SCREENSHOT_DIR;
   std::filesystem::create_directories(folder);
   const std::filesystem::path path = folder / (name + ".png");
-  EXPECT_TRUE(bitmap.SaveFile(path.string(), wxBITMAP_TYPE_PNG)) << path;
+  EXPECT_TRUE(image.SaveFile(path.string(), wxBITMAP_TYPE_PNG)) << path;
   return path;
 }
 
