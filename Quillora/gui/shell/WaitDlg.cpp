@@ -93,7 +93,7 @@ void CWaitDlg::AddMessage(const wxString& text, int level) {
   const long item = m_actions->InsertItem(m_actions->GetItemCount(), indented, kImageRunning);
   m_actions->EnsureVisible(item);
   FitColumn();
-  m_progressText->SetLabel(text);
+  m_progressText->SetLabelText(text);  // an '&' in the text is shown, not a mnemonic
 }
 
 void CWaitDlg::MarkLastMessageDone() {
