@@ -1,6 +1,8 @@
 // Property sheet and wizard base: page activation, validation and saving rules.
 #include "Quillora/gui/base/PropertySheet.h"
 
+#include <algorithm>
+
 #include <wx/notebook.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
@@ -41,7 +43,14 @@ void CPropertySheet::EnsureBook() {
     m_book = new wxNotebook(this, wxID_ANY);
     m_book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
       if (event.GetEventObject() != m_book) return event.Skip();
-      if (!LeaveActivePage()) event.Veto();
+      if (LeaveActivePage()) return;
+      event.Veto();
+      // GTK may have switched the page already in spite of the veto: put it back once the
+      // switch is over, without asking any page again.
+      const int stay = event.GetOldSelection();
+      CallAfter([this, stay] {
+        if (stay >= 0 && GetActiveIndex() != stay) m_book->ChangeSelection(static_cast<size_t>(stay));
+      });
     });
     m_book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
       if (event.GetEventObject() != m_book) return event.Skip();
@@ -95,6 +104,13 @@ void CPropertySheet::Build() {
     return page != nullptr ? page->GetHelpId() : 0u;
   });
 
+  if (!m_wizard) {
+    // GTK's tabs scroll rather than ask for room: make the book wide enough to show every
+    // tab's title whole (the text plus the tab's own padding).
+    int tabsWidth = 0;
+    for (const CPropertyPage* page : m_pages) tabsWidth += m_book->GetTextExtent(page->GetTitle()).x + FromDIP(48);
+    m_book->SetMinSize(wxSize(std::max(tabsWidth, m_book->GetBestSize().x), -1));
+  }
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(m_book, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(7));
   top->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(7));

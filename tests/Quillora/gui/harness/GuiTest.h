@@ -58,4 +58,19 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
   Inspect m_inspect;
 };
 
+// A wxTEST_DIALOG expectation of one of our dialogs of class T: run(dialog) works it as
+// the user would and answers what ShowModal returns.
+template <class T>
+class ExpectModal : public wxExpectModalBase<T, ExpectModal<T>> {
+ public:
+  using Run = std::function<int(T& dialog)>;
+  explicit ExpectModal(Run run) : m_run(std::move(run)) {}
+
+ protected:
+  int OnInvoked(T* dialog) const override { return m_run(*dialog); }
+
+ private:
+  Run m_run;
+};
+
 }  // namespace gui_test
