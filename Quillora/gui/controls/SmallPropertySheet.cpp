@@ -1,6 +1,7 @@
 // Property sheet fitted to its active page.
 #include "Quillora/gui/controls/SmallPropertySheet.h"
 
+#include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
 CSmallPropertySheet::CSmallPropertySheet(const wxString& caption, wxWindow* parent, size_t selectPage)
@@ -14,8 +15,10 @@ void CSmallPropertySheet::OnBuilt() {
   m_fitDelta = area - best;
   if (m_fitDelta.x == 0 && m_fitDelta.y == 0) return;
   wxWindowUpdateLocker noRepaint(this);
-  // The sizer keeps the book filling the sheet and the buttons at its right edge, so
-  // changing the sheet's size changes the page area and moves the buttons alike.
-  SetSize(GetSize() - m_fitDelta);
+  // The book would keep the room of its largest page: it is given the new size itself,
+  // and the sheet is fitted around it again. The sizer keeps the buttons at the sheet's
+  // right edge, so they move with it.
+  GetBook()->SetMinSize(GetBook()->GetSize() - m_fitDelta);
+  GetSizer()->Fit(this);
   Layout();
 }
