@@ -44,8 +44,9 @@ function(quillora_gui_folder_tests prefix)
     target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} quillora_gui_test_main)
     # One CTest test per executable: one X server and one wxApp for all its cases. The
     # time-out ends a test that hangs in spite of the harness's fall-back dialog hook.
+    # WebKit draws into the X window itself (not off-screen), so screenshots show pages.
     add_test(NAME ${name} COMMAND ${QUILLORA_XVFB_RUN} -a $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "gui;${name}" TIMEOUT 120
-      ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/Quillora/gui/harness/lsan.supp:print_suppressions=0")
+      ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};WEBKIT_DISABLE_COMPOSITING_MODE=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/Quillora/gui/harness/lsan.supp:print_suppressions=0")
   endforeach()
 endfunction()
