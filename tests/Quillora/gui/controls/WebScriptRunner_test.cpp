@@ -150,7 +150,11 @@ TEST_F(HtmlEditingTest, CallsDuringAScriptAreQueuedAndGetTheirOwnResults) {
   int wrong = 0;
   int next = 0;
   wxTimer timer;
+  // A bounded number of calls: on a slow machine the ticks would otherwise queue scripts
+  // faster than they run.
+  constexpr int kCalls = 40;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (next >= kCalls) return;
     const int n = next++;
     if (runner_->IsBusy()) ++madeWhileBusy;
     runner_->Run(wxString::Format("%d * 3", n), [&, n](bool ok, const wxString& result) {
