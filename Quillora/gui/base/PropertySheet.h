@@ -87,8 +87,8 @@ class CPropertySheet : public wxDialog {
   void SetWizardMode();
   bool IsWizardMode() const { return m_wizard; }
 
-  // The sheet does not own the page objects' memory rules beyond the toolkit's: a page
-  // becomes a child window of the sheet and is destroyed with it.
+  // The page (made with new) becomes a child window of the sheet's book and is destroyed
+  // with the sheet.
   void AddPage(CPropertyPage* page);
 
   // Lays out buttons and pages and activates the first page; ShowModal builds by itself.

@@ -11,6 +11,9 @@
 // closes. A progress range of 0 shows an endless animation. Closing the outermost level
 // fills the bar, enables again the window it disabled and destroys the window.
 //
+// The parent a scope passes (void* in the headless layer) is a wxWindow*; without one the
+// dialog belongs to the program's active top-level window, else its main window.
+//
 // InstallWaitDialog makes every CWaitScope of the program show this window and makes
 // IsWaitCancelled pump the GUI thread's events: on the GUI thread it dispatches every
 // pending event and the idle work and answers true once after a quit request

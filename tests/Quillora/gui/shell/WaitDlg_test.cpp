@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/hooks/WaitDialog.h"
@@ -80,6 +81,20 @@ TEST_F(WaitDlgTest, NestedLevelsAddIndentedLinesAndTickThemOnTheWayOut) {
   }
   EXPECT_EQ(GetWaitDlg(), nullptr);
   EXPECT_TRUE(frame_->IsEnabled());  // enabled again, also when given as parent
+}
+
+TEST_F(WaitDlgTest, ClosingTheOutermostLevelFillsTheBarFirst) {
+  CWaitScope scope;
+  scope.Show("Repairing", frame_, 50, WAIT_PROGRESS_EVERY_LEVEL);
+  scope.StepProgress(7);
+  // A top-level window is deleted at the next idle time: it can still be read just after.
+  wxWeakRef<CWaitDlg> closed(GetWaitDlg());
+  scope.Hide();
+  ASSERT_TRUE(closed.get() != nullptr);
+  EXPECT_FALSE(closed->IsShown());
+  EXPECT_EQ(closed->GetGauge()->GetValue(), 50);
+  gui_test::Pump(50);
+  EXPECT_TRUE(closed.get() == nullptr);
 }
 
 TEST_F(WaitDlgTest, InnermostModeResetsTheRangeAndIgnoresOuterSteps) {
