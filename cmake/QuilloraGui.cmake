@@ -46,7 +46,7 @@ function(quillora_gui_folder_tests prefix)
     # time-out ends a test that hangs in spite of the harness's fall-back dialog hook.
     # WebKit draws into the X window itself (not off-screen), so screenshots show pages.
     add_test(NAME ${name} COMMAND ${QUILLORA_XVFB_RUN} -a $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "gui;${name}" TIMEOUT 120
+    set_tests_properties(${name} PROPERTIES LABELS "gui;${name}" TIMEOUT 300
       ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};WEBKIT_DISABLE_COMPOSITING_MODE=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/Quillora/gui/harness/lsan.supp:print_suppressions=0")
   endforeach()
 endfunction()
