@@ -60,7 +60,8 @@ void CListCtrlEx::SelectItem(long item) {
 }
 
 wxWindow* CListCtrlEx::GetItemsWindow() const {
-  // The generic control (the one GTK uses) keeps its items in m_mainWin.
+  // The generic control (the one GTK uses) keeps its items in m_mainWin, whose class is
+  // private to the toolkit but derives from wxWindow alone, so the pointer is the window's.
   return reinterpret_cast<wxWindow*>(m_mainWin);
 }
 
