@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Platform/StringTable.h"
+
 namespace {
 
 struct Dialog {
@@ -64,6 +66,10 @@ int ShowWaitDialog(const std::string& text, void* parent, int range, int mode) {
   return level;
 }
 
+int ShowWaitDialogResource(uint32_t stringId, void* parent, int range, int mode) {
+  return ShowWaitDialog(Platform::LoadResourceString(stringId), parent, range, mode);
+}
+
 void HideWaitDialog() {
   Dialog& dialog = TheDialog();
   std::lock_guard<std::recursive_mutex> guard(dialog.lock);
@@ -122,6 +128,10 @@ bool CWaitScope::Show(const std::string& text, void* parent, int range, int mode
   m_level = ShowWaitDialog(text, parent, range, mode);
   m_shown = true;
   return true;
+}
+
+bool CWaitScope::ShowResource(uint32_t stringId, void* parent, int range, int mode, bool onlyIfNoneShown) {
+  return Show(Platform::LoadResourceString(stringId), parent, range, mode, onlyIfNoneShown);
 }
 
 void CWaitScope::StepProgress(int n) {

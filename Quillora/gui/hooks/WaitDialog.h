@@ -11,11 +11,12 @@
 // innermost level moves it.
 //
 // IsWaitCancelled runs the pump (installed by the GUI: on the GUI thread it dispatches
-// pending paint and idle work, with input disabled; elsewhere it does nothing) and answers
+// pending events and idle work; elsewhere it does nothing) and answers
 // whether a quit arrived or the shown dialog's stop request is set. Callers run it once per
 // record only to keep the window responsive.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ void SetWaitPump(std::function<bool()> pump);
 // The dialog's own operations, as the scopes use them.
 // Adds a line at the next level (creating the dialog at level 0) and returns that level.
 int ShowWaitDialog(const std::string& text, void* parent, int range, int mode);
+// The same with the string-table text of stringId.
+int ShowWaitDialogResource(uint32_t stringId, void* parent, int range, int mode);
 // Ticks the last line and lowers the nesting; destroys the dialog at 0.
 void HideWaitDialog();
 // Runs the pump; true when a quit message arrived.
@@ -86,6 +89,9 @@ class CWaitScope {
   // nothing when a dialog is already shown. A scope that is shown already is hidden first.
   bool Show(const std::string& text, void* parent = nullptr, int range = 0,
             int mode = WAIT_PROGRESS_EVERY_LEVEL, bool onlyIfNoneShown = false);
+  // Show with the string-table text of stringId.
+  bool ShowResource(uint32_t stringId, void* parent = nullptr, int range = 0,
+                    int mode = WAIT_PROGRESS_EVERY_LEVEL, bool onlyIfNoneShown = false);
   // Moves the bar by n when this scope's level owns it in the dialog's mode.
   void StepProgress(int n);
   void Hide();

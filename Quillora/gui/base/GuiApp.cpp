@@ -1,0 +1,61 @@
+// Application object: log target, message dialogs, exceptions of event handlers.
+#include "Quillora/gui/base/GuiApp.h"
+
+#include <exception>
+
+#include <wx/log.h>
+#include <wx/toplevel.h>
+
+#include "Platform/MessageBox.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/gui/base/MessageDialog.h"
+
+bool CGuiApp::OnInit() {
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  InstallMessageDialogs();
+  return wxApp::OnInit();
+}
+
+int CGuiApp::OnExit() {
+  UninstallMessageDialogs();
+  return wxApp::OnExit();
+}
+
+void CGuiApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const {
+  try {
+    wxApp::CallEventHandler(handler, functor, event);
+  } catch (...) {
+    try {
+      ReportCurrentException();
+    } catch (...) {
+      // Even the box failed (no memory left): the event is dropped, the loop goes on.
+    }
+  }
+}
+
+void CGuiApp::ExitMainLoop() {
+  m_quitRequested = true;
+  wxApp::ExitMainLoop();
+}
+
+wxWindow* GetLastActivePopup() {
+  if (wxWindow* active = wxGetActiveWindow()) {
+    if (wxWindow* top = wxGetTopLevelParent(active); top != nullptr && top->IsShown()) return top;
+  }
+  wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+  return main != nullptr && main->IsShown() ? main : nullptr;
+}
+
+CGuiApp* GetGuiApp() { return dynamic_cast<CGuiApp*>(wxTheApp); }
+
+void ReportCurrentException() {
+  try {
+    throw;
+  } catch (const CException& e) {
+    e.ReportError(Platform::MB_OK | Platform::MB_ICONEXCLAMATION, AFX_IDP_COMMAND_FAILURE);
+  } catch (...) {
+    // Not ours: a fault of the program, reported as such rather than ending it.
+    AppMessageBox(InternalErrorTextHere(), Platform::MB_OK | Platform::MB_ICONERROR);
+  }
+}

@@ -1,0 +1,140 @@
+// CPropertyPage and CPropertySheet: tabbed pages in one dialog, or the same pages as a
+// wizard.
+//
+// A page is a panel that the sheet creates inside its book (CreateControls builds its
+// controls then, so the sheet can size itself to its largest page). The page's life in
+// the sheet:
+// - OnInitPage: once, when the page is first shown; from then on WasShown() is true.
+// - OnSetActive: each time it becomes the active page.
+// - OnKillActive: when it is left (another tab, Next, Back) or the sheet ends with OK or
+//   Finish; answers false to keep the user on it (it shows its own message).
+// - OnOK: saves; OnCancel: the sheet was cancelled.
+// Only pages that were shown validate and save: a page the user never opened keeps what
+// is stored. OK validates every shown page in order and, at the first invalid one,
+// activates it and stays open; when all are valid it saves every shown page and ends
+// with wxID_OK. There is no Apply button: OK applies. Cancel (its button, Esc or the
+// close box) tells each shown page and ends with wxID_CANCEL.
+//
+// In wizard mode (SetWizardMode before the first AddPage) the book has no tabs and the
+// buttons are Back, Next, Finish and Cancel. Next and Back validate the page and ask it
+// for the page to go to (OnWizardNext / OnWizardBack: -1 stays, kDefaultPage goes to the
+// neighbour, any other number goes to that page); Finish validates the page, asks
+// OnWizardFinish, saves every shown page and ends with ID_WIZFINISH. Pages enable these
+// buttons with SetWizardButtons, usually from OnSetActive; the defaults at each
+// activation are Back except on the first page and Next except on the last, Finish on
+// the last.
+//
+// Mnemonics (Alt+letter) of the pages' labels and buttons work inside the sheet, and the
+// Help button and F1 ask for the active page's help identifier.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/panel.h>
+
+class CPropertySheet;
+
+class CPropertyPage : public wxPanel {
+ public:
+  static constexpr int kDefaultPage = -2;
+
+  explicit CPropertyPage(const wxString& title, uint32_t helpId = 0);
+
+  const wxString& GetTitle() const { return m_title; }
+  uint32_t GetHelpId() const { return m_helpId; }
+  bool WasShown() const { return m_shown; }
+  CPropertySheet* GetSheet() const { return m_sheet; }
+
+  virtual void OnInitPage() {}
+  virtual bool OnSetActive() { return true; }
+  virtual bool OnKillActive() { return true; }
+  virtual void OnOK() {}
+  virtual void OnCancel() {}
+  virtual int OnWizardNext() { return kDefaultPage; }
+  virtual int OnWizardBack() { return kDefaultPage; }
+  virtual bool OnWizardFinish() { return true; }
+
+ protected:
+  // Builds the page's controls (with a sizer); called once, when the sheet creates the page.
+  virtual void CreateControls() = 0;
+
+ private:
+  friend class CPropertySheet;
+  void Attach(CPropertySheet* sheet, wxWindow* book);
+  void Activate();
+
+  wxString m_title;
+  uint32_t m_helpId;
+  bool m_shown = false;
+  CPropertySheet* m_sheet = nullptr;
+};
+
+// Wizard button flags for SetWizardButtons.
+inline constexpr int PSWIZB_BACK = 1;
+inline constexpr int PSWIZB_NEXT = 2;
+inline constexpr int PSWIZB_FINISH = 4;
+inline constexpr int PSWIZB_DISABLEDFINISH = 8;
+
+class CPropertySheet : public wxDialog {
+ public:
+  // The window is made at once; pages are added before ShowModal (or Build).
+  CPropertySheet(const wxString& caption, wxWindow* parent, size_t selectPage = 0);
+
+  void SetWizardMode();
+  bool IsWizardMode() const { return m_wizard; }
+
+  // The page (made with new) becomes a child window of the sheet's book and is destroyed
+  // with the sheet.
+  void AddPage(CPropertyPage* page);
+
+  // Lays out buttons and pages and activates the first page; ShowModal builds by itself.
+  void Build();
+  int ShowModal() override;
+
+  size_t GetPageCount() const { return m_pages.size(); }
+  CPropertyPage* GetPage(size_t index) const { return m_pages[index]; }
+  int GetActiveIndex() const;
+  CPropertyPage* GetActivePage() const;
+  // Activates a page as the user would: the active page validates first; false when it
+  // refuses or the index is out of range.
+  bool SetActivePage(size_t index);
+
+  void SetWizardButtons(int flags);
+
+  // What OK, Cancel, Next, Back and Finish do; false when the sheet stays as it is.
+  bool PressOK();
+  void PressCancel();
+  bool PressNext();
+  bool PressBack();
+  bool PressFinish();
+
+  // The page area: the book's client size.
+  wxSize GetPageAreaSize() const;
+  wxBookCtrlBase* GetBook() const { return m_book; }
+
+ protected:
+  // After Build has laid out the sheet and activated the first page.
+  virtual void OnBuilt() {}
+
+ private:
+  void EnsureBook();
+  void ShowPage(size_t index);  // makes index the active page without asking the old one
+  bool LeaveActivePage();
+  bool ValidateShownPages();
+  void SaveShownPages();
+  void EndSheet(int code);
+  bool GoTo(int target, int neighbour);
+
+  bool m_wizard = false;
+  bool m_built = false;
+  size_t m_startPage;
+  wxBookCtrlBase* m_book = nullptr;
+  std::vector<CPropertyPage*> m_pages;
+  wxButton* m_back = nullptr;
+  wxButton* m_next = nullptr;
+  wxButton* m_finish = nullptr;
+};
