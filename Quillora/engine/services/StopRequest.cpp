@@ -15,6 +15,10 @@ bool IsStopRequested() {
          g_exitRequested.load(std::memory_order_acquire);
 }
 
+bool IsServerStopRequested() { return g_serverStopRequested.load(std::memory_order_acquire); }
+
+bool IsExitRequested() { return g_exitRequested.load(std::memory_order_acquire); }
+
 void SetServerStopRequested(bool requested) {
   g_serverStopRequested.store(requested, std::memory_order_release);
 }

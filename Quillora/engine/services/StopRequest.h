@@ -7,6 +7,10 @@
 // Either flag is raised.
 bool IsStopRequested();
 
+// Each flag alone.
+bool IsServerStopRequested();
+bool IsExitRequested();
+
 // The server was made inactive (true) or active again (false).
 void SetServerStopRequested(bool requested);
 // The program is exiting.

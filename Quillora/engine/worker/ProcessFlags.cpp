@@ -1,0 +1,49 @@
+// Process flags and the start and finish bookkeeping of a pass.
+#include "Quillora/engine/worker/ProcessFlags.h"
+
+#include <atomic>
+#include <ctime>
+
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/engine/worker/EngineClock.h"
+
+namespace {
+
+std::atomic<int> g_inProgress{0};
+std::atomic<uint64_t> g_resumeCount{0};
+std::atomic<bool> g_userPassRequest{false};
+
+}  // namespace
+
+int IsProcessingInProgress() { return g_inProgress.load(std::memory_order_acquire); }
+
+int IsInactive() { return IsServerStopRequested() ? 1 : 0; }
+void SetInactive() { SetServerStopRequested(true); }
+void ClearInactive() { SetServerStopRequested(false); }
+
+uint64_t GetResumeCount() { return g_resumeCount.load(std::memory_order_acquire); }
+void NoteUserResume() { g_resumeCount.fetch_add(1, std::memory_order_acq_rel); }
+
+void NoteUserPassRequest() { g_userPassRequest.store(true, std::memory_order_release); }
+bool TakeUserPassRequest() { return g_userPassRequest.exchange(false, std::memory_order_acq_rel); }
+
+void RequestWorkerExit() { SetExitRequested(true); }
+
+void OnProcessingStarted() {
+  WriteEventLog(LOG_INFO, "Processing started (" + GetProductVersionString() + ").\n");
+  g_inProgress.store(1, std::memory_order_release);
+}
+
+void OnProcessingFinished() {
+  WriteEventLog(LOG_INFO, "Processing finished.\n");
+  WriteIntSetting(static_cast<int32_t>(EngineNow()), "Service", "LastCompleted");
+  g_inProgress.store(0, std::memory_order_release);
+}
+
+void OnProcessingFailed() {
+  WriteEventLog(LOG_INFO, "Processing finished. One or more errors or user abort.\n");
+  g_inProgress.store(0, std::memory_order_release);
+}

@@ -1,0 +1,36 @@
+// The three process flags through which the GUI thread steers the worker thread.
+//
+// in-progress: a pass has started and not yet finished (written by the worker only);
+// inactive: the user stopped the server; exit: the program is closing. Each is an atomic
+// word, so either thread reads and writes it without a lock. The inactive and exit flags
+// are the two stop flags of Quillora/engine/services, so IsStopRequested (polled by every
+// long loop of the engine) turns true as soon as either is raised.
+#pragma once
+
+#include <cstdint>
+
+#include "Quillora/engine/services/StopRequest.h"
+
+int IsProcessingInProgress();
+
+int IsInactive();
+void SetInactive();
+void ClearInactive();
+
+// Counts the user's starts of the server (ResumeProcessing), so that the worker can tell
+// whether the user started it while a send-only pass had lifted the inactive flag.
+uint64_t GetResumeCount();
+void NoteUserResume();
+
+// The user asked for a pass now (Send/receive); taking the request clears it.
+void NoteUserPassRequest();
+bool TakeUserPassRequest();
+
+// IsExitRequested() is the exit flag of StopRequest.h.
+void RequestWorkerExit();
+
+// The bookkeeping at the start and the two ends of a pass (log line and in-progress
+// flag); OnProcessingFinished also stores the current time as [Service] LastCompleted.
+void OnProcessingStarted();
+void OnProcessingFinished();
+void OnProcessingFailed();

@@ -1,0 +1,209 @@
+// The processing pass and its steps.
+#include "Quillora/engine/worker/ProcessingPass.h"
+
+#include <mutex>
+#include <string>
+
+#include "Platform/NamedMutex.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/dialup/DialUp.h"
+#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/engine/worker/ProcessFlags.h"
+#include "Quillora/engine/worker/ServerStatus.h"
+#include "Quillora/engine/worker/WorkerStrings.h"
+#include "Quillora/store/TypedTable.h"
+
+namespace {
+
+// Until the autoresponders' store supplies the real steps there is nothing to process.
+class NoAutoresponders : public IPassFunctions {
+ public:
+  int CountAutoresponders() override { return 0; }
+  void GetInAccounts() override {}
+  void GetOutAccounts() override {}
+  bool RemoveUnusedInboxFolders() override { return true; }
+  bool RemoveUnusedOutboxFolders() override { return true; }
+  int ReceiveAll() override { return 1; }
+  int ApplyRules() override { return 1; }
+  int FollowUp() override { return 1; }
+  int CleanUpAll() override { return 1; }
+  int SendAll() override { return 1; }
+};
+
+std::mutex g_factoryLock;
+PassFunctionsFactory g_factory;
+
+std::unique_ptr<IPassFunctions> MakePassFunctions() {
+  PassFunctionsFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(g_factoryLock);
+    factory = g_factory;
+  }
+  std::unique_ptr<IPassFunctions> functions = factory ? factory() : nullptr;
+  if (!functions) functions = std::make_unique<NoAutoresponders>();
+  return functions;
+}
+
+// The in-progress span of one pass. Start raises the flag; Finish does the finish
+// bookkeeping. Left without Finish (an exception from the preparation or from the finish
+// before its bookkeeping), the pass counts as failed: the flag drops, the failure is
+// logged and posted, and LastCompleted keeps its value.
+class PassInProgress {
+ public:
+  PassInProgress() = default;
+  PassInProgress(const PassInProgress&) = delete;
+  PassInProgress& operator=(const PassInProgress&) = delete;
+  ~PassInProgress() {
+    if (!started_) return;
+    OnProcessingFailed();
+    PostServerStatus(ServerStatus::FinishedWithErrors, 0);
+  }
+
+  void Start() {
+    started_ = true;
+    OnProcessingStarted();
+  }
+  void Finish(bool failed) {
+    started_ = false;
+    if (failed) {
+      OnProcessingFailed();
+      PostServerStatus(ServerStatus::FinishedWithErrors, 0);
+    } else {
+      OnProcessingFinished();
+      PostServerStatus(ServerStatus::Finished, 0);
+    }
+  }
+
+ private:
+  bool started_ = false;
+};
+
+void LogStep(const char* text) { WriteEventLog(LOG_DEBUGLVL2, std::string(text)); }
+
+bool PrepareProcessing(IPassFunctions& functions, PassInProgress& pass) {
+  pass.Start();
+  if (ReadIntSetting("Service", "LimitLogSize", 1) != 0) {
+    LogStep("Checking the size of the log. Will trim it if exceeds the max size.\n");
+    TrimEventLog(ReadIntSetting("Service", "MaxLogSize", 1024) * 1024);
+  }
+  LogStep("About to validate the databases.\n");
+  {
+    Platform::NamedMutex tableMutex(kTableMutexName);
+    ValidateAll(tableMutex);
+  }
+  LogStep("About to repair the autoresponders.\n");
+  if (functions.CountAutoresponders() <= 0) {
+    LogStep("No lists to process.\n");
+    return false;
+  }
+  PostServerStatus(ServerStatus::Preparing, 0);
+  LogStep("Preparing for processing.\n");
+  LogStep("Getting in-accounts information.\n");
+  functions.GetInAccounts();
+  if (IsStopRequested()) return false;
+  LogStep("Getting out-accounts information.\n");
+  functions.GetOutAccounts();
+  LogStep("Removing unused folders.\n");
+  if (IsStopRequested()) return false;
+  return functions.RemoveUnusedInboxFolders() && functions.RemoveUnusedOutboxFolders();
+}
+
+struct Step {
+  const char* announcement;
+  ServerStatus status;
+  uint32_t errorFormat;
+  uint32_t databaseChanged;  // 0: the step has no such text
+  int (IPassFunctions::*call)();
+};
+
+constexpr Step ReceiveStep{"About to start receiving.\n", ServerStatus::Receiving, IDS_ERROR_DOWNLOADING, 0,
+                            &IPassFunctions::ReceiveAll};
+constexpr Step ApplyRulesStep{"About to start applying the rules.\n", ServerStatus::ApplyingRules,
+                               IDS_ERROR_PROCESSING_MESSAGE, IDS_DATABASE_CHANGED, &IPassFunctions::ApplyRules};
+constexpr Step FollowUpStep{"About to start following up.\n", ServerStatus::FollowingUp, IDS_ERROR_FOLLOWING_UP,
+                             IDS_DATABASE_CHANGED_FOLLOWING_UP, &IPassFunctions::FollowUp};
+constexpr Step CleanUpStep{"About to start cleaning-up.\n", ServerStatus::CleaningUp,
+                            IDS_ERROR_REMOVING_MESSAGES, 0, &IPassFunctions::CleanUpAll};
+constexpr Step SendStep{"About to start sending.\n", ServerStatus::Sending, IDS_ERROR_SENDING, 0,
+                         &IPassFunctions::SendAll};
+
+// The step's error format filled with text, which is never read as a format.
+std::string StepErrorText(const Step& step, const std::string& text) {
+  const CVekException carrier(text);
+  return FormatExceptionMessage(LoadResourceString(step.errorFormat), &carrier);
+}
+
+// False ends the chain. An exception sets the error flag and lets the chain go on.
+bool RunStep(const Step& step, IPassFunctions& functions, int& error) {
+  LogStep(step.announcement);
+  PostServerStatus(step.status, 0);
+  try {
+    return (functions.*step.call)() != 0;
+  } catch (const CException& e) {
+    error = 1;
+    if (step.databaseChanged != 0 && IsDatabaseInvalidated()) {
+      WriteEventLog(LOG_INFO, LoadResourceString(step.databaseChanged));
+      return true;
+    }
+    // A long message is cut to the 1023 characters a log line takes, never dropped.
+    WriteEventLog(LOG_FATAL, e.GetErrorMessage().empty()
+                                 ? StepErrorText(step, InternalErrorTextHere())
+                                 : FormatExceptionMessage(LoadResourceString(step.errorFormat), &e));
+  } catch (...) {
+    error = 1;
+    WriteEventLog(LOG_FATAL, StepErrorText(step, InternalErrorTextHere()));
+  }
+  return true;
+}
+
+void FinishProcessing(bool failed, PassInProgress& pass) {
+  pass.Finish(failed);
+  if (ReadIntSetting("Connection", "HangUp", 0) != 0) {
+    LogStep("About to hang up.\n");
+    HangUpDialUp();
+  }
+}
+
+}  // namespace
+
+void SetPassFunctionsFactory(PassFunctionsFactory factory) {
+  std::lock_guard<std::mutex> guard(g_factoryLock);
+  g_factory = std::move(factory);
+}
+
+PassOutcome RunProcessingPass(bool sendOnly) {
+  std::unique_ptr<IPassFunctions> functions = MakePassFunctions();
+  PassInProgress pass;
+  int error = 0;
+  bool failed = false;
+  if (PrepareProcessing(*functions, pass)) {
+    bool goOn = sendOnly || RunStep(ReceiveStep, *functions, error);
+    goOn = goOn && RunStep(ApplyRulesStep, *functions, error);
+    if (!sendOnly) {
+      goOn = goOn && RunStep(FollowUpStep, *functions, error);
+      goOn = goOn && RunStep(CleanUpStep, *functions, error);
+    }
+    if (goOn) RunStep(SendStep, *functions, error);
+    failed = error == 1 && !IsStopRequested();
+  }
+  FinishProcessing(failed, pass);
+  return failed ? PassOutcome::FinishedWithErrors : PassOutcome::Finished;
+}
+
+PassOutcome RunSendOncePass() {
+  // Restores the flag and clears the request also when the pass throws, so the request is
+  // not repeated every second.
+  struct Restore {
+    bool wasInactive = IsInactive() != 0;
+    uint64_t resumes = GetResumeCount();
+    ~Restore() {
+      if (wasInactive && GetResumeCount() == resumes) SetInactive();
+      WriteIntSetting(0, "Service", "SendOnce");
+    }
+  } restore;
+  if (restore.wasInactive) ClearInactive();
+  return RunProcessingPass(true);
+}

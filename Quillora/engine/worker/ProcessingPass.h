@@ -1,0 +1,57 @@
+// One processing pass: prepare, receive, apply rules, follow up, clean up, send, finish.
+//
+// The pass owns the order, the status posts, the log lines, the error flag and the
+// finish bookkeeping. What each step does to autoresponders, mailboxes and accounts comes
+// from a pass-functions object, made afresh for every pass by the installed factory and
+// destroyed when the pass ends: it holds the pass's incoming and outgoing account lists,
+// which the preparation fills and the steps receive. A pass function answers nonzero to
+// let the chain go on and 0 to end it (also whenever IsStopRequested turned true while it
+// worked); it may throw, and the step catches it, except CleanUpAll, which catches its own
+// failures and answers 0.
+//
+// Whatever way a pass leaves after "Processing started", the in-progress flag is back to
+// 0: a pass that throws from its preparation or finish is recorded as failed (log line,
+// FinishedWithErrors) with LastCompleted unchanged, and the exception goes on to the
+// worker cycle.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class IPassFunctions {
+ public:
+  virtual ~IPassFunctions() = default;
+  // The rows of the autoresponders' table, read under the table mutex.
+  virtual int CountAutoresponders() = 0;
+  // Fill the pass's incoming / outgoing account lists from the autoresponders.
+  virtual void GetInAccounts() = 0;
+  virtual void GetOutAccounts() = 0;
+  // Remove the mail folders of "Mail/Inbox" / "Mail/Outbox" that no account uses; false
+  // when a stop was requested.
+  virtual bool RemoveUnusedInboxFolders() = 0;
+  virtual bool RemoveUnusedOutboxFolders() = 0;
+  virtual int ReceiveAll() = 0;
+  virtual int ApplyRules() = 0;
+  virtual int FollowUp() = 0;
+  virtual int CleanUpAll() = 0;
+  virtual int SendAll() = 0;
+};
+
+using PassFunctionsFactory = std::function<std::unique_ptr<IPassFunctions>()>;
+
+// Installs the factory of the pass functions; an empty one goes back to the default,
+// which finds no autoresponders (every pass ends with "No lists to process.").
+void SetPassFunctionsFactory(PassFunctionsFactory factory);
+
+enum class PassOutcome {
+  Finished,            // also a pass that ended early; LastCompleted was written
+  FinishedWithErrors,  // a step failed by an exception; LastCompleted unchanged
+};
+
+// One pass; sendOnly runs only the apply-rules and send steps.
+PassOutcome RunProcessingPass(bool sendOnly);
+
+// One send-only pass with the inactive flag lifted for its duration, then [Service]
+// SendOnce := 0. The flag is raised again afterwards only when it was raised before and
+// the user did not start the server meanwhile.
+PassOutcome RunSendOncePass();

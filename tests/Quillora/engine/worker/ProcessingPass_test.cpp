@@ -1,0 +1,223 @@
+// The pass chain with scripted steps: exact status sequences, log lines and LastCompleted
+// for the normal pass, no autoresponders, a stop during receive, exceptions in steps, a
+// failing clean-up, a database changed by another thread, and the send-only pass.
+#include "Quillora/engine/worker/ProcessingPass.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/worker/ProcessControl.h"
+#include "tests/Quillora/engine/worker/EngineFixture.h"
+
+namespace {
+
+using engine_test::EngineTest;
+using Calls = std::vector<std::string>;
+using CodeList = std::vector<int>;
+
+const Calls kFullChain{"receive", "rules", "followup", "cleanup", "send"};
+
+class PassTest : public EngineTest {};
+
+TEST_F(PassTest, NormalPassRunsEveryStepAndRecordsItsEnd) {
+  WriteIntSetting(12345, "Service", "LastCompleted");
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
+  EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 4, 6}));
+  EXPECT_EQ(script_.Calls(), kFullChain);
+  EXPECT_EQ(LastCompleted(), engine_test::g_now);
+  EXPECT_EQ(IsProcessingInProgress(), 0);
+  for (const char* line : {"Processing started (Brandvik Quillora", "About to start receiving.",
+                           "About to start applying the rules.", "About to start following up.",
+                           "About to start cleaning-up.", "About to start sending.", "Processing finished."}) {
+    EXPECT_EQ(CountInLog(line), 1) << line;
+  }
+}
+
+TEST_F(PassTest, NoAutorespondersFinishesWithoutPreparing) {
+  script_.count = [] { return 0; };
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
+  EXPECT_EQ(Codes(), (CodeList{6}));
+  EXPECT_TRUE(script_.Calls().empty());
+  EXPECT_EQ(CountInLog("No lists to process."), 1);
+  EXPECT_EQ(LastCompleted(), engine_test::g_now);
+}
+
+TEST_F(PassTest, StopDuringReceiveEndsTheChainAndFinishesNormally) {
+  // With and without an exception that set the error flag before the stop.
+  for (bool throwFirst : {false, true}) {
+    SCOPED_TRACE(throwFirst);
+    SetServerStopRequested(false);
+    script_.calls.clear();
+    WriteIntSetting(1, "Service", "LastCompleted");
+    script_.receive = [throwFirst] {
+      SetInactive();
+      if (throwFirst) throw CVekException("lost the connection");
+      return 0;
+    };
+    script_.applyRules = [] { return IsStopRequested() ? 0 : 1; };
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
+    EXPECT_EQ(Codes(), throwFirst ? (CodeList{1, 2, 3, 6}) : (CodeList{1, 2, 6}));
+    EXPECT_EQ(LastCompleted(), engine_test::g_now);
+  }
+}
+
+TEST_F(PassTest, AnExceptionInAStepIsLoggedAndTheChainGoesOn) {
+  const struct {
+    const char* name;
+    std::function<int()> fails;
+    std::string line;
+  } cases[] = {
+      {"CVekException", [] () -> int { throw CVekException("server said no"); },
+       "An error occurred while downloading the messages: server said no"},
+      {"other exception", [] () -> int { throw std::runtime_error("x"); },
+       "An error occurred while downloading the messages: ProcessingPass("},
+      {"exception without a message", [] () -> int { throw CVekException(""); },
+       "An internal error has occurred."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(GetEventLogPath());
+    script_.calls.clear();
+    WriteIntSetting(777, "Service", "LastCompleted");
+    script_.receive = c.fails;
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+    EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 4, 8}));
+    EXPECT_EQ(script_.Calls(), kFullChain);
+    EXPECT_EQ(CountInLog(c.line), 1) << LogText();
+    EXPECT_EQ(CountInLog("[FATAL]"), 1);
+    EXPECT_EQ(CountInLog("Processing finished. One or more errors or user abort."), 1);
+    EXPECT_EQ(LastCompleted(), 777);
+    EXPECT_EQ(IsProcessingInProgress(), 0);
+  }
+}
+
+TEST_F(PassTest, ALongErrorTextIsCutNotReplaced) {
+  const std::string longText = "begin" + std::string(3000, 'x');
+  script_.send = [&]() -> int { throw CVekException(longText); };
+  RunProcessingPass(false);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("An error occurred while sending the messages: begin" + std::string(1018, 'x')),
+            std::string::npos);
+  EXPECT_EQ(log.find(std::string(1019, 'x')), std::string::npos);
+  EXPECT_EQ(log.find("internal error"), std::string::npos);
+}
+
+TEST_F(PassTest, AFailingCleanUpEndsTheChainBeforeSendingWithoutALogLine) {
+  script_.cleanUp = [] { return 0; };
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
+  EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 6}));
+  EXPECT_EQ(script_.Calls(), (Calls{"receive", "rules", "followup", "cleanup"}));
+  EXPECT_EQ(CountInLog("[FATAL]"), 0);
+}
+
+class CachedTable : public IValidation {
+ public:
+  CachedTable() { RegisterValidation(this); }
+  ~CachedTable() override { UnregisterValidation(this); }
+  void Reload() override { ++reloads; }
+  int reloads = 0;
+};
+
+TEST_F(PassTest, ADatabaseChangedByAnotherThreadIsNotAFatalError) {
+  RegisterWorkerThread();  // this thread plays the worker
+  CachedTable table;
+  for (const char* step : {"rules", "followup"}) {
+    SCOPED_TRACE(step);
+    std::filesystem::remove(GetEventLogPath());
+    WriteIntSetting(55, "Service", "LastCompleted");
+    auto changedMeanwhile = []() -> int {
+      std::thread([] { InvalidateAll(); }).join();
+      throw CVekException("The database has been modified by another application.");
+    };
+    const std::function<int()> fine = [] { return 1; };
+    const bool inRules = std::string(step) == "rules";
+    script_.applyRules = inRules ? std::function<int()>(changedMeanwhile) : fine;
+    script_.followUp = inRules ? fine : std::function<int()>(changedMeanwhile);
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+    EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 4, 8}));
+    EXPECT_EQ(CountInLog(std::string(step) == "rules" ? "[INFO]        The database has been changed."
+                                                      : "[INFO]        Database changed while following up."),
+              1)
+        << LogText();
+    EXPECT_EQ(CountInLog("[FATAL]"), 0);
+    EXPECT_EQ(LastCompleted(), 55);
+    EXPECT_TRUE(table.IsInvalid());
+  }
+  // The next pass revalidates first.
+  script_.followUp = [] { return 1; };
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
+  EXPECT_FALSE(table.IsInvalid());
+  EXPECT_EQ(table.reloads, 2);
+}
+
+TEST_F(PassTest, SendOnlyPassWhileStoppedLeavesTheServerStopped) {
+  SetInactive();
+  WriteIntSetting(1, "Service", "SendOnce");
+  EXPECT_EQ(RunSendOncePass(), PassOutcome::Finished);
+  EXPECT_EQ(Codes(), (CodeList{1, 3, 4, 6}));
+  EXPECT_EQ(script_.Calls(), (Calls{"rules", "send"}));
+  EXPECT_EQ(IsInactive(), 1);
+  EXPECT_EQ(GetSendOnce(), 0);
+}
+
+TEST_F(PassTest, AStartDuringASendOnlyPassIsKept) {
+  SetInactive();
+  WriteIntSetting(1, "Service", "SendOnce");
+  script_.send = [] {
+    ResumeProcessing();  // the user's Start, on the GUI thread, while the pass sends
+    return 1;
+  };
+  RunSendOncePass();
+  EXPECT_EQ(IsInactive(), 0);
+}
+
+TEST_F(PassTest, ASendOnlyPassThatThrowsStillRestoresTheFlagAndTheRequest) {
+  SetInactive();
+  WriteIntSetting(1, "Service", "SendOnce");
+  script_.getInAccounts = [] { throw CVekException("accounts unreadable"); };
+  EXPECT_THROW(RunSendOncePass(), CVekException);
+  EXPECT_EQ(IsInactive(), 1);
+  EXPECT_EQ(GetSendOnce(), 0);
+}
+
+TEST_F(PassTest, APassThatThrowsAfterStartingClearsItsFlagAndReportsFailure) {
+  WriteIntSetting(99, "Service", "LastCompleted");
+  bool inProgressWhileThrowing = false;
+  script_.getInAccounts = [&] {
+    inProgressWhileThrowing = IsProcessingInProgress() == 1;
+    throw CVekException("accounts unreadable");
+  };
+  EXPECT_THROW(RunProcessingPass(false), CVekException);
+  EXPECT_TRUE(inProgressWhileThrowing);
+  EXPECT_EQ(IsProcessingInProgress(), 0);
+  EXPECT_EQ(Codes(), (CodeList{1, 8}));
+  EXPECT_EQ(LastCompleted(), 99);
+  EXPECT_EQ(CountInLog("Processing finished. One or more errors or user abort."), 1);
+}
+
+TEST_F(PassTest, HangUpFollowsEveryPassWhenAsked) {
+  WriteIntSetting(1, "Connection", "HangUp");
+  script_.count = [] { return 0; };
+  RunProcessingPass(false);
+  RunSendOncePass();
+  EXPECT_EQ(CountInLog("About to hang up."), 2);
+  WriteIntSetting(0, "Connection", "HangUp");
+  RunProcessingPass(false);
+  EXPECT_EQ(CountInLog("About to hang up."), 2);
+}
+
+TEST_F(PassTest, TheLogIsTrimmedAtTheStartOfAPassOnlyWhenAsked) {
+  for (int limit : {0, 1}) {
+    SCOPED_TRACE(limit);
+    { std::ofstream(GetEventLogPath(), std::ios::binary | std::ios::trunc) << std::string(4000, 'z') + "\r\n"; }
+    WriteIntSetting(limit, "Service", "LimitLogSize");
+    WriteIntSetting(1, "Service", "MaxLogSize");  // 1024 bytes
+    script_.count = [] { return 0; };
+    RunProcessingPass(false);
+    EXPECT_EQ(LogText().find(std::string(4000, 'z')) != std::string::npos, limit == 0);
+  }
+}
+
+}  // namespace

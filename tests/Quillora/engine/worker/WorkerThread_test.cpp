@@ -1,0 +1,170 @@
+// The worker thread: cycles and their status, stop and exit within bounds (also during a
+// pass), the pause after a failed pass, exceptions that reach the cycle, and priority.
+#include "Quillora/engine/worker/WorkerThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Platform/ThreadPriority.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/worker/ProcessControl.h"
+#include "Quillora/engine/worker/ServerStatus.h"
+#include "Quillora/gui/hooks/WaitDialog.h"
+#include "tests/Quillora/engine/worker/EngineFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class WorkerTest : public engine_test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SetEngineClock(nullptr);  // the worker runs in real time
+    SetWorkerTimings({5ms, 10, 60s});
+  }
+  void TearDown() override {
+    EndWorkerThread();
+    SetWorkerTimings({});
+    SetWorkerHooks({});
+    EngineTest::TearDown();
+  }
+
+  // Collects posts until one satisfies done or the time is up.
+  template <class Done>
+  bool WaitFor(Done done, std::chrono::milliseconds limit = 20000ms) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      for (const Platform::StatusPost& post : sink_.TakeAll()) seen_.push_back(post.code);
+      if (done()) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  int CountSeen(ServerStatus code) {
+    return static_cast<int>(std::count(seen_.begin(), seen_.end(), static_cast<int>(code)));
+  }
+
+  std::vector<int> seen_;
+};
+
+TEST_F(WorkerTest, ADuePassRunsThenTheWorkerIdlesAndStopsWhenAsked) {
+  WriteIntSetting(0, "Service", "LastCompleted");
+  ASSERT_TRUE(StartWorkerThread());
+  EXPECT_FALSE(StartWorkerThread());  // one worker only
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 3; }));
+  // One pass (the schedule is served), then idle cycles.
+  EXPECT_EQ(std::vector<int>(seen_.begin(), seen_.begin() + 8), (std::vector<int>{1, 2, 3, 14, 5, 4, 6, 7}));
+  EXPECT_EQ(CountSeen(ServerStatus::Finished), 1);
+  StopProcessingAndWait(false);
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Inactive) >= 1; }));
+  const auto start = Clock::now();
+  EXPECT_EQ(EndWorkerThread(), 0u);
+  EXPECT_LT(Clock::now() - start, 1s);
+  WaitFor([] { return false; }, 20ms);
+  EXPECT_EQ(seen_.back(), static_cast<int>(ServerStatus::Stopped));
+}
+
+TEST_F(WorkerTest, StopAndExitDuringAPassReturnWithinBounds) {
+  for (bool exit : {false, true}) {
+    SCOPED_TRACE(exit ? "exit" : "stop");
+    SetServerStopRequested(false);
+    SetExitRequested(false);
+    seen_.clear();
+    WriteIntSetting(0, "Service", "LastCompleted");
+    std::atomic<bool> receiving{false};
+    script_.receive = [&] {
+      receiving = true;
+      while (!IsStopRequested()) std::this_thread::sleep_for(1ms);  // a long download
+      return 0;
+    };
+    ASSERT_TRUE(StartWorkerThread());
+    ASSERT_TRUE(WaitFor([&] { return receiving.load(); }));
+    const auto start = Clock::now();
+    if (exit) {
+      EXPECT_EQ(EndWorkerThread(), 0u);
+    } else {
+      StopProcessingAndWait(true);
+      EXPECT_EQ(IsProcessingInProgress(), 0);
+      EXPECT_EQ(GetWaitDialogState().nesting, 0);
+    }
+    EXPECT_LT(Clock::now() - start, 1s);
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(exit ? ServerStatus::Stopped : ServerStatus::Inactive) >= 1; }));
+    // The stopped pass finished normally.
+    EXPECT_EQ(CountSeen(ServerStatus::Finished), 1);
+    EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 0);
+    EndWorkerThread();
+  }
+}
+
+TEST_F(WorkerTest, AFailedPassIsNotRetriedAtOnceButSendReceiveRetriesIt) {
+  WriteIntSetting(0, "Service", "LastCompleted");
+  std::atomic<int> passes{0};
+  script_.receive = [&]() -> int {
+    ++passes;
+    throw CVekException("server unreachable");
+  };
+  ASSERT_TRUE(StartWorkerThread());
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 6; }, 20s));
+  EXPECT_EQ(passes.load(), 1);  // several due cycles, one pass
+  EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 1);
+  RequestProcessingNow(0);
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::FinishedWithErrors) >= 2; }));
+  EXPECT_EQ(passes.load(), 2);
+}
+
+TEST_F(WorkerTest, AnExceptionFromThePreparationIsLoggedAndTheWorkerGoesOn) {
+  WriteIntSetting(0, "Service", "LastCompleted");
+  script_.getInAccounts = [] { throw CVekException("accounts unreadable"); };
+  ASSERT_TRUE(StartWorkerThread());
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 2; }));
+  EXPECT_EQ(CountInLog("[FATAL]       Aborting: accounts unreadable"), 1) << LogText();
+  EXPECT_EQ(IsProcessingInProgress(), 0);
+  const auto start = Clock::now();
+  StopProcessingAndWait(false);  // returns: the flag is not left raised
+  EXPECT_LT(Clock::now() - start, 1s);
+}
+
+TEST_F(WorkerTest, SendOnceIsServedWhileStoppedAndTheServerStaysStopped) {
+  WriteIntSetting(0, "Service", "LastCompleted");
+  WriteIntSetting(0, "Execution", "AutostartService");  // starts stopped
+  ASSERT_TRUE(StartWorkerThread());
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Inactive) >= 2; }));
+  EXPECT_TRUE(script_.Calls().empty());  // a stopped server does not consult the schedule
+  RequestProcessingNow(1);
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1 && CountSeen(ServerStatus::Inactive) >= 3; }));
+  EXPECT_EQ(script_.Calls(), (std::vector<std::string>{"rules", "send"}));
+  EXPECT_EQ(IsInactive(), 1);
+  EXPECT_EQ(GetSendOnce(), 0);
+}
+
+TEST_F(WorkerTest, TheWorkerRunsAtIdlePriorityAndCallsItsHooks) {
+  WriteIntSetting(0, "Service", "LastCompleted");
+  std::atomic<int> nice{-100};
+  std::atomic<int> senderNice{-100};
+  std::atomic<bool> senderRaised{false};
+  std::atomic<int> opened{0};
+  std::atomic<int> cleared{0};
+  SetWorkerHooks({[&] { ++opened; }, [&] { ++cleared; }});
+  script_.receive = [&] {
+    nice = Platform::GetCurrentThreadNice();
+    // A thread started for sending inherits the idle priority and goes back to normal
+    // where the system allows raising a priority (root, or RLIMIT_NICE).
+    std::thread([&] {
+      senderRaised = Platform::SetCurrentThreadNormalPriority();
+      senderNice = Platform::GetCurrentThreadNice();
+    }).join();
+    return 1;
+  };
+  ASSERT_TRUE(StartWorkerThread());
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 3; }));
+  EXPECT_EQ(nice.load(), Platform::kIdleNice);
+  EXPECT_EQ(senderNice.load(), senderRaised ? Platform::kNormalNice : Platform::kIdleNice);
+  EXPECT_EQ(opened.load(), 1);
+  EXPECT_GE(cleared.load(), 3);
+  EXPECT_EQ(Platform::GetCurrentThreadNice(), 0);  // this thread is untouched
+}
+
+}  // namespace
