@@ -84,18 +84,7 @@ void CFollowUpRecord::Delete()
 
 void CFollowUps::CopyFrom(CFollowUps& other)
 {
-    Platform::NamedMutexLock lock(m_mutex);
-    const int count = GetCount();
-    for (int row = 0; row < count; ++row)
-        Delete(row);
-    RemoveAll();
-    const int otherCount = other.GetCount();
-    for (int row = 0; row < otherCount; ++row) {
-        CFollowUpRecord from = other.GetAt(row);
-        if (from.IsDeleted())
-            continue;
-        GetAt(Add()).CopyFrom(from);
-    }
+    ReplaceRowsByCopies(*this, other);
 }
 
 // ---- CFollowUpItem ----
@@ -148,16 +137,11 @@ void CFollowUpsInMem::Load()
     Platform::NamedMutexLock lock(m_table.GetMutex());
     StoreTrace("### CFollowUpsInMem::Load from %s \n", m_table.GetTable().GetFileName().c_str());
     clear();
-    const int count = m_table.GetCount();
-    for (int row = 0; row < count; ++row) {
-        StorePump();
-        CFollowUpRecord record = m_table.GetAt(row);
-        if (record.IsDeleted())
-            continue;
+    ForEachLiveRow(m_table, [this](CFollowUpRecord& record) {
         CFollowUpItem item;
         item.LoadFrom(record);
         push_back(std::move(item));
-    }
+    });
     StoreTrace("### %i follow-up(s)\n", static_cast<int>(size()));
 }
 
@@ -170,12 +154,7 @@ void CFollowUpsInMem::Save()
                table.GetFileName().c_str());
 
     std::set<std::string> stored;
-    const int rows = m_table.GetCount();
-    for (int row = 0; row < rows; ++row) {
-        CFollowUpRecord record = m_table.GetAt(row);
-        if (!record.IsDeleted())
-            stored.insert(record.GetIdentifier());
-    }
+    ForEachLiveRow(m_table, [&stored](CFollowUpRecord& record) { stored.insert(record.GetIdentifier()); });
 
     // 1. Every item's message. A failure removes the files of items that are new, so
     // that the stored series, still untouched, is all that remains.

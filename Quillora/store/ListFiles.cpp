@@ -8,6 +8,7 @@
 #include "Quillora/store/CustomFields.h"
 #include "Quillora/store/FollowUps.h"
 #include "Quillora/store/Members.h"
+#include "Quillora/store/RowsInPlace.h"
 #include "Quillora/store/Rules.h"
 
 // ---- CMailingLists ----
@@ -85,21 +86,9 @@ void CMailingList::Delete()
     Platform::NamedMutexLock lock(m_mutex);
     // Each emptied file goes from the disk when its table object is released here.
     GetMembers()->RemoveAll();
-    {
-        auto rules = GetRules();
-        const int count = rules->GetCount();
-        for (int index = 0; index < count; ++index)
-            rules->DeleteRule(index);
-        rules->RemoveAll();
-    }
+    DeleteEveryRow(*GetRules());
     GetCustomFields()->RemoveAll();
-    {
-        auto followUps = GetFollowUps();
-        const int count = followUps->GetCount();
-        for (int row = 0; row < count; ++row)
-            followUps->Delete(row);
-        followUps->RemoveAll();
-    }
+    DeleteEveryRow(*GetFollowUps());
     GetActivityLog()->RemoveAll();
     GetMemberCustomFields()->RemoveAll();
     CSSRecord::Delete();

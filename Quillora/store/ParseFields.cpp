@@ -2,7 +2,6 @@
 #include "Quillora/store/ParseFields.h"
 
 #include "Quillora/store/RowsInPlace.h"
-#include "Quillora/store/StoreServices.h"
 
 namespace {
 
@@ -70,14 +69,9 @@ void CParseFieldList::LoadFrom(CParseFields& table)
 {
     Platform::NamedMutexLock lock(table.GetMutex());
     clear();
-    const int count = table.GetCount();
-    for (int row = 0; row < count; ++row) {
-        StorePump();
-        CParseFieldRecord record = table.GetAt(row);
-        if (record.IsDeleted())
-            continue;
+    ForEachLiveRow(table, [this](CParseFieldRecord& record) {
         CParseField field;
         field.LoadFrom(record);
         push_back(std::move(field));
-    }
+    });
 }

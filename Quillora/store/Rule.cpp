@@ -2,6 +2,7 @@
 #include "Quillora/store/Rule.h"
 
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/RowsInPlace.h"
 
 namespace {
 
@@ -115,9 +116,9 @@ void CRule::CheckPatterns()
     m_patternError.clear();
     try {
         if (m_SubjectUseRegex)
-            CheckListPatterns(m_SubjectWords);
+            m_subjectPatterns.CompileAll(m_SubjectWords);
         if (m_BodyUseRegex)
-            CheckListPatterns(m_BodyWords);
+            m_bodyPatterns.CompileAll(m_BodyWords);
         if (m_FromUseRegex)
             m_FromAddresses.CheckPatterns();
         if (m_ToUseRegex)
@@ -223,17 +224,5 @@ void CRuleRecord::CopyFrom(CRuleRecord& source)
 
 void CRules::CopyRulesFrom(CRules& source)
 {
-    Platform::NamedMutexLock lock(m_mutex);
-    const int count = GetCount();
-    for (int index = 0; index < count; ++index)
-        DeleteRule(index);
-    RemoveAll();
-    const int sourceCount = source.GetCount();
-    for (int index = 0; index < sourceCount; ++index) {
-        CRuleRecord from = source.GetAt(index);
-        if (from.IsDeleted())
-            continue;
-        CRuleRecord to = GetAt(AddRuleRecord());
-        to.CopyFrom(from);
-    }
+    ReplaceRowsByCopies(*this, source);
 }

@@ -84,6 +84,14 @@ public:
     // The error of the first list pattern that did not compile at the last load; empty
     // when every pattern compiled.
     const std::string& GetPatternError() const { return m_patternError; }
+    // The compiled pattern of a subject or body word, for rules whose words are regular
+    // expressions; compiled once (at the load) and reused. The index is the caller's to
+    // keep in range.
+    const CRulePattern& GetSubjectPattern(int index) const
+    {
+        return m_subjectPatterns.At(m_SubjectWords, static_cast<size_t>(index));
+    }
+    const CRulePattern& GetBodyPattern(int index) const { return m_bodyPatterns.At(m_BodyWords, static_cast<size_t>(index)); }
 
 private:
     std::string m_Name = kNewRuleName;
@@ -100,6 +108,8 @@ private:
     CAddressesInMem m_SendAddresses;
     CParseFieldList m_ParseFields;
     std::string m_patternError;
+    CPatternCache m_subjectPatterns;
+    CPatternCache m_bodyPatterns;
 
     QUILLORA_RULE_VALUE(int, Enabled, 1)
     QUILLORA_RULE_VALUE(int, SubjectCondition, 0)

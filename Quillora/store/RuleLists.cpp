@@ -5,8 +5,6 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/DataFieldValues.h"
 #include "Quillora/store/RowsInPlace.h"
-#include "Quillora/store/RulePattern.h"
-#include "Quillora/store/StoreServices.h"
 
 namespace {
 
@@ -22,50 +20,19 @@ std::string AsItStands(std::string_view value)
 
 // ---- CAddressesInMem ----
 
-CAddressesInMem& CAddressesInMem::operator=(const CAddressesInMem& other)
-{
-    if (this == &other)
-        return *this;
-    CStringArray::operator=(other);
-    Switch = other.Switch;
-    m_patterns.clear();
-    return *this;
-}
-
-CAddressesInMem::~CAddressesInMem() = default;
-
-const CRulePattern& CAddressesInMem::PatternAt(size_t index) const
-{
-    if (m_patterns.size() != size())
-        m_patterns.resize(size());
-    std::shared_ptr<const CRulePattern>& pattern = m_patterns[index];
-    // The entries are a plain array that callers change freely: a cached pattern serves
-    // only while its entry still has the text it was compiled from.
-    if (!pattern || pattern->GetSource() != (*this)[index])
-        pattern = std::make_shared<const CRulePattern>((*this)[index]);
-    return *pattern;
-}
-
 bool CAddressesInMem::MatchAt(int index, const std::string& address, bool useRegex) const
 {
     if (index < 0 || static_cast<size_t>(index) >= size())
         ThrowInvalidArgumentsError("rulelists", __LINE__);
     const size_t at = static_cast<size_t>(index);
     if (useRegex)
-        return PatternAt(at).MatchesWhole(address);
+        return m_patterns.At(*this, at).MatchesWhole(address);
     return Platform::EqualsNoCase(ExpandEntryFields((*this)[at], AsItStands), address);
 }
 
 void CAddressesInMem::CheckPatterns() const
 {
-    for (size_t i = 0; i < size(); ++i)
-        (void)PatternAt(i);
-}
-
-void CheckListPatterns(const CStringArray& entries)
-{
-    for (const std::string& entry : entries)
-        CRulePattern check(entry);
+    m_patterns.CompileAll(*this);
 }
 
 // ---- list tables ----
@@ -83,14 +50,8 @@ const CSTableColumnDef* CRuleAddressRecord::GetColumns()
 template <class TRecord>
 CStringArray CRuleListTable<TRecord>::Read()
 {
-    Platform::NamedMutexLock lock(this->m_mutex);
     CStringArray entries;
-    const int count = this->GetCount();
-    for (int row = 0; row < count; ++row) {
-        TRecord record = this->GetAt(row);
-        if (!record.IsDeleted())
-            entries.push_back(record.GetText());
-    }
+    ForEachLiveRow(*this, [&entries](TRecord& record) { entries.push_back(record.GetText()); });
     return entries;
 }
 

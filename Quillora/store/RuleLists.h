@@ -7,19 +7,17 @@
 // Rows stand in list order; a deleted row is skipped when a list is read, and a table
 // left without rows is deleted from disk when it is closed.
 //
-// A list is saved in place (SaveListRows): the table is packed, the rows it already has
-// take the new entries, further entries are appended, the rows left over are deleted and
-// the table is packed again. Nothing is emptied first, so a save that fails part-way
-// leaves a readable list.
+// A list is saved in place (Write, RowsInPlace.h): the table is packed, the rows it
+// already has take the new entries, further entries are appended, the rows left over are
+// deleted and the table is packed again. Nothing is emptied first, so a save that fails
+// part-way leaves a readable list.
 #pragma once
 
+#include "Quillora/store/RulePattern.h"
 #include "Quillora/store/TypedTable.h"
 
-#include <memory>
 #include <string>
 #include <vector>
-
-class CRulePattern;
 
 using CStringArray = std::vector<std::string>;
 
@@ -27,13 +25,6 @@ using CStringArray = std::vector<std::string>;
 // regular expression (Perl syntax) when the owning rule's regex switch for the list is on.
 class CAddressesInMem : public CStringArray {
 public:
-    CAddressesInMem() = default;
-    // Copies the entries and the switch; patterns are compiled again by the copy, which
-    // may live on another thread.
-    CAddressesInMem(const CAddressesInMem& other) : CStringArray(other), Switch(other.Switch) {}
-    CAddressesInMem& operator=(const CAddressesInMem& other);
-    ~CAddressesInMem();
-
     // The switch the owning rule stores with the list (From or To condition, forward, or
     // signing of the forwarded copy for the send-to list).
     int Switch = 0;
@@ -47,18 +38,12 @@ public:
     // Compiles every entry as a pattern; throws the error of the first that does not compile.
     void CheckPatterns() const;
 
-    bool operator==(const CAddressesInMem& other) const
-    {
-        return Switch == other.Switch && static_cast<const CStringArray&>(*this) == other;
-    }
+    bool operator==(const CAddressesInMem& other) const = default;
 
 private:
-    const CRulePattern& PatternAt(size_t index) const;
-    mutable std::vector<std::shared_ptr<const CRulePattern>> m_patterns;
+    // Patterns are compiled again by a copy, which may live on another thread.
+    CPatternCache m_patterns;
 };
-
-// Compiles every entry as a pattern; throws the error of the first that does not compile.
-void CheckListPatterns(const CStringArray& entries);
 
 class CRuleWordRecord : public CSSRecord {
 public:

@@ -83,3 +83,21 @@ bool CRulePattern::Search(std::string_view text) const
         ThrowVekException(RegexErrorText(m_source, e.what()), 0);
     }
 }
+
+const CRulePattern& CPatternCache::At(const std::vector<std::string>& entries, size_t index) const
+{
+    if (m_patterns.size() != entries.size())
+        m_patterns.resize(entries.size());
+    std::shared_ptr<const CRulePattern>& pattern = m_patterns[index];
+    // The entries are a plain array that their owner changes freely: a cached pattern
+    // serves only while its entry still has the text it was compiled from.
+    if (!pattern || pattern->GetSource() != entries[index])
+        pattern = std::make_shared<const CRulePattern>(entries[index]);
+    return *pattern;
+}
+
+void CPatternCache::CompileAll(const std::vector<std::string>& entries) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        (void)At(entries, i);
+}

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CRulePattern {
 public:
@@ -35,4 +36,28 @@ private:
     bool m_hasFields;
     std::shared_ptr<const CCompiled> m_compiled;           // of the source with empty values, or the source
     mutable std::shared_ptr<const CCompiled> m_lastExpansion;  // of the last values seen
+};
+
+// The compiled patterns of one list of entries, made as they are first needed and kept
+// while each entry keeps the text it was compiled from. A copy starts empty (it may live
+// on another thread) and every cache compares equal, so a list's owner stays copyable and
+// comparable by its entries alone.
+class CPatternCache {
+public:
+    CPatternCache() = default;
+    CPatternCache(const CPatternCache&) {}
+    CPatternCache& operator=(const CPatternCache&)
+    {
+        m_patterns.clear();
+        return *this;
+    }
+    bool operator==(const CPatternCache&) const { return true; }
+
+    // The pattern of entries[index] (no range check: the caller's).
+    const CRulePattern& At(const std::vector<std::string>& entries, size_t index) const;
+    // Compiles every entry; throws the error of the first that does not compile.
+    void CompileAll(const std::vector<std::string>& entries) const;
+
+private:
+    mutable std::vector<std::shared_ptr<const CRulePattern>> m_patterns;
 };

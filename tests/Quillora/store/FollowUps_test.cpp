@@ -18,10 +18,8 @@ namespace {
 
 std::set<std::string> MessageFiles(const std::string& folder)
 {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".fum")
-            names.insert(entry.path().filename().string());
+    std::set<std::string> names = FilesIn(folder);
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with(".fum"); });
     return names;
 }
 

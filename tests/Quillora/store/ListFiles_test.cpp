@@ -25,14 +25,6 @@
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // A rule with a subject word, a From address, a parse field and a reply message.
 void AddRuleWithFiles(CRules& rules, const std::string& name)
 {

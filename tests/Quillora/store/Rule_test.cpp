@@ -12,14 +12,6 @@
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // A rule with something in every list, parse field and message.
 CRule FullRule(const std::string& name)
 {
@@ -168,13 +160,16 @@ TEST_F(RuleTest, AnInvalidPatternIsReportedWhenTheRuleIsLoaded)
     EXPECT_EQ(loaded.GetName(), "Broken");
 
     row.SetToRegex(0);
+    row.SetSubjectRegex(1);
     loaded.LoadFrom(row);
     EXPECT_EQ(loaded.GetPatternError(), "");
+    EXPECT_TRUE(loaded.GetSubjectPattern(1).Search("please join us"));
+    loaded.GetSubjectWords()[1] = "^leave$";  // an edited word is compiled again
+    EXPECT_FALSE(loaded.GetSubjectPattern(1).Search("please join us"));
 }
 
 TEST_F(RuleTest, DeletingRulesLeavesNoCompanionFile)
 {
-    const std::set<std::string> empty = FilesIn(folder_.Path());
     CRuleRecord bare = NewRow();
     bare.Delete();
     EXPECT_TRUE(bare.IsDeleted());
