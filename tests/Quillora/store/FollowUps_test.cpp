@@ -79,6 +79,12 @@ TEST_F(FollowUpsTest, NewRowHasAFreshGuidAndNoMessageFile)
     EXPECT_EQ(row.GetMessageFilePath(), folder_ / ("7.FLU." + row.GetIdentifier() + ".fum"));
     EXPECT_FALSE(FileExists(row.GetMessageFilePath()));
     EXPECT_EQ(row.GetMessageTemplate()->GetMessage().GetSubject(), "");
+
+    // An item saved into the row names the file by its own identifier.
+    const CFollowUpItem item = Item("saved", 12);
+    item.SaveTo(row);
+    EXPECT_EQ(row.GetIdentifier(), item.GetIdentifier());
+    EXPECT_EQ(row.GetMessageTemplate()->GetMessage().GetSubject(), "Subject of saved");
 }
 
 TEST_F(FollowUpsTest, DeletingTheMiddleItemKeepsTheOthersIdentifiersAndFiles)
