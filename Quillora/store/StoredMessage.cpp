@@ -24,7 +24,6 @@ void CStoredMessageFile::Save()
     if (m_readOnly)
         ThrowVekException("Internal error: Attempt to save readonly CMessageTemplate instance.", 0);
     Platform::NamedMutexLock lock(m_mutex);
-    StoreFaultPoint("message file save");
     if (!m_message.SaveToFile(m_path))
         ThrowVekException(GetLastErrorText(), GetLastPlatformError());
 }
@@ -41,5 +40,6 @@ void CStoredMessageFile::Delete()
 void StoreMessageInTemplate(const CMimeMessage& message, CStoredMessageFile& stored)
 {
     stored.GetMessage().Parse(message.ToString());
+    StoreFaultPoint("message file save");
     stored.Save();
 }
