@@ -2,6 +2,7 @@
 #include "Quillora/store/DataFieldValues.h"
 
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -56,16 +57,21 @@ std::string ExpandEntryFields(std::string_view text, const std::function<std::st
 
 std::string QuoteAsPatternLiteral(std::string_view value)
 {
-    // A backslash before a character that is neither a letter nor a digit makes it a
-    // literal in the Perl syntax; letters and digits stand for themselves. The group keeps
-    // a quantifier that follows the placeholder applying to the whole value, and an empty
-    // value still compiles where a quantifier follows.
+    // Every byte that is not a letter or digit of ASCII is written as a hexadecimal
+    // escape: a backslash alone is not enough, as "\<" and "\>" are word boundaries to
+    // the regular-expression library. Letters, digits and bytes above ASCII stand for
+    // themselves. The group keeps a quantifier that follows the placeholder applying to
+    // the whole value, and an empty value still compiles where a quantifier follows.
     std::string quoted = "(?:";
     for (char c : value) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && !std::isalnum(byte))
-            quoted.push_back('\\');
-        quoted.push_back(c);
+        if (byte < 0x80 && !std::isalnum(byte)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x{%02X}", byte);
+            quoted += escape;
+        } else {
+            quoted.push_back(c);
+        }
     }
     quoted.push_back(')');
     return quoted;

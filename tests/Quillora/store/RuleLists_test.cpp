@@ -73,7 +73,8 @@ TEST(AddressesInMem, InvalidPatternAndIndex)
 TEST(AddressesInMem, DataFieldValuesMatchAsLiterals)
 {
     // The value comes from received mail and holds pattern syntax.
-    DataFieldsInstalled fields({{"Original-Subject", "a.b+(c"}, {"Domain", "example.org"}});
+    DataFieldsInstalled fields(
+        {{"Original-Subject", "a.b+(c"}, {"Domain", "example.org"}, {"Name", "<Anna>\\"}});
     CAddressesInMem list;
     list.push_back("$(Original-Subject)");
     list.push_back(".*@$(Domain)");
@@ -84,6 +85,9 @@ TEST(AddressesInMem, DataFieldValuesMatchAsLiterals)
     EXPECT_TRUE(list.MatchAt(1, "anna@example.org", true));
     EXPECT_FALSE(list.MatchAt(1, "anna@exampleXorg", true));  // the dot of the value is a dot
     EXPECT_TRUE(list.MatchAt(2, "xy", true));                 // a field without a value is empty
+    list.push_back("$(Name)");  // "\<" and "\>" escaped by a backslash alone would be word boundaries
+    EXPECT_TRUE(list.MatchAt(3, "<Anna>\\", true));
+    EXPECT_FALSE(list.MatchAt(3, "Anna\\", true));
     EXPECT_NO_THROW(list.CheckPatterns());
 }
 
