@@ -6,45 +6,10 @@
 #include "Quillora/engine/services/RepairListRules.h"
 #include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/CustomFields.h"
+#include "Quillora/store/FollowUps.h"
 #include "Quillora/store/Members.h"
-
-#include <mutex>
-
-namespace {
-
-std::mutex g_fileSetLock;
-std::shared_ptr<IListFileSet> g_rulesFiles;
-std::shared_ptr<IListFileSet> g_followUpFiles;
-
-std::shared_ptr<IListFileSet> Installed(const std::shared_ptr<IListFileSet>& slot)
-{
-    std::lock_guard<std::mutex> guard(g_fileSetLock);
-    return slot;
-}
-
-std::shared_ptr<IListFileSet> RulesFiles()
-{
-    return Installed(g_rulesFiles);
-}
-
-std::shared_ptr<IListFileSet> FollowUpFiles()
-{
-    return Installed(g_followUpFiles);
-}
-
-}  // namespace
-
-void SetListRulesFiles(std::shared_ptr<IListFileSet> files)
-{
-    std::lock_guard<std::mutex> guard(g_fileSetLock);
-    g_rulesFiles = std::move(files);
-}
-
-void SetListFollowUpFiles(std::shared_ptr<IListFileSet> files)
-{
-    std::lock_guard<std::mutex> guard(g_fileSetLock);
-    g_followUpFiles = std::move(files);
-}
+#include "Quillora/store/RowsInPlace.h"
+#include "Quillora/store/Rules.h"
 
 // ---- CMailingLists ----
 
@@ -93,15 +58,23 @@ std::unique_ptr<CMemberCustomFields> CMailingList::GetMemberCustomFields()
     return std::make_unique<CMemberCustomFields>(GetFilePath("MCF"), m_table->IsReadOnly());
 }
 
+std::unique_ptr<CRules> CMailingList::GetRules()
+{
+    return std::make_unique<CRules>(GetFilePath(kRulesFileExtension), m_table->IsReadOnly());
+}
+
+std::unique_ptr<CFollowUps> CMailingList::GetFollowUps()
+{
+    return std::make_unique<CFollowUps>(GetFilePath(kFollowUpsFileExtension), m_table->IsReadOnly());
+}
+
 void CMailingList::Initialize()
 {
     Platform::NamedMutexLock lock(m_mutex);
     GetMembers();
-    if (auto rules = RulesFiles())
-        rules->Open(*this);
+    GetRules();
     GetCustomFields();
-    if (auto followUps = FollowUpFiles())
-        followUps->Open(*this);
+    GetFollowUps();
     GetActivityLog();
     // Also gives an empty names table its row of default names.
     GetMemberCustomFields();
@@ -113,11 +86,9 @@ void CMailingList::Delete()
     Platform::NamedMutexLock lock(m_mutex);
     // Each emptied file goes from the disk when its table object is released here.
     GetMembers()->RemoveAll();
-    if (auto rules = RulesFiles())
-        rules->Delete(*this);
+    DeleteEveryRow(*GetRules());
     GetCustomFields()->RemoveAll();
-    if (auto followUps = FollowUpFiles())
-        followUps->Delete(*this);
+    DeleteEveryRow(*GetFollowUps());
     GetActivityLog()->RemoveAll();
     GetMemberCustomFields()->RemoveAll();
     CSSRecord::Delete();
@@ -164,10 +135,8 @@ void CMailingList::CopyFrom(CMailingList& source)
     SetMaxMessagesPerConnection(source.GetMaxMessagesPerConnection());
 
     GetMembers()->CopyFrom(*source.GetMembers());
-    if (auto rules = RulesFiles())
-        rules->CopyFrom(*this, source);
+    GetRules()->CopyRulesFrom(*source.GetRules());
     GetCustomFields()->CopyFrom(*source.GetCustomFields());
-    if (auto followUps = FollowUpFiles())
-        followUps->CopyFrom(*this, source);
+    GetFollowUps()->CopyFrom(*source.GetFollowUps());
     GetMemberCustomFields()->CopyFrom(*source.GetMemberCustomFields());
 }

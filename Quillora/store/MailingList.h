@@ -27,6 +27,8 @@ class CMembers;
 class CCustomFields;
 class CActivityLog;
 class CMemberCustomFields;
+class CRules;
+class CFollowUps;
 
 inline constexpr const char* kNewListName = "Enter a name for this autoresponder";
 inline constexpr const char* kInvalidSmtpConnections = "Invalid number of simultaneous SMTP connections.";
@@ -151,6 +153,8 @@ public:
     std::unique_ptr<CCustomFields> GetCustomFields();
     std::unique_ptr<CActivityLog> GetActivityLog();
     std::unique_ptr<CMemberCustomFields> GetMemberCustomFields();
+    std::unique_ptr<CRules> GetRules();
+    std::unique_ptr<CFollowUps> GetFollowUps();
     // Creates or upgrades every file, then restores the built-in rules (RepairListRules).
     void Initialize();
     // Empties every file (each disappears when released) and marks the row deleted.

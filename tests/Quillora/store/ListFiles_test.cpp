@@ -10,7 +10,9 @@
 #include "Quillora/engine/services/RepairListRules.h"
 #include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/CustomFields.h"
+#include "Quillora/store/FollowUps.h"
 #include "Quillora/store/Members.h"
+#include "Quillora/store/Rule.h"
 #include "Quillora/store/StoreStartup.h"
 #include "StoreTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -23,42 +25,34 @@
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string& folder)
+// A rule with a subject word, a From address, a parse field and a reply message.
+void AddRuleWithFiles(CRules& rules, const std::string& name)
 {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
+    CRule rule;
+    rule.SetName(name);
+    rule.GetSubjectWords().push_back("join");
+    rule.GetFromAddresses().push_back("a@x.org");
+    rule.GetParseFields().push_back(CParseField{"Order", 1, "Order (\\d+)", "$1", "", 1});
+    rule.GetReplyMessage().SetSubject("Welcome");
+    CRuleRecord row = rules.GetAt(rules.AddRuleRecord());
+    rule.SaveAllTo(row);
 }
 
-// Stands in for the rules: one file "%u.RUL" of one row per autoresponder, and the order
-// in which the calls came.
-class CFakeRuleFiles : public IListFileSet {
-public:
-    void Open(CMailingList& list) override
-    {
-        calls.push_back("open " + std::to_string(list.GetId()));
-        if (!FileExists(list.GetFilePath("RUL")))
-            WriteFileBytes(list.GetFilePath("RUL"), {'r'});
-    }
-    void Delete(CMailingList& list) override
-    {
-        calls.push_back("delete " + std::to_string(list.GetId()));
-        std::filesystem::remove(list.GetFilePath("RUL"));
-    }
-    void CopyFrom(CMailingList& target, CMailingList& source) override
-    {
-        calls.push_back("copy " + std::to_string(source.GetId()) + " to " + std::to_string(target.GetId()));
-        WriteFileBytes(target.GetFilePath("RUL"), ReadFileBytes(source.GetFilePath("RUL")));
-    }
-    std::vector<std::string> calls;
-};
+void AddFollowUpWithMessage(CFollowUps& table, const std::string& name)
+{
+    CFollowUpsInMem series(table);
+    CFollowUpItem item;
+    item.SetName(name);
+    item.SetIntervalHours(24);
+    item.GetMessage().SetSubject(name);
+    series.push_back(item);
+    series.Save();
+}
 
 class ListFilesTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        SetListRulesFiles(nullptr);
         SetRepairListRules({});
     }
     CTestFolder folder_;
@@ -79,8 +73,6 @@ TEST_F(ListFilesTest, FindByGuidIsExactAndSkipsDeletedRows)
 
 TEST_F(ListFilesTest, InitializeCreatesEveryFileAndRepairsTheRulesLast)
 {
-    auto rules = std::make_shared<CFakeRuleFiles>();
-    SetListRulesFiles(rules);
     CMailingList list = lists_.GetAt(lists_.Add());
     std::vector<std::string> seenByRepair;
     SetRepairListRules([&](CMailingList& repaired) {
@@ -95,15 +87,25 @@ TEST_F(ListFilesTest, InitializeCreatesEveryFileAndRepairsTheRulesLast)
     record[1] = 'F';
     WriteFileBytes(folder_ / "1.CFD", record);
     WriteFileBytes(folder_ / "1.CFD.ver", {0x00, 0x06, 0x00, 0x00});
+    // An old rules file restored from an archive: one rule of version 0x700.
+    std::vector<uint8_t> rule(1 + 4 + 43 * 2 + 257 + 3 * 129 + 5, '0');
+    rule[0] = 'N';
+    rule[1] = 7;
+    rule[2] = rule[3] = rule[4] = 0;
+    WriteFileBytes(folder_ / "1.RUL", rule);
+    WriteFileBytes(folder_ / "1.RUL.ver", {0x00, 0x07, 0x00, 0x00});
     list.Initialize();
-    EXPECT_EQ(rules->calls, std::vector<std::string>{"open 1"});
     // The tables left empty are gone again when released (an empty table file is deleted
     // on close); the names table keeps its row, the old file is upgraded.
     for (const char* name : {"1.MCF", "1.MCF.ver", "1.RUL", "1.CFD"})
         EXPECT_TRUE(FileExists(folder_ / name)) << name;
-    for (const char* name : {"1.MBR", "1.ACL"})
+    for (const char* name : {"1.MBR", "1.ACL", "1.FLU"})
         EXPECT_FALSE(FileExists(folder_ / name)) << name;
     EXPECT_EQ(Hex(ReadFileBytes(folder_ / "1.CFD.ver")), "00 20 00 00");
+    // The upgraded rule has the columns of later versions, empty.
+    EXPECT_EQ(Hex(ReadFileBytes(folder_ / "1.RUL.ver")), "00 20 00 00");
+    EXPECT_EQ(list.GetRules()->GetAt(0).GetRuleId(), 7u);
+    EXPECT_EQ(list.GetRules()->GetAt(0).GetSubjectTemplate(), "");
     EXPECT_TRUE(list.GetCustomFields()->GetAt(0).IsFixedValue());
     // The repair ran after the names table had its row.
     EXPECT_NE(std::find(seenByRepair.begin(), seenByRepair.end(), "1.MCF"), seenByRepair.end());
@@ -118,8 +120,6 @@ TEST_F(ListFilesTest, InitializeCreatesEveryFileAndRepairsTheRulesLast)
 
 TEST_F(ListFilesTest, DeleteLeavesNoneOfItsFiles)
 {
-    auto rules = std::make_shared<CFakeRuleFiles>();
-    SetListRulesFiles(rules);
     CMailingList keep = lists_.GetAt(lists_.Add());
     keep.Initialize();
     keep.GetMembers()->Add("keep@x.org", "");
@@ -134,6 +134,8 @@ TEST_F(ListFilesTest, DeleteLeavesNoneOfItsFiles)
         CActivityLog log = *list.GetActivityLog();
         log.GetAt(log.Add()).SetAddress("a@x.org");
         list.GetMemberCustomFields()->SetFieldName(0, "Company");
+        AddRuleWithFiles(*list.GetRules(), "Subscribe");
+        AddFollowUpWithMessage(*list.GetFollowUps(), "Day one");
     }
     EXPECT_TRUE(FileExists(folder_ / "2.MBR.dat1"));
     EXPECT_TRUE(FileExists(folder_ / "2.MBR.IDX"));
@@ -142,14 +144,11 @@ TEST_F(ListFilesTest, DeleteLeavesNoneOfItsFiles)
     EXPECT_EQ(FilesIn(folder_.Path()), before);
     EXPECT_TRUE(list.IsDeleted());
     EXPECT_EQ(lists_.GetCount(), 2);
-    EXPECT_EQ(rules->calls.back(), "delete 2");
     EXPECT_EQ(keep.GetMembers()->FindByEmail("keep@x.org"), 0);
 }
 
 TEST_F(ListFilesTest, CopyFromCopiesSettingsAndEveryFileButTheLog)
 {
-    auto rules = std::make_shared<CFakeRuleFiles>();
-    SetListRulesFiles(rules);
     CMailingList source = lists_.GetAt(lists_.Add());
     source.Initialize();
     source.SetName("Source");
@@ -173,6 +172,8 @@ TEST_F(ListFilesTest, CopyFromCopiesSettingsAndEveryFileButTheLog)
         auto log = source.GetActivityLog();
         log->Add();
         source.GetMemberCustomFields()->SetFieldName(10, "Colour");
+        AddRuleWithFiles(*source.GetRules(), "Subscribe");
+        AddFollowUpWithMessage(*source.GetFollowUps(), "Day one");
     }
 
     CMailingList copy = lists_.GetAt(lists_.Add());
@@ -198,8 +199,24 @@ TEST_F(ListFilesTest, CopyFromCopiesSettingsAndEveryFileButTheLog)
     EXPECT_EQ(copy.GetCustomFields()->GetAt(0).GetName(), "Order");
     EXPECT_EQ(copy.GetActivityLog()->GetCount(), 0);
     EXPECT_EQ(copy.GetMemberCustomFields()->GetFieldName(10), "Colour");
-    EXPECT_EQ(rules->calls.back(), "copy 1 to 2");
-    EXPECT_TRUE(FileExists(copy.GetFilePath("RUL")));
+    {
+        auto rules = copy.GetRules();
+        ASSERT_EQ(rules->GetCount(), 1);
+        CRule rule;
+        CRuleRecord row = rules->GetAt(0);
+        rule.LoadFrom(row);
+        EXPECT_EQ(rule.GetName(), "Subscribe");
+        EXPECT_EQ(rule.GetSubjectWords(), CStringArray{"join"});
+        EXPECT_EQ(rule.GetReplyMessage().GetSubject(), "Welcome");
+        EXPECT_TRUE(FileExists(copy.GetFilePath("RUL") + ".1.rte"));
+        CFollowUps followUps = *copy.GetFollowUps();
+        CFollowUpsInMem series(followUps);
+        series.Load();
+        ASSERT_EQ(series.size(), 1u);
+        EXPECT_EQ(series[0].GetName(), "Day one");
+        EXPECT_EQ(series[0].GetMessage().GetSubject(), "Day one");
+        EXPECT_NE(series[0].GetIdentifier(), source.GetFollowUps()->GetAt(0).GetIdentifier());
+    }
 
     // Changing the copy's password leaves the source's alone.
     copy.SetSmtpPassword("another long password that needs a reference too");
