@@ -5,6 +5,7 @@
 // nothing refers to, and its initialiser with it.
 #include "Quillora/Shared/SendDaemon/MessageSender.h"
 #include "Quillora/Shared/SendDaemon/NullMessageSender.h"
+#include "Quillora/Shared/SendDaemon/SmtpMessageSender2.h"
 #include "Quillora/Shared/Utility/LastError.h"
 
 namespace SendDaemon {
@@ -49,6 +50,7 @@ CSenderFactory& GetSenderFactory() {
   static CSenderFactory* factory = [] {
     auto* made = new CSenderFactory;  // never freed: senders may be made until the process ends
     RegisterNullMessageSender(*made);
+    RegisterSmtpMessageSender2(*made);
     return made;
   }();
   return *factory;
