@@ -3,6 +3,7 @@
 // The senders of this library register when the registry is first used rather than from
 // static initialisers in their own files: a static library leaves out an object file that
 // nothing refers to, and its initialiser with it.
+#include "Quillora/Shared/SendDaemon/DirectMessageSender.h"
 #include "Quillora/Shared/SendDaemon/MessageSender.h"
 #include "Quillora/Shared/SendDaemon/NullMessageSender.h"
 #include "Quillora/Shared/SendDaemon/SmtpMessageSender2.h"
@@ -51,6 +52,7 @@ CSenderFactory& GetSenderFactory() {
     auto* made = new CSenderFactory;  // never freed: senders may be made until the process ends
     RegisterNullMessageSender(*made);
     RegisterSmtpMessageSender2(*made);
+    RegisterDirectMessageSender(*made);
     return made;
   }();
   return *factory;

@@ -35,12 +35,12 @@ inline unsigned FreePort(int type = SOCK_STREAM) {
   return ntohs(address.sin_port);
 }
 
-inline bool PortAnswers(unsigned port) {
+inline bool PortAnswers(unsigned port, const std::string& host = "127.0.0.1") {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
   const bool answers = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return answers;
@@ -90,10 +90,10 @@ class Process {
 };
 
 // Waits up to 30 seconds (a loaded machine) for the port; false when the process died.
-inline bool WaitForPort(const Process& process, unsigned port) {
+inline bool WaitForPort(const Process& process, unsigned port, const std::string& host = "127.0.0.1") {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (PortAnswers(port)) return true;
+    if (PortAnswers(port, host)) return true;
     if (!process.Running()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -125,19 +125,21 @@ inline std::vector<fs::path> FilesIn(const fs::path& folder) {
   return files;
 }
 
-// postfix's smtp-sink with its options, dumping each message into its own file.
+// postfix's smtp-sink with its options, dumping each message into its own file; on a free
+// port of 127.0.0.1 unless told an address and port.
 class SmtpSink {
  public:
-  explicit SmtpSink(const std::vector<std::string>& options = {}, const std::string& name = "sink")
-      : m_folder(MakeFolder(name)), m_port(FreePort()) {
+  explicit SmtpSink(const std::vector<std::string>& options = {}, const std::string& name = "sink",
+                    const std::string& host = "127.0.0.1", unsigned port = 0)
+      : m_folder(MakeFolder(name)), m_port(port != 0 ? port : FreePort()) {
     std::vector<std::string> argv{"/usr/sbin/smtp-sink"};
     if (::geteuid() == 0) argv.insert(argv.end(), {"-u", "nobody"});
     argv.insert(argv.end(), options.begin(), options.end());
     fs::create_directories(m_folder / "dump");
     ::chmod((m_folder / "dump").c_str(), 0777);
-    argv.insert(argv.end(), {"-d", (m_folder / "dump").string() + "/%M.", "127.0.0.1:" + std::to_string(m_port), "50"});
+    argv.insert(argv.end(), {"-d", (m_folder / "dump").string() + "/%M.", host + ":" + std::to_string(m_port), "50"});
     m_process.Start(argv, (m_folder / "sink.log").string());
-    m_ready = WaitForPort(m_process, m_port);
+    m_ready = WaitForPort(m_process, m_port, host);
   }
   ~SmtpSink() {
     m_process.Stop();
