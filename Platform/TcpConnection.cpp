@@ -20,20 +20,6 @@ constexpr std::chrono::milliseconds kSlice{50};
 
 }  // namespace
 
-std::string DescribeConnectionError(ConnectionError error) {
-  switch (error) {
-    case ConnectionError::None: return "No error";
-    case ConnectionError::Resolve: return "Unable to resolve the host name";
-    case ConnectionError::Connect: return "Unable to connect to the server";
-    case ConnectionError::TimedOut: return "Timed out";
-    case ConnectionError::Closed: return "The server closed the connection";
-    case ConnectionError::LineTooLong: return "The server sent a line that is too long";
-    case ConnectionError::Cancelled: return "Operation cancelled";
-    case ConnectionError::Io: return "Network error";
-  }
-  return "Network error";
-}
-
 TcpConnection::~TcpConnection() { Close(); }
 
 void TcpConnection::Close() {

@@ -19,9 +19,6 @@ namespace Platform {
 
 enum class ConnectionError { None, Resolve, Connect, TimedOut, Closed, LineTooLong, Cancelled, Io };
 
-// A readable text for the error ("Operation cancelled", "Timed out", ...).
-std::string DescribeConnectionError(ConnectionError error);
-
 class TcpConnection {
  public:
   // Called between poll slices while a wait lasts.

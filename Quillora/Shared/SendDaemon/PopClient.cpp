@@ -66,15 +66,7 @@ bool CPopClient::Fail(unsigned error) {
 }
 
 bool CPopClient::FailFromConnection() {
-  switch (m_connection.GetLastError()) {
-    case Platform::ConnectionError::Resolve: return Fail(kErrorResolve);
-    case Platform::ConnectionError::Connect: return Fail(kErrorConnect);
-    case Platform::ConnectionError::TimedOut: return Fail(kErrorTimedOut);
-    case Platform::ConnectionError::Closed: return Fail(kErrorClosed);
-    case Platform::ConnectionError::LineTooLong: return Fail(kErrorLineTooLong);
-    case Platform::ConnectionError::Cancelled: return Fail(kErrorCancelled);
-    default: return Fail(kErrorNetwork);
-  }
+  return Fail(SendDaemon::MailClientErrorFromConnection(m_connection.GetLastError()));
 }
 
 bool CPopClient::ReadStatus() {
@@ -84,14 +76,14 @@ bool CPopClient::ReadStatus() {
   std::string_view text;
   if (!SendDaemon::ParsePopStatus(line, m_lastOk, text)) {
     m_lastReply = line;
-    return Fail(kErrorBadReply);
+    return Fail(SendDaemon::kErrorBadReply);
   }
   m_lastReply = line;
-  return m_lastOk || Fail(kErrorRefused);
+  return m_lastOk || Fail(SendDaemon::kErrorRefused);
 }
 
 bool CPopClient::Command(const std::string& line, const std::string& traced) {
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   Trace("C: ", traced);
   if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
   return ReadStatus();
@@ -105,7 +97,7 @@ bool CPopClient::ReadMultiLine(std::string& text, size_t maxBytes) {
     if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, m_timeout)) return FailFromConnection();
     std::string_view content;
     if (!SendDaemon::UnstuffPopLine(line, content)) return true;
-    if (text.size() + content.size() + 1 > maxBytes || ++lines > maxBytes / 2) return Fail(kErrorTooLarge);
+    if (text.size() + content.size() + 1 > maxBytes || ++lines > maxBytes / 2) return Fail(SendDaemon::kErrorTooLarge);
     text.append(content);
     text += '\n';
   }
@@ -133,7 +125,7 @@ bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeou
   }
   m_greeting = m_lastReply;
   m_hClient = g_nextHandle.fetch_add(1);
-  m_lastError = kErrorNone;
+  m_lastError = SendDaemon::kErrorNone;
   return true;
 }
 
@@ -141,10 +133,10 @@ bool CPopClient::Login(const std::string& user, const std::string& password, int
   char line[512];
   std::snprintf(line, sizeof line, "CPopClient::Login (%s, %d) - m_hClient = %d", user.c_str(), method, m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   if (method == kLoginApop) {
     const std::string timestamp = SendDaemon::FindApopTimestamp(m_greeting);
-    if (timestamp.empty()) return Fail(kErrorNoApop);
+    if (timestamp.empty()) return Fail(SendDaemon::kErrorNoApop);
     return Command("APOP " + user + " " + ApopDigest(timestamp, password), "APOP " + user + " ********");
   }
   return Command("USER " + user, "USER " + user) && Command("PASS " + password, "PASS ********");
@@ -157,14 +149,14 @@ bool CPopClient::EnableTrace(const std::string& traceFile, unsigned flags) {
   DebugLine(line);
   if (m_trace.is_open()) m_trace.close();
   m_trace.open(traceFile, std::ios::app | std::ios::binary);
-  return m_trace.is_open() || Fail(kErrorFile);
+  return m_trace.is_open() || Fail(SendDaemon::kErrorFile);
 }
 
 bool CPopClient::RegisterEvent(unsigned event, EventCallback callback, void* parameter) {
   char line[128];
   std::snprintf(line, sizeof line, "CPopClient::RegisterEvent (%u) - m_hClient = %d", event, m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   m_callbacks[event] = {callback, parameter};
   return true;
 }
@@ -205,24 +197,7 @@ int CPopClient::GetErrorString(unsigned code, std::string& text) {
   char line[64];
   std::snprintf(line, sizeof line, "CPopClient::GetErrorString (%u)", code);
   DebugLine(line);
-  static const char* const kTexts[] = {
-      "",
-      "Unable to resolve the host name",
-      "Unable to connect to the server",
-      "Timed out",
-      "The server closed the connection",
-      "The server sent a line that is too long",
-      "Operation cancelled",
-      "Network error",
-      "Not connected to a server",
-      "The server sent a malformed reply",
-      "The server refused the command",
-      "The server does not offer APOP",
-      "The server's answer is too large",
-      "The server does not support UIDL",
-      "Unable to write the message file",
-  };
-  text = code < std::size(kTexts) ? kTexts[code] : "";
+  text = SendDaemon::DescribeMailClientError(code);
   if (text.size() > 127) text.resize(127);
   return static_cast<int>(text.size());
 }
@@ -236,7 +211,7 @@ bool CPopClient::GetMessageCount(int& count) {
   SendDaemon::ParsePopStatus(m_lastReply, m_lastOk, text);
   std::string size;
   int parsed = 0;
-  if (!SendDaemon::ParsePopNumberedLine(text, parsed, size)) return Fail(kErrorBadReply);
+  if (!SendDaemon::ParsePopNumberedLine(text, parsed, size)) return Fail(SendDaemon::kErrorBadReply);
   count = parsed;
   return true;
 }
@@ -251,10 +226,10 @@ bool CPopClient::GetMessageSize(int number, int& size) {
   SendDaemon::ParsePopStatus(m_lastReply, m_lastOk, text);
   int listed = 0;
   std::string value;
-  if (!SendDaemon::ParsePopNumberedLine(text, listed, value) || listed != number) return Fail(kErrorBadReply);
+  if (!SendDaemon::ParsePopNumberedLine(text, listed, value) || listed != number) return Fail(SendDaemon::kErrorBadReply);
   char* end = nullptr;
   const long parsed = std::strtol(value.c_str(), &end, 10);
-  if (end == value.c_str() || *end != '\0' || parsed < 0 || parsed > 0x7fffffff) return Fail(kErrorBadReply);
+  if (end == value.c_str() || *end != '\0' || parsed < 0 || parsed > 0x7fffffff) return Fail(SendDaemon::kErrorBadReply);
   size = static_cast<int>(parsed);
   return true;
 }
@@ -262,7 +237,7 @@ bool CPopClient::GetMessageSize(int number, int& size) {
 bool CPopClient::LoadUids() {
   if (m_uidsLoaded) return true;
   if (!Command("UIDL", "UIDL")) {
-    if (m_lastError == kErrorRefused) {
+    if (m_lastError == SendDaemon::kErrorRefused) {
       WriteEventLog(LOG_WARNING, "The POP3 server does not support UIDL: " + m_lastReply);
       m_uidsLoaded = true;  // asked once per connection; every UID then fails
     }
@@ -287,10 +262,10 @@ bool CPopClient::GetMessageUid(int number, std::string& uid) {
   char line[128];
   std::snprintf(line, sizeof line, "CPopClient::GetMessageUid (%d) - m_hClient = %d", number, m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   if (!LoadUids() && !m_uidsLoaded) return false;
   const auto found = m_uids.find(number);
-  if (found == m_uids.end()) return Fail(m_uids.empty() ? kErrorNoUidl : kErrorBadReply);
+  if (found == m_uids.end()) return Fail(m_uids.empty() ? SendDaemon::kErrorNoUidl : SendDaemon::kErrorBadReply);
   uid = found->second;
   return true;
 }
@@ -304,7 +279,7 @@ bool CPopClient::GetMessageHeaders(int number, std::string& headers) {
   if (Command(top, top)) {
     if (!ReadMultiLine(text, kMaxMessageBytes)) return false;
   } else {
-    if (m_lastError != kErrorRefused) return false;
+    if (m_lastError != SendDaemon::kErrorRefused) return false;
     // TOP is optional (RFC 1939 7): take the header block of the whole message.
     const std::string retr = "RETR " + std::to_string(number);
     if (!Command(retr, retr) || !ReadMultiLine(text, kMaxMessageBytes)) return false;
@@ -322,7 +297,7 @@ bool CPopClient::RetrieveMessage(int number, const std::string& filePath) {
   const std::string retr = "RETR " + std::to_string(number);
   std::string text;
   if (!Command(retr, retr) || !ReadMultiLine(text, kMaxMessageBytes)) return false;
-  if (WriteMessageFileText(filePath, text) != FileWriteResult::Written) return Fail(kErrorFile);
+  if (WriteMessageFileText(filePath, text) != FileWriteResult::Written) return Fail(SendDaemon::kErrorFile);
   return true;
 }
 

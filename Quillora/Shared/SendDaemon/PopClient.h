@@ -22,6 +22,7 @@
 #include <string>
 
 #include "Platform/TcpConnection.h"
+#include "Quillora/Shared/SendDaemon/MailClientError.h"
 
 class CPopClient {
  public:
@@ -33,23 +34,6 @@ class CPopClient {
   // The largest message (and header block) accepted: a never-ending answer ends here.
   static constexpr size_t kMaxMessageBytes = size_t{256} << 20;
 
-  enum Error : unsigned {
-    kErrorNone = 0,
-    kErrorResolve,
-    kErrorConnect,
-    kErrorTimedOut,
-    kErrorClosed,
-    kErrorLineTooLong,
-    kErrorCancelled,
-    kErrorNetwork,
-    kErrorNotConnected,
-    kErrorBadReply,
-    kErrorRefused,
-    kErrorNoApop,
-    kErrorTooLarge,
-    kErrorNoUidl,
-    kErrorFile,
-  };
 
   CPopClient();
   virtual ~CPopClient();
@@ -98,7 +82,7 @@ class CPopClient {
   std::string m_greeting;
   std::string m_lastReply;
   bool m_lastOk = false;
-  unsigned m_lastError = kErrorNone;
+  unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   bool m_uidsLoaded = false;
   std::map<int, std::string> m_uids;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;

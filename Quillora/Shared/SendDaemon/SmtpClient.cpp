@@ -80,15 +80,7 @@ bool CSmtpClient::Fail(unsigned error) {
 }
 
 bool CSmtpClient::FailFromConnection() {
-  switch (m_connection.GetLastError()) {
-    case Platform::ConnectionError::Resolve: return Fail(kErrorResolve);
-    case Platform::ConnectionError::Connect: return Fail(kErrorConnect);
-    case Platform::ConnectionError::TimedOut: return Fail(kErrorTimedOut);
-    case Platform::ConnectionError::Closed: return Fail(kErrorClosed);
-    case Platform::ConnectionError::LineTooLong: return Fail(kErrorLineTooLong);
-    case Platform::ConnectionError::Cancelled: return Fail(kErrorCancelled);
-    default: return Fail(kErrorNetwork);
-  }
+  return Fail(SendDaemon::MailClientErrorFromConnection(m_connection.GetLastError()));
 }
 
 bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
@@ -100,7 +92,7 @@ bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
     switch (m_reply.Add(line)) {
       case SendDaemon::SmtpReply::State::NeedMore: break;
       case SendDaemon::SmtpReply::State::Complete: m_lastReply = m_reply.GetText(); return true;
-      case SendDaemon::SmtpReply::State::Malformed: m_lastReply = line; return Fail(kErrorBadReply);
+      case SendDaemon::SmtpReply::State::Malformed: m_lastReply = line; return Fail(SendDaemon::kErrorBadReply);
     }
   }
 }
@@ -113,7 +105,7 @@ bool CSmtpClient::Command(const std::string& line, bool secret) {
 
 bool CSmtpClient::Expect(int firstDigit) {
   if (m_reply.GetCode() / 100 == firstDigit) return true;
-  return Fail(kErrorRefused);
+  return Fail(SendDaemon::kErrorRefused);
 }
 
 bool CSmtpClient::Connect(const std::string& host, unsigned port, unsigned timeoutSeconds, unsigned options,
@@ -153,7 +145,7 @@ bool CSmtpClient::Connect(const std::string& host, unsigned port, unsigned timeo
   m_host = host;
   m_port = port;
   m_hClient = g_nextHandle.fetch_add(1);
-  m_lastError = kErrorNone;
+  m_lastError = SendDaemon::kErrorNone;
   const auto connected = m_callbacks.find(kEventConnected);
   if (connected != m_callbacks.end() && connected->second.first != nullptr)
     connected->second.first(this, kEventConnected, connected->second.second);
@@ -164,7 +156,7 @@ bool CSmtpClient::RegisterEvent(unsigned event, EventCallback callback, void* ar
   char line[128];
   std::snprintf(line, sizeof line, "CSmtpClient::RegisterEvent (%u) - m_hClient = %d", event, m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   m_callbacks[event] = {callback, argument};
   return true;
 }
@@ -174,14 +166,14 @@ bool CSmtpClient::Authenticate(const std::string& login, const std::string& pass
   std::snprintf(line, sizeof line, "CSmtpClient::Authenticate (%s, %d) - m_hClient = %d", login.c_str(), method,
                 m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
-  if (method != 0 || (m_extensions & SendDaemon::kSmtpOptionAuthLogin) == 0) return Fail(kErrorAuthentication);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  if (method != 0 || (m_extensions & SendDaemon::kSmtpOptionAuthLogin) == 0) return Fail(SendDaemon::kErrorAuthentication);
   if (!Command("AUTH LOGIN")) return false;
-  if (m_reply.GetCode() != 334) return Fail(kErrorAuthentication);
+  if (m_reply.GetCode() != 334) return Fail(SendDaemon::kErrorAuthentication);
   if (!Command(Base64(login), true)) return false;
-  if (m_reply.GetCode() != 334) return Fail(kErrorAuthentication);
+  if (m_reply.GetCode() != 334) return Fail(SendDaemon::kErrorAuthentication);
   if (!Command(Base64(password), true)) return false;
-  if (m_reply.GetCode() != 235) return Fail(kErrorAuthentication);
+  if (m_reply.GetCode() != 235) return Fail(SendDaemon::kErrorAuthentication);
   return true;
 }
 
@@ -189,7 +181,7 @@ bool CSmtpClient::GetExtendedOptions(uint32_t& options) {
   char line[128];
   std::snprintf(line, sizeof line, "CSmtpClient::GetExtendedOptions - m_hClient = %d", m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   options = m_extensions;
   return true;
 }
@@ -198,7 +190,7 @@ bool CSmtpClient::SetDeliveryOptions(uint32_t options) {
   char line[128];
   std::snprintf(line, sizeof line, "CSmtpClient::SetDeliveryOptions (%u) - m_hClient = %d", options, m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   m_deliveryOptions = options;
   return true;
 }
@@ -207,7 +199,7 @@ bool CSmtpClient::Reset() {
   char line[128];
   std::snprintf(line, sizeof line, "CSmtpClient::Reset - m_hClient = %d", m_hClient);
   DebugLine(line);
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   if (!Command("RSET") || !Expect(2)) {
     m_connection.Close();
     m_hClient = -1;
@@ -222,13 +214,13 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
                 recipients.c_str(), filePath.c_str(), m_hClient);
   DebugLine(line);
   m_refused.clear();
-  if (m_hClient == -1) return Fail(kErrorNotConnected);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   std::string text;
-  if (!ReadMessageFileText(filePath, text)) return Fail(kErrorFile);
+  if (!ReadMessageFileText(filePath, text)) return Fail(SendDaemon::kErrorFile);
   const std::vector<std::string> addresses = SplitRecipients(recipients);
   if (addresses.empty()) {
     m_lastReply.clear();
-    return Fail(kErrorRecipientsRefused);
+    return Fail(SendDaemon::kErrorRecipientsRefused);
   }
 
   if (!Command("MAIL FROM:<" + sender + ">") || !Expect(2)) return false;
@@ -244,7 +236,7 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
   if (accepted == 0) {
     const std::string refusal = m_lastReply;
     if (Command("RSET")) m_lastReply = refusal;  // the reason stays the refusal, not the RSET's reply
-    return Fail(kErrorRecipientsRefused);
+    return Fail(SendDaemon::kErrorRecipientsRefused);
   }
   if (!Command("DATA") || !Expect(3)) return false;
 
@@ -277,14 +269,14 @@ bool CSmtpClient::EnableTrace(const std::string& traceFile, unsigned options) {
   DebugLine(line);
   if (m_trace.is_open()) m_trace.close();
   m_trace.open(traceFile, std::ios::app | std::ios::binary);
-  return m_trace.is_open() || Fail(kErrorFile);
+  return m_trace.is_open() || Fail(SendDaemon::kErrorFile);
 }
 
 bool CSmtpClient::Cancel() {
   char line[128];
   std::snprintf(line, sizeof line, "CSmtpClient::Cancel - m_hClient = %d", m_hClient);
   DebugLine(line);
-  if (m_hClient == -1 && !m_connection.IsOpen()) return Fail(kErrorNotConnected);
+  if (m_hClient == -1 && !m_connection.IsOpen()) return Fail(SendDaemon::kErrorNotConnected);
   m_connection.Cancel();
   return true;
 }
@@ -319,23 +311,7 @@ int CSmtpClient::GetErrorString(unsigned code, std::string& text) {
   char line[64];
   std::snprintf(line, sizeof line, "CSmtpClient::GetErrorString (%u)", code);
   DebugLine(line);
-  static const char* const kTexts[] = {
-      "No error",
-      "Unable to resolve the host name",
-      "Unable to connect to the server",
-      "Timed out",
-      "The server closed the connection",
-      "The server sent a line that is too long",
-      "Operation cancelled",
-      "Network error",
-      "Not connected to a server",
-      "The server sent a malformed reply",
-      "The server refused the command",
-      "Authentication failed",
-      "The server refused every recipient",
-      "Unable to read the message file",
-  };
-  text = code < std::size(kTexts) ? kTexts[code] : "";
+  text = SendDaemon::DescribeMailClientError(code);
   if (text.size() > 127) text.resize(127);
   return static_cast<int>(text.size());
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Platform/TcpConnection.h"
+#include "Quillora/Shared/SendDaemon/MailClientError.h"
 #include "Quillora/Shared/SendDaemon/ServerReplies.h"
 
 class CSmtpClient {
@@ -38,23 +39,6 @@ class CSmtpClient {
   static constexpr unsigned kEventProgress = 0x80;
   using EventCallback = void (*)(CSmtpClient* client, unsigned event, void* argument);
 
-  // Error codes of GetLastError.
-  enum Error : unsigned {
-    kErrorNone = 0,
-    kErrorResolve,
-    kErrorConnect,
-    kErrorTimedOut,
-    kErrorClosed,
-    kErrorLineTooLong,
-    kErrorCancelled,
-    kErrorNetwork,
-    kErrorNotConnected,
-    kErrorBadReply,
-    kErrorRefused,
-    kErrorAuthentication,
-    kErrorRecipientsRefused,
-    kErrorFile,
-  };
 
   CSmtpClient();
   virtual ~CSmtpClient();
@@ -104,7 +88,7 @@ class CSmtpClient {
   uint32_t m_deliveryOptions = 0;
   SendDaemon::SmtpReply m_reply;
   std::string m_lastReply;
-  unsigned m_lastError = kErrorNone;
+  unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   std::vector<std::pair<std::string, std::string>> m_refused;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
   std::ofstream m_trace;
