@@ -82,9 +82,14 @@ bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string
     LogError(GetLastErrorText());
     return false;
   }
+  const std::vector<std::string> groups = GroupByDomain(recipients);
+  if (groups.empty()) {
+    SetLastErrorText("Invalid email address: " + recipients);
+    return false;
+  }
   std::vector<std::string> failedDomains;
   std::string lastError;
-  for (const auto& group : GroupByDomain(recipients)) {
+  for (const auto& group : groups) {
     if (SendToDomain(messageFile, senderAddress, group, *configuration)) continue;
     lastError = GetLastErrorText();
     std::string domain;

@@ -105,6 +105,10 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
   senddaemon_test::WriteAll(file, senddaemon_test::MessageText("direct"));
   CDirectMessageSender sender(false);
 
+  // No recipient address at all is a failure, never a success with nothing sent.
+  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "", file));
+  EXPECT_EQ(GetLastErrorText(), "Invalid email address: ");
+
   // The first exchanger refuses, the second accepts.
   ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "x@a.test", file)) << GetLastErrorText();
   EXPECT_EQ(logger->Count("info: Sending through the following server: \"mx1.a.test\"."), 1u);
