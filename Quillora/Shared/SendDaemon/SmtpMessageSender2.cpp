@@ -213,7 +213,7 @@ bool SmtpMessageSender2::Connect() {
   if (!popHost.empty()) {
     LogDebug("Connecting to POP3 server to authenticate.");
     CPopMessageReceiver pop;
-    pop.SetConnection(popHost, GetText(m_configuration, "PopLogin"), GetText(m_configuration, "PopPassword"), 0,
+    pop.SetConnection(popHost, GetText(m_configuration, "PopLogin"), GetText(m_configuration, "PopPassword"), GetPopPort(),
                       kPopBeforeSmtpTimeout);
     pop.SetStopRequested([this] { return IsStopRequested(); });
     if (pop.Open()) {

@@ -41,6 +41,8 @@ class SmtpMessageSender2 : public CMessageSender {
   virtual bool GetTimeout(unsigned& timeout);
   virtual bool GetPort(unsigned& port);
   void CloseConnection();
+  // The port of the POP3 log-in before SMTP: 0, the POP3 default.
+  virtual unsigned GetPopPort() const { return 0; }
 
  private:
   bool Transmit();

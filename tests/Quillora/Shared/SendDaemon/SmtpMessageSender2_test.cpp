@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "DovecotPeer.h"
 #include "MailPeers.h"
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
@@ -268,6 +269,43 @@ TEST_F(SmtpSenderTest, WithTraceOnASentMessageLeavesItsTwoCopiesAndAFailedOneNot
   CConfiguration refused = MakeConfiguration(mail_peers::FreePort(), {{"EnableTrace", "1"}});
   EXPECT_FALSE(sender.Send(&refused, "a@example.com", "b@example.com", file));
   EXPECT_EQ(mail_peers::FilesIn(sent).size(), 2u);
+}
+
+// The relay sender with the POP3 port of the test's server.
+class PopPortSender : public SmtpMessageSender2 {
+ public:
+  explicit PopPortSender(unsigned port) : SmtpMessageSender2(false), m_port(port) {}
+  unsigned GetPopPort() const override { return m_port; }
+
+ private:
+  unsigned m_port;
+};
+
+TEST_F(SmtpSenderTest, PopBeforeSmtpLogsInFirstAndAFailedLogInStillTriesSmtp) {
+  mail_peers::DovecotPop3 pop(false);
+  ASSERT_TRUE(pop.Ready()) << pop.Log();
+  mail_peers::SmtpSink sink;
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  const std::string file = WriteMessage("pop", senddaemon_test::MessageText("pop"));
+  // The account's POP3 server is asked on the default port; this test's dovecot listens on
+  // a free one, which the sender is told through its port operation.
+  for (const auto& [password, loggedIn] : std::vector<std::pair<std::string, bool>>{
+           {mail_peers::DovecotPop3::kPassword, true}, {"wrong", false}}) {
+    SCOPED_TRACE(password);
+    CConfiguration configuration =
+        MakeConfiguration(sink.Port(), {{"PopHostName", "127.0.0.1"}, {"PopLogin", mail_peers::DovecotPop3::kUser},
+                                        {"PopPassword", password}});
+    PopPortSender sender(pop.Port());
+    ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com", file)) << GetLastErrorText();
+    const auto lines = m_logger->Take();
+    const auto at = [&](const std::string& part) {
+      return std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(at("Connection to POP3 server successful.") != lines.end(), loggedIn);
+    EXPECT_EQ(at("error: POP3 authentication failed: ") != lines.end(), !loggedIn);
+    EXPECT_LT(at("Connecting to POP3 server to authenticate."), at("Connect()"));
+    for (const auto& line : lines) EXPECT_EQ(line.find(mail_peers::DovecotPop3::kPassword), std::string::npos) << line;
+  }
 }
 
 }  // namespace
