@@ -3,8 +3,10 @@
 // The senders of this library register when the registry is first used rather than from
 // static initialisers in their own files: a static library leaves out an object file that
 // nothing refers to, and its initialiser with it.
+#include "Quillora/Shared/SendDaemon/DirectMessageSender.h"
 #include "Quillora/Shared/SendDaemon/MessageSender.h"
 #include "Quillora/Shared/SendDaemon/NullMessageSender.h"
+#include "Quillora/Shared/SendDaemon/SmtpMessageSender2.h"
 #include "Quillora/Shared/Utility/LastError.h"
 
 namespace SendDaemon {
@@ -49,6 +51,8 @@ CSenderFactory& GetSenderFactory() {
   static CSenderFactory* factory = [] {
     auto* made = new CSenderFactory;  // never freed: senders may be made until the process ends
     RegisterNullMessageSender(*made);
+    RegisterSmtpMessageSender2(*made);
+    RegisterDirectMessageSender(*made);
     return made;
   }();
   return *factory;

@@ -1,0 +1,70 @@
+// TcpConnection: one client TCP connection for the line-based mail protocols (SMTP, POP3)
+// and DNS over TCP, over POSIX sockets.
+//
+// Every wait (connect, send, receive) is bounded by a time-out and sliced into short
+// polls; between slices the progress callback runs, and a Cancel from it (or from any
+// thread) ends the wait at once with ConnectionError::Cancelled. Lines are read with a
+// length bound: a line longer than the bound is an error, never unbounded memory. Nothing
+// here interprets the protocol.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+enum class ConnectionError { None, Resolve, Connect, TimedOut, Closed, LineTooLong, Cancelled, Io };
+
+class TcpConnection {
+ public:
+  // Called between poll slices while a wait lasts.
+  using ProgressCallback = std::function<void()>;
+
+  TcpConnection() = default;
+  ~TcpConnection();
+  TcpConnection(const TcpConnection&) = delete;
+  TcpConnection& operator=(const TcpConnection&) = delete;
+
+  // Resolves the host (name or address) and connects to the first address that answers
+  // within the time-out. Closes an open connection first.
+  bool Connect(const std::string& host, unsigned port, std::chrono::milliseconds timeout);
+  bool IsOpen() const { return m_fd >= 0; }
+  void Close();
+
+  bool SendAll(std::string_view bytes, std::chrono::milliseconds timeout);
+  // One line without its CR LF (or bare LF). False on time-out, close, cancel or a line
+  // longer than maxLength octets.
+  bool ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout);
+  // Exactly count octets.
+  bool ReadExactly(std::string& bytes, size_t count, std::chrono::milliseconds timeout);
+
+  void SetProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
+  // Safe from any thread and from the progress callback.
+  void Cancel() { m_cancelled.store(true); }
+  void ClearCancel() { m_cancelled.store(false); }
+  bool IsCancelled() const { return m_cancelled.load(); }
+
+  ConnectionError GetLastError() const { return m_error; }
+
+ private:
+  // Polls for the events until the deadline; false with m_error set.
+  bool WaitFor(short events, std::chrono::steady_clock::time_point deadline);
+  bool Fill(std::chrono::steady_clock::time_point deadline);
+  bool Fail(ConnectionError error);
+  // Calls the progress callback when a slice has passed since the last call.
+  void ReportProgress();
+
+  int m_fd = -1;
+  std::string m_buffer;
+  size_t m_bufferStart = 0;
+  ProgressCallback m_progress;
+  std::chrono::steady_clock::time_point m_lastProgress{};
+  std::atomic<bool> m_cancelled{false};
+  ConnectionError m_error = ConnectionError::None;
+};
+
+}  // namespace Platform

@@ -1,0 +1,191 @@
+// The direct sender.
+#include "Quillora/Shared/SendDaemon/DirectMessageSender.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/SendDaemon/Configuration.h"
+#include "Quillora/Shared/SendDaemon/DnsClient.h"
+#include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/Utility/AddressList.h"
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+
+namespace SendDaemon {
+namespace {
+
+constexpr const char* kUnit = "Shared\\SendDaemon\\DirectMessageSender";
+constexpr int kHeaderErrorLine = 94;
+constexpr int kConfigurationErrorLine = 183;
+constexpr const char* kGiveUp = "Could not send the message through any of the mail exchanges. Giving up.";
+
+// The recipients grouped by domain (compared without case), each group a comma-separated
+// list, in the order the domains first appear.
+std::vector<std::string> GroupByDomain(const std::string& recipients) {
+  std::vector<std::string> order;
+  std::map<std::string, std::string> groups;
+  int start = 0;
+  std::string item;
+  while (start >= 0 && start < static_cast<int>(recipients.size())) {
+    start = NextAddressListItem(recipients, start, &item);
+    std::string domain;
+    if (GetEmailAddress(item) == "(none)") continue;
+    if (!GetDomainOfAddress(item, domain)) domain.clear();
+    const std::string key = Platform::FoldAscii(domain);
+    auto& group = groups[key];
+    if (group.empty()) order.push_back(key);
+    group += (group.empty() ? "" : ", ") + GetEmailAddress(item);
+  }
+  std::vector<std::string> lists;
+  for (const auto& key : order) lists.push_back(groups[key]);
+  return lists;
+}
+
+}  // namespace
+
+CDirectMessageSender::CDirectMessageSender(bool startThread) : CMessageSender(startThread) {}
+
+CDirectMessageSender::~CDirectMessageSender() { StopThread(); }
+
+bool CDirectMessageSender::Stop() {
+  m_smtpSender.Stop();
+  return CMessageSender::Stop();
+}
+
+bool CDirectMessageSender::Disconnect() {
+  // The held sender has no thread to post a job to: its connection is closed on this
+  // sender's thread, after the message in progress or as a job of its own.
+  if (IsBusy())
+    m_disconnectAfter.store(true);
+  else
+    PostJob(kJobCustom);
+  return true;
+}
+
+void CDirectMessageSender::RunCustomJob(void* /*argument*/) { m_smtpSender.CloseConnection(); }
+
+void CDirectMessageSender::LogInfo(const std::string& text) { WriteLog(LOGKIND_INFO, text); }
+void CDirectMessageSender::LogError(const std::string& text) { WriteLog(LOGKIND_ERROR, text); }
+void CDirectMessageSender::LogWarning(const std::string& text) { WriteLog(LOGKIND_WARNING, text); }
+void CDirectMessageSender::LogVerbose(const std::string& text) { WriteLog(LOGKIND_VERBOSE, text); }
+void CDirectMessageSender::LogDebug(const std::string& text) { WriteLog(LOGKIND_DEBUG, text); }
+
+bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string& senderAddress,
+                                const std::string& recipients, const std::string& messageFile) {
+  if (configuration == nullptr) return false;
+  CMimeHeader header;
+  if (!header.LoadFromFile(messageFile)) {
+    SetLastErrorToInternalError(kUnit, kHeaderErrorLine);
+    LogError(GetLastErrorText());
+    return false;
+  }
+  const std::vector<std::string> groups = GroupByDomain(recipients);
+  if (groups.empty()) {
+    SetLastErrorText("Invalid email address: " + recipients);
+    return false;
+  }
+  std::vector<std::string> failedDomains;
+  std::string lastError;
+  for (const auto& group : groups) {
+    if (SendToDomain(messageFile, senderAddress, group, *configuration)) continue;
+    lastError = GetLastErrorText();
+    std::string domain;
+    failedDomains.push_back(GetDomainOfAddress(GetFirstAddress(group), domain) ? domain : group);
+  }
+  if (m_disconnectAfter.exchange(false)) m_smtpSender.CloseConnection();
+  if (failedDomains.empty()) return true;
+  std::string names;
+  for (const auto& domain : failedDomains) names += (names.empty() ? "" : ", ") + domain;
+  SetLastErrorText("Delivery failed for " + names + ": " + lastError);
+  return false;
+}
+
+bool CDirectMessageSender::SendToDomain(const std::string& file, const std::string& sender,
+                                        const std::string& recipients, CConfiguration& configuration) {
+  std::string server, port, timeout, retries;
+  if (!configuration.Get("DnsHostAddress", server) || !configuration.Get("DnsPort", port) ||
+      !configuration.Get("DnsTimeout", timeout) || !configuration.Get("DnsRetries", retries))
+    return false;
+  LogInfo("Sending message directly to the following recipient: \"" + GetEmailAddress(recipients) + "\".");
+  std::vector<std::string> hosts;
+  if (m_enumerator.Enumerate(GetFirstAddress(recipients), server, static_cast<unsigned>(std::atoi(port.c_str())),
+                             static_cast<unsigned>(std::atoi(timeout.c_str())),
+                             static_cast<unsigned>(std::atoi(retries.c_str())), true, hosts)) {
+    if (SendThroughMxHosts(file, hosts, sender, recipients, configuration)) return true;
+  } else {
+    LogError("Unable to read MX record using the following DNS server: \"" + server + "\". " + GetLastErrorText());
+  }
+  std::string fallback;
+  configuration.Get("DnsUseFallback", fallback);
+  if (std::atoi(fallback.c_str()) != 0) return SendThroughConfiguredHost(file, sender, recipients, configuration);
+  return false;
+}
+
+bool CDirectMessageSender::SendThroughMxHosts(const std::string& file, const std::vector<std::string>& hosts,
+                                              const std::string& sender, const std::string& recipients,
+                                              CConfiguration& configuration) {
+  for (const auto& host : hosts) {
+    std::string folder, cfg;
+    if (!TryCreateUniqueFolder(GetTempFolder(), folder)) return false;
+    if (!TryCreateUniqueFile(folder, "cfg", cfg)) {
+      const std::string error = GetLastErrorText();
+      DeleteFolderTree(folder);
+      SetLastErrorText(error);
+      return false;
+    }
+    LogInfo("Sending through the following server: \"" + host + "\".");
+    const bool sent = SendThroughHost(file, host, sender, recipients, configuration, cfg);
+    const std::string error = GetLastErrorText();
+    DeleteFolderTree(folder);
+    SetLastErrorText(error);
+    if (sent) return true;
+    LogInfo("Cannot send message through the server.");
+  }
+  SetLastErrorText(kGiveUp);
+  return false;
+}
+
+bool CDirectMessageSender::SendThroughHost(const std::string& file, const std::string& host, const std::string& sender,
+                                           const std::string& recipients, CConfiguration& configuration,
+                                           const std::string& temporaryConfiguration) {
+  CConfiguration exchanger(temporaryConfiguration);
+  // The exchanger's address comes from the same DNS server as its name; a host that the
+  // server does not know is left to the system's resolver.
+  std::string address = host, server, port;
+  configuration.Get("DnsHostAddress", server);
+  configuration.Get("DnsPort", port);
+  CDnsClient client;
+  std::vector<std::string> addresses;
+  if (CDnsClient::PrepareDns(server, static_cast<unsigned>(std::atoi(port.c_str())), 5, 1, client) &&
+      client.ResolveAddresses(host, addresses))
+    address = addresses.front();
+  bool written = true;
+  for (const char* key : {"Timeout", "SendMethod", "EnableTrace"}) {
+    std::string value;
+    written = written && configuration.Get(key, value) && exchanger.Set(key, value);
+  }
+  written = written && exchanger.Set("Port", "0") && exchanger.Set("HostName", address) &&
+            exchanger.Set("MaxMessagesPerConnection", "1");
+  if (!written) {
+    SetLastErrorToInternalError(kUnit, kConfigurationErrorLine);
+    return false;
+  }
+  return m_smtpSender.Send(&exchanger, sender, recipients, file);
+}
+
+bool CDirectMessageSender::SendThroughConfiguredHost(const std::string& file, const std::string& sender,
+                                                     const std::string& recipients, CConfiguration& configuration) {
+  std::string host;
+  if (!configuration.Get("HostName", host)) return false;
+  LogInfo("Sending through the following server: \"" + host + "\".");
+  return m_smtpSender.Send(&configuration, sender, recipients, file);
+}
+
+bool RegisterDirectMessageSender(CSenderFactory& factory) {
+  return factory.RegisterSender("DirectMessageSender", [] { return new CDirectMessageSender(true); });
+}
+
+}  // namespace SendDaemon

@@ -1,0 +1,58 @@
+// CDirectMessageSender ("DirectMessageSender"): delivers without a relay. The recipients
+// are grouped by domain; each group goes to its domain's mail exchangers in order of
+// preference (the domain itself last), through a held SMTP relay sender with a temporary
+// configuration per exchanger (port 25, no login, one message per connection), and, when
+// `DnsUseFallback` allows, to the account's own SMTP server when the look-up fails or
+// every exchanger refuses. The message counts as sent only when every group was
+// accepted; the error then names the domains that failed.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Quillora/Shared/SendDaemon/MessageSender.h"
+#include "Quillora/Shared/SendDaemon/MxRecordEnumerator.h"
+#include "Quillora/Shared/SendDaemon/SmtpMessageSender2.h"
+
+namespace SendDaemon {
+
+class CDirectMessageSender : public CMessageSender {
+ public:
+  explicit CDirectMessageSender(bool startThread = true);
+  ~CDirectMessageSender() override;
+
+  bool Send(CConfiguration* configuration, const std::string& senderAddress, const std::string& recipients,
+            const std::string& messageFile) override;
+  bool Stop() override;
+  bool Disconnect() override;
+  std::string GetName() const override { return "DirectMessageSender"; }
+  // Closes the held sender's connection on this sender's thread.
+  void RunCustomJob(void* argument) override;
+  void LogInfo(const std::string& text) override;
+  void LogError(const std::string& text) override;
+  void LogWarning(const std::string& text) override;
+  void LogVerbose(const std::string& text) override;
+  void LogDebug(const std::string& text) override;
+
+  bool SendThroughMxHosts(const std::string& file, const std::vector<std::string>& hosts, const std::string& sender,
+                          const std::string& recipients, CConfiguration& configuration);
+  bool SendThroughConfiguredHost(const std::string& file, const std::string& sender, const std::string& recipients,
+                                 CConfiguration& configuration);
+  bool SendThroughHost(const std::string& file, const std::string& host, const std::string& sender,
+                       const std::string& recipients, CConfiguration& configuration,
+                       const std::string& temporaryConfiguration);
+
+ private:
+  // One domain's recipients: look-up, exchangers, fall-back.
+  bool SendToDomain(const std::string& file, const std::string& sender, const std::string& recipients,
+                    CConfiguration& configuration);
+
+  CMxRecordEnumerator m_enumerator;
+  SmtpMessageSender2 m_smtpSender{false};
+  std::atomic<bool> m_disconnectAfter{false};
+};
+
+bool RegisterDirectMessageSender(CSenderFactory& factory);
+
+}  // namespace SendDaemon

@@ -1,0 +1,47 @@
+// CDnsClient: our resolver of MX and A records against one configured DNS server. A
+// query goes over UDP (retried as configured); a truncated answer is asked again over
+// TCP. Replies whose id or question do not match are dropped and the wait goes on.
+//
+// Outcomes of EnumMailExchanges: the exchangers in order of preference (true); no MX
+// records (NODATA) gives an empty list (true), so that the domain is tried itself;
+// NXDOMAIN, a null MX (RFC 7505), a server error or no answer give false with the reason
+// as the last error.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Quillora/Shared/SendDaemon/DnsMessage.h"
+
+class CDnsClient {
+ public:
+  CDnsClient() = default;
+  virtual ~CDnsClient() = default;
+  CDnsClient(const CDnsClient&) = delete;
+  CDnsClient& operator=(const CDnsClient&) = delete;
+
+  // Sets the retry count, the time-out (seconds, 0: 5) and the server (port 0: 53);
+  // false with "Invalid DNS server address" when the address is not an IPv4 or IPv6
+  // address.
+  static bool PrepareDns(const std::string& server, unsigned port, unsigned timeoutSeconds, unsigned retries,
+                         CDnsClient& client);
+  static bool EnumMailExchanges(const std::string& domain, CDnsClient& client, std::vector<std::string>& hosts);
+
+  // The A records of a host.
+  bool ResolveAddresses(const std::string& host, std::vector<std::string>& addresses);
+  // One query with its retries and the TCP fall-back; false with the last error set.
+  bool Query(const std::string& name, uint16_t type, SendDaemon::DnsAnswer& answer);
+
+ private:
+  bool QueryUdp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
+                SendDaemon::DnsAnswer& answer);
+  bool QueryTcp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
+                SendDaemon::DnsAnswer& answer);
+
+  std::string m_server;
+  unsigned m_port = 53;
+  std::chrono::milliseconds m_timeout{5000};
+  unsigned m_retries = 1;
+};

@@ -1,0 +1,60 @@
+// The mail-exchange lookup and its cache.
+#include "Quillora/Shared/SendDaemon/MxRecordEnumerator.h"
+
+#include "Quillora/Shared/SendDaemon/DnsClient.h"
+#include "Quillora/Shared/Utility/AddressList.h"
+#include "Quillora/Shared/Utility/LastError.h"
+
+bool GetDomainOfAddress(const std::string& addressText, std::string& domain) {
+  const std::string address = GetEmailAddress(addressText);
+  const size_t at = address.find('@');
+  if (address.empty() || address == "(none)" || at == std::string::npos) {
+    SetLastErrorText("Invalid email address: " + addressText);
+    return false;
+  }
+  std::string after = address.substr(at + 1);
+  const size_t first = after.find_first_not_of(" \t");
+  const size_t last = after.find_last_not_of(" \t");
+  if (first == std::string::npos) {
+    SetLastErrorText("Invalid email address: " + addressText);
+    return false;
+  }
+  domain = after.substr(first, last - first + 1);
+  return true;
+}
+
+bool CMxCache::Lookup(const std::string& domain, std::vector<std::string>& hosts) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  const auto found = m_entries.find(domain);
+  if (found == m_entries.end()) return false;
+  hosts = found->second;
+  return true;
+}
+
+void CMxCache::Store(const std::string& domain, const std::vector<std::string>& hosts) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_entries[domain] = hosts;
+}
+
+CMxCache& GetMxCache() {
+  static CMxCache* cache = new CMxCache;  // never freed: sender threads may ask until the end
+  return *cache;
+}
+
+bool CMxRecordEnumerator::Enumerate(const std::string& addressText, const std::string& dnsServer, unsigned port,
+                                    unsigned timeout, unsigned retries, bool addDomain,
+                                    std::vector<std::string>& hosts) {
+  std::string domain;
+  if (!GetDomainOfAddress(addressText, domain)) return false;
+  if (!GetMxCache().Lookup(domain, hosts)) {
+    CDnsClient client;
+    if (!CDnsClient::PrepareDns(dnsServer, port, timeout, retries, client) ||
+        !CDnsClient::EnumMailExchanges(domain, client, hosts)) {
+      SetLastErrorText("Error while connecting to DNS server: " + GetLastErrorText());
+      return false;
+    }
+    GetMxCache().Store(domain, hosts);
+  }
+  if (addDomain) hosts.push_back(domain);
+  return true;
+}

@@ -1,0 +1,126 @@
+// CPopClient: our POP3 client over one TCP connection (RFC 1939), and CPopMessageReceiver,
+// the connection to one mailbox with its log-in fall-back and cancellation.
+//
+// The client offers what the receive and clean-up passes ask of a connection, by message
+// number: count, size, UID, header lines, the whole message into a file, deletion. The
+// UIDs come from one UIDL listing per connection, made the first time one is asked for;
+// a server that answers UIDL with -ERR gives no UIDs (the failure is logged once). Header
+// lines come from TOP n 0, or from RETR when the server refuses TOP.
+//
+// Deletions take effect only when Disconnect sends QUIT. A cancelled connection is closed
+// without QUIT, so the server rolls its deletions back and the next pass deletes again.
+// Every operation writes a debug line "csclass4.h {tid} - ..."; the log-in line names the
+// account and the method, never the password or the APOP digest, and the protocol trace
+// masks both. Lines are read with a length bound, listings with a line bound and messages
+// with a size bound.
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Platform/TcpConnection.h"
+#include "Quillora/Shared/SendDaemon/MailClientError.h"
+
+class CPopClient {
+ public:
+  enum LoginMethod { kLoginUserPass = 0, kLoginApop = 1 };
+  static constexpr unsigned kDefaultPort = 110;
+  // Raised several times a second while an operation waits; the callback may Cancel.
+  static constexpr unsigned kEventProgress = 128;
+  using EventCallback = void (*)(int handle, unsigned event, unsigned error, void* parameter);
+  // The largest message (and header block) accepted: a never-ending answer ends here.
+  static constexpr size_t kMaxMessageBytes = size_t{256} << 20;
+
+
+  CPopClient();
+  virtual ~CPopClient();
+  CPopClient(const CPopClient&) = delete;
+  CPopClient& operator=(const CPopClient&) = delete;
+
+  bool Connect(const std::string& host, unsigned port, unsigned timeoutSeconds, unsigned options, void* eventWindow,
+               unsigned eventMessage);
+  bool Login(const std::string& user, const std::string& password, int method);
+  bool EnableTrace(const std::string& traceFile, unsigned flags);
+  bool RegisterEvent(unsigned event, EventCallback callback, void* parameter);
+  void Cancel();
+  // QUIT (unless cancelled) and close.
+  void Disconnect();
+  unsigned GetLastError();
+  int GetErrorString(unsigned code, std::string& text);
+  // The server's last status line ("-ERR ..." included).
+  const std::string& GetLastReply() const { return m_lastReply; }
+  bool IsConnected() const { return m_hClient != -1; }
+
+  bool GetMessageCount(int& count);
+  bool GetMessageSize(int number, int& size);
+  bool GetMessageUid(int number, std::string& uid);
+  // The header block, lines ending in a line feed.
+  bool GetMessageHeaders(int number, std::string& headers);
+  // The message into the file, lines ending in CR LF.
+  bool RetrieveMessage(int number, const std::string& filePath);
+  bool DeleteMessage(int number);
+
+ protected:
+  int m_hClient = -1;
+
+ private:
+  bool Command(const std::string& line, const std::string& traced);
+  bool ReadStatus();
+  bool ReadMultiLine(std::string& text, size_t maxBytes);
+  bool LoadUids();
+  bool Fail(unsigned error);
+  bool FailFromConnection();
+  void Trace(const std::string& direction, const std::string& text);
+  void OnProgress();
+
+  bool m_initialised = false;
+  Platform::TcpConnection m_connection;
+  std::chrono::milliseconds m_timeout{60000};
+  std::string m_greeting;
+  std::string m_lastReply;
+  bool m_lastOk = false;
+  unsigned m_lastError = 0;  // a SendDaemon::MailClientError
+  bool m_uidsLoaded = false;
+  std::map<int, std::string> m_uids;
+  std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
+  std::ofstream m_trace;
+};
+
+// Stores the client's text for its last error as the thread's last error ("Unknown
+// error" when there is none), followed by the server's reply when it refused.
+void ReportPopClientError(CPopClient& client);
+
+class CPopMessageReceiver : public CPopClient {
+ public:
+  CPopMessageReceiver() = default;
+  ~CPopMessageReceiver() override = default;
+
+  void SetConnection(const std::string& host, const std::string& login, const std::string& password, unsigned port,
+                     unsigned timeoutSeconds) {
+    m_host = host;
+    m_login = login;
+    m_password = password;
+    m_port = port;
+    m_timeout = timeoutSeconds;
+  }
+  // Asked during every wait; true cancels the operation and closes the connection.
+  void SetStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+  // When set, the protocol trace goes to this file (the data folder's "PopTrace.txt").
+  void SetTraceFile(const std::string& traceFile) { m_traceFile = traceFile; }
+
+  // Connects and logs in with APOP, else on a second connection with USER and PASS.
+  bool Open();
+  static void OnPopEvent(int handle, unsigned event, unsigned error, void* receiver);
+
+ private:
+  std::string m_host;
+  std::string m_login;
+  std::string m_password;
+  unsigned m_port = 0;
+  unsigned m_timeout = 60;
+  std::string m_traceFile;
+  std::function<bool()> m_stopRequested;
+};

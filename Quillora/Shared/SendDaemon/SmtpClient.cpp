@@ -1,0 +1,322 @@
+// The SMTP client.
+#include "Quillora/Shared/SendDaemon/SmtpClient.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <iterator>
+
+#include "Quillora/Shared/Mime/MessageFileIo.h"
+#include "Quillora/Shared/Mime/MimeCoder.h"
+#include "Quillora/Shared/SendDaemon/MailServerTrace.h"
+#include "Quillora/Shared/Utility/AddressList.h"
+
+namespace {
+
+// RFC 5321 4.5.3.2.6: the reply to the final "." is awaited at least ten minutes.
+constexpr std::chrono::milliseconds kMinimumDataReplyWait{600000};
+// QUIT at disconnect is a courtesy: never wait long for it.
+constexpr std::chrono::milliseconds kQuitWait{2000};
+
+std::atomic<int> g_nextHandle{1};
+
+std::string Base64(const std::string& text) {
+  std::string out(text.size() * 2 + 8, '\0');
+  Base64Encoder encoder;
+  char* end = encoder.Code(out.data(), text.data(), text.data() + text.size());
+  end = encoder.Finish(end);
+  out.resize(static_cast<size_t>(end - out.data()));
+  out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }), out.end());
+  return out;
+}
+
+std::string LocalHostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+// The addresses of a comma- or semicolon-separated recipient list.
+std::vector<std::string> SplitRecipients(const std::string& recipients) {
+  std::vector<std::string> addresses;
+  int start = 0;
+  std::string item;
+  while (start >= 0 && start < static_cast<int>(recipients.size())) {
+    start = NextAddressListItem(recipients, start, &item);
+    const std::string address = GetEmailAddress(item);
+    if (!address.empty() && address != "(none)") addresses.push_back(address);
+  }
+  return addresses;
+}
+
+}  // namespace
+
+CSmtpClient::CSmtpClient() : m_initialised(true) {
+  m_connection.SetProgressCallback([this] { OnProgress(); });
+}
+
+CSmtpClient::~CSmtpClient() {
+  if (m_hClient != -1) Disconnect();
+  m_initialised = false;
+}
+
+void CSmtpClient::DebugLine(const std::string& text) { SendDaemon::WriteClientTraceLine("csclass4", text); }
+
+void CSmtpClient::Trace(const std::string& direction, const std::string& text) {
+  if (m_trace.is_open()) m_trace << direction << text << '\n' << std::flush;
+}
+
+void CSmtpClient::OnProgress() {
+  const auto found = m_callbacks.find(kEventProgress);
+  if (found != m_callbacks.end() && found->second.first != nullptr)
+    found->second.first(this, kEventProgress, found->second.second);
+}
+
+bool CSmtpClient::Fail(unsigned error) {
+  m_lastError = error;
+  return false;
+}
+
+bool CSmtpClient::FailFromConnection() {
+  return Fail(SendDaemon::MailClientErrorFromConnection(m_connection.GetLastError()));
+}
+
+bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
+  m_reply.Clear();
+  std::string line;
+  for (;;) {
+    if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, timeout)) return FailFromConnection();
+    Trace("S: ", line);
+    switch (m_reply.Add(line)) {
+      case SendDaemon::SmtpReply::State::NeedMore: break;
+      case SendDaemon::SmtpReply::State::Complete: m_lastReply = m_reply.GetText(); return true;
+      case SendDaemon::SmtpReply::State::Malformed: m_lastReply = line; return Fail(SendDaemon::kErrorBadReply);
+    }
+  }
+}
+
+bool CSmtpClient::Command(const std::string& line, bool secret) {
+  Trace("C: ", secret ? std::string("********") : line);
+  if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
+  return ReadReply(m_timeout);
+}
+
+bool CSmtpClient::Expect(int firstDigit) {
+  if (m_reply.GetCode() / 100 == firstDigit) return true;
+  return Fail(SendDaemon::kErrorRefused);
+}
+
+bool CSmtpClient::Connect(const std::string& host, unsigned port, unsigned timeoutSeconds, unsigned options,
+                          unsigned reserved1, unsigned reserved2) {
+  char line[512];
+  std::snprintf(line, sizeof line, "CSmtpClient::Connect (%s, %u, %u, %u) - m_hClient = %d", host.c_str(), port,
+                timeoutSeconds, options, m_hClient);
+  DebugLine(line);
+  (void)reserved1;
+  (void)reserved2;
+  if (m_hClient != -1) Disconnect();
+  m_connection.ClearCancel();
+  m_lastReply.clear();
+  m_extensions = 0;
+  m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 30 : timeoutSeconds);
+  Trace("-- ", "connecting to " + host + ":" + std::to_string(port));
+  if (!m_connection.Connect(host, port, m_timeout)) return FailFromConnection();
+  if (!ReadReply(m_timeout) || !Expect(2)) {
+    m_connection.Close();
+    return false;
+  }
+  m_extended = (options & kOptionExtended) != 0;
+  bool greeted = false;
+  if (m_extended) {
+    if (!Command("EHLO " + LocalHostName())) {
+      m_connection.Close();
+      return false;
+    }
+    greeted = m_reply.GetCode() == 250;
+    if (greeted) m_extensions = SendDaemon::ParseEhloExtensions(m_reply.GetLines());
+  }
+  // HELO when extended SMTP was not asked for, or the server refused EHLO.
+  if (!greeted && (!Command("HELO " + LocalHostName()) || !Expect(2))) {
+    m_connection.Close();
+    return false;
+  }
+  m_host = host;
+  m_port = port;
+  m_hClient = g_nextHandle.fetch_add(1);
+  m_lastError = SendDaemon::kErrorNone;
+  const auto connected = m_callbacks.find(kEventConnected);
+  if (connected != m_callbacks.end() && connected->second.first != nullptr)
+    connected->second.first(this, kEventConnected, connected->second.second);
+  return true;
+}
+
+bool CSmtpClient::RegisterEvent(unsigned event, EventCallback callback, void* argument) {
+  char line[128];
+  std::snprintf(line, sizeof line, "CSmtpClient::RegisterEvent (%u) - m_hClient = %d", event, m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  m_callbacks[event] = {callback, argument};
+  return true;
+}
+
+bool CSmtpClient::Authenticate(const std::string& login, const std::string& password, int method) {
+  char line[512];
+  std::snprintf(line, sizeof line, "CSmtpClient::Authenticate (%s, %d) - m_hClient = %d", login.c_str(), method,
+                m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  if (method != 0 || (m_extensions & SendDaemon::kSmtpOptionAuthLogin) == 0) return Fail(SendDaemon::kErrorAuthentication);
+  if (!Command("AUTH LOGIN")) return false;
+  if (m_reply.GetCode() != 334) return Fail(SendDaemon::kErrorAuthentication);
+  if (!Command(Base64(login), true)) return false;
+  if (m_reply.GetCode() != 334) return Fail(SendDaemon::kErrorAuthentication);
+  if (!Command(Base64(password), true)) return false;
+  if (m_reply.GetCode() != 235) return Fail(SendDaemon::kErrorAuthentication);
+  return true;
+}
+
+bool CSmtpClient::GetExtendedOptions(uint32_t& options) {
+  char line[128];
+  std::snprintf(line, sizeof line, "CSmtpClient::GetExtendedOptions - m_hClient = %d", m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  options = m_extensions;
+  return true;
+}
+
+bool CSmtpClient::SetDeliveryOptions(uint32_t options) {
+  char line[128];
+  std::snprintf(line, sizeof line, "CSmtpClient::SetDeliveryOptions (%u) - m_hClient = %d", options, m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  m_deliveryOptions = options;
+  return true;
+}
+
+bool CSmtpClient::Reset() {
+  char line[128];
+  std::snprintf(line, sizeof line, "CSmtpClient::Reset - m_hClient = %d", m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  if (!Command("RSET") || !Expect(2)) {
+    m_connection.Close();
+    m_hClient = -1;
+    return false;
+  }
+  return true;
+}
+
+bool CSmtpClient::SendMessage(const std::string& sender, const std::string& recipients, const std::string& filePath) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "CSmtpClient::SendMessage (%s, %s, %s) - m_hClient = %d", sender.c_str(),
+                recipients.c_str(), filePath.c_str(), m_hClient);
+  DebugLine(line);
+  m_refused.clear();
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  std::string text;
+  if (!ReadMessageFileText(filePath, text)) return Fail(SendDaemon::kErrorFile);
+  const std::vector<std::string> addresses = SplitRecipients(recipients);
+  if (addresses.empty()) {
+    m_lastReply.clear();
+    return Fail(SendDaemon::kErrorRecipientsRefused);
+  }
+
+  if (!Command("MAIL FROM:<" + sender + ">") || !Expect(2)) return false;
+  const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
+  size_t accepted = 0;
+  for (const auto& address : addresses) {
+    if (!Command("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""))) return false;
+    if (m_reply.GetCode() / 100 == 2)
+      ++accepted;
+    else
+      m_refused.emplace_back(address, m_lastReply);
+  }
+  if (accepted == 0) {
+    const std::string refusal = m_lastReply;
+    if (Command("RSET")) m_lastReply = refusal;  // the reason stays the refusal, not the RSET's reply
+    return Fail(SendDaemon::kErrorRecipientsRefused);
+  }
+  if (!Command("DATA") || !Expect(3)) return false;
+
+  // The lines with CR LF ends, a leading dot doubled (RFC 5321 4.5.2).
+  std::string data;
+  data.reserve(text.size() + text.size() / 32 + 8);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text[start] == '.') data += '.';
+    data.append(text, start, end - start);
+    data += "\r\n";
+    start = end + 1;
+  }
+  Trace("C: ", "<message, " + std::to_string(data.size()) + " octets>");
+  if (!m_connection.SendAll(data, m_timeout)) return FailFromConnection();
+  // Sent only when the whole message went out: a cancel above leaves it unsent, so the
+  // server drops the transaction with the connection.
+  Trace("C: ", ".");
+  if (!m_connection.SendAll(".\r\n", m_timeout)) return FailFromConnection();
+  if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait))) return false;
+  return Expect(2);
+}
+
+bool CSmtpClient::EnableTrace(const std::string& traceFile, unsigned options) {
+  char line[512];
+  std::snprintf(line, sizeof line, "CSmtpClient::EnableTrace (%s, %u) - m_hClient = %d", traceFile.c_str(), options,
+                m_hClient);
+  DebugLine(line);
+  if (m_trace.is_open()) m_trace.close();
+  m_trace.open(traceFile, std::ios::app | std::ios::binary);
+  return m_trace.is_open() || Fail(SendDaemon::kErrorFile);
+}
+
+bool CSmtpClient::Cancel() {
+  char line[128];
+  std::snprintf(line, sizeof line, "CSmtpClient::Cancel - m_hClient = %d", m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1 && !m_connection.IsOpen()) return Fail(SendDaemon::kErrorNotConnected);
+  m_connection.Cancel();
+  return true;
+}
+
+void CSmtpClient::Disconnect() {
+  char line[128];
+  std::snprintf(line, sizeof line, "CSmtpClient::Disconnect - m_hClient = %d", m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1) return;
+  if (!m_connection.IsCancelled()) {
+    Trace("C: ", "QUIT");
+    if (m_connection.SendAll("QUIT\r\n", kQuitWait)) {
+      std::string reply;
+      m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait);
+    }
+  }
+  m_connection.Close();
+  m_hClient = -1;
+  m_host.clear();
+  m_port = 0;
+}
+
+unsigned CSmtpClient::GetLastError() {
+  char line[128];
+  std::snprintf(line, sizeof line, "CSmtpClient::GetLastError - m_hClient = %d, dwLastError = %u", m_hClient,
+                m_lastError);
+  DebugLine(line);
+  return m_lastError;
+}
+
+int CSmtpClient::GetErrorString(unsigned code, std::string& text) {
+  char line[64];
+  std::snprintf(line, sizeof line, "CSmtpClient::GetErrorString (%u)", code);
+  DebugLine(line);
+  text = SendDaemon::DescribeMailClientError(code);
+  if (text.size() > 127) text.resize(127);
+  return static_cast<int>(text.size());
+}
+
+int CSmtpClient::GetResultString(std::string& text) {
+  text = m_lastReply.substr(0, 255);
+  return static_cast<int>(text.size());
+}

@@ -1,0 +1,95 @@
+// CSmtpClient: our SMTP client over one TCP connection (RFC 5321), with the operations the
+// SMTP relay sender drives: connect (EHLO when extended SMTP is asked, HELO otherwise or
+// when EHLO is refused), AUTH LOGIN, RSET, one message from a file with a separate
+// envelope, announced extensions, the never-notify delivery option, cancellation from a
+// progress callback, and the error and last-reply texts.
+//
+// Every operation writes one debug line to the event log, "csclass4 {tid} - ..."; the
+// AUTH line names the login and method only, and the protocol trace masks the AUTH LOGIN
+// exchange. Lines from the server are read with a length bound and replies with a line
+// bound. The reply to the final "." is awaited at least 600 seconds (RFC 5321 4.5.3.2.6),
+// so a slow server is never sent a message again that it has accepted; a cancel still ends
+// the wait at once, and a cancelled transfer never sends the final ".".
+//
+// Recipients that the server refuses while others are accepted do not fail the message:
+// GetRefusedRecipients names each with the server's reply. When every recipient is
+// refused, the send fails with the last reply.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/TcpConnection.h"
+#include "Quillora/Shared/SendDaemon/MailClientError.h"
+#include "Quillora/Shared/SendDaemon/ServerReplies.h"
+
+class CSmtpClient {
+ public:
+  // Connect options.
+  static constexpr unsigned kOptionExtended = 1;
+  // Delivery options.
+  static constexpr uint32_t kDeliveryNeverNotify = 1;
+  // Events: 2 after a connection is made, 0x80 while an operation waits (several times a
+  // second), where the callback may Cancel.
+  static constexpr unsigned kEventConnected = 2;
+  static constexpr unsigned kEventProgress = 0x80;
+  using EventCallback = void (*)(CSmtpClient* client, unsigned event, void* argument);
+
+
+  CSmtpClient();
+  virtual ~CSmtpClient();
+  CSmtpClient(const CSmtpClient&) = delete;
+  CSmtpClient& operator=(const CSmtpClient&) = delete;
+
+  bool Connect(const std::string& host, unsigned port, unsigned timeoutSeconds, unsigned options, unsigned reserved1,
+               unsigned reserved2);
+  bool RegisterEvent(unsigned event, EventCallback callback, void* argument);
+  bool Authenticate(const std::string& login, const std::string& password, int method);
+  bool GetExtendedOptions(uint32_t& options);
+  bool SetDeliveryOptions(uint32_t options);
+  bool Reset();
+  bool SendMessage(const std::string& sender, const std::string& recipients, const std::string& filePath);
+  bool EnableTrace(const std::string& traceFile, unsigned options);
+  bool Cancel();
+  void Disconnect();
+  unsigned GetLastError();
+  int GetErrorString(unsigned code, std::string& text);
+  int GetResultString(std::string& text);
+
+  bool IsConnected() const { return m_hClient != -1; }
+  // Host and port of the open connection, as given to Connect.
+  const std::string& GetConnectedHost() const { return m_host; }
+  unsigned GetConnectedPort() const { return m_port; }
+  // The recipients refused by the last SendMessage, each with the server's reply.
+  const std::vector<std::pair<std::string, std::string>>& GetRefusedRecipients() const { return m_refused; }
+
+ private:
+  bool Command(const std::string& line, bool secret = false);
+  bool ReadReply(std::chrono::milliseconds timeout);
+  bool Expect(int firstDigit);
+  bool Fail(unsigned error);
+  bool FailFromConnection();
+  void Trace(const std::string& direction, const std::string& text);
+  void DebugLine(const std::string& text);
+  void OnProgress();
+
+  int m_hClient = -1;
+  bool m_initialised = false;
+  Platform::TcpConnection m_connection;
+  std::string m_host;
+  unsigned m_port = 0;
+  std::chrono::milliseconds m_timeout{30000};
+  uint32_t m_extensions = 0;
+  bool m_extended = false;
+  uint32_t m_deliveryOptions = 0;
+  SendDaemon::SmtpReply m_reply;
+  std::string m_lastReply;
+  unsigned m_lastError = 0;  // a SendDaemon::MailClientError
+  std::vector<std::pair<std::string, std::string>> m_refused;
+  std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
+  std::ofstream m_trace;
+};

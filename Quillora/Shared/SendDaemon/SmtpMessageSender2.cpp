@@ -1,0 +1,293 @@
+// The SMTP relay sender.
+#include "Quillora/Shared/SendDaemon/SmtpMessageSender2.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/SendDaemon/MailServerTrace.h"
+#include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/SendDaemon/PopClient.h"
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/VekException.h"
+
+namespace SendDaemon {
+namespace {
+
+constexpr unsigned kDefaultPort = 25;
+constexpr unsigned kDefaultTimeout = 30;
+constexpr int kDefaultMessagesPerConnection = 999;
+constexpr unsigned kPopBeforeSmtpTimeout = 60;
+constexpr int kTransmitErrorLine = 552;
+
+// The headers that reach the server, in this order. "BCC" is not among them: its
+// recipients are in the envelope, and sending the header would show them to everyone.
+constexpr const char* kKeptHeaders[] = {
+    "From",         "To",           "Reply-To",  "Subject",    "CC",          "Date",
+    "X-Mailer",     "Content-Type", "Content-Transfer-Encoding", "MIME-Version", "X-Loop",
+    "X-QO-Loop",    "X-Priority",   "X-Gateway-From",            "X-Gateway",
+};
+
+std::string GetText(const CConfiguration& configuration, const char* key) {
+  std::string value;
+  configuration.Get(key, value);
+  return value;
+}
+
+int GetInteger(const CConfiguration& configuration, const char* key) {
+  return std::atoi(GetText(configuration, key).c_str());
+}
+
+}  // namespace
+
+SmtpMessageSender2::SmtpMessageSender2(bool startThread) : CMessageSender(startThread) {
+  LogDebug("*** Constructing SmtpMessageSender");
+}
+
+SmtpMessageSender2::~SmtpMessageSender2() {
+  StopThread();
+  LogDebug("*** Destroying SmtpMessageSender");
+}
+
+bool SmtpMessageSender2::Send(CConfiguration* configuration, const std::string& senderAddress,
+                              const std::string& recipients, const std::string& messageFile) {
+  m_configuration = configuration != nullptr ? *configuration : CConfiguration();
+  m_sender = senderAddress;
+  m_recipients = recipients;
+  m_file = messageFile;
+  return SendMessage();
+}
+
+bool SmtpMessageSender2::Disconnect() {
+  if (IsBusy())
+    m_disconnectAfter.store(1);
+  else
+    PostJob(kJobCustom);
+  return true;
+}
+
+void SmtpMessageSender2::RunCustomJob(void* /*argument*/) {
+  LogDebug("Disconnecting");
+  CloseConnection();
+}
+
+void SmtpMessageSender2::CloseConnection() {
+  LogDebug("Disconnect ()");
+  m_client.Disconnect();
+}
+
+void SmtpMessageSender2::LogInfo(const std::string& text) { WriteLog(LOGKIND_INFO, text); }
+void SmtpMessageSender2::LogError(const std::string& text) { WriteLog(LOGKIND_ERROR, text); }
+void SmtpMessageSender2::LogWarning(const std::string& text) { WriteLog(LOGKIND_WARNING, text); }
+void SmtpMessageSender2::LogVerbose(const std::string& text) { WriteLog(LOGKIND_VERBOSE, text); }
+void SmtpMessageSender2::LogDebug(const std::string& text) {
+  WriteLog(LOGKIND_DEBUG, "[" + std::to_string(CurrentSystemThreadId()) + "] " + text);
+}
+
+bool SmtpMessageSender2::GetHostName(std::string& host) { return m_configuration.Get("HostName", host); }
+
+bool SmtpMessageSender2::GetPort(unsigned& port) {
+  std::string value;
+  if (!m_configuration.Get("Port", value)) return false;
+  const int parsed = std::atoi(value.c_str());
+  port = parsed <= 0 ? kDefaultPort : static_cast<unsigned>(parsed);
+  return true;
+}
+
+bool SmtpMessageSender2::GetTimeout(unsigned& timeout) {
+  std::string value;
+  if (!m_configuration.Get("Timeout", value)) return false;
+  const int parsed = std::atoi(value.c_str());
+  timeout = parsed <= 0 ? kDefaultTimeout : static_cast<unsigned>(parsed);
+  return true;
+}
+
+void SmtpMessageSender2::SetClientErrorText() {
+  std::string description;
+  if (m_client.GetErrorString(m_client.GetLastError(), description) <= 0 || description.empty())
+    description = "Unknown error";
+  std::string reply;
+  if (m_client.GetResultString(reply) > 0)
+    SetLastErrorText(description + " -> " + reply);
+  else
+    SetLastErrorText(description);
+}
+
+bool SmtpMessageSender2::SendMessage() {
+  bool sent = false;
+  LogDebug("Reset ()");
+  // The open connection serves only while it goes where this configuration points: the
+  // direct sender drives one sender against many exchangers.
+  std::string host;
+  unsigned port = 0;
+  const bool sameServer = GetHostName(host) && GetPort(port) && m_client.IsConnected() &&
+                          m_client.GetConnectedHost() == host && m_client.GetConnectedPort() == port;
+  if (!sameServer && m_client.IsConnected()) CloseConnection();
+  const bool connected = (sameServer && m_client.Reset()) || Connect();
+  if (!connected) {
+    SetLastErrorText("Error while connecting to the server");
+  } else {
+    LogInfo("Sending message from: \"" + m_sender + "\" to: \"" + m_recipients + "\".");
+    int limit = GetInteger(m_configuration, "MaxMessagesPerConnection");
+    if (limit <= 0) limit = kDefaultMessagesPerConnection;
+    if (++m_messageCount >= limit) m_disconnectAfter.store(1);
+    sent = Transmit();
+    if (sent) {
+      LogDebug("SmtpMessageSender2::SendMessage success");
+      LogInfo("Successfully sent message from: \"" + m_sender + "\" to: \"" + m_recipients + "\".");
+    }
+  }
+  if (!sent)
+    LogError("Error trying to send message from: \"" + m_sender + "\" to \"" + m_recipients +
+             "\": " + GetLastErrorText());
+  // A stop cancels the transfer and the connection with it.
+  if (m_disconnectAfter.load() != 0 || IsStopRequested()) {
+    const std::string error = GetLastErrorText();
+    CloseConnection();
+    if (!sent) SetLastErrorText(error);
+  }
+  return sent;
+}
+
+bool SmtpMessageSender2::Transmit() {
+  const std::string cleanFile = m_file + ".clean";
+  bool sent = false;
+  try {
+    CMimeHeader original;
+    if (!original.LoadFromFile(m_file)) throw CVekException(GetLastErrorText());
+    CMimeHeader cleaned;
+    for (const char* name : kKeptHeaders) {
+      std::string value;
+      if (original.GetHeader(name, value)) cleaned.SetHeader(name, value);
+    }
+    if (!cleaned.RewriteMessageFile(m_file, cleanFile)) throw CVekException(GetLastErrorText());
+    LogDebug("SendMessage ()");
+    if (!m_client.SendMessage(m_sender, m_recipients, cleanFile)) {
+      if (IsStopRequested())
+        SetLastErrorText("User cancel");
+      else
+        SetClientErrorText();
+    } else {
+      sent = true;
+      for (const auto& [address, reply] : m_client.GetRefusedRecipients())
+        LogWarning("The server refused the recipient \"" + address + "\": " + reply);
+      if (GetInteger(m_configuration, "EnableTrace") > 0) {
+        const std::string folder = JoinPath(GetAppDataFolder(), "Sent");
+        CreateFolderTree(folder);
+        const std::string copy = CreateUniqueFile(folder, "eml");
+        namespace fs = std::filesystem;
+        fs::copy_file(m_file, copy, fs::copy_options::overwrite_existing);
+        fs::copy_file(cleanFile, copy + ".clean", fs::copy_options::overwrite_existing);
+      }
+    }
+  } catch (const CException& exception) {
+    SetLastErrorFromException(exception);
+    sent = false;
+  } catch (...) {
+    SetLastErrorToInternalError("Shared\\SendDaemon\\SmtpMessageSender2", kTransmitErrorLine);
+    sent = false;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(cleanFile, ignored);
+  return sent;
+}
+
+bool SmtpMessageSender2::Connect() {
+  LogDebug("Connecting...");
+  if (GetInteger(m_configuration, "EnableTrace") > 0) {
+    LogDebug("EnableTrace ()");
+    m_client.EnableTrace(JoinPath(GetAppDataFolder(), "SmtpTrace.txt"), 4);
+  }
+  m_messageCount = 0;
+  m_disconnectAfter.store(0);
+  std::string host;
+  unsigned port = 0;
+  unsigned timeout = 0;
+  if (!GetHostName(host) || !GetPort(port) || !GetTimeout(timeout)) return false;
+  LogInfo("Connecting to " + host);
+  const std::string popHost = GetText(m_configuration, "PopHostName");
+  if (!popHost.empty()) {
+    LogDebug("Connecting to POP3 server to authenticate.");
+    CPopMessageReceiver pop;
+    pop.SetConnection(popHost, GetText(m_configuration, "PopLogin"), GetText(m_configuration, "PopPassword"), GetPopPort(),
+                      kPopBeforeSmtpTimeout);
+    pop.SetStopRequested([this] { return IsStopRequested(); });
+    if (pop.Open()) {
+      pop.Disconnect();
+      LogDebug("Connection to POP3 server successful.");
+    } else {
+      LogError("POP3 authentication failed: " + GetLastErrorText());
+    }
+  }
+  if (!ConnectAndAuthenticate(host, port, timeout)) {
+    LogError("Error while connecting: " + GetLastErrorText());
+    m_client.Disconnect();
+    return false;
+  }
+  LogDebug("Successfully connected to the SMTP server");
+  if (GetText(m_configuration, "TurnOffDeliveryNotifications") == "True") {
+    LogDebug("GetExtendedOptions ()");
+    uint32_t options = 0;
+    if (m_client.GetExtendedOptions(options) && (options & SendDaemon::kSmtpOptionDsn) != 0) {
+      LogDebug("Asking the SMTP server to never send delivery status notifications.");
+      m_client.SetDeliveryOptions(CSmtpClient::kDeliveryNeverNotify);
+    }
+  }
+  return true;
+}
+
+bool SmtpMessageSender2::ConnectAndAuthenticate(const std::string& host, unsigned port, unsigned timeout) {
+  const std::string login = GetText(m_configuration, "Login");
+  const std::string password = GetText(m_configuration, "Password");
+  LogDebug("Connect()");
+  const bool extended = !login.empty() || GetText(m_configuration, "TurnOffDeliveryNotifications") == "True";
+  if (!m_client.Connect(host, port, timeout, extended ? CSmtpClient::kOptionExtended : 0, 0, 0)) {
+    SetClientErrorText();
+    return false;
+  }
+  LogDebug("RegisterEvent()");
+  if (!m_client.RegisterEvent(CSmtpClient::kEventConnected, &SmtpMessageSender2::OnConnectEvent, this) ||
+      !m_client.RegisterEvent(CSmtpClient::kEventProgress, &SmtpMessageSender2::OnCancelEvent, this)) {
+    SetClientErrorText();
+    return false;
+  }
+  if (login.empty()) return true;
+  LogDebug("Authenticate()");
+  LogDebug("GetExtendedOptions ()");
+  uint32_t options = 0;
+  if (!m_client.GetExtendedOptions(options)) {
+    SetClientErrorText();
+    return false;
+  }
+  if ((options & SendDaemon::kSmtpOptionAuthLogin) == 0) {
+    SetLastErrorText("SMTP server does not support AUTH LOGIN");
+    return false;
+  }
+  LogDebug("Authenticate ()");
+  if (!m_client.Authenticate(login, password, 0)) {
+    SetClientErrorText();
+    return false;
+  }
+  return true;
+}
+
+void SmtpMessageSender2::OnConnectEvent(CSmtpClient* /*client*/, unsigned /*event*/, void* /*sender*/) {}
+
+void SmtpMessageSender2::OnCancelEvent(CSmtpClient* client, unsigned /*event*/, void* sender) {
+  auto* self = static_cast<SmtpMessageSender2*>(sender);
+  if (!self->IsStopRequested()) return;
+  self->LogDebug("Cancel ()");
+  // The cancel ends the wait in progress; the connection is closed when the operation
+  // has returned (SendMessage), never under the running operation's feet.
+  if (!client->Cancel()) self->SetClientErrorText();
+}
+
+bool RegisterSmtpMessageSender2(CSenderFactory& factory) {
+  return factory.RegisterSender("SmtpMessageSender2", [] { return new SmtpMessageSender2(true); });
+}
+
+}  // namespace SendDaemon

@@ -1,0 +1,65 @@
+// SmtpMessageSender2 ("SmtpMessageSender2"): delivers one queued message file at a time to
+// the SMTP server of a sending account, keeping the connection open across messages (up
+// to `MaxMessagesPerConnection`), each message preceded by a transaction reset.
+//
+// The message goes out as a cleaned copy: only the listed headers, in a fixed order, and
+// never "BCC" (its recipients stay in the envelope the caller gives). A connection is
+// reused only while it goes to the host and port the current configuration names. A stop
+// cancels a transfer at once through the client's progress event; a cancelled message is
+// never completed with the final ".". Recipients that the server refuses while it accepts
+// others are logged as warnings, one line each, and the message counts as sent.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "Quillora/Shared/SendDaemon/Configuration.h"
+#include "Quillora/Shared/SendDaemon/MessageSender.h"
+#include "Quillora/Shared/SendDaemon/SmtpClient.h"
+
+namespace SendDaemon {
+
+class SmtpMessageSender2 : public CMessageSender {
+ public:
+  explicit SmtpMessageSender2(bool startThread);
+  ~SmtpMessageSender2() override;
+
+  bool Send(CConfiguration* configuration, const std::string& senderAddress, const std::string& recipients,
+            const std::string& messageFile) override;
+  bool Disconnect() override;
+  std::string GetName() const override { return "SmtpMessageSender2"; }
+  void RunCustomJob(void* argument) override;
+  void LogInfo(const std::string& text) override;
+  void LogError(const std::string& text) override;
+  void LogWarning(const std::string& text) override;
+  void LogVerbose(const std::string& text) override;
+  void LogDebug(const std::string& text) override;
+
+  virtual bool Connect();
+  virtual bool SendMessage();
+  virtual bool GetHostName(std::string& host);
+  virtual bool GetTimeout(unsigned& timeout);
+  virtual bool GetPort(unsigned& port);
+  void CloseConnection();
+  // The port of the POP3 log-in before SMTP: 0, the POP3 default.
+  virtual unsigned GetPopPort() const { return 0; }
+
+ private:
+  bool Transmit();
+  bool ConnectAndAuthenticate(const std::string& host, unsigned port, unsigned timeout);
+  void SetClientErrorText();
+  static void OnConnectEvent(CSmtpClient* client, unsigned event, void* sender);
+  static void OnCancelEvent(CSmtpClient* client, unsigned event, void* sender);
+
+  std::string m_file;
+  std::string m_sender;
+  std::string m_recipients;
+  CConfiguration m_configuration;
+  CSmtpClient m_client;
+  int m_messageCount = 0;
+  std::atomic<int> m_disconnectAfter{0};
+};
+
+bool RegisterSmtpMessageSender2(CSenderFactory& factory);
+
+}  // namespace SendDaemon

@@ -1,0 +1,119 @@
+// Messages per second that the send daemon delivers to postfix's smtp-sink through the SMTP
+// relay sender with 1, 4, 8 and 16 connections, side by side with postfix's smtp-source
+// sending the same number of 4 KiB messages over as many connections to the same sink,
+// interleaved. The sink runs on a free loopback port and is stopped by its process id.
+//
+//   bench_smtp [messages]   (default 2000; the reference run uses 20000)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Quillora/Shared/SendDaemon/Account.h"
+#include "Quillora/Shared/SendDaemon/SendDaemon.h"
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/Paths.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+unsigned FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+double RunDaemon(unsigned port, int connections, int messages) {
+  char pattern[] = "/tmp/bench-smtp-XXXXXX";
+  const std::string base = ::mkdtemp(pattern);
+  double rate = 0;
+  {
+    SendDaemon::CSendDaemon daemon;
+    if (!daemon.Initialize(JoinPath(base, "Outbox"))) std::abort();
+    std::string account;
+    if (!daemon.RegisterAccount(account)) std::abort();
+    daemon.SetAccountConfigValue(account, "SendMethod", "SmtpMessageSender2");
+    daemon.SetAccountConfigValue(account, "HostName", "127.0.0.1");
+    daemon.SetAccountConfigValue(account, "Port", std::to_string(port));
+    daemon.SetAccountConfigValue(account, "MaxConnections", std::to_string(connections));
+    std::vector<std::string> names;
+    int index = 0;
+    std::string body;
+    while (body.size() < 4096) body += "A line of the benchmark's message, long enough to fill four KiB.\n";
+    for (int i = 0; i < messages; ++i) {
+      const std::string text = "From: a@example.com\nTo: b" + std::to_string(i) + "@example.com\nSubject: bench\n\n" + body;
+      if (!SendDaemon::QueueMessageText(text, account, index, names)) std::abort();
+    }
+    const auto start = Clock::now();
+    while (daemon.Dispatch()) daemon.WaitForSenderIdle(std::chrono::seconds(1));
+    while (daemon.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    int sent = 0;
+    daemon.GetSentMessageCount(sent);
+    if (sent != messages) std::fprintf(stderr, "only %d of %d messages sent\n", sent, messages);
+    rate = sent / seconds;
+  }
+  DeleteFolderTree(base);
+  return rate;
+}
+
+double RunSmtpSource(unsigned port, int connections, int messages) {
+  const auto start = Clock::now();
+  const pid_t pid = Spawn({"/usr/sbin/smtp-source", "-s", std::to_string(connections), "-m", std::to_string(messages),
+                           "-l", "4096", "-f", "a@example.com", "-t", "b@example.com",
+                           "127.0.0.1:" + std::to_string(port)});
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return messages / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int messages = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const unsigned port = FreePort();
+  std::vector<std::string> sink{"/usr/sbin/smtp-sink"};
+  if (::geteuid() == 0) sink.insert(sink.end(), {"-u", "nobody"});
+  sink.insert(sink.end(), {"127.0.0.1:" + std::to_string(port), "256"});
+  const pid_t sinkPid = Spawn(sink);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::printf("%-12s %-9s %-14s %-16s %-6s\n", "connections", "messages", "daemon msg/s", "smtp-source msg/s",
+              "ratio");
+  for (int connections : {1, 4, 8, 16}) {
+    const double daemon = RunDaemon(port, connections, messages);
+    const double source = RunSmtpSource(port, connections, messages);
+    std::printf("%-12d %-9d %-14.0f %-16.0f %.2f\n", connections, messages, daemon, source, daemon / source);
+    std::fflush(stdout);
+  }
+  ::kill(sinkPid, SIGTERM);
+  ::waitpid(sinkPid, nullptr, 0);
+  return 0;
+}

@@ -1,0 +1,103 @@
+// The connection's bounds, with the far end a plain socket of this test (the protocols
+// are tested against real servers in the send daemon's tests): a line longer than its
+// bound and a line that never ends fail with LineTooLong after a bounded read, a silent
+// peer times out, and a cancel from the progress callback ends a wait at once.
+#include "Platform/TcpConnection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Platform::ConnectionError;
+using Platform::TcpConnection;
+
+// A listening socket on a free loopback port; Accept gives the far end of one connection.
+class Listener {
+ public:
+  Listener() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(m_fd, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+  }
+  ~Listener() { ::close(m_fd); }
+  unsigned Port() const { return m_port; }
+  int Accept() const { return ::accept(m_fd, nullptr, nullptr); }
+
+ private:
+  int m_fd = -1;
+  unsigned m_port = 0;
+};
+
+TEST(TcpConnectionTest, LinesAreBoundedAndSplitOnEitherLineEnd) {
+  Listener listener;
+  TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", listener.Port(), 5s));
+  const int peer = listener.Accept();
+  const std::string sent = "first\r\nsecond\n" + std::string(100, 'x') + "\r\n";
+  ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+  std::string line;
+  ASSERT_TRUE(connection.ReadLine(line, 100, 5s));
+  EXPECT_EQ(line, "first");
+  ASSERT_TRUE(connection.ReadLine(line, 100, 5s));
+  EXPECT_EQ(line, "second");
+  EXPECT_FALSE(connection.ReadLine(line, 99, 5s));
+  EXPECT_EQ(connection.GetLastError(), ConnectionError::LineTooLong);
+  ::close(peer);
+}
+
+TEST(TcpConnectionTest, ALineThatNeverEndsFailsAfterItsBound) {
+  Listener listener;
+  TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", listener.Port(), 5s));
+  const int peer = listener.Accept();
+  std::atomic<bool> done{false};
+  std::thread endless([&] {
+    const std::string chunk(65536, 'y');
+    while (!done.load() && ::send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+    }
+  });
+  std::string line;
+  EXPECT_FALSE(connection.ReadLine(line, 8192, 10s));
+  EXPECT_EQ(connection.GetLastError(), ConnectionError::LineTooLong);
+  done.store(true);
+  connection.Close();
+  ::shutdown(peer, SHUT_RDWR);
+  endless.join();
+  ::close(peer);
+}
+
+TEST(TcpConnectionTest, ASilentPeerTimesOutAndACancelFromTheCallbackEndsTheWait) {
+  Listener listener;
+  TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", listener.Port(), 5s));
+  const int peer = listener.Accept();
+  std::string line;
+  EXPECT_FALSE(connection.ReadLine(line, 100, 200ms));
+  EXPECT_EQ(connection.GetLastError(), ConnectionError::TimedOut);
+  int calls = 0;
+  connection.SetProgressCallback([&] {
+    if (++calls == 3) connection.Cancel();
+  });
+  EXPECT_FALSE(connection.ReadLine(line, 100, 60s));
+  EXPECT_EQ(connection.GetLastError(), ConnectionError::Cancelled);
+  EXPECT_EQ(calls, 3);
+  ::close(peer);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The mail-exchange lookup against dnsmasq on loopback: exchangers in order of preference,
+// NODATA as "no exchangers", NXDOMAIN and a null MX as failures, a truncated answer asked
+// again over TCP, a server that does not answer, the cache, and addresses without a domain.
+#include "Quillora/Shared/SendDaemon/MxRecordEnumerator.h"
+
+#include <gtest/gtest.h>
+
+#include "MailPeers.h"
+#include "Quillora/Shared/SendDaemon/DnsClient.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+namespace {
+
+using mail_peers::Process;
+using Hosts = std::vector<std::string>;
+
+// dnsmasq answering only from its command line.
+class Dnsmasq {
+ public:
+  Dnsmasq() : m_port(mail_peers::FreePort(SOCK_DGRAM)) {
+    std::vector<std::string> argv{"/usr/sbin/dnsmasq",  "--keep-in-foreground", "--no-resolv", "--no-hosts",
+                                  "--bind-interfaces", "--listen-address=127.0.0.1", "--pid-file=",
+                                  "--port=" + std::to_string(m_port),
+                                  "--mx-host=two.test,mx2.two.test,20", "--mx-host=two.test,mx1.two.test,10",
+                                  "--host-record=mx1.two.test,127.0.0.1", "--local=/test/", "--host-record=nodata.test,127.0.0.2",
+                                  "--address=/nx.test/", "--dns-rr=null.test,15,000000"};
+    // Enough exchangers with long names that the answer cannot fit 512 octets of UDP.
+    for (int i = 0; i < 30; ++i)
+      argv.push_back("--mx-host=big.test,exchanger-with-a-rather-long-name-" + std::to_string(i) + ".big.test," +
+                     std::to_string(i + 1));
+    m_process.Start(argv);
+    m_ready = mail_peers::WaitForPort(m_process, m_port);  // dnsmasq also listens on TCP
+  }
+  bool Ready() const { return m_ready; }
+  unsigned Port() const { return m_port; }
+
+ private:
+  unsigned m_port;
+  Process m_process;
+  bool m_ready = false;
+};
+
+TEST(MxRecordEnumeratorTest, AnswersOfTheServerBecomeExchangerListsOrFailures) {
+  Dnsmasq dns;
+  ASSERT_TRUE(dns.Ready());
+  CMxRecordEnumerator enumerator;
+  struct Case {
+    std::string address;
+    bool found;
+    Hosts hosts;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"Ann <ann@two.test>", true, {"mx1.two.test", "mx2.two.test", "two.test"}, ""},
+      {"bob@NODATA.test", true, {"NODATA.test"}, ""},
+      {"carl@nx.test", false, {}, "Error while connecting to DNS server: The domain nx.test does not exist"},
+      {"dora@null.test", false, {}, "Error while connecting to DNS server: The domain null.test accepts no mail (null MX)"},
+      {"no-at-sign", false, {}, "Invalid email address: no-at-sign"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.address);
+    Hosts hosts;
+    EXPECT_EQ(enumerator.Enumerate(test.address, "127.0.0.1", dns.Port(), 5, 1, true, hosts), test.found)
+        << GetLastErrorText();
+    if (test.found)
+      EXPECT_EQ(hosts, test.hosts);
+    else
+      EXPECT_EQ(GetLastErrorText(), test.error);
+  }
+  // A truncated UDP answer is asked again over TCP and arrives whole.
+  Hosts big;
+  ASSERT_TRUE(enumerator.Enumerate("x@big.test", "127.0.0.1", dns.Port(), 5, 1, false, big)) << GetLastErrorText();
+  ASSERT_EQ(big.size(), 30u);
+  EXPECT_EQ(big.front(), "exchanger-with-a-rather-long-name-0.big.test");
+  EXPECT_EQ(big.back(), "exchanger-with-a-rather-long-name-29.big.test");
+
+  CDnsClient client;
+  ASSERT_TRUE(CDnsClient::PrepareDns("127.0.0.1", dns.Port(), 5, 1, client));
+  Hosts addresses;
+  ASSERT_TRUE(client.ResolveAddresses("mx1.two.test", addresses)) << GetLastErrorText();
+  EXPECT_EQ(addresses, Hosts{"127.0.0.1"});
+}
+
+TEST(MxRecordEnumeratorTest, AnswersAreCachedByDomainWithoutCaseAndFailuresAreNot) {
+  CMxRecordEnumerator enumerator;
+  Hosts hosts;
+  {
+    Dnsmasq dns;
+    ASSERT_TRUE(dns.Ready());
+    ASSERT_TRUE(enumerator.Enumerate("ann@Two.Test", "127.0.0.1", dns.Port(), 5, 1, false, hosts));
+  }
+  // The server is gone: the same domain in another case and form comes from the cache.
+  ASSERT_TRUE(enumerator.Enumerate("Bob <bob@two.TEST>", "127.0.0.1", mail_peers::FreePort(SOCK_DGRAM), 1, 0, true,
+                                   hosts));
+  EXPECT_EQ(hosts, (Hosts{"mx1.two.test", "mx2.two.test", "two.TEST"}));
+  // A server that does not answer fails, and the failure is not cached.
+  EXPECT_FALSE(enumerator.Enumerate("eve@quiet.test", "127.0.0.1", mail_peers::FreePort(SOCK_DGRAM), 1, 0, true, hosts));
+  EXPECT_EQ(GetLastErrorText(), "Error while connecting to DNS server: The DNS server 127.0.0.1 did not answer");
+  EXPECT_FALSE(GetMxCache().Lookup("quiet.test", hosts));
+}
+
+}  // namespace

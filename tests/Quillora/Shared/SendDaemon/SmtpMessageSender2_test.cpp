@@ -1,0 +1,311 @@
+// The SMTP relay sender against real servers on loopback: postfix's smtp-sink (cleaned
+// headers, envelope, delivery notifications, connection reuse, slow replies, a stop) and
+// aiosmtpd (AUTH LOGIN with a checked password, recipients refused one by one).
+#include "Quillora/Shared/SendDaemon/SmtpMessageSender2.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "DovecotPeer.h"
+#include "MailPeers.h"
+#include "Quillora/Shared/SendDaemon/Configuration.h"
+#include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "SendDaemonTestSupport.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+namespace {
+
+using namespace SendDaemon;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Keeps every line the senders log, by kind.
+class RecordingLogger : public CMessageLogger {
+ public:
+  void LogInfo(const std::string& text) override { Add("info: " + text); }
+  void LogVerbose(const std::string& text) override { Add("verbose: " + text); }
+  void LogError(const std::string& text) override { Add("error: " + text); }
+  void LogWarning(const std::string& text) override { Add("warning: " + text); }
+  void LogDebug(const std::string& text) override { Add("debug: " + text); }
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lines.push_back(line);
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_lines, {});
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+}
+
+class SmtpSenderTest : public test_home::FolderPerTest {
+ protected:
+  void SetUp() override {
+    FolderPerTest::SetUp();
+    m_logger = new RecordingLogger;
+    CMessageLogger::SetInstance(m_logger);
+  }
+  void TearDown() override { CMessageLogger::SetInstance(new CMessageLogger); }
+
+  CConfiguration MakeConfiguration(unsigned port, std::vector<std::pair<std::string, std::string>> values = {}) {
+    CConfiguration configuration((base_ / "account.cfg").string());
+    EXPECT_TRUE(configuration.Set("HostName", "127.0.0.1"));
+    EXPECT_TRUE(configuration.Set("Port", std::to_string(port)));
+    EXPECT_TRUE(configuration.Set("Timeout", "20"));
+    for (const auto& [key, value] : values) EXPECT_TRUE(configuration.Set(key, value));
+    return configuration;
+  }
+  std::string WriteMessage(const std::string& name, const std::string& text) {
+    const fs::path file = base_ / (name + ".eml");
+    senddaemon_test::WriteAll(file, text);
+    return file.string();
+  }
+
+  RecordingLogger* m_logger = nullptr;
+};
+
+const char* const kFullMessage =
+    "Received: from somewhere\r\n"
+    "X-Vek-Msg-ID: 42\r\n"
+    "Message-ID: <1@example.com>\r\n"
+    "Content-Type: text/plain; charset=us-ascii\r\n"
+    "Subject: Hello there\r\n"
+    "BCC: hidden@example.org\r\n"
+    "To: Bob <bob@example.org>\r\n"
+    "From: Ann <ann@example.com>\r\n"
+    "\r\n"
+    "First line\r\n"
+    ".A line with a leading dot\r\n";
+
+TEST_F(SmtpSenderTest, TheSinkGetsTheCleanedHeadersTheEnvelopeAndOneConnectionPerTwoMessages) {
+  mail_peers::SmtpSink sink;
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  CConfiguration configuration = MakeConfiguration(sink.Port(), {{"MaxMessagesPerConnection", "2"}});
+  SmtpMessageSender2 sender(false);
+  const std::string file = WriteMessage("full", kFullMessage);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(sender.Send(&configuration, "ann@example.com", "bob@example.org, hidden@example.org", file))
+        << GetLastErrorText();
+  const auto lines = m_logger->Take();
+  // Connect, reuse and close after the second, connect anew for the third.
+  EXPECT_EQ(CountContaining(lines, "info: Connecting to 127.0.0.1"), 2u);
+  EXPECT_EQ(CountContaining(lines, "info: Successfully sent message from: \"ann@example.com\""), 3u);
+  EXPECT_FALSE(fs::exists(file + ".clean"));
+
+  std::vector<fs::path> dumps;
+  for (int i = 0; i < 200 && (dumps = sink.Dumps()).size() < 3; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(dumps.size(), 3u);
+  const std::string dump = mail_peers::ReadFile(dumps[0]);
+  // The envelope keeps the BCC recipient; the headers never show it.
+  EXPECT_NE(dump.find("X-Rcpt-Args: <hidden@example.org>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("X-Mail-Args: <ann@example.com>"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("NOTIFY=NEVER"), std::string::npos) << dump;
+  for (const char* gone : {"BCC:", "X-Vek-Msg-ID", "Received: from somewhere", "Message-ID", "\nBCC"})
+    EXPECT_EQ(dump.find(gone), std::string::npos) << gone << "\n" << dump;
+  const size_t from = dump.find("From: "), to = dump.find("To: "), subject = dump.find("Subject: "),
+               type = dump.find("Content-Type: ");
+  ASSERT_NE(type, std::string::npos) << dump;
+  EXPECT_LT(from, to);
+  EXPECT_LT(to, subject);
+  EXPECT_LT(subject, type);
+  EXPECT_NE(dump.find("\n.A line with a leading dot"), std::string::npos) << dump;
+}
+
+TEST_F(SmtpSenderTest, NeverNotifyIsAskedOnlyForTheExactTextTrue) {
+  mail_peers::SmtpSink sink;
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  const std::string file = WriteMessage("plain", senddaemon_test::MessageText("dsn"));
+  for (const auto& [value, asked] : std::vector<std::pair<std::string, bool>>{{"True", true}, {"true", false}}) {
+    SCOPED_TRACE(value);
+    CConfiguration configuration = MakeConfiguration(sink.Port(), {{"TurnOffDeliveryNotifications", value}});
+    SmtpMessageSender2 sender(false);
+    const auto before = sink.Dumps();
+    ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com", file)) << GetLastErrorText();
+    sender.CloseConnection();
+    std::vector<fs::path> dumps;
+    for (int i = 0; i < 200 && (dumps = sink.Dumps()).size() <= before.size(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(dumps.size(), before.size() + 1);
+    // The dump names end in a random number: the new one is the one not there before.
+    fs::path added;
+    for (const auto& dump : dumps)
+      if (std::find(before.begin(), before.end(), dump) == before.end()) added = dump;
+    const std::string dump = mail_peers::ReadFile(added);
+    EXPECT_EQ(dump.find("NOTIFY=NEVER") != std::string::npos, asked) << dump;
+    // Without a login, lower-case "true" connects with HELO.
+    EXPECT_EQ(dump.find("X-Client-Proto: SMTP\n") != std::string::npos, !asked) << dump;
+  }
+}
+
+TEST_F(SmtpSenderTest, AuthLoginSucceedsWithTheRightPasswordAndFailsWithTheServersTextOtherwise) {
+  mail_peers::AioSmtpServer server;
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  const std::string file = WriteMessage("auth", senddaemon_test::MessageText("auth"));
+  {
+    CConfiguration configuration = MakeConfiguration(server.Port(), {{"Login", "sender"}, {"Password", "right password"}});
+    SmtpMessageSender2 sender(false);
+    ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com", file)) << GetLastErrorText();
+  }
+  ASSERT_EQ(server.Messages().size(), 1u);
+  EXPECT_NE(mail_peers::ReadFile(server.Messages()[0]).find("AUTH:True"), std::string::npos);
+  {
+    CConfiguration configuration = MakeConfiguration(server.Port(), {{"Login", "sender"}, {"Password", "wrong one"}});
+    SmtpMessageSender2 sender(false);
+    EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "b@example.com", file));
+    EXPECT_EQ(GetLastErrorText(), "Error while connecting to the server");
+  }
+  const auto lines = m_logger->Take();
+  EXPECT_EQ(CountContaining(lines, "error: Error while connecting: Authentication failed -> 535"), 1u)
+      << ::testing::PrintToString(lines);
+  // Neither the password nor its base64 form reaches any log line.
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("right password"), std::string::npos) << line;
+    EXPECT_EQ(line.find("cmlnaHQgcGFzc3dvcmQ"), std::string::npos) << line;
+  }
+  EXPECT_EQ(server.Messages().size(), 1u);
+}
+
+TEST_F(SmtpSenderTest, ALoginWithoutAuthLoginOfferedFailsTheConnection) {
+  mail_peers::SmtpSink sink({"-a"});
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  CConfiguration configuration = MakeConfiguration(sink.Port(), {{"Login", "sender"}, {"Password", "x"}});
+  SmtpMessageSender2 sender(false);
+  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "b@example.com",
+                           WriteMessage("noauth", senddaemon_test::MessageText("noauth"))));
+  const auto lines = m_logger->Take();
+  EXPECT_EQ(CountContaining(lines, "error: Error while connecting: SMTP server does not support AUTH LOGIN"), 1u);
+  EXPECT_EQ(CountContaining(lines, "\": Error while connecting to the server"), 1u);
+}
+
+TEST_F(SmtpSenderTest, RefusedRecipientsAreWarningsWhileOthersAcceptAndAFailureWhenAllAreRefused) {
+  mail_peers::AioSmtpServer server(false);
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  CConfiguration configuration = MakeConfiguration(server.Port());
+  SmtpMessageSender2 sender(false);
+  const std::string file = WriteMessage("some", senddaemon_test::MessageText("some"));
+  ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "refused1@example.org, ok@example.org, refused2@example.org",
+                          file))
+      << GetLastErrorText();
+  auto lines = m_logger->Take();
+  EXPECT_EQ(CountContaining(lines, "warning: The server refused the recipient \"refused1@example.org\": 550 5.1.1"), 1u);
+  EXPECT_EQ(CountContaining(lines, "warning: The server refused the recipient \"refused2@example.org\": 550 5.1.1"), 1u);
+  ASSERT_EQ(server.Messages().size(), 1u);
+  const std::string stored = mail_peers::ReadFile(server.Messages()[0]);
+  EXPECT_NE(stored.find("RCPT TO:ok@example.org"), std::string::npos);
+  EXPECT_EQ(stored.find("RCPT TO:refused"), std::string::npos);
+  // The exact bytes: CR LF line ends, nothing rewritten.
+  EXPECT_NE(stored.find("\r\n\r\nbody of some\r\n"), std::string::npos) << stored;
+
+  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "refused1@example.org, refused2@example.org", file));
+  EXPECT_NE(GetLastErrorText().find("550 5.1.1 <refused2@example.org>"), std::string::npos) << GetLastErrorText();
+  // The connection survives a refused transaction and serves the next message.
+  ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "ok@example.org", file)) << GetLastErrorText();
+  lines = m_logger->Take();
+  EXPECT_EQ(CountContaining(lines, "info: Connecting to"), 0u);
+  EXPECT_EQ(server.Messages().size(), 2u);
+}
+
+TEST_F(SmtpSenderTest, TheReplyToTheFinalDotIsAwaitedBeyondTheTimeout) {
+  mail_peers::SmtpSink sink({"-W", ".:3"});
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  CConfiguration configuration = MakeConfiguration(sink.Port(), {{"Timeout", "1"}});
+  SmtpMessageSender2 sender(false);
+  EXPECT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com",
+                          WriteMessage("slow", senddaemon_test::MessageText("slow"))))
+      << GetLastErrorText();
+}
+
+TEST_F(SmtpSenderTest, AStopDuringASlowDataEndsAtOnceAndTheMessageIsNeverCompleted) {
+  mail_peers::SmtpSink sink({"-w", "20"});
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  CConfiguration configuration = MakeConfiguration(sink.Port());
+  SmtpMessageSender2 sender(false);
+  const std::string file = WriteMessage("stopped", senddaemon_test::MessageText("stopped"));
+  auto sending = std::async(std::launch::async, [&] {
+    const bool sent = sender.Send(&configuration, "a@example.com", "b@example.com", file);
+    return std::make_pair(sent, GetLastErrorText());
+  });
+  std::this_thread::sleep_for(500ms);  // well into the 20 s wait for the DATA reply
+  const auto stopped = std::chrono::steady_clock::now();
+  sender.Stop();
+  ASSERT_EQ(sending.wait_for(10s), std::future_status::ready);
+  // Bounded generously for a loaded machine; the wait itself would last 20 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 3s);
+  const auto [sent, error] = sending.get();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(error, "User cancel");
+  std::this_thread::sleep_for(200ms);
+  // The sink opens its dump file at DATA; the message never reaches it.
+  for (const auto& dump : sink.Dumps()) EXPECT_EQ(mail_peers::ReadFile(dump).find("stopped"), std::string::npos);
+}
+
+TEST_F(SmtpSenderTest, WithTraceOnASentMessageLeavesItsTwoCopiesAndAFailedOneNothing) {
+  mail_peers::SmtpSink sink;
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  const fs::path sent = fs::path(std::getenv("XDG_DATA_HOME")) / "Brandvik/Quillora/3/Sent";
+  fs::remove_all(sent);
+  CConfiguration configuration = MakeConfiguration(sink.Port(), {{"EnableTrace", "1"}});
+  SmtpMessageSender2 sender(false);
+  const std::string file = WriteMessage("traced", kFullMessage);
+  ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com", file)) << GetLastErrorText();
+  const auto copies = mail_peers::FilesIn(sent);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].extension(), ".eml");
+  EXPECT_EQ(copies[1].string(), copies[0].string() + ".clean");
+  EXPECT_EQ(mail_peers::ReadFile(copies[0]), kFullMessage);
+  EXPECT_EQ(mail_peers::ReadFile(copies[1]).find("X-Vek-Msg-ID"), std::string::npos);
+  CConfiguration refused = MakeConfiguration(mail_peers::FreePort(), {{"EnableTrace", "1"}});
+  EXPECT_FALSE(sender.Send(&refused, "a@example.com", "b@example.com", file));
+  EXPECT_EQ(mail_peers::FilesIn(sent).size(), 2u);
+}
+
+// The relay sender with the POP3 port of the test's server.
+class PopPortSender : public SmtpMessageSender2 {
+ public:
+  explicit PopPortSender(unsigned port) : SmtpMessageSender2(false), m_port(port) {}
+  unsigned GetPopPort() const override { return m_port; }
+
+ private:
+  unsigned m_port;
+};
+
+TEST_F(SmtpSenderTest, PopBeforeSmtpLogsInFirstAndAFailedLogInStillTriesSmtp) {
+  mail_peers::DovecotPop3 pop(false);
+  ASSERT_TRUE(pop.Ready()) << pop.Log();
+  mail_peers::SmtpSink sink;
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  const std::string file = WriteMessage("pop", senddaemon_test::MessageText("pop"));
+  // The account's POP3 server is asked on the default port; this test's dovecot listens on
+  // a free one, which the sender is told through its port operation.
+  for (const auto& [password, loggedIn] : std::vector<std::pair<std::string, bool>>{
+           {mail_peers::DovecotPop3::kPassword, true}, {"wrong", false}}) {
+    SCOPED_TRACE(password);
+    CConfiguration configuration =
+        MakeConfiguration(sink.Port(), {{"PopHostName", "127.0.0.1"}, {"PopLogin", mail_peers::DovecotPop3::kUser},
+                                        {"PopPassword", password}});
+    PopPortSender sender(pop.Port());
+    ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com", file)) << GetLastErrorText();
+    const auto lines = m_logger->Take();
+    const auto at = [&](const std::string& part) {
+      return std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(at("Connection to POP3 server successful.") != lines.end(), loggedIn);
+    EXPECT_EQ(at("error: POP3 authentication failed: ") != lines.end(), !loggedIn);
+    EXPECT_LT(at("Connecting to POP3 server to authenticate."), at("Connect()"));
+    for (const auto& line : lines) EXPECT_EQ(line.find(mail_peers::DovecotPop3::kPassword), std::string::npos) << line;
+  }
+}
+
+}  // namespace
