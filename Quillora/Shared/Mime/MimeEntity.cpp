@@ -289,18 +289,20 @@ std::string CMimeEntity::GetSuggestedFileName() const
     return name;
 }
 
-void CMimeEntity::SaveContentToFile(std::string_view path) const
+std::string CMimeEntity::GetDecodedContent() const
 {
     const std::string encoding = Platform::FoldAscii(TrimBlanks(GetHeader("Content-Transfer-Encoding")));
-    // Every form replaces the file in one step, so a symbolic link at the path is
-    // replaced and never written through into the file it names.
-    FileWriteResult written;
     if (encoding == "quoted-printable")
-        written = WriteMessageFileText(path, QpDecodeText(m_body));
-    else if (encoding == "base64")
-        written = WriteFileReplacing(path, Base64DecodeText(m_body));
-    else
-        written = WriteMessageFileText(path, m_body);
-    if (written != FileWriteResult::Written)
+        return Platform::ToCrLf(QpDecodeText(m_body));
+    if (encoding == "base64")
+        return Base64DecodeText(m_body);
+    return Platform::ToCrLf(m_body);
+}
+
+void CMimeEntity::SaveContentToFile(std::string_view path) const
+{
+    // Replacing the file in one step means a symbolic link at the path is replaced and
+    // never written through into the file it names.
+    if (WriteFileReplacing(path, GetDecodedContent()) != FileWriteResult::Written)
         ThrowVekException(SaveFileErrorText(path), 0);
 }

@@ -67,6 +67,9 @@ public:
     std::string GetContentId() const;
     std::string GetDispositionFileName() const;
     std::string GetSuggestedFileName() const;
+    // The content with its transfer coding undone (base64, quoted-printable), as the
+    // bytes of a file: the line feeds of text that was not base64 become CR LF.
+    std::string GetDecodedContent() const;
     // Writes the decoded content to a file, replacing it in one step (a symbolic link at
     // the path is replaced, not written through); throws on failure.
     void SaveContentToFile(std::string_view path) const;
