@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/Mime/TextSink.h"
 #include "Quillora/Shared/Utility/SharedPointer.h"
 
 #include <string>
@@ -32,7 +33,7 @@ public:
     virtual void Normalize();
     // Header lines, an empty line, then the body.
     std::string ToString() const;
-    virtual void AppendText(std::string &out) const;
+    virtual void WriteText(TextSink &sink) const;
     // Reads the header block (replacing every field) and the body; the body loses its
     // trailing white space, but a final "=" keeps one line feed after it.
     virtual bool Parse(std::string_view text);
