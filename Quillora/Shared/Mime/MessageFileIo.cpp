@@ -68,7 +68,13 @@ void CrLfToLineFeedInPlace(std::string &text)
 // Writes the pieces to a descriptor with every line feed as CR LF (Platform::ToCrLf's
 // rule: a line feed after a CR gains one too) through a fixed buffer. After a failed
 // write it takes nothing more; Finish() tells the outcome with errno set.
-class CrLfFileSink : public TextSink
+// The sink's buffer, as a base so that it is made before TextSink takes it.
+struct PendingText
+{
+    std::string m_pending;
+};
+
+class CrLfFileSink : private PendingText, public TextSink
 {
 public:
     explicit CrLfFileSink(int fd) : TextSink(m_pending), m_fd(fd) {}
@@ -125,7 +131,6 @@ private:
         m_used = 0;
     }
 
-    std::string m_pending;
     int m_fd;
     char m_buffer[1 << 16];
     size_t m_used = 0;
