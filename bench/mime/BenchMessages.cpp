@@ -46,6 +46,12 @@ const char *kHead = "From: Bench Sender <sender@example.com>\nTo: Bench Recipien
 
 } // namespace
 
+void Base64EncodeRandom(size_t size, unsigned seed, std::string &appendTo)
+{
+    const std::string bytes = RandomBytes(size, seed);
+    Base64EncodeBytes(bytes.data(), bytes.size(), appendTo);
+}
+
 MessageSet CorpusMessages()
 {
     MessageSet set{"corpus (enmime + python test_email)", {}};
@@ -112,13 +118,27 @@ std::string DeeplyNested(int levels)
 {
     std::string text;
     for (int i = 0; i < levels; ++i) {
-        const std::string b = "b" + std::to_string(i) + "x";
-        text += "Content-Type: multipart/" + std::string(i % 2 ? "related" : "mixed") + "; boundary=" + b +
-                "\n\n--" + b + "\nContent-Type: application/x-leaf\n\nleaf\n--" + b + "\n";
+        // Built by appending: GCC 12 wrongly warns (-Wrestrict, its bug 105329) on the
+        // inlined insert of `"literal" + std::string` in a Release build.
+        std::string b = "b";
+        b += std::to_string(i);
+        b += 'x';
+        text += "Content-Type: multipart/";
+        text += i % 2 ? "related" : "mixed";
+        text += "; boundary=";
+        text += b;
+        text += "\n\n--";
+        text += b;
+        text += "\nContent-Type: application/x-leaf\n\nleaf\n--";
+        text += b;
+        text += "\n";
     }
     text += "Content-Type: text/plain\n\ninnermost\n";
-    for (int i = levels - 1; i >= 0; --i)
-        text += "--b" + std::to_string(i) + "x--\n";
+    for (int i = levels - 1; i >= 0; --i) {
+        text += "--b";
+        text += std::to_string(i);
+        text += "x--\n";
+    }
     return Crlf(text);
 }
 

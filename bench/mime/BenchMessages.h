@@ -14,6 +14,8 @@ struct MessageSet
 // The test mail of golang-github-jhillyerd-enmime-dev and libpython3.11-testsuite; empty
 // when neither package is installed.
 MessageSet CorpusMessages();
+// Appends the base64 lines (CR LF) of `size` random bytes made from `seed`.
+void Base64EncodeRandom(size_t size, unsigned seed, std::string &appendTo);
 // A short text and one attachment of `megabytes` MB.
 MessageSet TextWithLargeAttachment(size_t megabytes);
 // A short text and `count` attachments of `kilobytes` KB each.

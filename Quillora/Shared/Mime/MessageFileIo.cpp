@@ -5,7 +5,9 @@
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -41,18 +43,104 @@ int CreateTemporaryBeside(const std::string &target, std::string &temporaryPath)
     return -1;
 }
 
-} // namespace
-
-bool ReadMessageFileText(std::string_view path, std::string &text)
+// Every CR LF pair of the text becomes a line feed, in place, as Platform::FromCrLf
+// does: a lone CR stays. The text never grows, so no second copy of a large file is made.
+void CrLfToLineFeedInPlace(std::string &text)
 {
-    std::string bytes;
-    if (!Platform::ReadWholeFile(ToSystemPath(path), bytes))
-        return false;
-    text = Platform::FromCrLf(bytes);
-    return true;
+    char *const begin = text.data();
+    const char *const end = begin + text.size();
+    char *cr = static_cast<char *>(std::memchr(begin, '\r', text.size()));
+    if (cr == nullptr)
+        return;
+    char *out = cr;
+    for (const char *p = cr; p < end;) {
+        const char *next = static_cast<const char *>(std::memchr(p + 1, '\r', static_cast<size_t>(end - p - 1)));
+        const char *runEnd = next == nullptr ? end : next;
+        // p is at a CR: it goes when a line feed follows.
+        const char *from = p + 1 < end && p[1] == '\n' ? p + 1 : p;
+        std::memmove(out, from, static_cast<size_t>(runEnd - from));
+        out += runEnd - from;
+        p = runEnd;
+    }
+    text.resize(static_cast<size_t>(out - begin));
 }
 
-FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes)
+// Writes the pieces to a descriptor with every line feed as CR LF (Platform::ToCrLf's
+// rule: a line feed after a CR gains one too) through a fixed buffer. After a failed
+// write it takes nothing more; Finish() tells the outcome with errno set.
+// The sink's buffer, as a base so that it is made before TextSink takes it.
+struct PendingText
+{
+    std::string m_pending;
+};
+
+class CrLfFileSink : private PendingText, public TextSink
+{
+public:
+    explicit CrLfFileSink(int fd) : TextSink(m_pending), m_fd(fd) {}
+
+    void Append(std::string_view text) override
+    {
+        Convert(m_pending);
+        m_pending.clear();
+        Convert(text);
+    }
+
+    bool Finish()
+    {
+        Convert(m_pending);
+        m_pending.clear();
+        Flush();
+        if (!m_ok)
+            errno = m_errno;
+        return m_ok;
+    }
+
+private:
+    void Convert(std::string_view text)
+    {
+        while (!text.empty() && m_ok) {
+            // A byte takes at most two places in the buffer.
+            const size_t room = (sizeof m_buffer - m_used) / 2;
+            if (room == 0) {
+                Flush();
+                continue;
+            }
+            const std::string_view piece = text.substr(0, room);
+            text.remove_prefix(piece.size());
+            for (const char *p = piece.data(), *end = p + piece.size(); p < end;) {
+                const auto *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                const char *runEnd = lf == nullptr ? end : lf;
+                std::memcpy(m_buffer + m_used, p, static_cast<size_t>(runEnd - p));
+                m_used += static_cast<size_t>(runEnd - p);
+                if (lf == nullptr)
+                    break;
+                m_buffer[m_used++] = '\r';
+                m_buffer[m_used++] = '\n';
+                p = lf + 1;
+            }
+        }
+    }
+
+    void Flush()
+    {
+        if (m_ok && m_used > 0 && !WriteAll(m_fd, std::string_view(m_buffer, m_used))) {
+            m_ok = false;
+            m_errno = errno;
+        }
+        m_used = 0;
+    }
+
+    int m_fd;
+    char m_buffer[1 << 16];
+    size_t m_used = 0;
+    bool m_ok = true;
+    int m_errno = 0;
+};
+
+// Writes through `write` (false with errno set on failure) to a temporary file beside
+// the target and renames it into place.
+FileWriteResult ReplaceFileWith(std::string_view path, const std::function<bool(int)> &write)
 {
     const std::string target = ToSystemPath(path);
     std::string temporary;
@@ -61,7 +149,14 @@ FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes
         Platform::PlatformErrorFromErrno(errno, true);
         return FileWriteResult::CannotCreate;
     }
-    bool ok = WriteAll(fd, bytes);
+    bool ok = false;
+    try {
+        ok = write(fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
     int savedErrno = errno;
     // A file's creation time is kept in its modification time; replacing the file must
     // not make an old message look new (expiry of failed messages goes by it).
@@ -86,7 +181,31 @@ FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes
     return FileWriteResult::Written;
 }
 
+} // namespace
+
+bool ReadMessageFileText(std::string_view path, std::string &text)
+{
+    if (!Platform::ReadWholeFile(ToSystemPath(path), text))
+        return false;
+    CrLfToLineFeedInPlace(text);
+    return true;
+}
+
+FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes)
+{
+    return ReplaceFileWith(path, [bytes](int fd) { return WriteAll(fd, bytes); });
+}
+
+FileWriteResult WriteMessageFile(std::string_view path, const std::function<void(TextSink &)> &produce)
+{
+    return ReplaceFileWith(path, [&produce](int fd) {
+        CrLfFileSink sink(fd);
+        produce(sink);
+        return sink.Finish();
+    });
+}
+
 FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text)
 {
-    return WriteFileReplacing(path, Platform::ToCrLf(text));
+    return WriteMessageFile(path, [text](TextSink &sink) { sink.Append(text); });
 }

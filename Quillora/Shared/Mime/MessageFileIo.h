@@ -4,6 +4,9 @@
 // files are the only way messages cross threads and processes.
 #pragma once
 
+#include "Quillora/Shared/Mime/TextSink.h"
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,11 @@ enum class FileWriteResult
 // existing file keeps its modification time, which stands for its creation time). The
 // platform error tells why when the result is not Written.
 FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text);
+
+// The same for a text that `produce` gives to the sink piece by piece; the file gets each
+// piece as it comes, through a fixed buffer. An exception from `produce` removes the
+// temporary file and goes on to the caller; nothing is replaced then.
+FileWriteResult WriteMessageFile(std::string_view path, const std::function<void(TextSink &)> &produce);
 
 // The same for bytes written as they are.
 FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes);

@@ -122,16 +122,18 @@ void CMimeEntity::Normalize()
 std::string CMimeEntity::ToString() const
 {
     std::string text;
-    AppendText(text);
+    TextSink sink(text);
+    WriteText(sink);
     return text;
 }
 
-void CMimeEntity::AppendText(std::string &out) const
+void CMimeEntity::WriteText(TextSink &sink) const
 {
+    std::string &out = sink.Buffer();
     for (const auto &field : m_header.GetFields())
         field.AppendLineTo(out);
     out.push_back('\n');
-    out.append(m_body);
+    sink.Append(m_body);
 }
 
 bool CMimeEntity::Parse(std::string_view text)
@@ -149,7 +151,16 @@ void CMimeEntity::ParseEntityBody(std::string_view text, const HeaderBlockBounds
     std::string_view body = text.substr(bounds.bodyStart);
     while (!body.empty() && IsBodyTrailingSpace(body.back()))
         body.remove_suffix(1);
-    m_body = Platform::FromCrLf(body);
+    if (body.find('\r') == std::string_view::npos) {
+        // Room for the line feed below at once: growing a string of a large attachment
+        // (base64 ends in "=" as often as not) would copy it into one twice its size.
+        std::string copy;
+        copy.reserve(body.size() + 1);
+        copy.assign(body);
+        m_body = std::move(copy);
+    } else {
+        m_body = Platform::FromCrLf(body);
+    }
     // A final quoted-printable soft break must stay whole.
     if (!m_body.empty() && m_body.back() == '=')
         m_body.push_back('\n');
@@ -289,18 +300,20 @@ std::string CMimeEntity::GetSuggestedFileName() const
     return name;
 }
 
-void CMimeEntity::SaveContentToFile(std::string_view path) const
+std::string CMimeEntity::GetDecodedContent() const
 {
     const std::string encoding = Platform::FoldAscii(TrimBlanks(GetHeader("Content-Transfer-Encoding")));
-    // Every form replaces the file in one step, so a symbolic link at the path is
-    // replaced and never written through into the file it names.
-    FileWriteResult written;
     if (encoding == "quoted-printable")
-        written = WriteMessageFileText(path, QpDecodeText(m_body));
-    else if (encoding == "base64")
-        written = WriteFileReplacing(path, Base64DecodeText(m_body));
-    else
-        written = WriteMessageFileText(path, m_body);
-    if (written != FileWriteResult::Written)
+        return Platform::ToCrLf(QpDecodeText(m_body));
+    if (encoding == "base64")
+        return Base64DecodeText(m_body);
+    return Platform::ToCrLf(m_body);
+}
+
+void CMimeEntity::SaveContentToFile(std::string_view path) const
+{
+    // Replacing the file in one step means a symbolic link at the path is replaced and
+    // never written through into the file it names.
+    if (WriteFileReplacing(path, GetDecodedContent()) != FileWriteResult::Written)
         ThrowVekException(SaveFileErrorText(path), 0);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/Mime/TextSink.h"
 #include "Quillora/Shared/Utility/SharedPointer.h"
 
 #include <string>
@@ -32,7 +33,7 @@ public:
     virtual void Normalize();
     // Header lines, an empty line, then the body.
     std::string ToString() const;
-    virtual void AppendText(std::string &out) const;
+    virtual void WriteText(TextSink &sink) const;
     // Reads the header block (replacing every field) and the body; the body loses its
     // trailing white space, but a final "=" keeps one line feed after it.
     virtual bool Parse(std::string_view text);
@@ -67,6 +68,9 @@ public:
     std::string GetContentId() const;
     std::string GetDispositionFileName() const;
     std::string GetSuggestedFileName() const;
+    // The content with its transfer coding undone (base64, quoted-printable), as the
+    // bytes of a file: the line feeds of text that was not base64 become CR LF.
+    std::string GetDecodedContent() const;
     // Writes the decoded content to a file, replacing it in one step (a symbolic link at
     // the path is replaced, not written through); throws on failure.
     void SaveContentToFile(std::string_view path) const;

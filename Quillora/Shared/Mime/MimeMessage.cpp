@@ -63,7 +63,8 @@ std::string CMimeMessage::ToString() const
     if (m_root.IsEmpty())
         return text;
     text.reserve(m_textSizeHint + m_textSizeHint / 16);
-    m_root->AppendText(text);
+    TextSink sink(text);
+    m_root->WriteText(sink);
     return text;
 }
 
@@ -95,7 +96,9 @@ bool CMimeMessage::SaveToFile(std::string_view path)
     if (m_root.IsEmpty())
         return false;
     m_path.assign(path);
-    switch (WriteMessageFileText(path, ToString())) {
+    // Written part by part as the tree gives its text: a large message is never held a
+    // second time as one string.
+    switch (WriteMessageFile(path, [this](TextSink &sink) { m_root->WriteText(sink); })) {
     case FileWriteResult::Written:
         return true;
     case FileWriteResult::CannotCreate:

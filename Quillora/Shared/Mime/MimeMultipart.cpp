@@ -271,12 +271,14 @@ void CMimeMultipart::Normalize()
     NormalizeChildren();
 }
 
-void CMimeMultipart::AppendText(std::string &out) const
+void CMimeMultipart::WriteText(TextSink &sink) const
 {
+    // The sink may empty its buffer at every Append, but it stays the same string.
+    std::string &out = sink.Buffer();
     for (const auto &field : m_header.GetFields())
         field.AppendLineTo(out);
     out.push_back('\n');
-    out.append(EntityBody());
+    sink.Append(EntityBody());
     if (m_unsplit && m_children.empty())
         return; // the body was kept whole: it already is the text
     const std::string boundary = GetBoundary();
@@ -284,7 +286,7 @@ void CMimeMultipart::AppendText(std::string &out) const
         out.append("\n--");
         out.append(boundary);
         out.push_back('\n');
-        child->AppendText(out);
+        child->WriteText(sink);
         out.push_back('\n');
     }
     out.append("\n--");

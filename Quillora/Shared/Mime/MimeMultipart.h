@@ -30,7 +30,7 @@ public:
 
     bool Merge(const CMimeEntityPtr &other) override;
     void Normalize() override;
-    void AppendText(std::string &out) const override;
+    void WriteText(TextSink &sink) const override;
     // True when the text was read as a multipart; false keeps the header and, as the
     // preamble, the whole unsplit body.
     bool Parse(std::string_view text) override;
