@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillora/Shared/Utility/EventLog.h"
@@ -63,8 +64,13 @@ class OutgoingTest : public ::testing::Test {
     std::string lf;
     for (char c : text)
       if (c != '\r') lf.push_back(c);
-    const size_t date = lf.find("\nDate: ");
-    if (date != std::string::npos) lf.replace(date + 7, lf.find('\n', date + 1) - date - 7, "<date>");
+    // The sending time and a new autoresponder's GUID differ from run to run.
+    for (const auto& [field, placeholder] : {std::pair<std::string, std::string>{"\nDate: ", "<date>"},
+                                             {"\nX-Vek-Origin-List-Id: ", "<guid>"}}) {
+      const size_t at = lf.find(field);
+      if (at != std::string::npos)
+        lf.replace(at + field.size(), lf.find('\n', at + 1) - at - field.size(), placeholder);
+    }
     return lf;
   }
   // Compares with golden/<name>.eml; QUILLORA_UPDATE_GOLDEN=1 writes it instead.
