@@ -19,6 +19,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/engine/blocked/BlockedAddresses.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
+#include "Quillora/messaging/Message.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace outgoing_test {
@@ -28,6 +29,13 @@ inline std::string ReadText(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A text/plain message of the header lines (each ending in "\n") and the body.
+inline CMessage PlainMessage(const std::string& headers, const std::string& body) {
+  CMessage message;
+  message.Parse(headers + "Content-Type: text/plain; charset=utf-8\n\n" + body);
+  return message;
 }
 
 class OutgoingTest : public ::testing::Test {

@@ -15,9 +15,7 @@ namespace outgoing_test {
 namespace {
 
 CMessage Compose(const std::string& headers, const std::string& body = "Hello $(First-Name) at $(Email).\n") {
-  CMessage message;
-  message.Parse(headers + "Content-Type: text/plain; charset=utf-8\n\n" + body);
-  return message;
+  return PlainMessage(headers, body);
 }
 
 class PrepareMessageTest : public OutgoingTest {};

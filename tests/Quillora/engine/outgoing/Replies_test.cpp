@@ -14,11 +14,7 @@
 namespace outgoing_test {
 namespace {
 
-CMessage Received(const std::string& headers, const std::string& body = "Please send the price list.\n") {
-  CMessage message;
-  message.Parse(headers + "Content-Type: text/plain\n\n" + body);
-  return message;
-}
+CMessage Received(const std::string& headers) { return PlainMessage(headers, "Please send the price list.\n"); }
 
 CMessage Response() {
   CMessage message;
