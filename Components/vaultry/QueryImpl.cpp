@@ -14,6 +14,8 @@ void QueryImpl::SetIdField(const std::string& idField) { spec_.idField = idField
 
 void QueryImpl::SetWhere(const std::string& where) { spec_.where = where; }
 
+void QueryImpl::SetWhereValues(const std::vector<std::string>& values) { spec_.whereValues = values; }
+
 void QueryImpl::SetOrder(const std::string& column, bool ascending) {
   spec_.orderColumn = column;
   spec_.ascending = ascending;

@@ -16,6 +16,7 @@ class QueryImpl final : public Query {
   void SetTable(const std::string& table) override;
   void SetIdField(const std::string& idField) override;
   void SetWhere(const std::string& where) override;
+  void SetWhereValues(const std::vector<std::string>& values) override;
   void SetOrder(const std::string& column, bool ascending) override;
   RowSet* Execute() override;
 

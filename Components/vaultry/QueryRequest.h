@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vaultry {
 
@@ -9,6 +10,7 @@ struct QueryRequest {
   std::string table;
   std::string idField;      // the table's integer id column
   std::string where;        // the caller's SQL condition; empty selects every row
+  std::vector<std::string> whereValues;  // bound to the condition's "?" parameters, in order
   std::string orderColumn;  // empty orders by idField
   bool ascending = true;
 };

@@ -26,6 +26,7 @@ std::vector<RowId> SqliteDataSource::SelectIds(const QueryRequest& spec) {
   SqliteStatement statement =
       database_.Prepare(Sql("SELECT %1% FROM %2% WHERE %3% ORDER BY %4% %5%;", spec.idField,
                             spec.table, WhereText(spec), OrderColumn(spec), Direction(spec)));
+  statement.BindTexts(1, spec.whereValues);
   std::vector<RowId> ids;
   while (statement.Step()) ids.push_back(RowId{statement.ColumnInt64(0, -1), false});
   return ids;
@@ -58,6 +59,7 @@ std::vector<RowValues> SqliteDataSource::SelectIdsWithColumn(const QueryRequest&
   SqliteStatement statement = database_.Prepare(
       Sql("SELECT %1%, %2% FROM %3% WHERE %4% ORDER BY %5% %6%;", spec.idField, column,
           spec.table, WhereText(spec), OrderColumn(spec), Direction(spec)));
+  statement.BindTexts(1, spec.whereValues);
   std::vector<RowValues> rows;
   while (statement.Step()) {
     RowValues values;

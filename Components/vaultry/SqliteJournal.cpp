@@ -244,6 +244,7 @@ std::vector<RowId> SqliteJournal::SelectIds(const QueryRequest& spec) {
     SqliteStatement select = database_.Prepare(
         Sql("SELECT %1%, %2% FROM %3% WHERE %4% ORDER BY %1% %5%;", spec.idField,
             names::NewFlagColumn, spec.table, WhereText(spec), Direction(spec)));
+    select.BindTexts(1, spec.whereValues);
     while (select.Step()) {
       pending.push_back(RowId{select.ColumnInt64(0, 0), select.ColumnInt64(1, 0) != 0});
     }
@@ -294,6 +295,7 @@ std::vector<RowId> SqliteJournal::SelectIdsOrdered(const QueryRequest& spec) {
   SqliteStatement pending = database_.Prepare(
       Sql("SELECT %1%, %2%, %3% FROM %4% WHERE %5%;", spec.orderColumn, spec.idField,
           names::NewFlagColumn, spec.table, WhereText(spec)));
+  pending.BindTexts(1, spec.whereValues);
   while (pending.Step()) {
     RowValues values;
     values[spec.orderColumn] = pending.ColumnValue(0);

@@ -33,6 +33,11 @@ SqliteStatement& SqliteStatement::BindText(int parameter, const std::string& val
   return *this;
 }
 
+SqliteStatement& SqliteStatement::BindTexts(int first, const std::vector<std::string>& values) {
+  for (const std::string& value : values) BindText(first++, value);
+  return *this;
+}
+
 SqliteStatement& SqliteStatement::Bind(int parameter, const SqlValue& value) {
   struct Binder {
     SqliteStatement& statement;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Components/vaultry/SqlValue.h"
 
@@ -28,6 +29,8 @@ class SqliteStatement {
   SqliteStatement& Bind(int parameter, const SqlValue& value);
   SqliteStatement& BindInt64(int parameter, std::int64_t value);
   SqliteStatement& BindText(int parameter, const std::string& value);
+  // Each text to the parameter of its position, counting from the first.
+  SqliteStatement& BindTexts(int first, const std::vector<std::string>& values);
 
   // Advances to the next result row; false when there are no more rows.
   bool Step();

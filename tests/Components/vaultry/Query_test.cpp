@@ -86,5 +86,24 @@ TEST_F(QueryTest, OrderedQueryListsTheMergedRowsOnce) {
   EXPECT_EQ(Column(*Select("", "SCORE"), "NAME"), (std::vector<std::string>{"d", "a", "c"}));
 }
 
+TEST_F(QueryTest, WhereValuesAreBoundAsDataInCommittedAndPendingRows) {
+  OpenWithItems({"o''brien", "b"});  // the fixture writes the text into its SQL
+  auto rows = Select();
+  AddNamed(*rows, "x' OR '1'='1");
+  AddNamed(*rows, "O'BRIEN");
+  for (bool ordered : {false, true}) {
+    Owned<vaultry::Query> query(QueryOf("Items", "ID"));
+    query->SetWhere("NAME = ? COLLATE NOCASE");
+    query->SetWhereValues({"O'Brien"});
+    if (ordered) query->SetOrder("NAME", true);
+    Owned<vaultry::RowSet> found(query->Execute());
+    EXPECT_EQ(found->GetCount(), 2) << ordered;
+
+    query->SetWhereValues({"x' OR '1'='1"});
+    found.reset(query->Execute());
+    EXPECT_EQ(Column(*found, "NAME"), std::vector<std::string>{"x' OR '1'='1"}) << ordered;
+  }
+}
+
 }  // namespace
 }  // namespace vaultry_test

@@ -1,0 +1,166 @@
+// Outgoing-message preparation; see PrepareMessage.h.
+#include "Quillora/engine/outgoing/PrepareMessage.h"
+
+#include <array>
+#include <ctime>
+#include <utility>
+
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/Shared/Utility/Version.h"
+#include "Quillora/engine/blocked/BlockedAddresses.h"
+#include "Quillora/engine/outgoing/AddressSafety.h"
+#include "Quillora/engine/outgoing/MessageDate.h"
+#include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/messaging/DataFieldSetters.h"
+#include "Quillora/messaging/DataFields.h"
+#include "Quillora/messaging/Message.h"
+#include "Quillora/store/Members.h"
+
+namespace {
+
+constexpr CSettingKey kMailerSetting{"Service", "Mailer", "", 0};
+constexpr std::array<const char*, 5> kAddressHeaders = {"To", "CC", "BCC", "From", "Reply-To"};
+
+SentMessageSigner& Signer() {
+  static SentMessageSigner signer;
+  return signer;
+}
+
+// Opens a data-field scope and closes it on every way out.
+class DataFieldScope {
+ public:
+  DataFieldScope() { PushDataFields(); }
+  ~DataFieldScope() {
+    try {
+      PopDataFields();
+    } catch (...) {
+      // The scope was pushed above; a pop can fail only when something else emptied the
+      // stack, and a destructor must not add a second exception to the first.
+    }
+  }
+  DataFieldScope(const DataFieldScope&) = delete;
+  DataFieldScope& operator=(const DataFieldScope&) = delete;
+};
+
+// The local date ("%x") and time ("%X") of the moment, for the Date and Time fields.
+std::pair<std::string, std::string> FormatLocalDateAndTime(std::time_t moment) {
+  std::tm local{};
+  localtime_r(&moment, &local);
+  char date[128], time[128];
+  // The user's own short date form is wanted here, two-digit years and all.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+  const size_t dateLength = std::strftime(date, sizeof date, "%x", &local);
+#pragma GCC diagnostic pop
+  const size_t timeLength = std::strftime(time, sizeof time, "%X", &local);
+  return {std::string(date, dateLength), std::string(time, timeLength)};
+}
+
+// A header set from an override, which then goes away.
+void ApplyOverride(CMessage& message, std::string_view overrideHeader, std::string_view header) {
+  const std::string value = message.GetHeader(overrideHeader);
+  if (value.empty()) return;
+  message.SetHeader(header, value);
+  message.RemoveHeader(overrideHeader);
+}
+
+std::array<int, kAddressHeaders.size()> CountAddresses(const CMessage& message) {
+  std::array<int, kAddressHeaders.size()> counts{};
+  for (size_t i = 0; i < kAddressHeaders.size(); ++i)
+    counts[i] = CountAddressListItems(message.GetHeader(kAddressHeaders[i]));
+  return counts;
+}
+
+// The reason the address headers refuse the message, "" when they are sound.
+std::string CheckAddresses(const CMessage& message, const std::array<int, kAddressHeaders.size()>& before) {
+  if (!IsSafeAddress(message.GetToEmail())) return "it has no valid recipient";
+  for (size_t i = 0; i < kAddressHeaders.size(); ++i) {
+    const std::string value = message.GetHeader(kAddressHeaders[i]);
+    if (CountAddressListItems(value) > before[i])
+      return std::string("a data field added an address to ") + kAddressHeaders[i];
+    if (!AreSafeAddresses(value)) return std::string("an address of ") + kAddressHeaders[i] + " is not valid";
+  }
+  return {};
+}
+
+bool IsBlockedRecipient(const std::string& address) {
+  Engine::CBlockedAddresses blocked;
+  return blocked.Open().IsBlocked(address);
+}
+
+}  // namespace
+
+void SetSentMessageSigner(SentMessageSigner signer) { Signer() = std::move(signer); }
+
+std::string GetMailerText() {
+  std::string mailer = ReadStringSettingByKey(kMailerSetting);
+  if (!mailer.empty()) return mailer;
+  return std::string(QUILLORA_PRODUCT_NAME) + ' ' + QUILLORA_PRODUCT_VERSION + '.' + GetBuildNumber();
+}
+
+void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
+  DataFieldScope scope;
+  SetMessageDataFields(message);
+
+  // The recipient's fields describe the message before its overrides; To may hold a name
+  // from received mail, so they are literal values.
+  SetLiteralDataField("Email", message.GetToEmail(), false);
+  const std::string toName = message.GetToName();
+  SetLiteralDataField("Name", toName, false);
+  std::string first, middle, last;
+  SplitFullName(toName, first, middle, last);
+  SetLiteralDataField("First-Name", first, false);
+  SetLiteralDataField("Last-Name", last, false);
+
+  const std::string toBefore = message.GetTo();
+  const std::string toOverride = message.GetToOverride();
+  if (!toOverride.empty()) {
+    message.SetTo(toOverride);
+    message.RemoveHeader(kToOverrideHeader);
+    message.SetHeader(kRecipientOverrideHeader, toBefore);
+  }
+  ApplyOverride(message, kFromOverrideHeader, "From");
+  ApplyOverride(message, kReplyToOverrideHeader, "Reply-To");
+  ApplyOverride(message, kSubjectOverrideHeader, "Subject");
+
+  const std::time_t now = std::time(nullptr);
+  message.SetHeader("Date", FormatDateHeader(now));
+  message.SetHeader("X-Mailer", GetMailerText());
+  message.SetHeader("Mime-Version", "1.0");
+  const std::string loopAddress = message.GetFromEmail();
+  message.SetHeader("X-Loop", loopAddress);
+  message.SetHeader(kLoopHeader, loopAddress);
+  WriteEventLog(LOG_DEBUG, "Original Reply-To: " + message.GetReplyTo());
+
+  const auto [localDate, localTime] = FormatLocalDateAndTime(now);
+  SetLiteralDataField("Date", localDate, false);
+  SetLiteralDataField("Time", localTime, false);
+  const auto addressCounts = CountAddresses(message);
+  ExpandMessageDataFields(&message);
+  WriteEventLog(LOG_DEBUG, "Ultimate Reply-To: " + message.GetReplyTo());
+
+  const std::string refusal = CheckAddresses(message, addressCounts);
+  if (!refusal.empty()) {
+    WriteEventLog(LOG_ERROR, "Rejected message \"" + message.GetSubject() + "\" to " + message.GetTo() +
+                                 " because " + refusal + ".");
+    return;
+  }
+
+  if (message.ShouldSign()) {
+    if (!Signer()) ThrowVekException("The message \"" + message.GetSubject() +
+                                     "\" asks to be signed, but the sent-message store is not available.");
+    Signer()(message);
+  }
+
+  const std::string recipient = message.GetToEmail();
+  if (IsBlockedRecipient(recipient)) {
+    WriteEventLog(LOG_WARNING, "Rejected message \"" + message.GetSubject() + "\" to " + recipient +
+                                   " because the recipient's email address is on the list of blocked addresses.");
+    return;
+  }
+  if (!message.GetHeader(kUpdateAttachmentsHeader).empty()) message.ReloadAttachments();
+  QueueMessage(message, queueFolder);
+}

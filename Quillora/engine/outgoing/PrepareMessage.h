@@ -1,0 +1,33 @@
+// PrepareAndQueueMessage: the one way out of the engine for every message it sends. It
+// turns the message into its final form (data fields of its recipient and time, override
+// headers resolved, Date, X-Mailer, Mime-Version and the two loop headers, personalised
+// through the data-field engine, signed when it asks to be) and writes it into a queue
+// folder for the send daemon.
+//
+// What the preparation promises beyond the plain steps:
+// - Signing comes after the overrides and the expansion, so the sent-message store records
+//   the recipient the message really goes to and the subject it really has.
+// - Expansion may not add an address: when the address headers (To, CC, BCC, From,
+//   Reply-To) hold more items after it than before, or an address holds CR, LF, NUL, ",",
+//   ";", "<" or ">", or there is no recipient, the message is refused with an ERROR line.
+// - A recipient on the blocked list (letter case aside) is refused with a WARNING line.
+// A refusal writes nothing, raises nothing and leaves the data-field table as it was.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CMessage;
+
+// The signing of a message in the sent-message store (the identifier appended to the
+// subject). The store installs it; while none is installed, a message that asks to be
+// signed raises CVekException instead of going out unsigned.
+using SentMessageSigner = std::function<void(CMessage&)>;
+void SetSentMessageSigner(SentMessageSigner signer);
+
+// The message is changed in place. Failures other than the refusals raise CVekException;
+// the data-field scope opened here is closed on every way out.
+void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder);
+
+// The X-Mailer text: the setting [Service] Mailer, else the product name and version.
+std::string GetMailerText();

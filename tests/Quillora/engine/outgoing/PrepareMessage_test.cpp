@@ -1,0 +1,173 @@
+// PrepareAndQueueMessage end to end: golden queued files read back by Python's email
+// package, overrides, Date zones, loop headers, signing after the overrides, the blocked
+// refusal, and data-field values that try to add recipients or headers.
+#include "Quillora/engine/outgoing/PrepareMessage.h"
+
+#include <clocale>
+#include <ctime>
+
+#include "Quillora/engine/outgoing/MessageDate.h"
+#include "Quillora/messaging/DataFields.h"
+#include "Quillora/messaging/Message.h"
+#include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
+
+namespace outgoing_test {
+namespace {
+
+CMessage Compose(const std::string& headers, const std::string& body = "Hello $(First-Name) at $(Email).\n") {
+  return PlainMessage(headers, body);
+}
+
+class PrepareMessageTest : public OutgoingTest {};
+
+TEST_F(PrepareMessageTest, OverridesResolvedAfterTheRecipientFieldsWereTaken) {
+  CMessage message = Compose(
+      "From: \"Sales Desk\" <sales@example.com>\nTo: \"Bea Original\" <b@example.org>\nSubject: Plain\n"
+      "X-Vek-To-Override: \"Ann Override\" <a@example.net>\nX-Vek-From-Override: desk@example.com\n"
+      "X-Vek-Reply-To-Override: answers@example.com\nX-Vek-Subject-Override: Overridden for $(Name)\n");
+  WriteStringSetting("Test Mailer 1", "Service", "Mailer");
+  PrepareAndQueueMessage(message, queue_);
+  const std::string text = OnlyQueued();
+  ExpectGolden(text, "overrides");
+
+  const std::string reading = PythonReading(Queued().front());
+  EXPECT_EQ(PythonLine(reading, "To"), "Ann Override <a@example.net>");
+  EXPECT_EQ(PythonLine(reading, "X-Vek-Recipient-Override"), "\"Bea Original\" <b@example.org>");
+  EXPECT_EQ(PythonLine(reading, "Subject"), "Overridden for Bea Original");
+  EXPECT_EQ(PythonLine(reading, "X-Loop"), "desk@example.com");
+  EXPECT_EQ(PythonLine(reading, "X-QO-Loop"), "desk@example.com");
+  EXPECT_EQ(PythonLine(reading, "X-Mailer"), "Test Mailer 1");
+  EXPECT_EQ(PythonLine(reading, "X-Vek-To-Override"), "<absent>");
+  EXPECT_EQ(PythonLine(reading, "Recipients"), "a@example.net");
+  EXPECT_EQ(PythonLine(reading, "Defects"), "");
+  EXPECT_NE(text.find("Hello Bea at b@example.org."), std::string::npos) << text;
+}
+
+TEST_F(PrepareMessageTest, MailerDefaultsToTheProductAndVersion) {
+  EXPECT_EQ(GetMailerText(), "Brandvik Quillora 3.2." + GetBuildNumber());
+  WriteStringSetting("Other", "Service", "Mailer");
+  EXPECT_EQ(GetMailerText(), "Other");
+}
+
+TEST_F(PrepareMessageTest, DateHeaderUsesEnglishNamesAndTheLocalOffset) {
+  EXPECT_EQ(FormatZoneOffset(0), "+0000");
+  EXPECT_EQ(FormatZoneOffset(5 * 3600 + 1800), "+0530");
+  EXPECT_EQ(FormatZoneOffset(-(3 * 3600 + 1800)), "-0330");
+  EXPECT_EQ(FormatZoneOffset(-5 * 3600), "-0500");
+
+  const std::string savedTz = std::getenv("TZ") ? std::getenv("TZ") : "";
+  const std::string localeBefore = std::setlocale(LC_TIME, nullptr);
+  const struct {
+    const char* zone;
+    std::time_t moment;
+    const char* header;
+  } cases[] = {
+      {"UTC0", 1078837509, "Tue, 09 Mar 2004 13:05:09 +0000"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1078837509, "Tue, 09 Mar 2004 14:05:09 +0100"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1089378309, "Fri, 09 Jul 2004 15:05:09 +0200"},  // daylight time
+      {"IST-5:30", 1078837509, "Tue, 09 Mar 2004 18:35:09 +0530"},
+      {"NST3:30", 1078837509, "Tue, 09 Mar 2004 09:35:09 -0330"},
+      {"EST5", 1078837509, "Tue, 09 Mar 2004 08:05:09 -0500"},
+  };
+  for (const auto& c : cases) {
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    EXPECT_EQ(FormatDateHeader(c.moment), c.header) << c.zone;
+  }
+  if (savedTz.empty())
+    ::unsetenv("TZ");
+  else
+    ::setenv("TZ", savedTz.c_str(), 1);
+  ::tzset();
+  EXPECT_EQ(std::setlocale(LC_TIME, nullptr), localeBefore);
+}
+
+TEST_F(PrepareMessageTest, BlockedRecipientIsRefusedAndTheFieldsStayAsTheyWere) {
+  {
+    Engine::CBlockedAddresses blocked;
+    blocked.Open().Add("Blocked@Example.com");
+    blocked.Commit();
+  }
+  SetDataField("Kept", "before", false);
+  const size_t depth = GetDataFieldStackDepth();
+  CMessage message = Compose("From: sales@example.com\nTo: <blocked@EXAMPLE.com>\nSubject: Offer\n");
+  PrepareAndQueueMessage(message, queue_);
+  EXPECT_TRUE(Queued().empty());
+  EXPECT_NE(LogText().find("Rejected message \"Offer\" to blocked@EXAMPLE.com because the recipient's email "
+                           "address is on the list of blocked addresses."),
+            std::string::npos);
+  EXPECT_EQ(GetDataField("Kept"), "before");
+  EXPECT_EQ(GetDataField("Email"), "");
+  EXPECT_EQ(GetDataFieldStackDepth(), depth);
+}
+
+TEST_F(PrepareMessageTest, SigningSeesTheOverriddenRecipientAndTheExpandedSubject) {
+  std::vector<std::string> signedFor;
+  SetSentMessageSigner([&](CMessage& m) {
+    signedFor.push_back(m.GetToEmail() + " " + m.GetSubject());
+    m.SetSubject(m.GetSubject() + " [4711]");
+  });
+  CMessage message = Compose("From: sales@example.com\nTo: first@example.org\nSubject: For $(Email)\n"
+                             "X-Vek-Subject-Override: Re: $(Email)\nX-Vek-To-Override: other@example.net\n"
+                             "X-Vek-Should-Sign: YES\n");
+  PrepareAndQueueMessage(message, queue_);
+  ASSERT_EQ(signedFor, std::vector<std::string>{"other@example.net Re: first@example.org"});
+  ExpectGolden(OnlyQueued(), "signed");
+
+  // A blocked recipient is still signed first: the store keeps its row, the caller its subject.
+  {
+    Engine::CBlockedAddresses blocked;
+    blocked.Open().Add("other@example.net");
+    blocked.Commit();
+  }
+  CMessage refused = Compose("From: sales@example.com\nTo: other@example.net\nSubject: Again\nX-Vek-Should-Sign: YES\n");
+  PrepareAndQueueMessage(refused, queue_ + "-refused");
+  EXPECT_EQ(signedFor.size(), 2u);
+  EXPECT_EQ(refused.GetSubject(), "Again [4711]");
+
+  // Without the sent-message store a message that must be signed does not go out unsigned.
+  SetSentMessageSigner(nullptr);
+  CMessage unsignable = Compose("From: sales@example.com\nTo: x@example.org\nSubject: S\nX-Vek-Should-Sign: YES\n");
+  EXPECT_THROW(PrepareAndQueueMessage(unsignable, queue_ + "-unsigned"), CVekException);
+  EXPECT_EQ(GetDataField("Email"), "");
+}
+
+TEST_F(PrepareMessageTest, ValuesFromReceivedMailCannotAddRecipientsOrHeaders) {
+  const struct {
+    const char* name;
+    const char* headers;
+    const char* field;
+    const char* value;
+    bool queued;
+  } cases[] = {
+      {"comma in To", "To: $(Evil)\n", "Evil", "a@example.org, c@evil.example", false},
+      {"semicolon in To", "To: $(Evil)\n", "Evil", "a@example.org; c@evil.example", false},
+      {"angle in name", "To: \"$(Evil)\" <a@example.org>\n", "Evil", "x\" <c@evil.example>, \"y", false},
+      {"CC added", "To: a@example.org\nCC: $(Evil)\n", "Evil", "c@evil.example, d@evil.example", false},
+      {"new line in Subject", "To: a@example.org\nSubject: Hi $(Evil)\n", "Evil", "there\r\nBcc: c@evil.example",
+       true},
+      {"no recipient", "To: $(Evil)\n", "Evil", "", false},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    PushDataFields();
+    SetLiteralDataField(c.field, c.value, false);
+    CMessage message = Compose(std::string("From: sales@example.com\n") + c.headers, "Body\n");
+    const std::string folder = queue_ + "-" + std::to_string(++serial);
+    PrepareAndQueueMessage(message, folder);
+    PopDataFields();
+    const auto files = Queued(folder);
+    ASSERT_EQ(files.size(), c.queued ? 1u : 0u) << c.name;
+    if (!c.queued) continue;
+    const std::string reading = PythonReading(files.front());
+    EXPECT_EQ(PythonLine(reading, "Recipients"), "a@example.org") << c.name;
+    EXPECT_EQ(PythonLine(reading, "Bcc"), "<absent>") << c.name;
+    EXPECT_EQ(PythonLine(reading, "Subject"), "Hi there Bcc: c@evil.example") << c.name;
+    EXPECT_EQ(PythonLine(reading, "Defects"), "") << c.name;
+  }
+  EXPECT_NE(LogText().find("a data field added an address to To"), std::string::npos);
+  EXPECT_NE(LogText().find("a data field added an address to CC"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace outgoing_test
