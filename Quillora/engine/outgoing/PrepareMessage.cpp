@@ -18,14 +18,19 @@
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/Members.h"
+#include "Quillora/store/SentMessages.h"
 
 namespace {
 
 constexpr CSettingKey kMailerSetting{"Service", "Mailer", "", 0};
 constexpr std::array<const char*, 5> kAddressHeaders = {"To", "CC", "BCC", "From", "Reply-To"};
 
+SentMessageSigner StoreSigner() {
+  return [](CMessage& message) { SignSentMessage(message); };
+}
+
 SentMessageSigner& Signer() {
-  static SentMessageSigner signer;
+  static SentMessageSigner signer = StoreSigner();
   return signer;
 }
 
@@ -93,7 +98,7 @@ bool IsBlockedRecipient(const std::string& address) {
 
 }  // namespace
 
-void SetSentMessageSigner(SentMessageSigner signer) { Signer() = std::move(signer); }
+void SetSentMessageSigner(SentMessageSigner signer) { Signer() = signer ? std::move(signer) : StoreSigner(); }
 
 std::string GetMailerText() {
   std::string mailer = ReadStringSettingByKey(kMailerSetting);
@@ -149,11 +154,7 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
     return;
   }
 
-  if (message.ShouldSign()) {
-    if (!Signer()) ThrowVekException("The message \"" + message.GetSubject() +
-                                     "\" asks to be signed, but the sent-message store is not available.");
-    Signer()(message);
-  }
+  if (message.ShouldSign()) Signer()(message);
 
   const std::string recipient = message.GetToEmail();
   if (IsBlockedRecipient(recipient)) {

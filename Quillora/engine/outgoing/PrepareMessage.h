@@ -19,9 +19,9 @@
 
 class CMessage;
 
-// The signing of a message in the sent-message store (the identifier appended to the
-// subject). The store installs it; while none is installed, a message that asks to be
-// signed raises CVekException instead of going out unsigned.
+// The signing of a message: by default the sent-message store's (SignSentMessage, which
+// records the message and appends its identifier to the subject); tests may put another in
+// its place, and an empty one brings the store's back.
 using SentMessageSigner = std::function<void(CMessage&)>;
 void SetSentMessageSigner(SentMessageSigner signer);
 

@@ -9,6 +9,7 @@
 #include "Quillora/engine/outgoing/MessageDate.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"
+#include "Quillora/store/SentMessages.h"
 #include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
 
 namespace outgoing_test {
@@ -125,10 +126,15 @@ TEST_F(PrepareMessageTest, SigningSeesTheOverriddenRecipientAndTheExpandedSubjec
   EXPECT_EQ(signedFor.size(), 2u);
   EXPECT_EQ(refused.GetSubject(), "Again [4711]");
 
-  // Without the sent-message store a message that must be signed does not go out unsigned.
+  // The default signer is the sent-message store's: the message is recorded under the
+  // identifier its subject now carries, so a reply to it is recognised.
   SetSentMessageSigner(nullptr);
-  CMessage unsignable = Compose("From: sales@example.com\nTo: x@example.org\nSubject: S\nX-Vek-Should-Sign: YES\n");
-  EXPECT_THROW(PrepareAndQueueMessage(unsignable, queue_ + "-unsigned"), CVekException);
+  CMessage stored = Compose("From: sales@example.com\nTo: x@example.org\nSubject: S\nX-Vek-Should-Sign: YES\n");
+  PrepareAndQueueMessage(stored, queue_ + "-stored");
+  std::vector<std::string> identifiers;
+  ASSERT_TRUE(ExtractSentMessageIds(stored, identifiers)) << stored.GetSubject();
+  ASSERT_EQ(identifiers.size(), 1u);
+  EXPECT_TRUE(IsSentMessageTo(identifiers[0], "x@example.org"));
   EXPECT_EQ(GetDataField("Email"), "");
 }
 
