@@ -2,10 +2,11 @@
 // a rule's lists meet the data-field engine of the message library.
 //
 // An entry may hold placeholders "$(" name ")" that stand for the current value of a data
-// field, such as "$(Original-Subject)". The message library installs the source of those
-// values (the calling thread's current fields, prepared for a plain-text target); until it
-// does, no field has a value and every placeholder expands to nothing, as a placeholder
-// without a field does in a message.
+// field, such as "$(Original-Subject)". InstallDataFieldValueSource (DataFieldEngineSource.h)
+// makes the message library's engine the source of those values (the calling thread's
+// current fields, prepared for a plain-text target); until a source is installed, no
+// field has a value and every placeholder expands to nothing, as a placeholder without a
+// field does in a message.
 #pragma once
 
 #include <functional>

@@ -52,12 +52,12 @@ std::string CFollowUpRecord::GetMessageFilePath()
     return FollowUpMessagePath(m_table->GetFilePath(), GetIdentifier());
 }
 
-std::unique_ptr<CStoredMessageFile> CFollowUpRecord::GetMessageTemplate()
+std::unique_ptr<CMessageTemplate> CFollowUpRecord::GetMessageTemplate()
 {
     Platform::NamedMutexLock lock(m_mutex);
     // Without a file name of its own the row reads as an empty message that cannot be saved.
     const std::string path = GetMessageFilePath();
-    return std::make_unique<CStoredMessageFile>(path, m_table->IsReadOnly() || path.empty());
+    return std::make_unique<CMessageTemplate>(path, m_table->IsReadOnly() || path.empty());
 }
 
 void CFollowUpRecord::CopyFrom(CFollowUpRecord& other)
@@ -69,7 +69,7 @@ void CFollowUpRecord::CopyFrom(CFollowUpRecord& other)
     if (otherPath.empty() || !StoreFiles::Exists(otherPath))
         return;
     auto mine = GetMessageTemplate();
-    StoreMessageInTemplate(other.GetMessageTemplate()->GetMessage(), *mine);
+    StoreMessageInTemplate(*other.GetMessageTemplate(), *mine);
 }
 
 void CFollowUpRecord::Delete()
@@ -104,7 +104,7 @@ void CFollowUpItem::LoadFrom(CFollowUpRecord& row)
         m_message = CMessageInMem();
         return;
     }
-    m_message.CopyFrom(row.GetMessageTemplate()->GetMessage());
+    m_message.CopyFrom(*row.GetMessageTemplate());
 }
 
 void CFollowUpItem::SaveColumnsTo(CFollowUpRecord& row) const
@@ -117,7 +117,7 @@ void CFollowUpItem::SaveColumnsTo(CFollowUpRecord& row) const
 
 void CFollowUpItem::SaveMessageBeside(const std::string& tablePath, bool readOnly) const
 {
-    CStoredMessageFile stored(FollowUpMessagePath(tablePath, m_identifier), readOnly);
+    CMessageTemplate stored(FollowUpMessagePath(tablePath, m_identifier), readOnly);
     StoreMessageInTemplate(m_message, stored);
 }
 

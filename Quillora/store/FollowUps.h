@@ -47,7 +47,7 @@ public:
     // GUID text.
     std::string GetMessageFilePath();
     // The stored message (empty when the file is missing or the identifier is no GUID).
-    std::unique_ptr<CStoredMessageFile> GetMessageTemplate();
+    std::unique_ptr<CMessageTemplate> GetMessageTemplate();
     // Name and interval of the other row, and its message into this row's file (none
     // written when the other has no file). The identifier stays this row's own.
     void CopyFrom(CFollowUpRecord& other);

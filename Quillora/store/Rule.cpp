@@ -6,12 +6,12 @@
 
 namespace {
 
-void LoadMessage(CMessageInMem& member, std::unique_ptr<CStoredMessageFile> stored)
+void LoadMessage(CMessageInMem& member, std::unique_ptr<CMessageTemplate> stored)
 {
-    member.CopyFrom(stored->GetMessage());
+    member.CopyFrom(*stored);
 }
 
-void SaveMessage(const CMessageInMem& member, std::unique_ptr<CStoredMessageFile> stored)
+void SaveMessage(const CMessageInMem& member, std::unique_ptr<CMessageTemplate> stored)
 {
     StoreMessageInTemplate(member, *stored);
 }

@@ -114,29 +114,29 @@ std::unique_ptr<CRuleAddresses> CRuleRecord::OpenSendAddresses()
     return std::make_unique<CRuleAddresses>(GetCompanionPath("sma"), IsTableReadOnly());
 }
 
-std::unique_ptr<CStoredMessageFile> CRuleRecord::OpenReplyMessage()
+std::unique_ptr<CMessageTemplate> CRuleRecord::OpenReplyMessage()
 {
-    return std::make_unique<CStoredMessageFile>(GetCompanionPath("rte"), IsTableReadOnly());
+    return std::make_unique<CMessageTemplate>(GetCompanionPath("rte"), IsTableReadOnly());
 }
 
-std::unique_ptr<CStoredMessageFile> CRuleRecord::OpenSendMessage()
+std::unique_ptr<CMessageTemplate> CRuleRecord::OpenSendMessage()
 {
-    return std::make_unique<CStoredMessageFile>(GetCompanionPath("mts"), IsTableReadOnly());
+    return std::make_unique<CMessageTemplate>(GetCompanionPath("mts"), IsTableReadOnly());
 }
 
-std::unique_ptr<CStoredMessageFile> CRuleRecord::OpenFooter()
+std::unique_ptr<CMessageTemplate> CRuleRecord::OpenFooter()
 {
-    return std::make_unique<CStoredMessageFile>(GetCompanionPath("ftr"), IsTableReadOnly());
+    return std::make_unique<CMessageTemplate>(GetCompanionPath("ftr"), IsTableReadOnly());
 }
 
-std::unique_ptr<CStoredMessageFile> CRuleRecord::OpenHeader()
+std::unique_ptr<CMessageTemplate> CRuleRecord::OpenHeader()
 {
-    return std::make_unique<CStoredMessageFile>(GetCompanionPath("hdr"), IsTableReadOnly());
+    return std::make_unique<CMessageTemplate>(GetCompanionPath("hdr"), IsTableReadOnly());
 }
 
-std::unique_ptr<CStoredMessageFile> CRuleRecord::OpenInvalidFormatReply()
+std::unique_ptr<CMessageTemplate> CRuleRecord::OpenInvalidFormatReply()
 {
-    return std::make_unique<CStoredMessageFile>(GetCompanionPath("wfr"), IsTableReadOnly());
+    return std::make_unique<CMessageTemplate>(GetCompanionPath("wfr"), IsTableReadOnly());
 }
 
 void CRuleRecord::Delete()

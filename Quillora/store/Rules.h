@@ -126,11 +126,11 @@ public:
     std::unique_ptr<CRuleAddresses> OpenToAddresses();
     std::unique_ptr<CRuleAddresses> OpenForwardAddresses();
     std::unique_ptr<CRuleAddresses> OpenSendAddresses();
-    std::unique_ptr<CStoredMessageFile> OpenReplyMessage();
-    std::unique_ptr<CStoredMessageFile> OpenSendMessage();
-    std::unique_ptr<CStoredMessageFile> OpenFooter();
-    std::unique_ptr<CStoredMessageFile> OpenHeader();
-    std::unique_ptr<CStoredMessageFile> OpenInvalidFormatReply();
+    std::unique_ptr<CMessageTemplate> OpenReplyMessage();
+    std::unique_ptr<CMessageTemplate> OpenSendMessage();
+    std::unique_ptr<CMessageTemplate> OpenFooter();
+    std::unique_ptr<CMessageTemplate> OpenHeader();
+    std::unique_ptr<CMessageTemplate> OpenInvalidFormatReply();
 
     // Empties every companion table, deletes every message file (failures ignored) and
     // marks the row deleted.

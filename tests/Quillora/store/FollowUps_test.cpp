@@ -78,13 +78,13 @@ TEST_F(FollowUpsTest, NewRowHasAFreshGuidAndNoMessageFile)
     EXPECT_EQ(row.GetInterval(), 0);
     EXPECT_EQ(row.GetMessageFilePath(), folder_ / ("7.FLU." + row.GetIdentifier() + ".fum"));
     EXPECT_FALSE(FileExists(row.GetMessageFilePath()));
-    EXPECT_EQ(row.GetMessageTemplate()->GetMessage().GetSubject(), "");
+    EXPECT_EQ(row.GetMessageTemplate()->GetSubject(), "");
 
     // An item saved into the row names the file by its own identifier.
     const CFollowUpItem item = Item("saved", 12);
     item.SaveTo(row);
     EXPECT_EQ(row.GetIdentifier(), item.GetIdentifier());
-    EXPECT_EQ(row.GetMessageTemplate()->GetMessage().GetSubject(), "Subject of saved");
+    EXPECT_EQ(row.GetMessageTemplate()->GetSubject(), "Subject of saved");
 }
 
 TEST_F(FollowUpsTest, DeletingTheMiddleItemKeepsTheOthersIdentifiersAndFiles)
@@ -103,6 +103,23 @@ TEST_F(FollowUpsTest, DeletingTheMiddleItemKeepsTheOthersIdentifiersAndFiles)
     EXPECT_EQ(MessageFiles(folder_.Path()),
               (std::set<std::string>{"7.FLU." + first + ".fum", "7.FLU." + third + ".fum"}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"one", "three"}));
+}
+
+TEST_F(FollowUpsTest, AMessageFileThatCannotBeCreatedIsAnError)
+{
+    // The template answers false alone; storing a message must not pass that by.
+    const std::string path = folder_ / "missing/7.FLU.x.fum";
+    CMessageTemplate stored(path, false);
+    CMimeMessage message;
+    message.SetSubject("Lost");
+    stored.Parse(message.ToString());
+    EXPECT_FALSE(stored.Save());
+    try {
+        StoreMessageInTemplate(message, stored);
+        FAIL() << "no error";
+    } catch (const CVekException& e) {
+        EXPECT_NE(e.GetMessage().find(path), std::string::npos) << e.GetMessage();
+    }
 }
 
 TEST_F(FollowUpsTest, AFailureInTheMiddleOfASaveKeepsTheOldSeries)

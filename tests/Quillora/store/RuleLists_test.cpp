@@ -3,6 +3,8 @@
 #include "Quillora/store/RuleLists.h"
 
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/messaging/DataFields.h"
+#include "Quillora/store/DataFieldEngineSource.h"
 #include "Quillora/store/DataFieldValues.h"
 #include "Quillora/store/RulePattern.h"
 #include "StoreTestSupport.h"
@@ -89,6 +91,41 @@ TEST(AddressesInMem, DataFieldValuesMatchAsLiterals)
     EXPECT_TRUE(list.MatchAt(3, "<Anna>\\", true));
     EXPECT_FALSE(list.MatchAt(3, "Anna\\", true));
     EXPECT_NO_THROW(list.CheckPatterns());
+}
+
+TEST(AddressesInMem, EngineFieldsMatchAsTheirPlainTextValues)
+{
+    InstallDataFieldValueSource();
+    PushDataFields();
+    SetLiteralDataField("Email", "a.b+(c@example.org", false);  // from received mail
+    SetDataField("Domain", "example.org", false);
+    SetDataField("Host", "mail.$(Domain)", false);               // the user's own, nested
+    SetDataField("Company", "A &amp; B", true);
+    CAddressesInMem list;
+    list.push_back("$(Sender-Email)");  // an alias
+    list.push_back(".*@$(Host)");
+    list.push_back("$(Company)");
+    list.push_back("$(Unknown)x");
+    const struct {
+        int index;
+        const char* address;
+        bool matches;
+    } cases[] = {
+        {0, "a.b+(c@example.org", true},
+        {0, "aXbb(c@example.org", false},  // the value's dot and plus are no pattern
+        {1, "anna@mail.example.org", true},
+        {1, "anna@mailXexample.org", false},
+        {2, "A & B", true},                // HTML values as plain text
+        {2, "A &amp; B", false},
+        {3, "x", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(list.MatchAt(c.index, c.address, true), c.matches) << c.index << " / " << c.address;
+    // Matching leaves the current fields as they were.
+    EXPECT_EQ(GetDataField("Host"), "mail.$(Domain)");
+    EXPECT_TRUE(IsDataFieldHtml("Company"));
+    PopDataFields();
+    SetDataFieldValueSource({});
 }
 
 TEST(AddressesInMem, ChangedEntriesAreCompiledAgain)
