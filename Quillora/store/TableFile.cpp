@@ -301,7 +301,9 @@ const uint8_t* CSTable::CurrentRecordBytes()
         return nullptr;
     // Taken before the read: a write that lands after it makes the next call read again.
     const uint64_t writes = m_fileState->writes.load();
-    if (m_keptRecord == m_current && m_kept.size() == static_cast<size_t>(m_recordSize) && m_keptFd == m_fd && m_keptGeneration == m_generation && m_keptWrites == writes)
+    const bool kept = m_keptRecord == m_current && m_kept.size() == static_cast<size_t>(m_recordSize) &&
+                      m_keptFd == m_fd && m_keptGeneration == m_generation && m_keptWrites == writes;
+    if (kept)
         return m_kept.data();
     m_keptRecord = -1;
     m_kept.resize(static_cast<size_t>(m_recordSize));
