@@ -8,7 +8,7 @@
 // - the last value of each counter column: every append of any object on the file
 //   advances it, so two objects never hand out the same number;
 // - the generation of the file under the name, which a pack (replacing the file) and a
-//   removal of records (shortening it) raise.
+//   removal of records (shortening it) raise, and a count of the writes to its records.
 // Files are known by StoreFiles::PathKey of their path.
 #pragma once
 
@@ -25,6 +25,9 @@ struct COpenFileState {
     // Raised when an object replaces the file under its name (a pack) or shortens it:
     // every other object then opens the name again before its next call.
     std::atomic<uint64_t> generation{0};
+    // Raised by every write of any object to the file's records: a record that another
+    // object read whole and kept (CSTable's read of the current record) is read again.
+    std::atomic<uint64_t> writes{0};
     // counter column (its schema position) -> last value handed out
     std::map<int, uint32_t> counterLast;
 };

@@ -419,6 +419,7 @@ CSSIndexInMem::~CSSIndexInMem()
 void CSSIndexInMem::Load()
 {
     m_entries.clear();
+    ClearWaiting();
     m_dirty = false;
     CSTable& table = TableOf(m_table);
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -453,8 +454,17 @@ void CSSIndexInMem::Load()
 
 void CSSIndexInMem::Rebuild()
 {
+    ClearWaiting();
     m_entries = SortedEntries(ReadAllKeys(TableOf(m_table), m_keyColumn), m_less);
     m_dirty = true;
+}
+
+void CSSIndexInMem::ClearWaiting()
+{
+    m_added.clear();
+    m_addedAt.clear();
+    m_removed.clear();
+    m_anyRemoved = false;
 }
 
 void CSSIndexInMem::Insert(int record)
@@ -462,19 +472,12 @@ void CSSIndexInMem::Insert(int record)
     Insert(record, TableOf(m_table));
 }
 
-void CSSIndexInMem::Insert(int record, CSTable& table)
+void CSSIndexInMem::Insert(int record, CSTable&)
 {
-    RunRepaired(
-        [&](bool rebuilt) {
-            // A rebuilt index lists the record already when it is live.
-            if (rebuilt && IsLive(table, record))
-                return;
-            CKeys keys(table, m_keyColumn, m_tableKeys.get());
-            const std::string key = keys.Key(record);
-            const int position = LowerBoundOf(keys, m_less, GetCount(), key, Entries(table));
-            m_entries.insert(m_entries.begin() + position, record);
-        },
-        [this] { Rebuild(); });
+    // Its key is read when it is merged; until then a change of key (a removal and an
+    // insert) only moves it within this list.
+    m_addedAt[record] = m_added.size();
+    m_added.push_back(record);
     m_dirty = true;
 }
 
@@ -483,17 +486,77 @@ void CSSIndexInMem::Remove(int record)
     Remove(record, TableOf(m_table));
 }
 
-void CSSIndexInMem::Remove(int record, CSTable& table)
+void CSSIndexInMem::Remove(int record, CSTable&)
 {
-    RunRepaired(
-        [&](bool) {
-            CKeys keys(table, m_keyColumn, m_tableKeys.get());
-            const int position = PositionOf(keys, m_less, GetCount(), record, Entries(table));
-            if (position >= 0)
-                m_entries.erase(m_entries.begin() + position);
-        },
-        [this] { Rebuild(); });
     m_dirty = true;
+    if (auto waiting = m_addedAt.find(record); waiting != m_addedAt.end()) {
+        m_added[waiting->second] = -1;
+        m_addedAt.erase(waiting);
+        return;
+    }
+    // Marked only: the merge drops its entry. A record that is not listed is no entry's,
+    // and one inserted again afterwards waits in m_added like any other.
+    if (record < 0)
+        return;
+    if (static_cast<size_t>(record) >= m_removed.size())
+        m_removed.resize(static_cast<size_t>(record) + 1, false);
+    m_removed[static_cast<size_t>(record)] = true;
+    m_anyRemoved = true;
+}
+
+void CSSIndexInMem::Merge(CSTable& table)
+{
+    if (m_added.empty() && !m_anyRemoved)
+        return;
+    try {
+        if (m_anyRemoved)
+            std::erase_if(m_entries, [this](int32_t record) {
+                return record >= 0 && static_cast<size_t>(record) < m_removed.size() &&
+                       m_removed[static_cast<size_t>(record)];
+            });
+        // The waiting records newest first, then sorted by key without disturbing that
+        // order among equal keys; each goes before the equal keys already listed. That
+        // is where inserting them one by one would have put them.
+        CKeys keys(table, m_keyColumn, m_tableKeys.get());
+        std::vector<std::pair<std::string, int32_t>> added;
+        added.reserve(m_addedAt.size());
+        for (auto it = m_added.rbegin(); it != m_added.rend(); ++it)
+            if (*it >= 0)
+                added.emplace_back(keys.Key(*it), *it);
+        std::stable_sort(added.begin(), added.end(),
+                         [this](const auto& a, const auto& b) { return m_less(a.first, b.first); });
+        const std::function<int32_t(int)> at = Entries(table);
+        const int count = static_cast<int>(m_entries.size());
+        std::vector<int32_t> merged;
+        merged.reserve(m_entries.size() + added.size());
+        // The keys ascend, so each place is at or after the one before it.
+        int from = 0;
+        for (const auto& [key, record] : added) {
+            const int to =
+                from + LowerBoundOf(keys, m_less, count - from, key, [&](int i) { return at(from + i); });
+            merged.insert(merged.end(), m_entries.begin() + from, m_entries.begin() + to);
+            merged.push_back(record);
+            from = to;
+        }
+        merged.insert(merged.end(), m_entries.begin() + from, m_entries.end());
+        m_entries.swap(merged);
+        ClearWaiting();
+    } catch (const CDamagedIndex&) {
+        // An entry that names no record: the table itself says what is listed.
+        Rebuild();
+    }
+}
+
+int CSSIndexInMem::GetCount()
+{
+    Merge(TableOf(m_table));
+    return static_cast<int>(m_entries.size());
+}
+
+const std::vector<int32_t>& CSSIndexInMem::GetEntries()
+{
+    Merge(TableOf(m_table));
+    return m_entries;
 }
 
 void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records)
@@ -503,12 +566,13 @@ void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records)
 
 void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records, CSTable& table)
 {
+    Merge(table);
     const size_t before = records.size();
     RunRepaired(
         [&](bool) {
             records.resize(before);
             CKeys keys(table, m_keyColumn, m_tableKeys.get());
-            CollectMatches(keys, m_less, GetCount(), key, Entries(table), records);
+            CollectMatches(keys, m_less, static_cast<int>(m_entries.size()), key, Entries(table), records);
         },
         [this] { Rebuild(); });
 }
@@ -522,7 +586,7 @@ void CSSIndexInMem::Flush()
 {
     if (!m_dirty)
         return;
-    WriteIndexFile(m_path, m_entries);
+    WriteIndexFile(m_path, GetEntries());
     m_dirty = false;
 }
 

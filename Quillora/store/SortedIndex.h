@@ -8,7 +8,10 @@
 // on it exists (FileMapping.h).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
-// back once when released. That in-memory form is one per index file in the process:
+// back once when released. There an insert or removal costs no move of the entries: new
+// entries wait in a list and removed ones are only marked, and both are merged into the
+// sorted entries (one pass) before the next search, count or write-back, in the order
+// that inserting them one by one would give. That in-memory form is one per index file in the process:
 // while it exists every index object on the file, on any thread, reads and changes it
 // instead of the file, so a change made by another object during the bulk work is in the
 // file that is written at the end rather than lost under it. An in-memory form with
@@ -34,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Order of e-mail addresses: without regard to case (ASCII letters only).
@@ -71,20 +75,27 @@ public:
     // Reloads from the file unless it holds changes the file does not have yet.
     void Reload() override;
 
-    int GetCount() const { return static_cast<int>(m_entries.size()); }
-    const std::vector<int32_t>& GetEntries() const { return m_entries; }
+    int GetCount();
+    const std::vector<int32_t>& GetEntries();
     bool IsDirty() const { return m_dirty; }
     const std::string& GetPath() const { return m_path; }
 
 private:
     // The entries as a search reads them (see SortedIndex.cpp).
     std::function<int32_t(int)> Entries(CSTable& table) const;
+    // Brings the waiting inserts and removals into m_entries.
+    void Merge(CSTable& table);
+    void ClearWaiting();
 
     CSharedPointer<CSTable> m_table;
     std::string m_path;
     IndexKeyLess m_less;
     int m_keyColumn;
-    std::vector<int32_t> m_entries;
+    std::vector<int32_t> m_entries;          // in key order, as of the last merge
+    std::vector<int32_t> m_added;            // inserted since, in order; -1 where removed again
+    std::unordered_map<int32_t, size_t> m_addedAt;  // record -> its latest place in m_added
+    std::vector<bool> m_removed;             // by record: its entry in m_entries is removed
+    bool m_anyRemoved = false;
     bool m_dirty = false;
     std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
 };

@@ -65,6 +65,7 @@ void CSTable::Refresh()
         FileError("open");
     ::close(m_fd);
     m_fd = fd;
+    m_keptRecord = -1;
     m_generation = generation;
     m_recordsSeen = 0;
 }
@@ -117,6 +118,7 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
     m_generation = m_fileState->generation.load();
     m_recordsSeen = 0;
     m_fd = fd;
+    m_keptRecord = -1;
     m_path = path;
     m_schema = schema;
     LayOut(version);
@@ -221,6 +223,10 @@ void CSTable::ComputeCounters(int holdersBefore)
 
 void CSTable::Close()
 {
+    // A new record still held in memory was never appended: it goes unwritten.
+    m_newRecord.clear();
+    m_newRecordNumber = -1;
+    m_keptRecord = -1;
     if (m_fd < 0 && m_recordSize == 0) {
         m_memos.reset();
         return;
@@ -245,6 +251,13 @@ void CSTable::Close()
 }
 
 int CSTable::RecordCount() const
+{
+    if (m_newRecordNumber >= 0)
+        return m_newRecordNumber + 1;
+    return FileRecordCount();
+}
+
+int CSTable::FileRecordCount() const
 {
     if (m_recordSize == 0)
         return 0;
@@ -272,8 +285,47 @@ int CSTable::ColumnOffset(int column) const
     return layout ? layout->offset : -1;
 }
 
+uint8_t* CSTable::HeldNewRecord(int record)
+{
+    return record == m_newRecordNumber && record >= 0 ? m_newRecord.data() : nullptr;
+}
+
+void CSTable::NoteWrite()
+{
+    ++m_fileState->writes;
+}
+
+const uint8_t* CSTable::CurrentRecordBytes()
+{
+    if (m_current < 0 || m_fd < 0 || !m_fileState)
+        return nullptr;
+    // Taken before the read: a write that lands after it makes the next call read again.
+    const uint64_t writes = m_fileState->writes.load();
+    const bool kept = m_keptRecord == m_current && m_kept.size() == static_cast<size_t>(m_recordSize) &&
+                      m_keptFd == m_fd && m_keptGeneration == m_generation && m_keptWrites == writes;
+    if (kept)
+        return m_kept.data();
+    m_keptRecord = -1;
+    m_kept.resize(static_cast<size_t>(m_recordSize));
+    const int64_t position = static_cast<int64_t>(m_current) * m_recordSize;
+    if (StoreFiles::ReadAt(m_fd, m_kept.data(), m_kept.size(), position) != m_kept.size())
+        return nullptr;
+    m_keptRecord = m_current;
+    m_keptFd = m_fd;
+    m_keptGeneration = m_generation;
+    m_keptWrites = writes;
+    return m_kept.data();
+}
+
 bool CSTable::ReadColumn(const CSTableColumn& column)
 {
+    const uint8_t* whole = HeldNewRecord(m_current);
+    if (!whole)
+        whole = CurrentRecordBytes();
+    if (whole) {
+        std::memcpy(m_buffer.data(), whole + column.offset, static_cast<size_t>(column.width));
+        return true;
+    }
     const int64_t position = static_cast<int64_t>(m_current) * m_recordSize + column.offset;
     const size_t width = static_cast<size_t>(column.width);
     if (m_current >= 0 && StoreFiles::ReadAt(m_fd, m_buffer.data(), width, position) == width)
@@ -292,6 +344,8 @@ void CSTable::WriteColumnBytes(const CSTableColumn& column, const void* data, si
 
 void CSTable::RequireCurrentRecord()
 {
+    if (HeldNewRecord(m_current))
+        return;
     Refresh();
     // A write to a record past the end would grow the file with zero-filled records that
     // read as live (a cursor kept across a pack that took its record away). The records
@@ -309,8 +363,14 @@ void CSTable::WriteRecordBytes(int offsetInRecord, const void* data, size_t size
     if (offsetInRecord < 0 || offsetInRecord + static_cast<int64_t>(size) > m_recordSize)
         ThrowInvalidArgumentsError("stable", __LINE__);
     RequireCurrentRecord();
+    if (uint8_t* held = HeldNewRecord(m_current)) {
+        std::memcpy(held + offsetInRecord, data, size);
+        return;
+    }
     const int64_t position = static_cast<int64_t>(m_current) * m_recordSize + offsetInRecord;
-    if (!StoreFiles::WriteAt(m_fd, data, size, position))
+    const bool written = StoreFiles::WriteAt(m_fd, data, size, position);
+    NoteWrite();  // also a failed write may have changed part of the record
+    if (!written)
         FileError("write");
 }
 
@@ -467,25 +527,52 @@ void CSTable::WriteBinary(int column, const void* data, size_t size)
     WriteColumnBytes(*layout, data, std::min(size, static_cast<size_t>(layout->width)));
 }
 
+std::vector<uint8_t> CSTable::NewRecordBytes()
+{
+    std::vector<uint8_t> record(static_cast<size_t>(m_recordSize), 0);
+    record[0] = 'N';
+    std::lock_guard<std::mutex> guard(m_fileState->lock);
+    for (const CSTableColumn& column : m_columns) {
+        if (column.type == kColumnCounter)
+            StoreLE32(&record[static_cast<size_t>(column.offset)], ++m_fileState->counterLast[column.schemaColumn]);
+        else if (column.type == kColumnMemo)
+            StoreLE32(&record[static_cast<size_t>(column.offset)], 0xFFFFFFFFu);
+    }
+    return record;
+}
+
 int CSTable::Append()
 {
     Guard();
     StoreTrace("### Appending new record to %s\n", GetFileName().c_str());
     const int count = RecordCount();
-    std::vector<uint8_t> record(static_cast<size_t>(m_recordSize), 0);
-    record[0] = 'N';
-    {
-        std::lock_guard<std::mutex> guard(m_fileState->lock);
-        for (const CSTableColumn& column : m_columns) {
-            if (column.type == kColumnCounter)
-                StoreLE32(&record[static_cast<size_t>(column.offset)], ++m_fileState->counterLast[column.schemaColumn]);
-            else if (column.type == kColumnMemo)
-                StoreLE32(&record[static_cast<size_t>(column.offset)], 0xFFFFFFFFu);
-        }
-    }
-    WriteNewRecord(record.data(), count);
+    WriteNewRecord(NewRecordBytes().data(), count);
     m_current = count;
     return count;
+}
+
+int CSTable::BeginNewRecord()
+{
+    Guard();
+    if (m_newRecordNumber >= 0)
+        ThrowInternalError("stable", __LINE__);
+    StoreTrace("### Appending new record to %s\n", GetFileName().c_str());
+    const int count = RecordCount();
+    m_newRecord = NewRecordBytes();
+    m_newRecordNumber = count;
+    m_current = count;
+    return count;
+}
+
+void CSTable::EndNewRecord()
+{
+    if (m_newRecordNumber < 0)
+        return;
+    const int record = m_newRecordNumber;
+    const std::vector<uint8_t> bytes = std::move(m_newRecord);
+    m_newRecord.clear();
+    m_newRecordNumber = -1;
+    WriteNewRecord(bytes.data(), record);
 }
 
 int CSTable::AppendRaw(const uint8_t* record)
@@ -502,8 +589,13 @@ void CSTable::WriteNewRecord(const uint8_t* record, int count)
     // One write of the whole record at the end: it also overwrites a trailing partial
     // record, so the length becomes exactly (count + 1) records.
     const int64_t end = static_cast<int64_t>(count) * m_recordSize;
-    if (StoreFiles::WriteAt(m_fd, record, static_cast<size_t>(m_recordSize), end))
+    const bool written = StoreFiles::WriteAt(m_fd, record, static_cast<size_t>(m_recordSize), end);
+    NoteWrite();
+    if (written) {
+        // This descriptor's file now holds the record: its writes need not look again.
+        m_recordsSeen = std::max(m_recordsSeen, count + 1);
         return;
+    }
     // A full disk lets part of the record through: cut it off again. A stray tail would
     // leave a length that a table still in an older layout may read as the new one's,
     // and the next open would refuse the file.
@@ -517,6 +609,11 @@ void CSTable::WriteNewRecord(const uint8_t* record, int count)
 bool CSTable::IsDeleted()
 {
     Guard();
+    const uint8_t* whole = HeldNewRecord(m_current);
+    if (!whole)
+        whole = CurrentRecordBytes();
+    if (whole)
+        return whole[0] == 'Y';
     uint8_t status = 0;
     const int64_t position = static_cast<int64_t>(m_current) * m_recordSize;
     if (m_current < 0 || StoreFiles::ReadAt(m_fd, &status, 1, position) != 1) {
@@ -562,7 +659,9 @@ void CSTable::CopyRecords(int from, int to)
         const size_t got = StoreFiles::ReadAt(m_fd, chunk.data(), want, source);
         if (got == 0)
             break;
-        if (!StoreFiles::WriteAt(m_fd, chunk.data(), got, target))
+        const bool written = StoreFiles::WriteAt(m_fd, chunk.data(), got, target);
+        NoteWrite();
+        if (!written)
             FileError("write");
         source += static_cast<int64_t>(got);
         target += static_cast<int64_t>(got);
@@ -626,6 +725,8 @@ void CSTable::RemoveAll()
 {
     Guard();
     StoreTrace("### Removing all records in %s\n", GetFileName().c_str());
+    m_newRecord.clear();
+    m_newRecordNumber = -1;
     ShrinkTo(0);
     m_current = 0;
     if (m_memos)
@@ -715,6 +816,7 @@ int CSTable::Pack()
                static_cast<int>(written), static_cast<int>(static_cast<int64_t>(total) * m_recordSize));
     ::close(m_fd);
     m_fd = fd;
+    m_keptRecord = -1;
     // Every other object of the process on this file opens it again at its next call.
     m_generation = ++m_fileState->generation;
     m_recordsSeen = 0;
@@ -734,9 +836,16 @@ int CSTable::Pack()
 void CSTable::ScanRecords(const std::function<bool(int, const uint8_t*)>& fn)
 {
     Refresh();
-    const int total = RecordCount();
-    if (total == 0)
+    const int total = FileRecordCount();
+    // The new record held in memory comes last, as it will in the file.
+    auto held = [&] {
+        if (m_newRecordNumber >= 0)
+            fn(m_newRecordNumber, m_newRecord.data());
+    };
+    if (total == 0) {
+        held();
         return;
+    }
     const size_t recordSize = static_cast<size_t>(m_recordSize);
     const size_t perChunk = std::max<size_t>(1, kCopyChunk / recordSize);
     std::vector<uint8_t> chunk(perChunk * recordSize);
@@ -752,4 +861,5 @@ void CSTable::ScanRecords(const std::function<bool(int, const uint8_t*)>& fn)
             return;
         StorePump();
     }
+    held();
 }

@@ -7,6 +7,11 @@
 // upgraded to 8192 through a complete copy P + ".new" that is committed by renames behind
 // a marker file, so that a crash at any step is finished or rolled back at the next open.
 //
+// A read of the current record reads it whole once and serves its columns from memory
+// until any object of the process writes to the file, replaces or shortens it, or another
+// record becomes current. Writes by another process are seen at the next read of a
+// record that is not the one kept.
+//
 // The table takes no lock: every call runs under the table mutex held by the typed
 // tables. Columns are addressed by their schema position (1 = first schema entry);
 // a read-only open of an older file reads the columns it lacks as their default text.
@@ -75,6 +80,15 @@ public:
     int Append();
     // Appends one whole record as given (status byte first), in one write.
     int AppendRaw(const uint8_t* record);
+    // A new record built in memory and appended in one write: BeginNewRecord makes it
+    // (the bytes Append writes) and makes it current; until EndNewRecord every read and
+    // write of it by this object stays in memory and the record count includes it.
+    // EndNewRecord appends it, or throws with the file as it was; either way the record
+    // is no longer held (Close and RemoveAll drop it unwritten). Only one at a time; the
+    // table mutex is held throughout.
+    int BeginNewRecord();
+    void EndNewRecord();
+    bool HoldsNewRecord() const { return m_newRecordNumber >= 0; }
     std::string GetString(int column);
     void SetString(int column, const std::string& text);
     bool IsDeleted();
@@ -131,6 +145,11 @@ private:
     // The internal error for invalid arguments unless the current record exists.
     void RequireCurrentRecord();
     int RecordCount() const;
+    // Whole records in the file, without a new record held in memory.
+    int FileRecordCount() const;
+    // The new record's bytes when record is the one held in memory, else nullptr.
+    uint8_t* HeldNewRecord(int record);
+    std::vector<uint8_t> NewRecordBytes();
     const CSTableColumn* Column(int column) const;
     void SetMemo(const CSTableColumn& column, const std::string& text);
     std::vector<int32_t> MemoOffsets(const uint8_t* record) const;
@@ -138,6 +157,11 @@ private:
     int64_t FurthestMemoEnd();
     void FreeMemoBlocks(const std::vector<int32_t>& offsets);
     bool ReadColumn(const CSTableColumn& column);
+    // The current record's bytes, read whole and kept (see the top of this file);
+    // nullptr when it cannot be read whole.
+    const uint8_t* CurrentRecordBytes();
+    // Called after every write to the file's records by this object.
+    void NoteWrite();
     void WriteColumnBytes(const CSTableColumn& column, const void* data, size_t size);
     // Writes a whole new record as record number count, or throws with the file as it was.
     void WriteNewRecord(const uint8_t* record, int count);
@@ -170,5 +194,12 @@ private:
     std::shared_ptr<COpenFileState> m_fileState;
     uint64_t m_generation = 0;  // of the file this descriptor reads (see COpenFileState)
     int m_recordsSeen = 0;      // records known to exist in that generation of the file
+    std::vector<uint8_t> m_newRecord;  // see BeginNewRecord
+    std::vector<uint8_t> m_kept;       // the current record as last read whole
+    int m_keptRecord = -1;             // which record that is; -1: none
+    int m_keptFd = -1;                 // the descriptor and counts it was read under
+    uint64_t m_keptGeneration = 0;
+    uint64_t m_keptWrites = 0;
+    int m_newRecordNumber = -1;
 };
 

@@ -240,7 +240,9 @@ bool CSTable::Upgrade()
             return false;
         }
         for (int record = 0; record < count; ++record) {
-            copy->Append();
+            // The copy's record is filled in memory and appended in one write; the old
+            // record is read whole once (see TableFile.h).
+            copy->BeginNewRecord();
             m_current = record;
             if (IsDeleted()) {
                 copy->MarkDeleted();
@@ -267,6 +269,7 @@ bool CSTable::Upgrade()
                     }
                 }
             }
+            copy->EndNewRecord();
             StorePump();
             progress.Step();
             StoreFaultPoint("upgrade-record");

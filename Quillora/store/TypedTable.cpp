@@ -181,9 +181,11 @@ int CSSArrayBase::AppendRecord()
 int CSSArrayBase::AppendFilled(const std::function<void(int)>& fill, const std::function<void(int)>& undo)
 {
     Platform::NamedMutexLock lock(m_mutex);
-    const int record = AppendRecord();
+    // The row is filled in memory and appended whole, in one write.
+    const int record = m_table->BeginNewRecord();
     try {
         fill(record);
+        m_table->EndNewRecord();
     } catch (...) {
         // The failure that brought us here is the one to report.
         try {
@@ -205,5 +207,12 @@ void CSSArrayBase::DropUnfinishedRecord(int record) noexcept
         m_table->MarkDeleted();
     } catch (...) {
         // The failure that brought us here is the one to report.
+    }
+    try {
+        // A row still in memory goes to the file (marked deleted), as the rows written
+        // column by column did, and is no longer held either way.
+        Platform::NamedMutexLock lock(m_mutex);
+        m_table->EndNewRecord();
+    } catch (...) {
     }
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -259,6 +261,51 @@ TEST(SortedIndex, InMemoryFormIsSharedSoAnotherObjectsChangesReachTheFile)
     }
     EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{2, 3, 0, 1}));
     EXPECT_EQ(Find(*gui.GetIndex().Get(), "c"), (std::vector<int>{3}));
+}
+
+// The in-memory form takes inserts and removals without moving its entries and merges
+// them before a search or the write-back: the file it writes must be the one that the
+// same changes made one by one on the file give, equal keys (here "a" and "A") included,
+// and a search in between must answer the same.
+TEST(SortedIndex, BulkChangesWriteTheSameFileAsChangesOneByOne)
+{
+    CTestFolder folder;
+    CKeyTable<CEmailIndex> onFile(folder / "F.MBR", false);
+    CKeyTable<CEmailIndex> inMemory(folder / "M.MBR", false);
+    const char* keys[] = {"a", "A", "b", "B", "c", "ab", "Ab", ""};
+    auto key = [&](unsigned value) { return keys[value % std::size(keys)]; };
+    AddKeys(onFile, {"b", "a", "c"});
+    AddKeys(inMemory, {"b", "a", "c"});
+    std::mt19937 random(5);
+    std::vector<bool> deleted(3, false);
+    inMemory.GetIndex()->CreateInMem();
+    {
+        CMemoryIndexRef<CEmailIndex> bulk(inMemory.GetIndex());
+        for (int step = 0; step < 600; ++step) {
+            const int record = static_cast<int>(random() % deleted.size());
+            // A deleted record is neither given a key nor deleted again: a new one is added.
+            const unsigned what = deleted[static_cast<size_t>(record)] ? 0 : random() % 10;
+            const char* text = key(random());
+            if (what < 4)
+                deleted.push_back(false);
+            else if (what < 9)
+                deleted[static_cast<size_t>(record)] = what == 8;
+            for (auto* table : {&onFile, &inMemory}) {
+                if (what < 4) {
+                    table->GetAt(table->Add()).SetKey(1, text);
+                } else if (what < 8) {
+                    table->GetAt(record).SetKey(1, text);
+                } else if (what == 8) {
+                    table->GetAt(record).DeleteIndexed();
+                }
+            }
+            if (what == 9 || step % 97 == 0) {
+                ASSERT_EQ(Find(*inMemory.GetIndex().Get(), text), Find(*onFile.GetIndex().Get(), text)) << step;
+            }
+        }
+    }
+    EXPECT_EQ(Entries(folder / "M.MBR.IDX"), Entries(folder / "F.MBR.IDX"));
+    EXPECT_TRUE(inMemory.GetIndex()->Verify());
 }
 
 // An e-mail index at whose every step, while armed, another thread flags every object,

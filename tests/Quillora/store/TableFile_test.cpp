@@ -89,6 +89,70 @@ TEST(TableFile, TextColumnsKeepSizePlusZeroAndLeaveTheRestOfTheField)
     EXPECT_EQ(table.GetString(1), "xy");
 }
 
+// A new record held in memory is read and written there and reaches the file whole, in
+// the bytes that an append and its column writes leave.
+TEST(TableFile, NewRecordHeldInMemoryReachesTheFileAsAppendAndWritesWould)
+{
+    CTestFolder folder;
+    CSTable byColumns;
+    ASSERT_TRUE(byColumns.Open(folder / "C.CST", kTextAndCounter, false, true));
+    byColumns.Append();
+    byColumns.SetString(1, "first");
+    byColumns.Append();
+    byColumns.SetString(1, "second");
+
+    const std::string path = folder / "H.CST";
+    CSTable held;
+    ASSERT_TRUE(held.Open(path, kTextAndCounter, false, true));
+    held.Append();
+    held.SetString(1, "first");
+    EXPECT_EQ(held.BeginNewRecord(), 1);
+    held.SetString(1, "second");
+    EXPECT_EQ(held.GetString(1), "second");
+    EXPECT_EQ(held.GetRecordCount(), 2);
+    EXPECT_FALSE(held.IsDeleted());
+    EXPECT_EQ(ReadFileBytes(path).size(), 36u);  // the file waits for the end
+    held.EndNewRecord();
+    EXPECT_FALSE(held.HoldsNewRecord());
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(ReadFileBytes(folder / "C.CST")));
+
+    // One that is closed before its end never reaches the file.
+    held.BeginNewRecord();
+    held.Close();
+    EXPECT_EQ(ReadFileBytes(path).size(), 72u);
+}
+
+// A record read whole is served from memory only while no object of the process has
+// written to the file since, replaced or shortened it.
+TEST(TableFile, RecordReadWholeSeesEveryWriteOfAnyObjectOnTheFile)
+{
+    CTestFolder folder;
+    const std::string path = folder / "R.CST";
+    CSTable reader;
+    CSTable writer;
+    ASSERT_TRUE(reader.Open(path, kTextAndCounter, false, true));
+    ASSERT_TRUE(writer.Open(path, kTextAndCounter, false, true));
+    for (const char* text : {"a", "b", "c"}) {
+        writer.Append();
+        writer.SetString(1, text);
+    }
+    reader.SetCurrent(1);
+    EXPECT_EQ(reader.GetString(1), "b");
+    writer.SetCurrent(1);
+    writer.SetString(1, "changed");
+    EXPECT_EQ(reader.GetString(1), "changed");
+    writer.MarkDeleted();
+    EXPECT_TRUE(reader.IsDeleted());
+    reader.SetString(1, "own");
+    EXPECT_EQ(reader.GetString(1), "own");
+    EXPECT_EQ(writer.GetString(1), "own");
+
+    // Packed away by the other object: record 1 is now "c".
+    EXPECT_EQ(writer.Pack(), 1);
+    EXPECT_EQ(reader.GetString(1), "c");
+    EXPECT_FALSE(reader.IsDeleted());
+}
+
 TEST(TableFile, CounterColumnsConvertTextWithAtoiAndReadUnsigned)
 {
     CTestFolder folder;
