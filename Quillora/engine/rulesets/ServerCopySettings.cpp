@@ -1,7 +1,9 @@
 // The server-copy settings read back from the built-in rules (see ServerCopySettings.h).
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 
+#include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
+#include "Quillora/engine/rulesets/RuleSetRepair.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Rules.h"
 
@@ -20,6 +22,26 @@ bool GetServerCopySettings(CMailingList& list, bool& leaveCopies, bool& removeWh
             leaveCopies = rule.GetRemoveFromServer() == 0;
         else
             removeWhenMatched = rule.GetRemoveFromServer() == 1;
+    }
+    return true;
+}
+
+bool ApplyServerCopySettingsToRules(bool leaveCopies, bool removeWhenMatched, CMailingList& list)
+{
+    Platform::NamedMutexLock lock(list.GetMutex());
+    InvalidateAll();
+    if (!RepairRuleSet(list))
+        return false;
+    std::unique_ptr<CRules> rules = list.GetRules();
+    const int count = rules->GetCount();
+    for (int index = 0; index < count; ++index) {
+        CRuleRecord rule = rules->GetAt(index);
+        if (rule.IsDeleted())
+            continue;
+        if (rule.GetName() == kRemoveFromServerRule)
+            rule.SetRemoveFromServer(!leaveCopies);
+        else
+            rule.SetRemoveFromServer(!leaveCopies || removeWhenMatched);
     }
     return true;
 }
