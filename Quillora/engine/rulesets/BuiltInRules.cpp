@@ -22,6 +22,17 @@ bool IsLiveRuleNamedIn(CRuleRecord& rule, const std::array<const char*, N>& name
 
 }  // namespace
 
+void ForEachLiveRule(CRules& rules, const std::function<void(CRuleRecord& rule, int position)>& visit)
+{
+    Platform::NamedMutexLock lock(rules.GetMutex());
+    const int count = rules.GetCount();
+    for (int index = 0; index < count; ++index) {
+        CRuleRecord rule = rules.GetAt(index);
+        if (!rule.IsDeleted())
+            visit(rule, index);
+    }
+}
+
 int FindBuiltInRule(CRules& rules, const std::string& name, int start)
 {
     Platform::NamedMutexLock lock(rules.GetMutex());
@@ -51,12 +62,8 @@ bool IsFollowUpBuiltInRule(CRuleRecord& rule)
 
 int CountLiveRules(CRules& rules)
 {
-    Platform::NamedMutexLock lock(rules.GetMutex());
-    const int count = rules.GetCount();
     int live = 0;
-    for (int index = 0; index < count; ++index)
-        if (!rules.GetAt(index).IsDeleted())
-            ++live;
+    ForEachLiveRule(rules, [&](CRuleRecord&, int) { ++live; });
     return live;
 }
 
@@ -67,15 +74,10 @@ int CountLiveRules(CMailingList& list)
 
 bool DeleteRulesNamedExcept(CRules& rules, const std::string& name, int keep)
 {
-    Platform::NamedMutexLock lock(rules.GetMutex());
-    const int count = rules.GetCount();
-    for (int index = 0; index < count; ++index) {
-        if (index == keep)
-            continue;
-        CRuleRecord rule = rules.GetAt(index);
-        if (!rule.IsDeleted() && rule.GetName() == name)
+    ForEachLiveRule(rules, [&](CRuleRecord& rule, int position) {
+        if (position != keep && rule.GetName() == name)
             rule.Delete();
-    }
+    });
     return true;
 }
 

@@ -11,12 +11,16 @@
 // let a table error (CVekException) pass on.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class CMailingList;
 class CRule;
 class CRuleRecord;
 class CRules;
+
+// Calls visit for every live rule in table order, under the table mutex.
+void ForEachLiveRule(CRules& rules, const std::function<void(CRuleRecord& rule, int position)>& visit);
 
 // The position of the first live rule at or after start named name exactly; -1 when none.
 int FindBuiltInRule(CRules& rules, const std::string& name, int start = 0);

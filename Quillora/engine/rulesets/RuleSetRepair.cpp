@@ -63,12 +63,10 @@ bool CheckOrRebuild(CMailingList& list, CRules& rules, const RuleSetKind& kind,
         (void)CopyRuleSettings(rules, oldPositions[i], fresh);
         (void)DeleteRulesNamedExcept(rules, kind.names[i], fresh);
     }
-    const int count = rules.GetCount();
-    for (int index = 0; index < count; ++index) {
-        CRuleRecord rule = rules.GetAt(index);
-        if (!rule.IsDeleted() && !kind.isBuiltIn(rule))
+    ForEachLiveRule(rules, [&](CRuleRecord& rule, int) {
+        if (!kind.isBuiltIn(rule))
             rule.Delete();
-    }
+    });
     return true;
 }
 

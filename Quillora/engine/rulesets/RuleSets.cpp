@@ -9,6 +9,8 @@
 #include "Quillora/store/Rules.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -33,39 +35,91 @@ RemovalFlags ReadRemovalFlags()
     return {ReadIntSetting("MailServers", "NoCopyIfRuleMatched", 0), 0};
 }
 
-// Appends a rule with the values of a new rule and the given name.
-CRuleRecord AppendRule(CRules& rules, const char* name)
+// One switch or number column of a built-in rule and the value a new set gives it.
+struct ColumnValue {
+    void (CRuleRecord::*set)(int);
+    int value;
+};
+
+struct BuiltInRule {
+    const char* name;
+    std::vector<ColumnValue> columns;
+    const char* nextRule = nullptr;
+    bool addsLeads = false;  // ConfigureAddLeadRule runs between the columns and the switch
+};
+
+const std::vector<BuiltInRule>& SimpleRuleSet()
 {
-    CRuleRecord rule = rules.GetAt(rules.AddRuleRecord());
-    rule.SetName(name);
-    return rule;
+    static const std::vector<BuiltInRule> set = {
+        {kIgnoreBlockedRule,
+         {{&CRuleRecord::SetBlockedSenderCondition, 1}, {&CRuleRecord::SetEnabled, 1},
+          {&CRuleRecord::SetStopProcessing, 1}}},
+        {kIgnoreSubscribersRule,
+         {{&CRuleRecord::SetFromCondition, 1}, {&CRuleRecord::SetFromInactiveProspect, 1},
+          {&CRuleRecord::SetFromActiveProspect, 1}, {&CRuleRecord::SetStopProcessing, 0},
+          {&CRuleRecord::SetEnabled, 0}},
+         kForwardUnhandledRule},
+        {kAutoReplyRule, {{&CRuleRecord::SetStopProcessing, 1}}},
+        // Does not stop: the message goes on to the removal rule.
+        {kForwardUnhandledRule,
+         {{&CRuleRecord::SetEnabled, 0}, {&CRuleRecord::SetForward, 1}, {&CRuleRecord::SetStopProcessing, 0}}},
+        {kRemoveFromServerRule, {{&CRuleRecord::SetStopProcessing, 1}}},
+    };
+    return set;
 }
 
-void AppendIgnoreBlocked(CRules& rules, int removal)
+const std::vector<BuiltInRule>& FollowUpRuleSet()
 {
-    CRuleRecord rule = AppendRule(rules, kIgnoreBlockedRule);
-    rule.SetBlockedSenderCondition(1);
-    rule.SetEnabled(1);
-    rule.SetStopProcessing(1);
-    rule.SetRemoveFromServer(removal);
+    static const std::vector<BuiltInRule> set = {
+        {kIgnoreBlockedRule,
+         {{&CRuleRecord::SetBlockedSenderCondition, 1}, {&CRuleRecord::SetEnabled, 1},
+          {&CRuleRecord::SetStopProcessing, 1}}},
+        {kAddConfirmedLeadRule,
+         {{&CRuleRecord::SetReplyToSignedCondition, 1}, {&CRuleRecord::SetFromCondition, 1},
+          {&CRuleRecord::SetFromInactiveProspect, 1}, {&CRuleRecord::SetFromActiveProspect, 0},
+          {&CRuleRecord::SetEnabled, 0}, {&CRuleRecord::SetStopProcessing, 0}},
+         kFinalizeAddingLeadRule},
+        {kLeadRemovalRule,
+         {{&CRuleRecord::SetEnabled, 0}, {&CRuleRecord::SetStopProcessing, 1}, {&CRuleRecord::SetFromCondition, 1},
+          {&CRuleRecord::SetFromActiveProspect, 1}, {&CRuleRecord::SetFromInactiveProspect, 0}}},
+        {kLeadAlreadyAddedRule,
+         {{&CRuleRecord::SetFromCondition, 1}, {&CRuleRecord::SetFromActiveProspect, 1},
+          {&CRuleRecord::SetFromInactiveProspect, 0}, {&CRuleRecord::SetEnabled, 0},
+          {&CRuleRecord::SetStopProcessing, 0}},
+         kForwardUnhandledRule},
+        {kAddLeadRule, {{&CRuleRecord::SetReply, 0}}, nullptr, true},
+        {kForwardUnhandledRule,
+         {{&CRuleRecord::SetEnabled, 0}, {&CRuleRecord::SetForward, 1}, {&CRuleRecord::SetStopProcessing, 1}}},
+        {kRemoveFromServerRule, {{&CRuleRecord::SetStopProcessing, 1}, {&CRuleRecord::SetEnabled, 1}}},
+        // Behind the stopping rule: reached only by a jump, it makes the sender active.
+        {kFinalizeAddingLeadRule,
+         {{&CRuleRecord::SetStopProcessing, 1}, {&CRuleRecord::SetChangeSenderState, 1},
+          {&CRuleRecord::SetNewSenderState, 0}, {&CRuleRecord::SetEnabled, 1}}},
+    };
+    return set;
 }
 
-void AppendRemoveFromServer(CRules& rules, int removal)
+// Appends the rules of the set behind the rows already in the table, each with the
+// values of a new rule and then its own.
+void AppendRuleSet(CRules& rules, const std::vector<BuiltInRule>& set)
 {
-    CRuleRecord rule = AppendRule(rules, kRemoveFromServerRule);
-    rule.SetStopProcessing(1);
-    rule.SetEnabled(1);
-    rule.SetRemoveFromServer(removal);
-}
-
-// The forward rule of both sets: off until turned on; it stops only in the follow-up set.
-void AppendForwardUnhandled(CRules& rules, int stop, int removal)
-{
-    CRuleRecord rule = AppendRule(rules, kForwardUnhandledRule);
-    rule.SetEnabled(0);
-    rule.SetForward(1);
-    rule.SetStopProcessing(stop);
-    rule.SetRemoveFromServer(removal);
+    const RemovalFlags removal = ReadRemovalFlags();
+    for (const BuiltInRule& builtIn : set) {
+        CRuleRecord rule = rules.GetAt(rules.AddRuleRecord());
+        rule.SetName(builtIn.name);
+        for (const ColumnValue& column : builtIn.columns)
+            (rule.*column.set)(column.value);
+        if (builtIn.nextRule != nullptr)
+            rule.SetNextRuleName(builtIn.nextRule);
+        if (builtIn.addsLeads) {
+            // Without the confirmation message the set is still made; the repair and the
+            // opt-in page can fill it in later.
+            (void)ConfigureAddLeadRule(rule);
+            rule.SetEnabled(0);
+        }
+        const bool isRemovalRule = std::string_view(builtIn.name) == kRemoveFromServerRule;
+        rule.SetRemoveFromServer(isRemovalRule ? removal.removalRule : removal.matched);
+    }
 }
 
 }  // namespace
@@ -74,25 +128,7 @@ bool CreateSimpleRuleSet(CMailingList& list, CRules& rules)
 {
     Platform::NamedMutexLock lock(rules.GetMutex());
     list.SetSimple(true);
-    const RemovalFlags removal = ReadRemovalFlags();
-
-    AppendIgnoreBlocked(rules, removal.matched);
-
-    CRuleRecord subscribers = AppendRule(rules, kIgnoreSubscribersRule);
-    subscribers.SetFromCondition(1);
-    subscribers.SetFromInactiveProspect(1);
-    subscribers.SetFromActiveProspect(1);
-    subscribers.SetStopProcessing(0);
-    subscribers.SetEnabled(0);
-    subscribers.SetNextRuleName(kForwardUnhandledRule);
-    subscribers.SetRemoveFromServer(removal.matched);
-
-    CRuleRecord autoReply = AppendRule(rules, kAutoReplyRule);
-    autoReply.SetStopProcessing(1);
-    autoReply.SetRemoveFromServer(removal.matched);
-
-    AppendForwardUnhandled(rules, 0, removal.matched);
-    AppendRemoveFromServer(rules, removal.removalRule);
+    AppendRuleSet(rules, SimpleRuleSet());
     return true;
 }
 
@@ -106,54 +142,7 @@ bool CreateFollowUpRuleSet(CMailingList& list, CRules& rules)
     try {
         Platform::NamedMutexLock lock(rules.GetMutex());
         list.SetSimple(false);
-        const RemovalFlags removal = ReadRemovalFlags();
-
-        AppendIgnoreBlocked(rules, removal.matched);
-
-        CRuleRecord confirmed = AppendRule(rules, kAddConfirmedLeadRule);
-        confirmed.SetReplyToSignedCondition(1);
-        confirmed.SetFromCondition(1);
-        confirmed.SetFromInactiveProspect(1);
-        confirmed.SetFromActiveProspect(0);
-        confirmed.SetEnabled(0);
-        confirmed.SetStopProcessing(0);
-        confirmed.SetNextRuleName(kFinalizeAddingLeadRule);
-        confirmed.SetRemoveFromServer(removal.matched);
-
-        CRuleRecord removalRule = AppendRule(rules, kLeadRemovalRule);
-        removalRule.SetEnabled(0);
-        removalRule.SetStopProcessing(1);
-        removalRule.SetFromCondition(1);
-        removalRule.SetFromActiveProspect(1);
-        removalRule.SetFromInactiveProspect(0);
-        removalRule.SetRemoveFromServer(removal.matched);
-
-        CRuleRecord alreadyAdded = AppendRule(rules, kLeadAlreadyAddedRule);
-        alreadyAdded.SetFromCondition(1);
-        alreadyAdded.SetFromActiveProspect(1);
-        alreadyAdded.SetFromInactiveProspect(0);
-        alreadyAdded.SetEnabled(0);
-        alreadyAdded.SetStopProcessing(0);
-        alreadyAdded.SetNextRuleName(kForwardUnhandledRule);
-        alreadyAdded.SetRemoveFromServer(removal.matched);
-
-        CRuleRecord addLead = AppendRule(rules, kAddLeadRule);
-        addLead.SetReply(0);
-        // Without the confirmation message the set is still made; the repair and the
-        // opt-in page can fill it in later.
-        (void)ConfigureAddLeadRule(addLead);
-        addLead.SetEnabled(0);
-        addLead.SetRemoveFromServer(removal.matched);
-
-        AppendForwardUnhandled(rules, 1, removal.matched);
-        AppendRemoveFromServer(rules, removal.removalRule);
-
-        CRuleRecord finalize = AppendRule(rules, kFinalizeAddingLeadRule);
-        finalize.SetStopProcessing(1);
-        finalize.SetChangeSenderState(1);
-        finalize.SetNewSenderState(0);
-        finalize.SetEnabled(1);
-        finalize.SetRemoveFromServer(removal.matched);
+        AppendRuleSet(rules, FollowUpRuleSet());
         return true;
     } catch (...) {
         return false;
