@@ -151,6 +151,17 @@ bool SplitAddLeadRule(CMailingList& list)
 
 bool EnsureSignedConfirmation(CMailingList& list)
 {
+    {
+        // The usual case, a confirmation already marked, is answered from the message
+        // file alone: loading a whole rule opens each of its lists.
+        std::unique_ptr<CRules> rules = list.GetRules();
+        Platform::NamedMutexLock lock(rules->GetMutex());
+        const int addLeadRow = FindBuiltInRule(*rules, kAddLeadRule);
+        if (addLeadRow < 0 || FindBuiltInRule(*rules, kFinalizeAddingLeadRule) < 0)
+            return false;
+        if (rules->GetAt(addLeadRow).OpenReplyMessage()->ShouldSign())
+            return true;
+    }
     CRule addLead;
     CRule finalize;
     if (!LoadAddLeadRules(list, addLead, finalize))
