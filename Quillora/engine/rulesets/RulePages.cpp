@@ -16,7 +16,7 @@ namespace {
 enum class Repair { None, Simple, FollowUp, OfItsKind };
 enum class Exceptions { PassOn, Swallow };
 constexpr bool kInvalidate = true;
-constexpr bool kReadOnly = false;
+constexpr bool kNoInvalidate = false;
 
 bool RunRepair(Repair repair, CMailingList& list)
 {
@@ -120,19 +120,19 @@ bool SetConfirmedOptInEnabled(CRules& rules, bool enabled)
 
 bool LoadAddLeadRules(CMailingList& list, CRule& addRule, CRule& finalizeRule)
 {
-    return RunPageOperation(list, Repair::None, kReadOnly, Exceptions::PassOn,
+    return RunPageOperation(list, Repair::None, kNoInvalidate, Exceptions::PassOn,
                             [&](CRules& rules) { return LoadAddLeadRules(rules, addRule, finalizeRule); });
 }
 
 bool SaveAddLeadRules(CRule& addRule, CRule& finalizeRule, CMailingList& list)
 {
-    return RunPageOperation(list, Repair::None, kReadOnly, Exceptions::PassOn,
+    return RunPageOperation(list, Repair::None, kNoInvalidate, Exceptions::PassOn,
                             [&](CRules& rules) { return SaveAddLeadRules(rules, addRule, finalizeRule); });
 }
 
 bool LoadAutoReplyRule(CMailingList& list, CRule& rule)
 {
-    return RunPageOperation(list, Repair::Simple, kReadOnly, Exceptions::Swallow,
+    return RunPageOperation(list, Repair::Simple, kNoInvalidate, Exceptions::Swallow,
                             [&](CRules& rules) { return LoadRuleByName(rules, kAutoReplyRule, rule); });
 }
 
@@ -151,7 +151,7 @@ bool SaveAutoReplySettings(CRule& rule, CMailingList& list)
 
 bool IsIgnoreSubscribersEnabled(CMailingList& list)
 {
-    return RunPageOperation(list, Repair::Simple, kReadOnly, Exceptions::Swallow,
+    return RunPageOperation(list, Repair::Simple, kNoInvalidate, Exceptions::Swallow,
                             [](CRules& rules) { return IsRuleEnabled(rules, kIgnoreSubscribersRule); });
 }
 
@@ -163,7 +163,7 @@ bool SetIgnoreSubscribersEnabled(bool enabled, CMailingList& list)
 
 bool LoadForwardUnhandledRule(CMailingList& list, CRule& rule)
 {
-    return RunPageOperation(list, Repair::None, kReadOnly, Exceptions::PassOn,
+    return RunPageOperation(list, Repair::None, kNoInvalidate, Exceptions::PassOn,
                             [&](CRules& rules) { return LoadRuleByName(rules, kForwardUnhandledRule, rule); });
 }
 
@@ -176,7 +176,7 @@ bool SaveForwardUnhandledRule(CRule& rule, CMailingList& list)
 
 bool IsForwardUnhandledEnabled(CMailingList& list)
 {
-    return RunPageOperation(list, Repair::OfItsKind, kReadOnly, Exceptions::Swallow,
+    return RunPageOperation(list, Repair::OfItsKind, kNoInvalidate, Exceptions::Swallow,
                             [](CRules& rules) { return IsRuleEnabled(rules, kForwardUnhandledRule); });
 }
 
@@ -188,7 +188,7 @@ bool SetForwardUnhandledEnabled(bool enabled, CMailingList& list)
 
 bool LoadLeadRemovalRule(CMailingList& list, CRule& rule)
 {
-    return RunPageOperation(list, Repair::None, kReadOnly, Exceptions::PassOn,
+    return RunPageOperation(list, Repair::None, kNoInvalidate, Exceptions::PassOn,
                             [&](CRules& rules) { return LoadRuleByName(rules, kLeadRemovalRule, rule); });
 }
 
@@ -200,7 +200,7 @@ bool SaveLeadRemovalRule(CRule& rule, CMailingList& list)
 
 bool LoadAddLeadSettings(CMailingList& list, CRule& addRule, CRule& finalizeRule)
 {
-    return RunPageOperation(list, Repair::FollowUp, kReadOnly, Exceptions::PassOn,
+    return RunPageOperation(list, Repair::FollowUp, kNoInvalidate, Exceptions::PassOn,
                             [&](CRules& rules) { return LoadAddLeadRules(rules, addRule, finalizeRule); });
 }
 
@@ -212,7 +212,7 @@ bool SaveAddLeadSettings(CRule& addRule, CRule& finalizeRule, CMailingList& list
 
 bool IsConfirmedOptInEnabled(CMailingList& list)
 {
-    return RunPageOperation(list, Repair::FollowUp, kReadOnly, Exceptions::Swallow,
+    return RunPageOperation(list, Repair::FollowUp, kNoInvalidate, Exceptions::Swallow,
                             [](CRules& rules) { return IsRuleEnabled(rules, kAddConfirmedLeadRule); });
 }
 
@@ -224,7 +224,7 @@ bool SetConfirmedOptInEnabled(bool enabled, CMailingList& list)
 
 bool IsAddLeadEnabled(CMailingList& list)
 {
-    return RunPageOperation(list, Repair::OfItsKind, kReadOnly, Exceptions::Swallow,
+    return RunPageOperation(list, Repair::OfItsKind, kNoInvalidate, Exceptions::Swallow,
                             [](CRules& rules) { return IsRuleEnabled(rules, kAddLeadRule); });
 }
 

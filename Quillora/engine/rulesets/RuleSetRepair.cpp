@@ -14,7 +14,6 @@
 
 #include <array>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -35,8 +34,9 @@ const RuleSetKind kFollowUpKind{kFollowUpRuleNames.data(), static_cast<int>(kFol
 
 constexpr int kMaxSetSize = static_cast<int>(kFollowUpRuleNames.size());
 
-// Checks the set and rebuilds it when damaged. found[i] tells afterwards whether the i-th
-// built-in rule was in the table before. False when the fresh set could not be made.
+// Checks the set and rebuilds it when damaged. oldPositions[i] is left with the position
+// the i-th built-in rule had before (-1: it was missing). False when the fresh set could
+// not be made.
 bool CheckOrRebuild(CMailingList& list, CRules& rules, const RuleSetKind& kind,
                     std::array<int, kMaxSetSize>& oldPositions)
 {
@@ -70,14 +70,6 @@ bool CheckOrRebuild(CMailingList& list, CRules& rules, const RuleSetKind& kind,
     return true;
 }
 
-int PositionIn(const RuleSetKind& kind, std::string_view name)
-{
-    for (int i = 0; i < kind.count; ++i)
-        if (kind.names[i] == name)
-            return i;
-    return -1;
-}
-
 }  // namespace
 
 bool RepairSimpleRuleSet(CMailingList& list)
@@ -103,7 +95,8 @@ bool RepairFollowUpRuleSet(CMailingList& list)
             return false;
         // A set from before "Finalize Adding Lead" existed: its "Add Lead Rule" did the
         // whole work alone and is split now that the set has both rules.
-        if (oldPositions[PositionIn(kFollowUpKind, kFinalizeAddingLeadRule)] < 0)
+        static_assert(kFollowUpRuleNames.back() == kFinalizeAddingLeadRule);
+        if (oldPositions[kFollowUpKind.count - 1] < 0)
             (void)SplitAddLeadRule(*rules);
         return EnsureSignedConfirmation(list);
     } catch (...) {
@@ -117,6 +110,8 @@ bool SplitAddLeadRule(CRules& rules)
         Platform::NamedMutexLock lock(rules.GetMutex());
         const int a = FindBuiltInRule(rules, kAddLeadRule);
         const int b = FindBuiltInRule(rules, kFinalizeAddingLeadRule);
+        if (a < 0 || b < 0)
+            return false;
         CRuleRecord addRow = rules.GetAt(a);
         CRuleRecord finalizeRow = rules.GetAt(b);
 
