@@ -20,6 +20,36 @@ bool IsLiveRuleNamedIn(CRuleRecord& rule, const std::array<const char*, N>& name
     return std::any_of(names.begin(), names.end(), [&](const char* builtIn) { return name == builtIn; });
 }
 
+// Runs use on the first live rule of that name; false when there is none or anything
+// threw.
+template <class Use>
+bool WithNamedRule(CRules& rules, const std::string& name, Use use)
+{
+    try {
+        Platform::NamedMutexLock lock(rules.GetMutex());
+        const int index = FindBuiltInRule(rules, name);
+        if (index < 0)
+            return false;
+        CRuleRecord row = rules.GetAt(index);
+        use(row);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Runs use on the autoresponder's rules table; false when anything threw, the opening of
+// the table included.
+template <class Use>
+bool WithListRules(CMailingList& list, Use use)
+{
+    try {
+        return use(*list.GetRules());
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void ForEachLiveRule(CRules& rules, const std::function<void(CRuleRecord& rule, int position)>& visit)
@@ -104,59 +134,27 @@ bool CopyRuleSettings(CRules& rules, int from, int to)
 
 bool CopyRuleSettings(int from, int to, CMailingList& list)
 {
-    try {
-        return CopyRuleSettings(*list.GetRules(), from, to);
-    } catch (...) {
-        return false;
-    }
+    return WithListRules(list, [&](CRules& rules) { return CopyRuleSettings(rules, from, to); });
 }
 
 bool LoadRuleByName(CRules& rules, const std::string& name, CRule& rule)
 {
-    try {
-        Platform::NamedMutexLock lock(rules.GetMutex());
-        const int index = FindBuiltInRule(rules, name);
-        if (index < 0)
-            return false;
-        CRuleRecord row = rules.GetAt(index);
-        rule.LoadFrom(row);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return WithNamedRule(rules, name, [&](CRuleRecord& row) { rule.LoadFrom(row); });
 }
 
 bool LoadRuleByName(CMailingList& list, const std::string& name, CRule& rule)
 {
-    try {
-        return LoadRuleByName(*list.GetRules(), name, rule);
-    } catch (...) {
-        return false;
-    }
+    return WithListRules(list, [&](CRules& rules) { return LoadRuleByName(rules, name, rule); });
 }
 
 bool SaveRuleByName(CRules& rules, CRule& rule, const std::string& name, bool conditions, bool actions)
 {
-    try {
-        Platform::NamedMutexLock lock(rules.GetMutex());
-        const int index = FindBuiltInRule(rules, name);
-        if (index < 0)
-            return false;
-        CRuleRecord row = rules.GetAt(index);
-        rule.SaveTo(conditions, actions, row);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return WithNamedRule(rules, name, [&](CRuleRecord& row) { rule.SaveTo(conditions, actions, row); });
 }
 
 bool SaveRuleByName(CRule& rule, const std::string& name, bool conditions, bool actions, CMailingList& list)
 {
-    try {
-        return SaveRuleByName(*list.GetRules(), rule, name, conditions, actions);
-    } catch (...) {
-        return false;
-    }
+    return WithListRules(list, [&](CRules& rules) { return SaveRuleByName(rules, rule, name, conditions, actions); });
 }
 
 bool SaveRuleByNameEx(CRule& rule, const std::string& name, CMailingList& list)
