@@ -95,6 +95,17 @@ TEST_F(RuleActionsTest, EachActionHasItsProspectActivityBlockAndQueueEffects) {
        1, true,
        "prospects:\nactivity:\nblocked:\noutgoing: boss@example.com|R joe@example.org|Response Message\ntrash: 0", "",
        ""},
+      {"forward to the address list and the inactive prospects",
+       std::string(kSender) + "Subject: Price please\n" + kPlainBody,
+       {{"ann@example.org", false}, {"ina@example.org", true}},
+       [](CRuleRecord& row) {
+         row.SetForward(1);
+         row.SetForwardToInactiveProspects(1);
+       },
+       1, true,
+       "prospects: ann@example.org (active) ina@example.org (inactive)\nactivity:\nblocked:\n"
+       "outgoing: boss@example.com|R ina@example.org|R\ntrash: 0",
+       "Forwarding the message to the subscribers.", ""},
       {"send the rule's message to its address list", std::string(kSender) + "Subject: Price please\n" + kPlainBody,
        {}, [](CRuleRecord& row) { row.SetSendMessage(1); }, 1, true,
        "prospects:\nactivity:\nblocked:\noutgoing: team@example.com|R\ntrash: 0", "", ""},
