@@ -3,6 +3,8 @@
 #include "Quillora/engine/send/SendPass.h"
 
 #include <ctime>
+#include <future>
+#include <thread>
 
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/SendDaemon.h"
@@ -148,6 +150,30 @@ TEST_F(SendPassTest, AStopLeavesTheMessagesWaitingWithoutReport) {
   EXPECT_EQ(waiting.size(), 2u);
   EXPECT_EQ(CountInLog("Sent "), 0);
   EXPECT_TRUE(Posts().empty());
+}
+
+// The daemon holds its lock while it tells the handler, and the handler then waits for the
+// table mutex: a thread that holds the table mutex meanwhile only delays the record, as
+// long as nobody waits for the daemon while holding the table mutex.
+TEST_F(SendPassTest, AnotherThreadHoldingTheTableMutexOnlyDelaysTheRecord) {
+  mail_peers::SmtpSink sink({"-a"}, "sendlock");
+  ASSERT_TRUE(sink.Ready());
+  CMailingList list = NewAutoresponder("Locked", sink.Port());
+  const CAccountInfo account = OutAccountOf(list);
+  QueueFrom(list, "ann@example.org", "Held");
+
+  std::promise<void> holding;
+  std::thread editor([&] {
+    Platform::NamedMutexLock lock(GetMailingLists().GetMutex());
+    holding.set_value();
+    while (sink.Dumps().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The sender has its reply now and is on its way into the handler.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  holding.get_future().wait();
+  EXPECT_EQ(SendAll({account}, daemon_), 1);
+  editor.join();
+  EXPECT_EQ(ActivityOf(list), (std::vector<std::string>{"ann@example.org | Held | 4"}));
 }
 
 TEST_F(SendPassTest, TheKeysOfRelayAndDirectDelivery) {
