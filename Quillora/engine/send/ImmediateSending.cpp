@@ -8,7 +8,6 @@
 
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/SendDaemon/SendDaemon.h"
-#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
@@ -25,7 +24,7 @@ constexpr auto kBusyPause = std::chrono::milliseconds(1);
 constexpr const char* kFallbackAccountName = "Account";
 
 // Writes the message into a new file of the temporary folder and moves it into the account.
-bool QueueMessage(CMimeMessage& message, SendDaemon::CBatchFolder& rootFolder) {
+bool PutIntoAccount(CMimeMessage& message, SendDaemon::CBatchFolder& rootFolder) {
   std::string file;
   if (!TryCreateUniqueFile(GetTempFolder(), "eml", file)) return false;
   try {
@@ -51,7 +50,7 @@ bool SendThroughTemporaryDaemon(const std::string& folder, CMimeMessage& message
   SendDaemon::CAccount registered;
   SendDaemon::CBatchFolder rootFolder;
   if (!daemon.FindAccount(root, registered) || !registered.OpenRootFolder(rootFolder)) return false;
-  if (!QueueMessage(message, rootFolder)) return false;
+  if (!PutIntoAccount(message, rootFolder)) return false;
 
   while (daemon.Dispatch()) daemon.WaitForSenderIdle(kIdleWait);
   while (daemon.IsBusy()) std::this_thread::sleep_for(kBusyPause);

@@ -1,6 +1,8 @@
 // The sending-account keys; see SendAccountConfig.h.
 #include "Quillora/engine/send/SendAccountConfig.h"
 
+#include <initializer_list>
+
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/store/AccountInfo.h"
