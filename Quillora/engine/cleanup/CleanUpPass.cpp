@@ -59,12 +59,7 @@ bool UidAtNumberEquals(const std::string& uid, Engine::CPopMessageReceiver& conn
 bool CleanUpServer(const CAccountInfo& account) {
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
     Engine::CPopMessageReceiver connection;
-    CreateFolderTree(account.AccountFolder);
-    const CUidlStore store(JoinPath(account.AccountFolder, "UIDL.DAT"), false);
-    const int timeout = ReadIntSetting("Service", "Pop3Timeout", 60);
-    const int port = ReadIntSetting("Service", "Pop3Port", 110);
-    connection.SetConnection(account.HostAddress, account.LoginName, account.LoginPassword,
-                             static_cast<unsigned>(port), static_cast<unsigned>(timeout), store);
+    Engine::SetAccountConnection(account, connection);
     const std::string trashFolder = JoinPath(account.AccountFolder, ".Trash");
     CreateFolderTree(trashFolder);
     SendDaemon::CMessageIterator trashed;

@@ -1,10 +1,15 @@
 // The receiver of one incoming account; see PopMessageReceiver.h.
 #include "Quillora/engine/receive/PopMessageReceiver.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
+#include "Platform/FileSystem.h"
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/SendDaemon/BatchFolder.h"
 #include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -16,6 +21,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/receive/CrCrLf.h"
 #include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/AccountInfo.h"
 
 namespace Engine {
 
@@ -24,6 +30,29 @@ namespace {
 constexpr CSettingKey kKeepUidls{"Service", "KeepUIDLs", "", 0};
 constexpr CSettingKey kSaveIncoming{"Service", "SaveIncoming", "", 0};
 constexpr CSettingKey kDebugMode{"Execution", "DebugMode", "", 0};
+
+// A new file (O_EXCL) made of the prefix, each line feed written as CR LF, and the bytes
+// of the source. False with the last-error text set.
+bool WritePrefixedFile(const std::string& prefix, const std::string& source, const std::string& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    PlatformErrorFromErrno(errno, true);
+    SetLastErrorText(ReadFileErrorText(source));
+    return false;
+  }
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const std::string head = Platform::ToCrLf(prefix);
+  bool ok = out >= 0 && ::write(out, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+            CopyFileStream(in, out);
+  if (!ok) PlatformErrorFromErrno(errno, true);
+  if (out >= 0 && ::close(out) != 0 && ok) {
+    ok = false;
+    PlatformErrorFromErrno(errno, true);
+  }
+  ::close(in);
+  if (!ok) SetLastErrorText(SaveFileErrorText(target));
+  return ok;
+}
 
 template <class Fn>
 bool LastErrorOnFailure(int line, Fn&& fn) {
@@ -180,6 +209,15 @@ bool CPopMessageReceiver::GetMessageHeaders(int number, CMimeHeader& lines) {
   return true;
 }
 
+void SetAccountConnection(const CAccountInfo& account, CPopMessageReceiver& connection) {
+  CreateFolderTree(account.AccountFolder);
+  const CUidlStore store(JoinPath(account.AccountFolder, "UIDL.DAT"), false);
+  const int timeout = ReadIntSetting("Service", "Pop3Timeout", 60);
+  const int port = ReadIntSetting("Service", "Pop3Port", 110);
+  connection.SetConnection(account.HostAddress, account.LoginName, account.LoginPassword, static_cast<unsigned>(port),
+                           static_cast<unsigned>(timeout), store);
+}
+
 bool ListServerUids(std::map<int, CServerMessage>& messages, std::vector<std::string>& uids) {
   uids.clear();
   for (auto& [number, message] : messages) {
@@ -220,15 +258,21 @@ bool CPopMessageReceiver::Close() {
 }
 
 bool CPopMessageReceiver::StoreMessageToFile(int number, const std::string& target, const std::string& prefix) {
-  std::string raw;
-  if (!TryCreateUniqueFile(GetFolderPath(target), "eml", raw)) return false;
+  // Both files are new names in the caller's private folder: nothing is truncated or
+  // renamed over, which on ext4 would force each file to disk at once.
+  const std::string raw = target + ".raw";
   SendDaemon::WriteThreadTraceLine("StoreMessage ()");
-  const bool stored = RetrieveMessage(number, raw);
-  if (!stored) ReportPopClientError(*this);
-  const bool assembled =
-      stored && TryWriteTextFile(prefix, target) && AppendFile(raw, target) && FixCrCrLfIfPresent(target);
+  if (!RetrieveMessage(number, raw)) {
+    ReportPopClientError(*this);
+    ::unlink(raw.c_str());
+    return false;
+  }
+  const bool assembled = WritePrefixedFile(prefix, raw, target);
   ::unlink(raw.c_str());
-  if (!assembled) return false;
+  if (!assembled || !FixCrCrLfIfPresent(target)) {
+    ::unlink(target.c_str());
+    return false;
+  }
   if (ReadIntSettingByKey(kDebugMode) != 0 || ReadIntSettingByKey(kSaveIncoming) != 0) {
     const std::string received = JoinPath(GetAppDataFolder(), "Received");
     TryCreateFolderTree(received);

@@ -23,6 +23,8 @@
 #include "Quillora/Shared/SendDaemon/PopClient.h"
 #include "Quillora/store/UidlStore.h"
 
+struct CAccountInfo;
+
 namespace Engine {
 
 // One message of the maildrop; the pointers are the receiver's and are not owned.
@@ -77,10 +79,11 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   // pruning failed (destroying the receiver closes the connection then, without QUIT).
   bool Close();
 
-  // Retrieves the message into target (replaced) behind the prefix, written as text,
-  // repairs doubled carriage returns, and with [Service] SaveIncoming or DebugMode keeps
-  // a copy in the data folder's "Received". The raw download goes to a new file (O_EXCL)
-  // beside the target, removed on every way out.
+  // Retrieves the message into target, a new file (O_EXCL), behind the prefix written
+  // as text; repairs doubled carriage returns; with [Service] SaveIncoming or DebugMode
+  // keeps a copy in the data folder's "Received". The raw download goes to target +
+  // ".raw". Both names must be free, in a folder of the caller's own; neither file is left
+  // behind on failure.
   bool StoreMessageToFile(int number, const std::string& target, const std::string& prefix);
 
   const std::map<int, CServerMessage>& GetServerMessages() const { return m_serverMessages; }
@@ -93,6 +96,11 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   std::map<int, CServerMessage> m_serverMessages;
   bool m_loaded = false;
 };
+
+// Makes the account's inbox folder, opens its identifier store ("UIDL.DAT" there, made
+// when missing) and sets the connection up for the account with [Service] Pop3Port (110)
+// and Pop3Timeout (60). Throws CVekException when the folder or the store cannot be made.
+void SetAccountConnection(const CAccountInfo& account, CPopMessageReceiver& connection);
 
 // The UIDs of every message of the map, sorted byte-wise; false when one cannot be had.
 bool ListServerUids(std::map<int, CServerMessage>& messages, std::vector<std::string>& uids);

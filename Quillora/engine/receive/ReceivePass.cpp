@@ -30,18 +30,20 @@ std::string LastErrorOrUnknown() {
   return text.empty() ? "Unknown error" : text;
 }
 
-// A new empty file of its own (O_EXCL) in the system's temporary folder, removed when the
-// download of the account ends, whichever way.
-class CTemporaryMessageFile {
+// A new folder of its own (mkdir is exclusive) in the system's temporary folder for the
+// messages being assembled, removed when the download of the account ends, whichever way.
+class CWorkFolder {
  public:
-  CTemporaryMessageFile() = default;
-  ~CTemporaryMessageFile() {
-    if (!m_path.empty()) ::unlink(m_path.c_str());
+  CWorkFolder() = default;
+  ~CWorkFolder() {
+    if (!m_path.empty()) DeleteFolderTree(m_path);
   }
-  CTemporaryMessageFile(const CTemporaryMessageFile&) = delete;
-  CTemporaryMessageFile& operator=(const CTemporaryMessageFile&) = delete;
-  bool Create() { return TryCreateUniqueFile(GetTempFolder(), "eml", m_path); }
-  const std::string& Path() const { return m_path; }
+  CWorkFolder(const CWorkFolder&) = delete;
+  CWorkFolder& operator=(const CWorkFolder&) = delete;
+  bool Create() { return TryCreateUniqueFolder(GetTempFolder(), m_path); }
+  // A free name for message n: the folder is private, and each file leaves it before the
+  // next message.
+  std::string MessagePath(int number) const { return JoinPath(m_path, std::to_string(number) + ".eml"); }
 
  private:
   std::string m_path;
@@ -54,8 +56,8 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
   if (!GetReportsFolder(reportsFolder) || !GetTrashFolder(account.AccountFolder, trashFolder)) return false;
   SendDaemon::CBatchFolder inbox, reports, trash;
   if (!inbox.Open(account.AccountFolder) || !reports.Open(reportsFolder) || !trash.Open(trashFolder)) return false;
-  CTemporaryMessageFile temporary;
-  if (!temporary.Create()) return false;
+  CWorkFolder work;
+  if (!work.Create()) return false;
 
   int received = 0, attempted = 0;
   for (int number = 1; number <= count; ++number) {
@@ -68,16 +70,19 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     if (connection.GetMessageHeaders(number, headers) && connection.GetMessageUid(number, uid)) {
       WriteEventLog(LOG_INFO, "Receiving message \"%s\" from \"%s\" (%s).\n", headers.GetHeader("Subject").c_str(),
                     headers.GetHeader("From").c_str(), uid.c_str());
-      if (connection.StoreMessageToFile(number, temporary.Path(), FormatDownloadPrefix(uid, number))) {
+      const std::string stored = work.MessagePath(number);
+      if (connection.StoreMessageToFile(number, stored, FormatDownloadPrefix(uid, number))) {
         bool ok;
         if (IsMessageTooLarge(connection, number)) {
           WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
                         headers.GetHeader("Subject").c_str(), GetMaxPop3MessageSize() / 1024);
           ok = SendTooLargeReply(headers, account.OutboxFolder);
-          if (ReadIntSettingByKey(kRemoveTooLarge) != 0) trash.AddMessage(temporary.Path(), false, true);
+          if (ReadIntSettingByKey(kRemoveTooLarge) != 0) trash.AddMessage(stored, true, true);
         } else {
-          ok = inbox.AddMessage(temporary.Path(), false, true);
+          // Moved: a rename when the temporary folder shares the data folder's file system.
+          ok = inbox.AddMessage(stored, true, true);
         }
+        ::unlink(stored.c_str());
         if (ok) {
           ++received;
           PostServerStatus(ServerStatus::MessageReceived, 0);
@@ -109,12 +114,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
 bool ReceiveFromServer(const CAccountInfo& account) {
   return TryInvokeAt("ReceivePass", __LINE__, [&] {
     Engine::CPopMessageReceiver connection;
-    CreateFolderTree(account.AccountFolder);
-    const CUidlStore store(JoinPath(account.AccountFolder, "UIDL.DAT"), false);
-    const int timeout = ReadIntSetting("Service", "Pop3Timeout", 60);
-    const int port = ReadIntSetting("Service", "Pop3Port", 110);
-    connection.SetConnection(account.HostAddress, account.LoginName, account.LoginPassword,
-                             static_cast<unsigned>(port), static_cast<unsigned>(timeout), store);
+    Engine::SetAccountConnection(account, connection);
     WriteEventLog(LOG_INFO, "Looking for new messages on the POP3 server \"%s\" used by following autoresponder(s): %s.\n",
                   account.HostAddress.c_str(), account.ListNames.c_str());
     int count = 0;
