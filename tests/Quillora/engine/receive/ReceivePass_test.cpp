@@ -3,7 +3,9 @@
 // with the too-large reply, a stop in the middle, and accounts that fail or are off.
 #include "Quillora/engine/receive/ReceivePass.h"
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "Quillora/Shared/SendDaemon/PopClient.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -227,6 +229,38 @@ TEST_F(ReceivePassTest, AStopEndsTheDownloadWithEveryStoredMessageKnownAndNothin
   EXPECT_EQ(StoredByNumber(Inbox()).size(), 3u);
   EXPECT_EQ(StoredUids().size(), 3u);
   EXPECT_EQ(CountInLog("Successfully retrieved 2 messages."), 1);
+}
+
+TEST_F(ReceivePassTest, AStopWhileAMessageIsOnTheWayCancelsItWithoutATrace) {
+  StartServer();
+  std::string hugeBody;
+  for (int line = 0; line < (20 << 20) / 100; ++line) hugeBody += std::string(99, 'h') + "\n";
+  server_->Deliver("1", Message("ann@example.com", "small", "x\n"));
+  server_->Deliver("2", Message("bob@example.com", "huge", hugeBody));
+  server_->Deliver("3", Message("cy@example.com", "after", "y\n"));
+  // The protocol trace shows when the huge message is asked for; the stop comes while it
+  // is on the way (or, on a fast machine, just after): either way nothing half is kept.
+  const fs::path trace = fs::path(GetAppDataFolder()) / "PopTrace.txt";
+  fs::remove(trace);
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done && ReadFile(trace).find("C: RETR 2") == std::string::npos) std::this_thread::yield();
+    SetServerStopRequested(true);
+  });
+  const int result = ReceiveAll({account_});
+  done = true;
+  stopper.join();
+
+  EXPECT_EQ(result, 0);
+  const std::map<int, std::string> stored = StoredByNumber(Inbox());
+  EXPECT_EQ(stored.count(3), 0u);
+  EXPECT_EQ(StoredUids().size(), stored.size());
+  EXPECT_EQ(CountInLog("Disconnecting"), 0);
+
+  SetServerStopRequested(false);
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(StoredByNumber(Inbox()).size(), 3u);
+  EXPECT_EQ(StoredUids().size(), 3u);
 }
 
 TEST_F(ReceivePassTest, AFailingAccountIsLoggedAndTheOthersGoOnWhileAnInactiveOneIsNotContacted) {
