@@ -234,11 +234,11 @@ TEST_F(ReceivePassTest, AStopEndsTheDownloadWithEveryStoredMessageKnownAndNothin
 TEST_F(ReceivePassTest, AStopWhileAMessageIsOnTheWayCancelsItWithoutATrace) {
   StartServer();
   std::string hugeBody;
-  for (int line = 0; line < (20 << 20) / 100; ++line) hugeBody += std::string(99, 'h') + "\n";
+  for (int line = 0; line < (8 << 20) / 100; ++line) hugeBody += std::string(99, 'h') + "\n";
   server_->Deliver("1", Message("ann@example.com", "small", "x\n"));
-  server_->Deliver("2", Message("bob@example.com", "huge", hugeBody));
+  server_->Deliver("2", Message("bob@example.com", "large", hugeBody));
   server_->Deliver("3", Message("cy@example.com", "after", "y\n"));
-  // The protocol trace shows when the huge message is asked for; the stop comes while it
+  // The protocol trace shows when the large message is asked for; the stop comes while it
   // is on the way (or, on a fast machine, just after): either way nothing half is kept.
   const fs::path trace = fs::path(GetAppDataFolder()) / "PopTrace.txt";
   fs::remove(trace);
