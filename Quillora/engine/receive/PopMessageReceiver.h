@@ -86,9 +86,6 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   // behind on failure.
   bool StoreMessageToFile(int number, const std::string& target, const std::string& prefix);
 
-  const std::map<int, CServerMessage>& GetServerMessages() const { return m_serverMessages; }
-  bool IsLoaded() const { return m_loaded; }
-
  private:
   CServerMessage* FindMessage(int number);
 
