@@ -1,6 +1,7 @@
 // What the outgoing-message tests share: a clean data folder, settings and event log per
 // test, the queued files of a folder, golden files with the Date line made constant, and
-// Python's email package as an independent reader of a queued file.
+// two independent readers of a queued file: Python's email package and GMime (in the
+// tests of this folder, whose build names the GMime reader program).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -88,19 +89,53 @@ class OutgoingTest : public ::testing::Test {
     if (std::getenv("QUILLORA_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << Normalized(text);
     EXPECT_EQ(Normalized(text), ReadText(golden)) << name;
   }
-  // The lines read_queued.py prints for the file.
-  static std::string PythonReading(const std::filesystem::path& file) {
-    const std::string command = "/usr/bin/python3 '" + std::string(std::getenv("QUILLORA_SOURCE_DIR")) +
-                                "/tests/Quillora/engine/outgoing/read_queued.py' '" + file.string() + "'";
+  // What the command prints; it must end with status 0.
+  static std::string CommandOutput(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string out;
     char buffer[4096];
     size_t got;
     while (pipe != nullptr && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    EXPECT_EQ(pipe == nullptr ? -1 : ::pclose(pipe), 0) << out;
+    EXPECT_EQ(pipe == nullptr ? -1 : ::pclose(pipe), 0) << command << "\n" << out;
     return out;
   }
+  // The lines read_queued.py prints for the file. Where GMime reads it too, it must find
+  // the same subject, recipients and header fields, and nothing to warn of.
+  static std::string PythonReading(const std::filesystem::path& file) {
+    const std::string out = CommandOutput("/usr/bin/python3 '" + std::string(std::getenv("QUILLORA_SOURCE_DIR")) +
+                                          "/tests/Quillora/engine/outgoing/read_queued.py' '" + file.string() + "'");
+#ifdef QUILLORA_GMIME_READER
+    ExpectGmimeAgrees(file, out);
+#endif
+    return out;
+  }
+#ifdef QUILLORA_GMIME_READER
+  // The lines read_queued_gmime prints for the file.
+  static std::string GmimeReading(const std::filesystem::path& file) {
+    // GLib keeps some memory to the end of the process by design.
+    return CommandOutput("ASAN_OPTIONS=detect_leaks=0 '" + std::string(QUILLORA_GMIME_READER) + "' '" +
+                         file.string() + "'");
+  }
+  static void ExpectGmimeAgrees(const std::filesystem::path& file, const std::string& pythonReading) {
+    const std::string gmime = GmimeReading(file);
+    EXPECT_EQ(PythonLine(gmime, "Subject"), PythonLine(pythonReading, "Subject")) << file;
+    EXPECT_EQ(PythonLine(gmime, "Recipients"), PythonLine(pythonReading, "Recipients")) << file;
+    EXPECT_EQ(PythonLine(gmime, "Headers"), PythonHeaderNames(pythonReading)) << file;
+    EXPECT_EQ(PythonLine(gmime, "Warnings"), "") << file;
+  }
+  // The names of the header lines of a Python reading, comma-separated, in order, without
+  // the Content- fields, which GMime keeps with the body part.
+  static std::string PythonHeaderNames(const std::string& reading) {
+    std::string names;
+    std::istringstream lines(reading);
+    for (std::string line; std::getline(lines, line) && line.rfind("Recipients: ", 0) != 0;) {
+      const std::string name = line.substr(0, line.find(": "));
+      if (name.rfind("Content-", 0) != 0) names += (names.empty() ? "" : ",") + name;
+    }
+    return names;
+  }
+#endif
   static std::string PythonLine(const std::string& reading, const std::string& name) {
     const std::string line = name + ": ";
     size_t at = reading.compare(0, line.size(), line) == 0 ? 0 : reading.find("\n" + line);
