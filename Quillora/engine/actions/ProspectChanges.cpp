@@ -1,0 +1,85 @@
+// Prospect changes from received mail; see ProspectChanges.h.
+#include "Quillora/engine/actions/ProspectChanges.h"
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/engine/actions/ActionStrings.h"
+#include "Quillora/engine/outgoing/SenderAddress.h"
+#include "Quillora/messaging/DataFields.h"
+#include "Quillora/store/ActivityLog.h"
+#include "Quillora/store/CustomFields.h"
+#include "Quillora/store/MailingList.h"
+#include "Quillora/store/Members.h"
+
+namespace {
+
+// The custom values of a new prospect: each data field named like a custom field of the
+// autoresponder, when it has a value (parse fields of the rules fill them).
+void SetCustomValuesFromDataFields(CMailingList& list, CMember& member) {
+  const std::vector<std::string> names = list.GetMemberCustomFields()->GetFieldNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].empty()) continue;
+    const std::string value = GetDataField(names[i]);
+    if (!value.empty()) member.SetCustomFieldValue(static_cast<int>(i), value);
+  }
+}
+
+}  // namespace
+
+bool AddSenderAsProspect(CMailingList& list, const CMimeMessage& message, CSafeMutex& changeMutex) {
+  const std::string email = GetSenderEmail(message);
+  const std::string name = GetSenderName(message);
+  WriteEventLogFromResource(LOG_INFO, IDS_ADDING_PROSPECT, email.c_str());
+
+  Platform::NamedMutexLock change(changeMutex, false);
+  if (!change.Lock(kAddProspectWait)) return false;
+  Platform::NamedMutexLock table(list.GetMutex());
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  if (members->Exists(email)) return true;
+  // -1: the address does not fit its column; the store has said so in the log.
+  const int record = members->Add(email, name);
+  if (record < 0) return true;
+  CMember member = members->GetAt(record);
+  // The follow-up series starts from the moment of adding.
+  member.SetLastFollowUpTime(std::time(nullptr));
+  SetCustomValuesFromDataFields(list, member);
+  member.SetSourceMessage(message.GetHeaderText());
+  return true;
+}
+
+bool RemoveProspect(const std::string& email, const std::string& source, CMailingList& list) {
+  CSafeMutex changeMutex(kProspectChangeMutexName);
+  Platform::NamedMutexLock change(changeMutex, false);
+  if (!change.Lock(kRemoveProspectWait)) return false;
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  // Found and deleted in one locked step, so the record found is the record deleted.
+  Platform::NamedMutexLock table(list.GetMutex());
+  const int record = members->FindByEmail(email);
+  if (record < 0) return true;
+  members->Delete(record);
+  AppendActivity(list, email, source, ACTIVITY_PROCESSING_REMOVED);
+  return true;
+}
+
+void SetProspectState(CMembers& members, const std::string& email, int state) {
+  const int record = members.FindByEmail(email);
+  if (record < 0) return;
+  CMember member = members.GetAt(record);
+  if (member.IsDeleted()) return;
+  const bool inactive = state == 1;
+  WriteEventLog(LOG_DEBUG, inactive ? "Marking %s as inactive.\n" : "Marking %s as active.\n", email.c_str());
+  member.SetInactive(inactive);
+}
+
+void AppendActivity(CMailingList& list, const std::string& email, const std::string& source, int kind) {
+  std::unique_ptr<CActivityLog> log = list.GetActivityLog();
+  CActivityRecord row = log->GetAt(log->Add());
+  row.SetAddress(email);
+  row.SetTime(std::time(nullptr));
+  row.SetSource(source);
+  row.SetKind(kind);
+}
