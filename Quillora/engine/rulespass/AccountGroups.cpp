@@ -21,8 +21,7 @@ const CAccountInfo* FindAccount(const std::vector<CAccountInfo>& accounts, const
 
 }  // namespace
 
-std::string GetRulePatternError(CRule& rule) {
-  if (!rule.GetPatternError().empty()) return rule.GetPatternError();
+std::string GetParseFieldPatternError(CRule& rule) {
   for (const CParseField& field : rule.GetParseFields()) {
     try {
       CheckRegexSyntax(field.GetExpression());
@@ -51,7 +50,7 @@ bool LoadListRules(CMailingLists& lists, int row, ListEntry& entry) {
     if (!record.IsDeleted()) {
       CRule rule;
       rule.LoadFrom(record);
-      const std::string patternError = GetRulePatternError(rule);
+      const std::string patternError = GetParseFieldPatternError(rule);
       if (!patternError.empty())
         WriteEventLog(LOG_ERROR, "The rule \"" + rule.GetName() + "\" of the autoresponder \"" + list.GetName() +
                                      "\" is skipped in this pass: " + patternError + "\n");

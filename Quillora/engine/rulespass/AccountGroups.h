@@ -6,10 +6,11 @@
 // included) and a copy of its outgoing account. The groups are built afresh by every pass
 // and are plain values.
 //
-// A rule whose pattern does not compile (a word, an address entry or a parse field) is
-// kept in its place, so go-to names still find it, but marked to be passed over for the
-// rest of the pass; the load writes one ERROR line for it. Without that, every message
-// that reached the rule would fail, and with "delete on failure" be deleted.
+// A rule with a parse field whose pattern does not compile is kept in its place, so go-to
+// names still find it, but marked to be passed over for the rest of the pass; the load
+// writes one ERROR line for it. Without that, every message that reached the rule would
+// fail, and with "delete on failure" be deleted. (Patterns of the conditions are the
+// conditions' own affair: such a rule applies to no message.)
 #pragma once
 
 #include <string>
@@ -47,6 +48,5 @@ bool AddListEntries(CMailingLists& lists, const std::vector<CAccountInfo>& outAc
 // Every live rule of the autoresponder in table order; false on a stop request.
 bool LoadListRules(CMailingLists& lists, int row, ListEntry& entry);
 
-// The first error of a pattern of the rule (its word and address lists, then its parse
-// fields in order); "" when every pattern compiles.
-std::string GetRulePatternError(CRule& rule);
+// The error of the first parse field whose pattern does not compile; "" when all compile.
+std::string GetParseFieldPatternError(CRule& rule);

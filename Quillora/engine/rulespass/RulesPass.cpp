@@ -17,6 +17,7 @@
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
+#include "Quillora/engine/conditions/RuleConditions.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
@@ -115,6 +116,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
   const std::string base = GetRulesPassTempFolder();
   DeleteFolderTree(base);
   CreateFolderTree(base);
+  ResetRuleConditionErrors();  // a rule with a broken pattern is reported again each pass
 
   std::vector<AccountGroup> groups;
   if (BuildAccountGroups(lists, inAccounts, outAccounts, groups)) {
