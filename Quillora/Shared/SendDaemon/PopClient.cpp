@@ -113,6 +113,7 @@ bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeou
   (void)eventMessage;
   if (m_hClient != -1) Disconnect();
   m_connection.ClearCancel();
+  m_quitAccepted = false;
   m_uidsLoaded = false;
   m_uids.clear();
   m_lastReply.clear();
@@ -178,7 +179,10 @@ void CPopClient::Disconnect() {
     Trace("C: ", "QUIT");
     if (m_connection.SendAll("QUIT\r\n", kQuitWait)) {
       std::string reply;
-      if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait)) Trace("S: ", reply);
+      if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait)) {
+        Trace("S: ", reply);
+        m_quitAccepted = reply.rfind("+OK", 0) == 0;
+      }
     }
   }
   m_connection.Close();

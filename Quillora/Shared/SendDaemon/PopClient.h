@@ -53,6 +53,9 @@ class CPopClient {
   // The server's last status line ("-ERR ..." included).
   const std::string& GetLastReply() const { return m_lastReply; }
   bool IsConnected() const { return m_hClient != -1; }
+  // Whether the last Disconnect ended the session with QUIT answered +OK, so that the
+  // server committed the deletions.
+  bool WasQuitAccepted() const { return m_quitAccepted; }
 
   bool GetMessageCount(int& count);
   bool GetMessageSize(int number, int& size);
@@ -82,6 +85,7 @@ class CPopClient {
   std::string m_greeting;
   std::string m_lastReply;
   bool m_lastOk = false;
+  bool m_quitAccepted = false;
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   bool m_uidsLoaded = false;
   std::map<int, std::string> m_uids;

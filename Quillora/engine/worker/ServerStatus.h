@@ -20,7 +20,7 @@ enum class ServerStatus : int {
   Stopped = 10,
   MessageReceived = 11,
   MessagesSent = 12,
-  MessageRemoved = 13,  // understood by the window, never posted here
+  MessageRemoved = 13,  // posted by the clean-up for each message removed from a server
   FollowingUp = 14,
 };
 

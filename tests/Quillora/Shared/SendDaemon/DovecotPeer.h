@@ -14,7 +14,9 @@ class DovecotPop3 {
   static constexpr const char* kUser = "reader";
   static constexpr const char* kPassword = "pop secret";
 
-  explicit DovecotPop3(bool apop) : m_folder(MakeFolder(apop ? "dovecot-apop" : "dovecot")), m_port(FreePort()) {
+  // uidlFormat: dovecot's pop3_uidl_format (variables %u, %v, ...; other text is kept).
+  explicit DovecotPop3(bool apop, const std::string& uidlFormat = "%08Xu%08Xv")
+      : m_folder(MakeFolder(apop ? "dovecot-apop" : "dovecot")), m_port(FreePort()) {
     ::chmod(m_folder.c_str(), 0711);
     const passwd* nobody = ::getpwnam("nobody");
     m_uid = nobody != nullptr ? nobody->pw_uid : 65534;
@@ -38,7 +40,7 @@ class DovecotPop3 {
         << "default_internal_user = root\n"
         << "default_login_user = dovenull\n"
         << "mail_location = maildir:" << (m_folder / "Maildir").string() << "\n"
-        << "pop3_uidl_format = %08Xu%08Xv\n"
+        << "pop3_uidl_format = " << uidlFormat << "\n"
         << "passdb {\n  driver = passwd-file\n  args = " << (m_folder / "passwd").string() << "\n}\n"
         << "userdb {\n  driver = passwd-file\n  args = " << (m_folder / "passwd").string() << "\n}\n"
         << "service pop3-login {\n  inet_listener pop3 {\n    port = " << m_port << "\n  }\n}\n"
@@ -63,6 +65,7 @@ class DovecotPop3 {
     std::ofstream(file, std::ios::binary) << text;
     Own(file);
   }
+  fs::path MaildirFolder() const { return m_folder / "Maildir"; }
   size_t MessageCount() const {
     return FilesIn(m_folder / "Maildir/new").size() + FilesIn(m_folder / "Maildir/cur").size();
   }

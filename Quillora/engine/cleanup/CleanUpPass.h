@@ -1,0 +1,33 @@
+// The clean-up of a processing pass: each enabled incoming account whose ".Trash" folder
+// holds messages gets one connection, in which each trashed message is found on the
+// server by the UID and number of its download prefix (DownloadPrefix.h) and deleted.
+// An account with an empty ".Trash" costs no connection.
+//
+// The deletions take effect only when the session ends with QUIT, so a trashed file is
+// deleted only after the server accepted its DELE and then the QUIT; each such file
+// posts MessageRemoved (13). Every other file stays for the next pass: a refused DELE, a
+// session broken before QUIT, a cancel by a stop request, an unreadable file, a UID that
+// the server's listing could not settle, and a second file of a message already deleted
+// in this session. A file whose message is plainly not on the server (a complete UID
+// listing without it) and a file that is no downloaded message at all are deleted
+// locally without a server deletion.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CAccountInfo;
+
+namespace Engine {
+class CPopMessageReceiver;
+}
+
+// Dials up when needed, then cleans every enabled account. Nonzero to let the pass go on;
+// 0 when a stop was requested or something threw (its text is then the last-error text,
+// and nothing is logged for it).
+int CleanUpAll(const std::vector<CAccountInfo>& accounts);
+// One account; false with the last-error text set. Never throws.
+bool CleanUpServer(const CAccountInfo& account);
+// Whether the server message of that number has exactly that UID (byte-wise). An empty
+// UID is refused with the invalid-arguments text.
+bool UidAtNumberEquals(const std::string& uid, Engine::CPopMessageReceiver& connection, int number);

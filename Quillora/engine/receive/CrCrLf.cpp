@@ -1,0 +1,85 @@
+// The repair of doubled carriage returns; see CrCrLf.h.
+#include "Quillora/engine/receive/CrCrLf.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "Platform/FileSystem.h"
+#include "Quillora/Shared/Mime/MessageFileIo.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/LastError.h"
+
+namespace {
+
+constexpr size_t kSearchBlockBytes = 102400;
+constexpr std::string_view kCrCrLf = "\r\r\n";
+
+}  // namespace
+
+std::string RepairCrCrLf(std::string_view bytes) {
+  // Read as text: CR LF becomes LF.
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    text += bytes[i];
+  }
+  // A CR before a LF becomes a LF of its own; written as text, each LF becomes CR LF.
+  std::string repaired;
+  repaired.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      repaired += "\r\n\r\n";
+      ++i;
+    } else if (text[i] == '\n') {
+      repaired += "\r\n";
+    } else {
+      repaired += text[i];
+    }
+  }
+  return repaired;
+}
+
+bool FindCrCrLf(const std::string& path) {
+  WriteEventLog(LOG_DEBUGLVL2, "Searching for 0D0D0A sequence.\n");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastErrorText(ReadFileErrorText(path));
+    return false;
+  }
+  std::vector<char> block(kSearchBlockBytes);
+  off_t position = 0;
+  bool found = false;
+  for (;;) {
+    const ssize_t got = ::pread(fd, block.data(), block.size(), position);
+    if (got <= 0) break;
+    if (std::string_view(block.data(), static_cast<size_t>(got)).find(kCrCrLf) != std::string_view::npos) {
+      found = true;
+      break;
+    }
+    if (static_cast<size_t>(got) < block.size()) break;
+    // Step back so a sequence that spans two blocks is found.
+    position += got - static_cast<off_t>(kCrCrLf.size());
+  }
+  ::close(fd);
+  return found;
+}
+
+bool FixCrCrLf(const std::string& path) {
+  WriteEventLog(LOG_DEBUGLVL2, "Fixing 0D0D0A sequence.\n");
+  std::string bytes;
+  if (!Platform::ReadWholeFile(path, bytes)) {
+    SetLastErrorText(ReadFileErrorText(path));
+    return false;
+  }
+  if (WriteFileReplacing(path, RepairCrCrLf(bytes)) != FileWriteResult::Written) {
+    SetLastErrorText(SaveFileErrorText(path));
+    return false;
+  }
+  return true;
+}
+
+bool FixCrCrLfIfPresent(const std::string& path) { return !FindCrCrLf(path) || FixCrCrLf(path); }

@@ -1,0 +1,108 @@
+// Engine::CPopMessageReceiver: the POP3 connection of one incoming account as the download
+// and the clean-up use it. It is the mail clients' receiver (log-in with its fall-back,
+// cancellation on a stop request) with the account's received-identifier store and a map
+// of the maildrop's messages by number.
+//
+// Each map entry (CServerMessage) fetches its UID and its header lines the first time
+// they are asked for and keeps them for the rest of the connection; the UIDs all come
+// from the client's one UIDL listing per connection. UIDs are looked up, recorded and
+// pruned in the store's own form (StoredUidlForm), so a UID of any length is known after
+// one download. Close prunes from the store the UIDs of messages no longer on the server
+// (unless [Service] KeepUIDLs), then ends the session with QUIT, which commits the
+// deletions. A failed listing leaves the store untouched.
+//
+// Operations answer false with the calling thread's last-error text set, except where said.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/SendDaemon/PopClient.h"
+#include "Quillora/store/UidlStore.h"
+
+struct CAccountInfo;
+
+namespace Engine {
+
+// One message of the maildrop; the pointers are the receiver's and are not owned.
+class CServerMessage {
+ public:
+  CServerMessage(int number, CPopClient* client, CUidlStore* store) : number(number), client(client), store(store) {}
+
+  // Fetches the UID once.
+  bool GetUid();
+  // Fetches and parses the header lines into lines.
+  bool FetchHeaders(CMimeHeader& lines);
+  bool IsUidKnown();
+  // False, with the last-error text cleared, when the UID is already known.
+  bool MarkUidKnown();
+
+  int number = 0;
+  CMimeHeader headers;
+  std::string uid;
+  CPopClient* client = nullptr;
+  CUidlStore* store = nullptr;
+  bool uidFetched = false;
+};
+
+class CPopMessageReceiver : public ::CPopMessageReceiver {
+ public:
+  CPopMessageReceiver() = default;
+  ~CPopMessageReceiver() override = default;
+
+  // Keeps the parameters and a copy of the store (sharing its open table); always true.
+  bool SetConnection(const std::string& host, const std::string& login, const std::string& password, unsigned port,
+                     unsigned timeoutSeconds, const CUidlStore& store);
+  // Connects and logs in; the map is built afresh by the next look-up. With [Execution]
+  // DebugMode on, the protocol trace goes to "PopTrace.txt" in the data folder. A stop
+  // request (IsStopRequested) cancels a waiting operation and closes the connection.
+  bool Open();
+
+  bool GetMessageCount(int& count);
+  bool GetMessageSize(int number, int& size);
+  // Marks the message for deletion; the server removes it at QUIT (Close).
+  bool DeleteMessage(int number);
+
+  // Builds the map from the message count, once per connection.
+  bool LoadServerMessages();
+  // False also when the answer cannot be had (the last-error text clears first).
+  bool IsMessageKnown(int number);
+  // False without a text for a number outside the maildrop.
+  bool MarkMessageKnown(int number);
+  bool GetMessageUid(int number, std::string& uid);
+  bool GetMessageHeaders(int number, CMimeHeader& lines);
+  bool PruneUidlStore();
+  // Prunes unless [Service] KeepUIDLs, then QUIT. False, still connected, when the
+  // pruning failed (destroying the receiver closes the connection then, without QUIT).
+  bool Close();
+
+  // Retrieves the message into target, a new file (O_EXCL), behind the prefix written
+  // as text; repairs doubled carriage returns; with [Service] SaveIncoming or DebugMode
+  // keeps a copy in the data folder's "Received". The raw download goes to target +
+  // ".raw". Both names must be free, in a folder of the caller's own; neither file is left
+  // behind on failure.
+  bool StoreMessageToFile(int number, const std::string& target, const std::string& prefix);
+
+  const std::map<int, CServerMessage>& GetServerMessages() const { return m_serverMessages; }
+  bool IsLoaded() const { return m_loaded; }
+
+ private:
+  CServerMessage* FindMessage(int number);
+
+  std::unique_ptr<CUidlStore> m_store;
+  std::map<int, CServerMessage> m_serverMessages;
+  bool m_loaded = false;
+};
+
+// Makes the account's inbox folder, opens its identifier store ("UIDL.DAT" there, made
+// when missing) and sets the connection up for the account with [Service] Pop3Port (110)
+// and Pop3Timeout (60). Throws CVekException when the folder or the store cannot be made.
+void SetAccountConnection(const CAccountInfo& account, CPopMessageReceiver& connection);
+
+// The UIDs of every message of the map, sorted byte-wise; false when one cannot be had.
+bool ListServerUids(std::map<int, CServerMessage>& messages, std::vector<std::string>& uids);
+
+}  // namespace Engine

@@ -1,0 +1,53 @@
+// The too-large reply; see TooLargeReply.h.
+#include "Quillora/engine/receive/TooLargeReply.h"
+
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/outgoing/PrepareMessage.h"
+#include "Quillora/engine/outgoing/Replies.h"
+#include "Quillora/engine/outgoing/SenderAddress.h"
+#include "Quillora/engine/receive/PopMessageReceiver.h"
+#include "Quillora/messaging/Message.h"
+
+namespace {
+
+constexpr CSettingKey kLimitSize{"Service", "LimitPop3MessageSize", "", 0};
+constexpr CSettingKey kMaxSize{"Service", "MaxPop3MessageSize", "", kDefaultMaxPop3MessageSize};
+constexpr CSettingKey kReplyFile{"Service", "TooLargeReply", "toolarge.dat", 0};
+
+}  // namespace
+
+int GetMaxPop3MessageSize() { return ReadIntSettingByKey(kMaxSize); }
+
+bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number) {
+  if (ReadIntSettingByKey(kLimitSize) == 0) return false;
+  int size = 0;
+  if (!connection.GetMessageSize(number, size)) return false;
+  return size >= GetMaxPop3MessageSize();
+}
+
+bool SendTooLargeReply(const CMimeHeader& headers, const std::string& outboxFolder) {
+  return TryInvokeAt("TooLargeReply", __LINE__, [&] {
+    std::string text;
+    headers.ToString(text);
+    CMessage incoming;
+    incoming.Parse(text);
+    if (!IsAutomaticReplyAllowed(incoming)) return;
+    // Without an address to answer, the message is still handled: throwing here would
+    // download it again in every pass.
+    if (!IsSenderAddress(GetSenderEmail(incoming))) {
+      WriteEventLog(LOG_WARNING, "No reply to the message \"" + incoming.GetSubject() +
+                                     "\" because it has no sender address (may be a delivery notification).");
+      return;
+    }
+    CMessage response;
+    response.LoadFromFile(JoinPath(GetAppDataFolder(), ReadStringSettingByKey(kReplyFile)));
+    CMessage reply;
+    CreateReplyFromHeaders(headers, response, reply);
+    PrepareAndQueueMessage(reply, outboxFolder);
+  });
+}

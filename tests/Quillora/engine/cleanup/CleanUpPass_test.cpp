@@ -1,0 +1,129 @@
+// The clean-up against dovecot on loopback: trashed messages found by their prefix and
+// removed on the server, their files deleted only once QUIT committed the deletions,
+// a renumbered maildrop, files that name no message there, and accounts that need no
+// connection.
+#include "Quillora/engine/cleanup/CleanUpPass.h"
+
+#include <fstream>
+#include <map>
+
+#include "Quillora/Shared/SendDaemon/BatchFolder.h"
+#include "Quillora/Shared/SendDaemon/PopClient.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/receive/ReceivePass.h"
+#include "tests/Quillora/engine/receive/ReceiveTestSupport.h"
+
+namespace receive_test {
+namespace {
+
+// The server's UIDs in number order, asked on a connection of their own.
+std::vector<std::string> ServerUids(unsigned port) {
+  std::vector<std::string> uids;
+  ::CPopMessageReceiver client;
+  client.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, port, 20);
+  if (!client.Open()) return uids;
+  int count = 0;
+  client.GetMessageCount(count);
+  for (int number = 1; number <= count; ++number) client.GetMessageUid(number, uids.emplace_back());
+  client.Disconnect();
+  return uids;
+}
+
+class CleanUpPassTest : public ReceiveTest {
+ protected:
+  // Delivers the messages, downloads them, and answers the inbox files by number.
+  std::map<int, fs::path> DeliverAndDownload(int count) {
+    for (int i = 1; i <= count; ++i)
+      server_->Deliver(std::to_string(i), Message("ann@example.com", "m" + std::to_string(i), "body\n"));
+    EXPECT_EQ(ReceiveAll({account_}), 1) << LogText();
+    std::map<int, fs::path> files;
+    for (const fs::path& file : MessageFiles(Inbox())) {
+      std::string uid;
+      int number = 0;
+      ReadDownloadPrefix(file.string(), uid, number);
+      files[number] = file;
+    }
+    sink_.TakeAll();
+    return files;
+  }
+  // Puts the file into ".Trash", as the rules do (a copy when keep).
+  void TrashFile(const fs::path& file, bool keep = false) {
+    SendDaemon::CBatchFolder trash;
+    ASSERT_TRUE(trash.Open(Trash().string()));
+    ASSERT_TRUE(trash.AddMessage(file.string(), !keep, true)) << GetLastErrorText();
+  }
+};
+
+TEST_F(CleanUpPassTest, TrashedMessagesAreRemovedFromTheServerAndTheirFilesOnlyAfterQuit) {
+  StartServer();
+  std::map<int, fs::path> inbox = DeliverAndDownload(3);
+  const std::vector<std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 3u);
+  TrashFile(inbox.at(3), true);  // a second file of message 3
+  TrashFile(inbox.at(1));
+  TrashFile(inbox.at(3));
+  // No downloaded message: its headers must not steer a deletion of message 2.
+  const fs::path outsider = Inbox() / "outsider.eml";
+  std::ofstream(outsider, std::ios::binary) << "From: x@example.com\r\nX-Vek-Msg-ID: " << uids[1]
+                                            << "\r\nX-Vek-Pop3MessageNumber: 2\r\n\r\nhi\r\n";
+  TrashFile(outsider);
+
+  ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), (std::vector<std::string>{uids[1]}));
+  EXPECT_EQ(Codes(), (std::vector<int>{13, 13}));
+  EXPECT_EQ(MessageFiles(Trash()).size(), 1u);  // the second file of message 3
+  EXPECT_EQ(CountInLog("Connecting to the POP3 server \"127.0.0.1\" to clean up."), 1);
+  EXPECT_EQ(CountInLog("Super! Removed the message without comparing with each one on the server."), 2);
+  EXPECT_EQ(CountInLog("Deleted 2 message(s)."), 1);
+
+  // Its message is gone from the server now: the file goes without a deletion there.
+  ASSERT_EQ(CleanUpAll({account_}), 1);
+  EXPECT_TRUE(MessageFiles(Trash()).empty());
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_EQ(CountInLog("Deleted 0 message(s)."), 1);
+  EXPECT_EQ(server_->MessageCount(), 1u);
+}
+
+TEST_F(CleanUpPassTest, AMessageRenumberedByAnotherClientIsFoundByItsIdentifier) {
+  StartServer();
+  std::map<int, fs::path> inbox = DeliverAndDownload(3);
+  const std::vector<std::string> uids = ServerUids(server_->Port());
+  TrashFile(inbox.at(3));
+  {
+    ::CPopMessageReceiver other;
+    other.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, server_->Port(), 20);
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.DeleteMessage(1));
+    other.Disconnect();
+  }
+
+  ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), (std::vector<std::string>{uids[1]}));
+  EXPECT_EQ(CountInLog("Super!"), 0);
+  EXPECT_EQ(CountInLog("Deleted 1 message(s)."), 1);
+  EXPECT_TRUE(MessageFiles(Trash()).empty());
+}
+
+TEST_F(CleanUpPassTest, AnAccountWithNothingTrashedOrSwitchedOffCostsNoConnection) {
+  CAccountInfo nothingTrashed = account_;
+  nothingTrashed.HostAddress = "127.0.0.1";
+  WriteIntSetting(static_cast<int32_t>(mail_peers::FreePort()), "Service", "Pop3Port");
+  CAccountInfo off = account_;
+  off.IsActive = 0;
+  off.AccountFolder = (fs::path(GetAppDataFolder()) / "Mail/Inbox/off").string();
+  fs::create_directories(off.AccountFolder + "/.Trash/1");
+  std::ofstream(off.AccountFolder + "/.Trash/1/1.eml") << "X-Vek-Msg-ID: abc\r\n\r\n";
+
+  EXPECT_EQ(CleanUpAll({nothingTrashed, off}), 1);
+  EXPECT_EQ(CountInLog("Connecting to the POP3 server"), 0);
+  EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
+  EXPECT_TRUE(fs::is_directory(Trash()));
+  EXPECT_EQ(MessageFiles(off.AccountFolder + "/.Trash").size(), 1u);
+
+  SetServerStopRequested(true);
+  EXPECT_EQ(CleanUpAll({nothingTrashed}), 0);
+}
+
+}  // namespace
+}  // namespace receive_test

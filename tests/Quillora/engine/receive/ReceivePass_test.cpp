@@ -1,0 +1,288 @@
+// The download against dovecot on loopback: each new message stored once behind its
+// prefix, identifiers of any length known after one download, pruning, the size limit
+// with the too-large reply, a stop in the middle, and accounts that fail or are off.
+#include "Quillora/engine/receive/ReceivePass.h"
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "Quillora/Shared/SendDaemon/PopClient.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/engine/receive/DownloadPrefix.h"
+#include "ReceiveTestSupport.h"
+
+namespace receive_test {
+namespace {
+
+// The server's UIDs by number, asked on a connection of their own.
+std::map<int, std::string> ServerUids(unsigned port) {
+  std::map<int, std::string> uids;
+  ::CPopMessageReceiver client;
+  client.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, port, 20);
+  if (!client.Open()) return uids;
+  int count = 0;
+  client.GetMessageCount(count);
+  for (int number = 1; number <= count; ++number) client.GetMessageUid(number, uids[number]);
+  client.Disconnect();
+  return uids;
+}
+
+// Deletes the messages of those numbers, as another mail program would.
+void DeleteOnServer(unsigned port, const std::vector<int>& numbers) {
+  ::CPopMessageReceiver client;
+  client.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, port, 20);
+  ASSERT_TRUE(client.Open()) << GetLastErrorText();
+  for (int number : numbers) ASSERT_TRUE(client.DeleteMessage(number));
+  client.Disconnect();
+}
+
+// The stored files by the message number of their prefix.
+std::map<int, std::string> StoredByNumber(const fs::path& folder) {
+  std::map<int, std::string> stored;
+  for (const fs::path& file : MessageFiles(folder)) {
+    const std::string text = ReadFile(file);
+    std::string uid;
+    int number = 0;
+    EXPECT_TRUE(ParseDownloadPrefix(text, uid, number)) << text.substr(0, 200);
+    EXPECT_EQ(stored.count(number), 0u) << "message " << number << " stored twice";
+    stored[number] = text;
+  }
+  return stored;
+}
+
+using ReceivePassTest = ReceiveTest;
+
+TEST_F(ReceivePassTest, EachNewMessageIsStoredOnceBehindItsPrefixAndStaysOnTheServer) {
+  StartServer();
+  const std::vector<std::string> messages = {
+      Message("Ann <ann@example.com>", "first", "one\n.dotted line\n"),
+      Message("bob@example.com", "=?UTF-8?Q?caf=C3=A9?=", "two\n"),
+      Message("cy@example.com", "doubled", "a line\r\r\nnext\n"),
+  };
+  for (size_t i = 0; i < messages.size(); ++i) server_->Deliver(std::to_string(i + 1), messages[i]);
+  WriteIntSetting(1, "Service", "SaveIncoming");
+  const std::map<int, std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 3u);
+
+  ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+  const std::map<int, std::string> stored = StoredByNumber(Inbox());
+  ASSERT_EQ(stored.size(), 3u) << LogText();
+  for (int number = 1; number <= 3; ++number) {
+    std::string expected = WithCrLf(messages[number - 1]);
+    // A doubled carriage return becomes an empty line.
+    if (number == 3) expected = WithCrLf(Message("cy@example.com", "doubled", "a line\n\nnext\n"));
+    EXPECT_EQ(stored.at(number), "X-Vek-Msg-ID: " + uids.at(number) + "\r\nX-Vek-Pop3MessageNumber: " +
+                                     std::to_string(number) + "\r\n" + expected);
+  }
+  std::map<int, std::string> copies = StoredByNumber(GetAppDataFolder() + "/Received");
+  EXPECT_EQ(copies, stored);
+  EXPECT_EQ(Codes(), (std::vector<int>{11, 11, 11}));
+  EXPECT_EQ(CountInLog("Looking for new messages on the POP3 server \"127.0.0.1\" used by following "
+                       "autoresponder(s): Sales, Support."),
+            1);
+  EXPECT_EQ(CountInLog("Receiving message \"café\" from \"bob@example.com\" (" + uids.at(2) + ")."), 1);
+  EXPECT_EQ(CountInLog("Successfully retrieved 3 messages."), 1);
+  EXPECT_EQ(CountInLog("Disconnecting"), 1);
+  std::vector<std::string> expectedUids = {uids.at(1), uids.at(2), uids.at(3)};
+  std::sort(expectedUids.begin(), expectedUids.end());
+  EXPECT_EQ(StoredUids(), expectedUids);
+
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(MessageFiles(Inbox()).size(), 3u);
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_EQ(CountInLog("No new messages on the server."), 1);
+  EXPECT_EQ(server_->MessageCount(), 3u);
+}
+
+TEST_F(ReceivePassTest, AnIdentifierOverEightyCharactersIsKnownAfterOneDownload) {
+  StartServer(std::string(90, 'L') + "%08Xu%08Xv");
+  server_->Deliver("1", Message("ann@example.com", "long one", "text\n"));
+  server_->Deliver("2", Message("bob@example.com", "long two", "text\n"));
+  const std::map<int, std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 2u);
+  ASSERT_EQ(uids.at(1).size(), 106u);
+
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  const std::map<int, std::string> stored = StoredByNumber(Inbox());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored.at(1).rfind("X-Vek-Msg-ID: " + uids.at(1) + "\r\n", 0), 0u);
+  const std::vector<std::string> known = StoredUids();
+  ASSERT_EQ(known.size(), 2u);
+  EXPECT_EQ(known[0].size(), kUidlStoredLength);
+
+  // Known by its stored form: neither downloaded again nor pruned at the close.
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(MessageFiles(Inbox()).size(), 2u);
+  EXPECT_EQ(StoredUids(), known);
+}
+
+TEST_F(ReceivePassTest, TheCloseForgetsTheIdentifiersOfMessagesGoneFromTheServerUnlessTold) {
+  struct Case {
+    std::vector<int> deleted;
+    int keepUidls;
+    std::vector<int> remaining;  // numbers of the first download
+  };
+  const Case cases[] = {{{1}, 0, {2}}, {{1}, 1, {1, 2}}, {{1, 2}, 0, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("KeepUIDLs " + std::to_string(c.keepUidls) + ", deleted " + std::to_string(c.deleted.size()));
+    SetUp();
+    StartServer();
+    server_->Deliver("1", Message("ann@example.com", "one", "1\n"));
+    server_->Deliver("2", Message("bob@example.com", "two", "2\n"));
+    const std::map<int, std::string> uids = ServerUids(server_->Port());
+    ASSERT_EQ(ReceiveAll({account_}), 1);
+    DeleteOnServer(server_->Port(), c.deleted);
+    WriteIntSetting(c.keepUidls, "Service", "KeepUIDLs");
+
+    ASSERT_EQ(ReceiveAll({account_}), 1);
+    std::vector<std::string> expected;
+    for (int number : c.remaining) expected.push_back(uids.at(number));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredUids(), expected);
+    EXPECT_EQ(MessageFiles(Inbox()).size(), 2u);
+    TearDown();
+  }
+}
+
+TEST_F(ReceivePassTest, AMessageAtOrOverTheLimitIsAnsweredWithTheTooLargeReplyInsteadOfStored) {
+  StartServer();
+  const std::string atLimit = Message("Ann <ann@example.com>", "at the limit", std::string(500, 'a') + "\n");
+  const std::string below = Message("bob@example.com", "below", std::string(499, 'b') + "\n");
+  std::string hugeBody;
+  for (int line = 0; line < (20 << 20) / 100; ++line) hugeBody += std::string(99, 'c') + "\n";
+  const std::string huge = Message("cy@example.com", "huge", hugeBody);
+  const std::string bulk =
+      Message("list@example.com", "bulk", std::string(600, 'd') + "\n", "Precedence: bulk\n");
+  const std::string noSender = "To: reader@example.com\nSubject: nobody\n\n" + std::string(600, 'e') + "\n";
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"1", atLimit}, {"2", below}, {"3", huge}, {"4", bulk}, {"5", noSender}})
+    server_->Deliver(name, text);
+  WriteIntSetting(1, "Service", "LimitPop3MessageSize");
+  WriteIntSetting(static_cast<int32_t>(WithCrLf(atLimit).size()), "Service", "MaxPop3MessageSize");
+  WriteIntSetting(1, "Service", "RemoveTooLargePop3Message");
+  WriteStringSetting("toolarge.dat", "Service", "TooLargeReply");
+  std::ofstream(fs::path(GetAppDataFolder()) / "toolarge.dat", std::ios::binary)
+      << "From: robot@quillora.test\r\nSubject: Too large\r\n\r\nYour message was too large.\r\n";
+
+  ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+  const std::map<int, std::string> inbox = StoredByNumber(Inbox());
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox.count(2), 1u);
+  const std::map<int, std::string> trashed = StoredByNumber(Trash());
+  EXPECT_EQ(trashed.size(), 4u) << LogText();
+  EXPECT_EQ(trashed.at(3).size(), WithCrLf(huge).size() + trashed.at(3).find("From:"));
+
+  // Replies to Ann and to Cy; none to the bulk message or to the one without a sender.
+  std::vector<std::string> recipients;
+  for (const fs::path& reply : MessageFiles(Outbox())) {
+    const std::string text = ReadFile(reply);
+    EXPECT_NE(text.find("Subject: Too large"), std::string::npos) << text;
+    EXPECT_NE(text.find("Your message was too large."), std::string::npos) << text;
+    const size_t to = text.find("\nTo: ");
+    recipients.push_back(text.substr(to + 5, text.find('\r', to) - to - 5));
+  }
+  std::sort(recipients.begin(), recipients.end());
+  ASSERT_EQ(recipients.size(), 2u) << LogText();
+  EXPECT_NE(recipients[0].find("<ann@example.com>"), std::string::npos) << recipients[0];
+  EXPECT_NE(recipients[1].find("<cy@example.com>"), std::string::npos) << recipients[1];
+  EXPECT_EQ(Codes(), (std::vector<int>(5, 11)));
+  EXPECT_EQ(CountInLog("Message \"huge\" is in excess of " + std::to_string(WithCrLf(atLimit).size() / 1024) +
+                       " kilobytes; ignoring the message."),
+            1);
+  EXPECT_EQ(StoredUids().size(), 5u);
+
+  // Handled once: the next pass retrieves nothing.
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(MessageFiles(Outbox()).size(), 2u);
+  EXPECT_EQ(CountInLog("No new messages on the server."), 1);
+}
+
+// Raises the stop request when the first message has been stored.
+class StopOnFirstMessage : public Platform::IStatusSink {
+ public:
+  void Post(const Platform::StatusPost& post) noexcept override {
+    if (post.code == 11) SetServerStopRequested(true);
+  }
+};
+
+TEST_F(ReceivePassTest, AStopEndsTheDownloadWithEveryStoredMessageKnownAndNothingPruned) {
+  StartServer();
+  for (int i = 1; i <= 3; ++i) server_->Deliver(std::to_string(i), Message("ann@example.com", "m" + std::to_string(i), "x\n"));
+  fs::create_directories(Inbox());
+  {
+    CUidlStore store((Inbox() / "UIDL.DAT").string(), false);
+    store.GetAt(store.AddRecord()).SetUidl("gone-from-the-server");
+  }
+  StopOnFirstMessage stopper;
+  Platform::RegisterStatusSink(&stopper);
+
+  EXPECT_EQ(ReceiveAll({account_, account_}), 0);
+  EXPECT_EQ(MessageFiles(Inbox()).size(), 1u);
+  EXPECT_EQ(StoredUids().size(), 2u);  // the first message and the old one, unpruned
+  EXPECT_EQ(CountInLog("Disconnecting"), 0);
+  EXPECT_EQ(CountInLog("Looking for new messages"), 1);
+
+  SetServerStopRequested(false);
+  Platform::RegisterStatusSink(&sink_);
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(StoredByNumber(Inbox()).size(), 3u);
+  EXPECT_EQ(StoredUids().size(), 3u);
+  EXPECT_EQ(CountInLog("Successfully retrieved 2 messages."), 1);
+}
+
+TEST_F(ReceivePassTest, AStopWhileAMessageIsOnTheWayCancelsItWithoutATrace) {
+  StartServer();
+  std::string hugeBody;
+  for (int line = 0; line < (20 << 20) / 100; ++line) hugeBody += std::string(99, 'h') + "\n";
+  server_->Deliver("1", Message("ann@example.com", "small", "x\n"));
+  server_->Deliver("2", Message("bob@example.com", "huge", hugeBody));
+  server_->Deliver("3", Message("cy@example.com", "after", "y\n"));
+  // The protocol trace shows when the huge message is asked for; the stop comes while it
+  // is on the way (or, on a fast machine, just after): either way nothing half is kept.
+  const fs::path trace = fs::path(GetAppDataFolder()) / "PopTrace.txt";
+  fs::remove(trace);
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done && ReadFile(trace).find("C: RETR 2") == std::string::npos) std::this_thread::yield();
+    SetServerStopRequested(true);
+  });
+  const int result = ReceiveAll({account_});
+  done = true;
+  stopper.join();
+
+  EXPECT_EQ(result, 0);
+  const std::map<int, std::string> stored = StoredByNumber(Inbox());
+  EXPECT_EQ(stored.count(3), 0u);
+  EXPECT_EQ(StoredUids().size(), stored.size());
+  EXPECT_EQ(CountInLog("Disconnecting"), 0);
+
+  SetServerStopRequested(false);
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(StoredByNumber(Inbox()).size(), 3u);
+  EXPECT_EQ(StoredUids().size(), 3u);
+}
+
+TEST_F(ReceivePassTest, AFailingAccountIsLoggedAndTheOthersGoOnWhileAnInactiveOneIsNotContacted) {
+  StartServer();
+  server_->Deliver("1", Message("ann@example.com", "one", "1\n"));
+  CAccountInfo wrong = account_;
+  wrong.LoginPassword = "not it";
+  wrong.AccountFolder = (fs::path(GetAppDataFolder()) / "Mail/Inbox/wrong").string();
+  CAccountInfo inactive = wrong;
+  inactive.IsActive = 0;
+  inactive.HostAddress = "127.0.0.2";
+
+  ASSERT_EQ(ReceiveAll({inactive, wrong, account_}), 1);
+  EXPECT_EQ(MessageFiles(Inbox()).size(), 1u);
+  EXPECT_EQ(CountInLog("Looking for new messages"), 2);
+  EXPECT_EQ(CountInLog("127.0.0.2"), 0);
+  EXPECT_EQ(CountInLog("-ERR"), 1) << LogText();
+
+  SetServerStopRequested(true);
+  EXPECT_EQ(ReceiveAll({account_}), 0);
+  EXPECT_EQ(CountInLog("Looking for new messages"), 2);
+}
+
+}  // namespace
+}  // namespace receive_test
