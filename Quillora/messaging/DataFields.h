@@ -50,6 +50,24 @@ void PushDataFields();
 void PopDataFields();
 size_t GetDataFieldStackDepth();
 
+// Saves the current table on construction and restores it on every way out.
+class CDataFieldScope
+{
+public:
+    CDataFieldScope() { PushDataFields(); }
+    ~CDataFieldScope()
+    {
+        try {
+            PopDataFields();
+        } catch (...) {
+            // The scope was pushed above; a pop can fail only when something else emptied
+            // the stack, and a destructor must not add a second exception to the first.
+        }
+    }
+    CDataFieldScope(const CDataFieldScope &) = delete;
+    CDataFieldScope &operator=(const CDataFieldScope &) = delete;
+};
+
 // Replaces every placeholder, left to right in one pass; inserted values are not read
 // again and unknown fields vanish. Null text: internal error of prepmsg(144).
 void SubstituteDataFields(std::string *text);

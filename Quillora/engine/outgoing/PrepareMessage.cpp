@@ -34,22 +34,6 @@ SentMessageSigner& Signer() {
   return signer;
 }
 
-// Opens a data-field scope and closes it on every way out.
-class DataFieldScope {
- public:
-  DataFieldScope() { PushDataFields(); }
-  ~DataFieldScope() {
-    try {
-      PopDataFields();
-    } catch (...) {
-      // The scope was pushed above; a pop can fail only when something else emptied the
-      // stack, and a destructor must not add a second exception to the first.
-    }
-  }
-  DataFieldScope(const DataFieldScope&) = delete;
-  DataFieldScope& operator=(const DataFieldScope&) = delete;
-};
-
 // The local date ("%x") and time ("%X") of the moment, for the Date and Time fields.
 std::pair<std::string, std::string> FormatLocalDateAndTime(std::time_t moment) {
   std::tm local{};
@@ -107,7 +91,7 @@ std::string GetMailerText() {
 }
 
 void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
-  DataFieldScope scope;
+  CDataFieldScope scope;
   SetMessageDataFields(message);
 
   // The recipient's fields describe the message before its overrides; To may hold a name

@@ -1,0 +1,40 @@
+// The follow-up step of a processing pass: every live, enabled, complete, sequential
+// autoresponder inside its send window that has a live follow-up sends each active
+// prospect its next follow-up once the whole hours since the previous one reach the next
+// one's interval, and records on the prospect which follow-up it had and when. A pass
+// sends a prospect at most one follow-up, so the series only ever moves forward one row.
+//
+// Each follow-up is prepared in a data-field scope of its own, emptied first: the
+// autoresponder's fields, the follow-up's sender fields, the tracked links and the
+// prospect's custom values (by custom-field name) are set in it, and nothing of the
+// prospect before (or of the rules pass) shows. An autoresponder without a sending-account
+// folder is passed over here; the send step reports it once per pass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CFollowUpSeries;
+class CMailingList;
+class CMailingLists;
+class CMember;
+class CMimeMessage;
+
+// False when it ended on a stop request (tested after every prospect row), else true.
+// Exceptions (a table that fails, one changed by another thread, a failed queueing) leave
+// it; the prospect in hand keeps its old state and is tried again next pass.
+bool FollowUp(CMailingLists& lists);
+
+bool HasFollowUps(CMailingList& list);
+// Whether the prospect's next follow-up is due now.
+bool ShouldFollowUp(CMember& member, CMailingList& list);
+// The same on a series read before, at a given time: never for an inactive prospect or
+// one without a next follow-up; else (now − last follow-up time) / 3600, truncated, is at
+// least the next row's interval (a time in the future counts zero or fewer hours).
+bool IsFollowUpDue(const CFollowUpSeries& series, CMember& member, int64_t now);
+// Prepares and queues the prospect's next follow-up into the queue folder, then records
+// it (identifier and time) on the prospect. Nothing when there is no next follow-up.
+void FollowUpTheMember(CMember& member, CMailingList& list, const std::string& queueFolder);
+// The autoresponder's List fields, the message's sender fields with the autoresponder's
+// custom data fields, and the tracked links, in the current data-field table.
+void SetListAndMessageDataFields(CMailingList& list, const CMimeMessage& message);
