@@ -14,3 +14,10 @@ class CMailingList;
 // stays on, without any other rule remove when matched stays off. Runs no repair and
 // always answers true; a table error passes on as CVekException.
 bool GetServerCopySettings(CMailingList& list, bool& leaveCopies, bool& removeWhenMatched);
+
+// Writes the pair into the rules, as the mail-server settings ask of every autoresponder:
+// under the table mutex marks every open table changed, repairs the set (false when that
+// fails) and sets the removal flag of every live rule: "Remove Messages From Server"
+// removes when copies are not left, every other rule removes when copies are not left or
+// when remove when matched is on. The settings file is the caller's to keep.
+bool ApplyServerCopySettingsToRules(bool leaveCopies, bool removeWhenMatched, CMailingList& list);

@@ -2,6 +2,8 @@
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 
 #include "Quillora/engine/rulesets/RuleNames.h"
+#include "Quillora/engine/rulesets/RuleSets.h"
+#include "RuleSetTestSupport.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Rules.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -71,6 +73,47 @@ TEST(ServerCopySettingsTest, ReadsThePairFromTheLastLiveRuleOfEachKind)
         EXPECT_TRUE(GetServerCopySettings(list, leaveCopies, removeWhenMatched)) << c.what;
         EXPECT_EQ(leaveCopies, c.leaveCopies) << c.what;
         EXPECT_EQ(removeWhenMatched, c.removeWhenMatched) << c.what;
+    }
+}
+
+// What the mail-servers page writes into the rules reads back the same, for either kind,
+// and every live rule carries it; a damaged set is repaired first.
+TEST(ServerCopySettingsTest, SettingsWrittenIntoTheRulesReadBackTheSame)
+{
+    struct Pair {
+        bool leaveCopies;
+        bool removeWhenMatched;
+        int otherRulesFlag;
+        int removalRuleFlag;
+    };
+    // Without copies every rule removes, so remove when matched reads back on.
+    const Pair pairs[] = {{true, false, 0, 0}, {true, true, 1, 0}, {false, false, 1, 1}, {false, true, 1, 1}};
+    CRuleSetTable table;
+    for (bool simple : {true, false}) {
+        CMailingList list = table.NewList(simple);
+        ASSERT_TRUE(simple ? CreateSimpleRuleSet(list) : CreateFollowUpRuleSet(list));
+        AppendMarkedRule(list, "Subscribe", "");
+        for (const Pair& pair : pairs) {
+            ASSERT_TRUE(ApplyServerCopySettingsToRules(pair.leaveCopies, pair.removeWhenMatched, list));
+            bool leaveCopies = !pair.leaveCopies;
+            bool removeWhenMatched = true;
+            EXPECT_TRUE(GetServerCopySettings(list, leaveCopies, removeWhenMatched));
+            EXPECT_EQ(leaveCopies, pair.leaveCopies);
+            EXPECT_EQ(removeWhenMatched, pair.leaveCopies ? pair.removeWhenMatched : true);
+            std::unique_ptr<CRules> rules = list.GetRules();
+            int live = 0;
+            for (int index = 0; index < rules->GetCount(); ++index) {
+                CRuleRecord rule = rules->GetAt(index);
+                if (rule.IsDeleted())
+                    continue;
+                ++live;
+                EXPECT_EQ(rule.GetRemoveFromServer(),
+                          rule.GetName() == kRemoveFromServerRule ? pair.removalRuleFlag : pair.otherRulesFlag)
+                    << rule.GetName();
+            }
+            // The user rule went with the repair.
+            EXPECT_EQ(live, simple ? 5 : 8);
+        }
     }
 }
 
