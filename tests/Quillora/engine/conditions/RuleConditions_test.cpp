@@ -115,6 +115,12 @@ TEST_F(RuleConditionsTest, EverySwitchedOnConditionMustHold) {
          r.GetToAddresses().push_back("sales@example.com");
        },
        {}, "To: info@example.com, Sales <sales@example.com>\nSubject: x\n", "", {}, true},
+      {"a To override from outside is no recipient",
+       [](CRule& r) {
+         r.SetToCondition(1);
+         r.GetToAddresses().push_back("sales@example.com");
+       },
+       {}, "To: info@example.com\nX-Vek-To-Override: sales@example.com\nSubject: x\n", "", {}, false},
       {"From, an active prospect",
        [](CRule& r) {
          r.SetFromCondition(1);
