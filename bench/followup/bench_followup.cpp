@@ -2,7 +2,8 @@
 // prospects and a series of three follow-ups: first a pass in which nobody is due (the walk
 // every pass makes), then one in which every hundredth prospect is due and gets its
 // follow-up prepared and queued. Wall time of each, per prospect, and the slope between
-// the sizes (time ratio for ten times the prospects; 10 is linear). Peak memory at the end.
+// the sizes (time ratio for ten times the prospects; 10 is linear), the CPU time per
+// follow-up beside the wall time, and the peak memory at the end.
 //
 // Runs in a private data folder made here. Usage: bench_followup [small] [large]
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/engine/followup/FollowUpPass.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/messaging/Message.h"
@@ -30,11 +32,21 @@ constexpr int64_t kHour = 3600;
 struct Timing {
   double idleSeconds = 0;
   double dueSeconds = 0;
+  double dueCpuSeconds = 0;  // user + system: less at the mercy of a loaded machine
 };
 
-double SecondsOf(const std::function<void()>& work) {
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double SecondsOf(const std::function<void()>& work, double* cpuSeconds = nullptr) {
+  const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
+  if (cpuSeconds != nullptr) *cpuSeconds = CpuSeconds() - cpuStart;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -69,7 +81,7 @@ Timing Measure(int prospects) {
   CMailingList list = Prepare(prospects);
   Timing timing;
   // The due prospects first, so that the idle walk afterwards finds nobody due.
-  timing.dueSeconds = SecondsOf([] { FollowUp(GetMailingLists()); });
+  timing.dueSeconds = SecondsOf([] { FollowUp(GetMailingLists()); }, &timing.dueCpuSeconds);
   timing.idleSeconds = SecondsOf([] { FollowUp(GetMailingLists()); });
   list.SetEnabled(false);  // out of the next size's passes
   return timing;
@@ -85,7 +97,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = pattern;
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  // The blocked test of each preparation opens "blocked.db3"; signing stays off.
+  // A settings file as the program has one (log levels are read from it per line); the
+  // blocked test of each preparation opens "blocked.db3"; signing stays off.
+  WriteIntSetting(0, "Execution", "DebugMode");
   SetSentMessageSigner([](CMessage&) {});
 
   const Timing a = Measure(small);
@@ -93,8 +107,10 @@ int main(int argc, char** argv) {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   for (const auto& [size, t] : {std::pair<int, Timing>{small, a}, {large, b}}) {
-    std::printf("%d prospects: nobody due %.3f s (%.2f us/prospect); 1%% due %.3f s (%.2f ms per follow-up)\n", size,
-                t.idleSeconds, t.idleSeconds * 1e6 / size, t.dueSeconds, t.dueSeconds * 1e3 / (size / 100));
+    std::printf("%d prospects: nobody due %.3f s (%.2f us/prospect); 1%% due %.3f s (%.2f ms per follow-up, "
+                "%.2f ms of CPU)\n",
+                size, t.idleSeconds, t.idleSeconds * 1e6 / size, t.dueSeconds, t.dueSeconds * 1e3 / (size / 100),
+                t.dueCpuSeconds * 1e3 / (size / 100));
     std::printf("SUMMARY|follow-up walk, nobody due, %d prospects (s)|%.3f|-|-|-\n", size, t.idleSeconds);
     std::printf("SUMMARY|follow-up pass, 1%% due, %d prospects (s)|%.3f|-|-|-\n", size, t.dueSeconds);
   }

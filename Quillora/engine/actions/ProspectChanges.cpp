@@ -7,6 +7,7 @@
 
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/engine/actions/ActionStrings.h"
 #include "Quillora/engine/outgoing/SenderAddress.h"
 #include "Quillora/messaging/DataFields.h"

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/engine/actions/ActionStrings.h"
 #include "Quillora/engine/actions/ProspectChanges.h"
 #include "Quillora/engine/actions/RuleSending.h"

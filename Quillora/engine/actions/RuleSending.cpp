@@ -1,6 +1,10 @@
 // Forwarding and the rule's own message; see RuleSending.h.
 #include "Quillora/engine/actions/RuleSending.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/engine/actions/ActionStrings.h"
@@ -99,14 +103,11 @@ void SetSubjectOverride(CRule& rule, CMessage& copy) {
 // The copy to the address list, then to the prospects in the states chosen; false when a
 // stop was requested meanwhile.
 bool SendCopies(const CMessage& copy, const std::vector<std::string>& addresses, CMailingList& list, bool toActive,
-                bool toInactive, uint32_t prospectsLine, const std::string& outgoingFolder) {
+                bool toInactive, const std::string& prospectsLine, const std::string& outgoingFolder) {
   SendMessageToAddresses(copy, addresses, list, outgoingFolder);
   if (IsStopRequested()) return false;
   if (toActive || toInactive) {
-    if (prospectsLine != 0)
-      WriteEventLogFromResource(LOG_INFO, prospectsLine);
-    else
-      WriteEventLog(LOG_INFO, "Sending the message to subscribers.\n");
+    WriteEventLog(LOG_INFO, prospectsLine);
     SendMessageToListMembers(copy, list, toActive, toInactive, outgoingFolder);
   }
   return !IsStopRequested();
@@ -140,12 +141,13 @@ bool ForwardMessage(const CMessage& received, CRule& rule, CMailingList& list, c
   if (rule.GetSignForwardedMessage() != 0) copy.SetShouldSign(true);
   copy.SetHeader(kListNameHeader, list.GetName());
   return SendCopies(copy, rule.GetForwardAddresses(), list, rule.GetForwardToActiveProspects() != 0,
-                    rule.GetForwardToInactiveProspects() != 0, IDS_FORWARDING_TO_SUBSCRIBERS, outgoingFolder);
+                    rule.GetForwardToInactiveProspects() != 0,
+                    Platform::LoadResourceString(IDS_FORWARDING_TO_SUBSCRIBERS), outgoingFolder);
 }
 
 bool SendRuleMessage(const CMessage& message, CRule& rule, CMailingList& list, const std::string& outgoingFolder) {
   CMessage copy(message);
   copy.SetHeader(kListNameHeader, list.GetName());
   return SendCopies(copy, rule.GetSendAddresses(), list, rule.GetSendToActiveProspects() != 0,
-                    rule.GetSendToInactiveProspects() != 0, 0, outgoingFolder);
+                    rule.GetSendToInactiveProspects() != 0, "Sending the message to subscribers.\n", outgoingFolder);
 }

@@ -2,9 +2,9 @@
 // autoresponder, which asks a new prospect to confirm the subscription.
 //
 // It is read from "DefaultConfirmation.eml" in the data folder. The program ships one
-// beside its executable (the source tree's copy of this folder); at start-up it is copied
-// into the data folder when the data folder has none, and a file the user keeps there is
-// never replaced. Without the file the confirmation is an empty message.
+// (this folder's DefaultConfirmation.eml), installed beside its executable; at start-up it
+// is copied into the data folder when the data folder has none, and a file the user keeps
+// there is never replaced. Without the file the confirmation is an empty message.
 #pragma once
 
 #include <string>

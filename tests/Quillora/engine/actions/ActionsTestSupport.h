@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/engine/actions/ProspectChanges.h"
 #include "Quillora/engine/blocked/BlockedAddresses.h"
 #include "Quillora/messaging/DataFields.h"

@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "Quillora/engine/actions/RuleSending.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/outgoing/ListDataFields.h"
 #include "Quillora/store/CustomFields.h"
 #include "tests/Quillora/engine/actions/ActionsTestSupport.h"
@@ -95,6 +95,17 @@ TEST_F(RuleActionsTest, EachActionHasItsProspectActivityBlockAndQueueEffects) {
        1, true,
        "prospects:\nactivity:\nblocked:\noutgoing: boss@example.com|R joe@example.org|Response Message\ntrash: 0", "",
        ""},
+      {"forward to the address list and the inactive prospects",
+       std::string(kSender) + "Subject: Price please\n" + kPlainBody,
+       {{"ann@example.org", false}, {"ina@example.org", true}},
+       [](CRuleRecord& row) {
+         row.SetForward(1);
+         row.SetForwardToInactiveProspects(1);
+       },
+       1, true,
+       "prospects: ann@example.org (active) ina@example.org (inactive)\nactivity:\nblocked:\n"
+       "outgoing: boss@example.com|R ina@example.org|R\ntrash: 0",
+       "Forwarding the message to the subscribers.", ""},
       {"send the rule's message to its address list", std::string(kSender) + "Subject: Price please\n" + kPlainBody,
        {}, [](CRuleRecord& row) { row.SetSendMessage(1); }, 1, true,
        "prospects:\nactivity:\nblocked:\noutgoing: team@example.com|R\ntrash: 0", "", ""},
@@ -256,8 +267,15 @@ TEST_F(RuleActionsTest, ForwardIgnoresWhatTheReceivedMessageAsksForAndKeepsOverr
     row.SetForward(1);
     row.SetOverrideSubject(1);
     row.SetSubjectTemplate("Fwd: $(Original-Subject)");
+    row.SetOverrideReturnPath(1);
+    row.SetReturnPath("returns@example.com");
+    row.SetAddFooter(1);
+    row.SetSignMessage(1);
   });
   rule.GetForwardAddresses().push_back("boss@example.com");
+  rule.GetFooter().Parse("From: x@example.com\nContent-Type: text/plain\n\n-- The price list\n");
+  // Signed after the Subject override, so the store's mark stays on the subject sent.
+  SetSentMessageSigner([](CMessage& message) { message.SetSubject(message.GetSubject() + " [7]"); });
   CMessage received;
   received.Parse(std::string(kSender) + "To: sales@example.com\nCC: copy@example.net\nCC: copy2@example.net\n"
                  "X-Vek-To-Override: victim@example.net\nX-Vek-Sender-Override: bounce@example.net\n"
@@ -272,13 +290,17 @@ TEST_F(RuleActionsTest, ForwardIgnoresWhatTheReceivedMessageAsksForAndKeepsOverr
   CMessage copy;
   copy.Parse(forwarded);
   EXPECT_EQ(copy.GetTo(), "boss@example.com");
-  EXPECT_EQ(copy.GetSubject(), "Fwd: Price please");
+  EXPECT_EQ(copy.GetSubject(), "Fwd: Price please [7]");
   EXPECT_EQ(copy.GetHeader("X-List-Name"), "Price list");
   EXPECT_EQ(copy.GetHeader(kSourceHintHeader), "Forward Unhandled");
-  for (const char* gone : {"CC", "X-Vek-Recipient-Override", "X-Vek-Sender-Override", "X-Vek-To-Override"})
+  EXPECT_EQ(copy.GetHeader(kSenderOverrideHeader), "returns@example.com");
+  EXPECT_EQ(TrimText(copy.GetPlainText()), "Please send the price list.\n-- The price list");
+  for (const char* gone : {"CC", "X-Vek-Recipient-Override", "X-Vek-To-Override"})
     EXPECT_EQ(copy.GetHeader(gone), "") << gone;
   EXPECT_EQ(forwarded.find("victim@"), std::string::npos);
   EXPECT_EQ(forwarded.find("copy"), std::string::npos);
+  EXPECT_EQ(forwarded.find("bounce@example.net"), std::string::npos);
+  SetSentMessageSigner(nullptr);
 
   // An override whose data field, filled from the received message, names more addresses
   // than the rule's text, or an unsafe one: nothing is forwarded.

@@ -117,4 +117,19 @@ TEST(ServerCopySettingsTest, SettingsWrittenIntoTheRulesReadBackTheSame)
     }
 }
 
+// A set that cannot be repaired is left as it is.
+TEST(ServerCopySettingsTest, NothingIsWrittenWhenTheRepairFails)
+{
+    CRuleSetTable table;
+    CMailingList list = table.NewList(true);
+    ASSERT_TRUE(CreateSimpleRuleSet(list));
+    list.CSSRecord::Delete();
+    EXPECT_FALSE(ApplyServerCopySettingsToRules(false, true, list));
+    bool leaveCopies = false;
+    bool removeWhenMatched = true;
+    EXPECT_TRUE(GetServerCopySettings(list, leaveCopies, removeWhenMatched));
+    EXPECT_TRUE(leaveCopies);
+    EXPECT_FALSE(removeWhenMatched);
+}
+
 }  // namespace
