@@ -18,11 +18,21 @@ bool IsOutsideControlHeader(std::string_view name) {
   return StartsWithNoCase(name, "X-Vek-") || StartsWithNoCase(name, "X-Qo-");
 }
 
-void RemoveAttachmentPaths(CMimeEntityPtr part) {
-  if (part.IsEmpty()) return;
-  while (part->GetHeaderList().HasHeader(kAttachmentPathHeader)) part->RemoveHeader(kAttachmentPathHeader);
+void RemoveControlHeadersOf(CMimeEntityPtr part) {
+  std::vector<std::string> names;
+  for (const auto& field : part->GetHeaderList().GetFields())
+    if (IsOutsideControlHeader(field.GetName())) names.push_back(field.GetName());
+  // One field of a name goes per call; a name may stand several times.
+  for (const std::string& name : names) part->RemoveHeader(name);
+}
+
+void RemoveControlHeadersOfParts(const CMimeEntityPtr& part) {
   if (const auto* multipart = dynamic_cast<const CMimeMultipart*>(part.Get()))
-    for (const auto& child : multipart->GetParts()) RemoveAttachmentPaths(child);
+    for (const auto& child : multipart->GetParts()) {
+      if (child.IsEmpty()) continue;
+      RemoveControlHeadersOf(child);
+      RemoveControlHeadersOfParts(child);
+    }
 }
 
 }  // namespace
@@ -30,10 +40,6 @@ void RemoveAttachmentPaths(CMimeEntityPtr part) {
 void RemoveOutsideControlHeaders(CMessage& received) {
   CMimeEntityPtr root = received.GetRoot();
   if (root.IsEmpty()) return;
-  std::vector<std::string> names;
-  for (const auto& field : root->GetHeaderList().GetFields())
-    if (IsOutsideControlHeader(field.GetName())) names.push_back(field.GetName());
-  // One field of a name goes per call; a name may stand several times.
-  for (const std::string& name : names) root->RemoveHeader(name);
-  RemoveAttachmentPaths(root);
+  RemoveControlHeadersOf(root);
+  RemoveControlHeadersOfParts(root);
 }

@@ -8,5 +8,5 @@
 
 class CMessage;
 
-// Removes the control headers of the root, and "X-Qo-Attachment-Path" of every part.
+// Removes the control headers of the root and of every part.
 void RemoveOutsideControlHeaders(CMessage& received);

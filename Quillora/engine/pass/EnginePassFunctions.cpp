@@ -1,0 +1,50 @@
+// The engine's steps of a processing pass; see EnginePassFunctions.h.
+#include "Quillora/engine/pass/EnginePassFunctions.h"
+
+#include <memory>
+
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/engine/cleanup/CleanUpPass.h"
+#include "Quillora/engine/followup/FollowUpPass.h"
+#include "Quillora/engine/receive/ReceivePass.h"
+#include "Quillora/engine/rulesets/RuleSetRepair.h"
+#include "Quillora/engine/rulespass/RulesPass.h"
+#include "Quillora/engine/send/SendPass.h"
+#include "Quillora/store/MailingLists.h"
+
+int EnginePassFunctions::CountAutoresponders() { return GetMailingLists().GetCount(); }
+
+// The accounts are built afresh for every pass, so a changed mailbox takes effect at once.
+void EnginePassFunctions::GetInAccounts() {
+  m_inAccounts.clear();
+  ::GetInAccounts(GetMailingLists(), m_inAccounts);
+}
+
+void EnginePassFunctions::GetOutAccounts() {
+  m_outAccounts.clear();
+  ::GetOutAccounts(GetMailingLists(), m_outAccounts);
+}
+
+bool EnginePassFunctions::RemoveUnusedInboxFolders() {
+  return RemoveUnusedAccountFolders(m_inAccounts, JoinPath(GetAppDataFolder(), "Mail\\Inbox"));
+}
+
+bool EnginePassFunctions::RemoveUnusedOutboxFolders() {
+  return RemoveUnusedAccountFolders(m_outAccounts, JoinPath(GetAppDataFolder(), "Mail\\Outbox"));
+}
+
+int EnginePassFunctions::ReceiveAll() { return ::ReceiveAll(m_inAccounts); }
+
+int EnginePassFunctions::ApplyRules() { return ::ApplyRules(GetMailingLists(), m_inAccounts, m_outAccounts) ? 1 : 0; }
+
+int EnginePassFunctions::FollowUp() { return ::FollowUp(GetMailingLists()) ? 1 : 0; }
+
+int EnginePassFunctions::CleanUpAll() { return ::CleanUpAll(m_inAccounts); }
+
+int EnginePassFunctions::SendAll() { return ::SendAll(m_outAccounts); }
+
+void InstallEngine() {
+  InstallBuiltInRuleSets();
+  SetPassFunctionsFactory([] { return std::make_unique<EnginePassFunctions>(); });
+}

@@ -1,0 +1,100 @@
+// Published messages; see PublishedMessages.h.
+#include "Quillora/engine/rulespass/PublishedMessages.h"
+
+#include <memory>
+
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/outgoing/Distribution.h"
+#include "Quillora/engine/outgoing/ListDataFields.h"
+#include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/rulespass/AccountGroups.h"
+#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/messaging/DataFieldSetters.h"
+#include "Quillora/messaging/DataFields.h"
+#include "Quillora/messaging/Message.h"
+#include "Quillora/store/AccountInfo.h"
+#include "Quillora/store/MailingList.h"
+#include "Quillora/store/MailingLists.h"
+#include "Quillora/store/Members.h"
+
+namespace {
+
+// The live prospect that the first To address names; -1 when none.
+int FindAddressedProspect(const CMessage& message, CMembers& members) {
+  const int index = members.FindByEmail(message.GetToEmail());
+  if (index < 0 || members.GetAt(index).IsDeleted()) return -1;
+  return index;
+}
+
+bool IsPublishedTo(const CMessage& message, CMailingList& list) {
+  // Compared exactly: a GUID is one spelling.
+  return message.GetHeader(kListGuidHeader) == list.GetGuid();
+}
+
+}  // namespace
+
+bool HasListGuidHeader(const CMessage& message) { return !message.GetHeader(kListGuidHeader).empty(); }
+
+bool IsBroadcastForList(const CMessage& message, CMailingList& list) {
+  return IsPublishedTo(message, list) && message.GetTo().empty();
+}
+
+bool IsDirectMessageToProspect(const CMessage& message, CMailingList& list) {
+  if (!IsPublishedTo(message, list)) return false;
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  return FindAddressedProspect(message, *members) >= 0;
+}
+
+void SendDirectMessageToProspect(const CMessage& message, CMailingList& list, const std::string& queueFolder) {
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  const int index = FindAddressedProspect(message, *members);
+  if (index < 0) ThrowInvalidArgumentsError("_applyrules", 795);
+  CMember member = members->GetAt(index);
+  SendMessageToMember(message, list, member, queueFolder);
+}
+
+void SendToActiveProspects(const CMessage& message, CMailingList& list, const std::string& queueFolder) {
+  SendMessageToListMembers(message, list, true, false, queueFolder);
+}
+
+void MarkMessageForList(CMessage& message, CMailingList& list) {
+  message.SetHeader(kListGuidHeader, list.GetGuid());
+  message.SetTo("");
+}
+
+bool PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGroup& group,
+                            const std::map<int, std::string>& outgoingFolders) {
+  if (!HasListGuidHeader(message)) return false;
+  for (const ListEntry& entry : group.entries) {
+    if (IsStopRequested()) break;
+    CMailingList list = lists.GetAt(entry.row);
+    const std::string& queueFolder = outgoingFolders.at(entry.row);
+    ClearDataFields();
+    SetListDataFieldsOf(list);
+    SetSenderDataFieldsOf(message, list);
+    SetLinkDataFields();
+    if (IsDirectMessageToProspect(message, list)) {
+      SendDirectMessageToProspect(message, list, queueFolder);
+      return true;
+    }
+    if (IsBroadcastForList(message, list)) {
+      SendToActiveProspects(message, list, queueFolder);
+      return true;
+    }
+  }
+  return false;
+}
+
+void SubmitMessageToList(CMailingList& list, CMessage& message) {
+  MarkMessageForList(message, list);
+  // QueueMessage writes under a temporary name and renames into the batch folder, so the
+  // worker never reads a half-written broadcast.
+  QueueMessage(message, GetInboxFolder(list));
+}
+
+void SubmitTestMessageToList(const std::string& address, CMailingList& list, const CMessage& message) {
+  CMessage copy(message);
+  MarkMessageForList(copy, list);
+  copy.SetTo(address);
+  QueueMessage(copy, GetInboxFolder(list));
+}

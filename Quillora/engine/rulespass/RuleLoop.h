@@ -1,0 +1,25 @@
+// The rule loop: what every autoresponder of one mailbox does with one received message.
+//
+// For each autoresponder of the group in turn: bounce handling; else the loop test (a
+// looping message is redirected and/or marked for removal as the autoresponder says, and
+// gets no rules); else its rules in stored order, each filling its parse fields, testing
+// its conditions and on a match running its actions, which may stop the rules or jump
+// forward to a named rule. The message object is shared: each autoresponder sees what the
+// ones before it changed.
+#pragma once
+
+#include <map>
+#include <string>
+
+class CMailingLists;
+class CMessage;
+struct AccountGroup;
+
+// Temporary folders of one message, by the autoresponder's row.
+using MessageFolders = std::map<int, std::string>;
+
+// The abort flag: 1 when a prospect list stayed locked (the message must stay in the
+// inbox), else 0. A stop request or the flag ends the walk before the next autoresponder.
+// Exceptions of the steps go to the caller.
+int RunListRules(CMessage& message, CMailingLists& lists, AccountGroup& group,
+                 const MessageFolders& outgoingFolders, const MessageFolders& trashFolders);

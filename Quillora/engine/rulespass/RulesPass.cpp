@@ -1,0 +1,139 @@
+// The rules step; see RulesPass.h.
+#include "Quillora/engine/rulespass/RulesPass.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include <unistd.h>
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/SendDaemon/MessageIterator.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/outgoing/ControlHeaders.h"
+#include "Quillora/engine/conditions/RuleConditions.h"
+#include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/rulespass/AccountGroups.h"
+#include "Quillora/engine/rulespass/PublishedMessages.h"
+#include "Quillora/engine/rulespass/RuleLoop.h"
+#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/messaging/Message.h"
+#include "Quillora/store/MailingLists.h"
+
+namespace {
+
+constexpr auto kPauseBeforeMailbox = std::chrono::milliseconds(1);
+
+// The receive pass writes "X-Vek-Msg-ID" as the first line of every message it stores;
+// a message the program queued itself (a published one) has no such line.
+bool IsDownloadedMessage(const CMessage& message) {
+  const CMimeEntityPtr root = message.GetRoot();
+  if (root.IsEmpty()) return false;
+  const auto& fields = root->GetHeaderList().GetFields();
+  return !fields.empty() && Platform::EqualsNoCase(fields.front().GetName(), kMsgIdHeader);
+}
+
+void CommitMessage(const std::string& path, AccountGroup& group, const MessageFolders& outgoingFolders,
+                   const MessageFolders& trashFolders) {
+  WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
+  const std::string trashFolder = JoinPath(group.inAccount.AccountFolder, ".Trash");
+  for (const ListEntry& entry : group.entries) {
+    CreateFolderTree(entry.outAccount.AccountFolder);
+    MoveQueuedMessages(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
+    CreateFolderTree(trashFolder);
+    MoveQueuedMessages(trashFolders.at(entry.row), trashFolder);
+  }
+  ::unlink(path.c_str());
+}
+
+void ReportFailedMessage(const std::string& path, const std::string& reason) {
+  WriteEventLog(LOG_ERROR, "An error has occurred while processing message \"" + path + "\": " + reason + "\n ");
+  if (ReadIntSetting("Service", "DeleteOnApplyFailure", 1) != 0) {
+    WriteEventLog(LOG_ERROR, "Deleting the message from inbox.\n");
+    ::unlink(path.c_str());  // a message that cannot be deleted fails again next pass
+  }
+}
+
+// Every failure of one message is handled here, so that one bad message can neither end
+// the step for the others nor, with DeleteOnApplyFailure on, come back in every pass.
+void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group) {
+  try {
+    ProcessInboxMessage(path, lists, group);
+  } catch (const CException& error) {
+    // The GUI changed the tables under the pass: nothing about this message is known to
+    // be wrong, so nothing is deleted and the step ends.
+    if (IsDatabaseInvalidated()) throw;
+    std::string text = error.GetErrorMessage();
+    if (text.empty()) text = InternalErrorText("applyrules", 373);
+    ReportFailedMessage(path, text);
+  } catch (const std::exception& error) {
+    const std::string text = error.what();
+    ReportFailedMessage(path, text.empty() ? "An unknown exception occurred." : text);
+  } catch (...) {
+    ReportFailedMessage(path, "An unknown exception occurred.");
+  }
+}
+
+}  // namespace
+
+std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
+
+void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group) {
+  CTempFolderList temporaryFolders;
+  MessageFolders outgoingFolders;
+  MessageFolders trashFolders;
+  const std::string base = GetRulesPassTempFolder();
+  for (const ListEntry& entry : group.entries) {
+    const std::string outgoing = CreateUniqueFolder(base);
+    temporaryFolders.Add(outgoing);
+    outgoingFolders[entry.row] = outgoing;
+    const std::string trash = CreateUniqueFolder(base);
+    temporaryFolders.Add(trash);
+    trashFolders[entry.row] = trash;
+  }
+
+  CMessage message;
+  message.LoadFromFile(path);  // unreadable or empty: an empty message, processed as any
+  if (IsDownloadedMessage(message)) RemoveOutsideControlHeaders(message);
+
+  int abortFlag = 0;
+  if (!PrepareMessageForLists(message, lists, group, outgoingFolders))
+    abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders);
+
+  if (!IsStopRequested() && abortFlag == 0) CommitMessage(path, group, outgoingFolders, trashFolders);
+}
+
+bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
+                const std::vector<CAccountInfo>& outAccounts) {
+  WriteEventLog(LOG_DEBUG, "Database path: " + lists.GetTable().GetFilePath() + "\n");
+  // Whatever an earlier pass left (a crash between folders) goes now.
+  const std::string base = GetRulesPassTempFolder();
+  DeleteFolderTree(base);
+  CreateFolderTree(base);
+  ResetRuleConditionErrors();  // a rule with a broken pattern is reported again each pass
+
+  std::vector<AccountGroup> groups;
+  if (BuildAccountGroups(lists, inAccounts, outAccounts, groups)) {
+    for (AccountGroup& group : groups) {
+      CreateFolderTree(group.inAccount.AccountFolder);
+      SendDaemon::CMessageIterator messages;
+      messages.Initialize(group.inAccount.AccountFolder);
+      if (!messages.MoveFirst()) continue;
+      std::this_thread::sleep_for(kPauseBeforeMailbox);
+      WriteEventLog(LOG_INFO, "Processing messages in the inbox folder of account \"" + group.inAccount.HostAddress +
+                                  "\" used by following autoresponder(s): " + group.inAccount.ListNames + "\n ");
+      do {
+        std::string path;
+        if (messages.GetCurrentMessage(path)) ProcessInboxMessageGuarded(path, lists, group);
+        if (IsStopRequested()) break;
+      } while (messages.MoveNext());
+    }
+  }
+  return !IsStopRequested();
+}

@@ -1,0 +1,38 @@
+// The rules step of a processing pass: every message waiting in the incoming folder of an
+// active mailbox goes to each autoresponder that uses the mailbox.
+//
+// One message is one transaction. What processing it produces for an autoresponder
+// (replies, forwards, redirects, copies for prospects, and the copies that mark the
+// message for removal from the server) goes first into temporary folders of that message;
+// only when the message was processed without an abort or a stop are they moved into the
+// autoresponder's sending-account folder and the mailbox's ".Trash" folder and the
+// message file deleted. Otherwise the message stays in the inbox for the next pass.
+//
+// A downloaded message is outside input: before anything reads it, the program's own
+// control headers it came with are taken off the loaded copy (the stored file stays as it
+// was downloaded). Whatever fails while a message is processed is logged with its text and
+// the message is deleted or kept as [Service] DeleteOnApplyFailure says; only a change of
+// the tables by another thread ends the whole step.
+//
+// The temporary folders live under the data folder (one file system with the queues, so a
+// commit is a rename) and are emptied at the start of every pass.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Quillora/store/AccountInfo.h"
+
+class CMailingLists;
+struct AccountGroup;
+
+// False only when a stop was requested.
+bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
+                const std::vector<CAccountInfo>& outAccounts);
+
+// One stored message through every autoresponder of the group; failures leave as
+// exceptions.
+void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group);
+
+// "Temp/Rules" in the data folder.
+std::string GetRulesPassTempFolder();

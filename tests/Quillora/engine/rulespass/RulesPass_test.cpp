@@ -1,0 +1,345 @@
+// The rules step over real tables, real inbox, outbox and trash folders and the real
+// conditions, actions, loop test and bounce library: what is committed, what stays in the
+// inbox, the rule walk with its go-to names, published messages, failures of one message,
+// and outside headers that try to steer the engine.
+#include "Quillora/engine/rulespass/RulesPass.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/rulespass/PublishedMessages.h"
+#include "Quillora/engine/rulesets/RuleNames.h"
+#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/AccountInfo.h"
+#include "tests/Quillora/engine/actions/ActionsTestSupport.h"
+
+namespace actions_test {
+namespace {
+
+constexpr const char* kPriceRequest =
+    "From: \"Joe Public\" <joe@example.org>\nTo: info@example.com\nSubject: Price list please\n"
+    "Content-Type: text/plain\n\nPlease send it.\n";
+constexpr const char* kUserUnknown =
+    "From: MAILER-DAEMON@mx.example.net\nTo: info@example.com\nSubject: Undelivered Mail Returned to Sender\n"
+    "Content-Type: text/plain\n\nThis is the mail system at host mx.example.net.\n\n"
+    "<bob@example.org>: 550 5.1.1 user unknown\n";
+
+class RulesPassTest : public ActionsTest {
+ protected:
+  void SetUp() override {
+    // The pass serves every live autoresponder of the process-wide table: only this test's.
+    CMailingLists& lists = GetMailingLists();
+    for (int row = 0; row < lists.GetCount(); ++row) {
+      CMailingList list = lists.GetAt(row);
+      if (!list.IsDeleted()) list.Delete();
+    }
+    ActionsTest::SetUp();
+    SetServerStopRequested(false);
+    Activate(*list_);
+  }
+  void TearDown() override {
+    SetServerStopRequested(false);
+    ActionsTest::TearDown();
+  }
+
+  // Enabled, complete, reading info@pop.example.com.
+  static void Activate(CMailingList& list, bool sharedInbox = false) {
+    list.SetPop3Server("pop.example.com");
+    list.SetPop3Login("info");
+    list.SetInboxShared(sharedInbox);
+    list.SetEnabled(true);
+    list.SetComplete(true);
+  }
+
+  // A rule saved with everything the configure steps give it, as the pass will load it.
+  void AddRule(CMailingList& list, const std::string& name, const std::function<void(CRuleRecord&)>& row,
+               const std::function<void(CRule&)>& lists = {}) {
+    std::unique_ptr<CRules> rules = list.GetRules();
+    CRuleRecord record = rules->GetAt(rules->AddRuleRecord());
+    record.SetName(name);
+    row(record);
+    CRule rule;
+    rule.LoadFrom(record);
+    if (lists) lists(rule);
+    rule.SaveAllTo(record);
+  }
+  static void ReplyWith(CRule& rule) {
+    rule.GetReplyMessage().Parse("From: info@example.com\nSubject: Prices\nContent-Type: text/plain\n\nPrices.\n");
+  }
+
+  // A message as the receive step stores it: its two prefix lines first.
+  void Deliver(const std::string& text) {
+    CMessage message;
+    const std::string number = std::to_string(++delivered_);
+    message.Parse("X-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " + number + "\n" + text);
+    QueueMessage(message, InboxFolder());
+  }
+
+  std::string InboxFolder() const { return GetInboxFolder(*list_); }
+  std::string TrashFolder() const { return InboxFolder() + "/.Trash"; }
+
+  bool Pass() {
+    std::vector<CAccountInfo> in;
+    std::vector<CAccountInfo> out;
+    GetInAccounts(GetMailingLists(), in);
+    GetOutAccounts(GetMailingLists(), out);
+    return ApplyRules(GetMailingLists(), in, out);
+  }
+
+  // Inbox messages, the recipients of what went to the outbox, trash copies.
+  std::string Folders(CMailingList& list) const {
+    std::string text = "inbox: " + std::to_string(InboxCount()) + "\noutbox:";
+    std::vector<std::string> recipients;
+    for (const auto& file : Queued(GetOutboxFolder(list))) {
+      CMessage queued;
+      queued.LoadFromFile(file.string());
+      recipients.push_back(queued.GetToEmail());
+    }
+    std::sort(recipients.begin(), recipients.end());
+    for (const std::string& to : recipients) text += " " + to;
+    return text + "\ntrash: " + std::to_string(Queued(TrashFolder()).size());
+  }
+  // Messages waiting in the inbox's batches; the ".Trash" inside it does not count.
+  size_t InboxCount() const {
+    size_t count = 0;
+    for (const auto& file : Queued(InboxFolder()))
+      if (file.parent_path().parent_path().filename() != ".Trash") ++count;
+    return count;
+  }
+  static int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+  static bool TempFoldersEmpty() {
+    const std::string base = GetRulesPassTempFolder();
+    return !std::filesystem::exists(base) || std::filesystem::is_empty(base);
+  }
+
+  int delivered_ = 0;
+};
+
+TEST_F(RulesPassTest, AMatchedMessageIsCommittedAndAnUnmatchedOneDeleted) {
+  AddRule(*list_, "Auto-Reply Rule", [](CRuleRecord& row) {
+    row.SetSubjectCondition(1);
+    row.SetReply(1);
+    row.SetRemoveFromServer(1);
+  }, [](CRule& rule) {
+    rule.GetSubjectWords().push_back("price");
+    ReplyWith(rule);
+  });
+  Deliver(kPriceRequest);
+  Deliver("From: ann@example.org\nSubject: Hello\nContent-Type: text/plain\n\nHi.\n");
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 1");
+  EXPECT_TRUE(TempFoldersEmpty());
+  const std::string log = LogText();
+  EXPECT_EQ(CountOf(log, "Processing messages in the inbox folder of account \"pop.example.com\""), 1) << log;
+  EXPECT_EQ(CountOf(log, "matched the rule \"Auto-Reply Rule\" of the autoresponder \"Price list\""), 1) << log;
+  EXPECT_EQ(CountOf(log, "didn't match the rule \"Auto-Reply Rule\""), 1) << log;
+
+  // Nothing left: the next pass has nothing to say about this mailbox.
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(CountOf(LogText(), "Processing messages in the inbox folder"), 1);
+}
+
+TEST_F(RulesPassTest, GoToNamesJumpOnlyForwardAndDisabledRulesDoNotJump) {
+  auto next = [](const char* name, bool enabled = true) {
+    return [name, enabled](CRuleRecord& row) {
+      row.SetNextRuleName(name);
+      row.SetEnabled(enabled ? 1 : 0);
+    };
+  };
+  AddRule(*list_, "R0", next("R2"));
+  // Skipped by R0's jump: its parse field, whose source is invalid, would fail the message.
+  AddRule(*list_, "R1", next(""), [](CRule& rule) {
+    CParseField broken;
+    broken.Name = "X";
+    broken.Source = 7;
+    rule.GetParseFields().push_back(broken);
+  });
+  AddRule(*list_, "R2", next("R0"));          // an earlier rule: on to R3
+  AddRule(*list_, "R3", next("R3"));          // itself: on to R4
+  AddRule(*list_, "R4", next("R6", false));   // disabled: matched, but no jump
+  AddRule(*list_, "R5", next("nobody"));      // no such rule: on to R6
+  AddRule(*list_, "R6", next(""));
+  Deliver(kPriceRequest);
+
+  EXPECT_TRUE(Pass());
+  const std::string log = LogText();
+  for (const char* rule : {"R0", "R2", "R3", "R4", "R5", "R6"})
+    EXPECT_EQ(CountOf(log, std::string("matched the rule \"") + rule + "\""), 1) << rule << "\n" << log;
+  EXPECT_EQ(CountOf(log, "the rule \"R1\""), 0) << log;
+  EXPECT_EQ(CountOf(log, "An error has occurred"), 0) << log;
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
+}
+
+TEST_F(RulesPassTest, AStopActionEndsOnlyItsAutoresponderAndEachGetsItsOwnResults) {
+  Activate(*list_, true);
+  std::unique_ptr<CMailingList> second = NewList("Second");
+  Activate(*second, true);
+  AddRule(*list_, "Stop here", [](CRuleRecord& row) { row.SetStopProcessing(1); });
+  AddRule(*list_, "Never reached", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  AddRule(*second, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(kPriceRequest);
+
+  EXPECT_TRUE(Pass());
+  const std::string log = LogText();
+  EXPECT_EQ(CountOf(log, "Stopping rules for this message"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\"Never reached\""), 0) << log;
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
+  EXPECT_EQ(Folders(*second), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+}
+
+TEST_F(RulesPassTest, ReturnedMailSkipsTheRulesOfABounceHandlerOnly) {
+  Activate(*list_, true);
+  list_->SetBounceHandling(true);
+  list_->SetBounceHandlingOptions(BOUNCE_CANNOT_DELIVER);
+  AddProspect(*list_, "bob@example.org");
+  AddRule(*list_, kRemoveFromServerRule, [](CRuleRecord& row) { row.SetRemoveFromServer(1); });
+  std::unique_ptr<CMailingList> second = NewList("Second");
+  Activate(*second, true);
+  AddRule(*second, "Everything", [](CRuleRecord& row) { row.SetAddSenderToProspects(1); });
+  Deliver(kUserUnknown);
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(CountOf(LogText(), "matched the rule \"" + std::string(kRemoveFromServerRule) + "\""), 0);
+  EXPECT_EQ(Effects(*list_).substr(0, Effects(*list_).find('\n')), "prospects:");
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 1");
+  // The second autoresponder has no bounce handling: its rule saw the report.
+  EXPECT_EQ(Effects(*second).substr(0, Effects(*second).find('\n')), "prospects: MAILER-DAEMON@mx.example.net (active)");
+}
+
+TEST_F(RulesPassTest, ALoopingMessageIsRedirectedAndMarkedTwiceButGetsNoRules) {
+  list_->SetRedirectLoops(true);
+  list_->SetRedirectAddress("admin@example.com");
+  list_->SetRemoveLoops(true);
+  // Leave copies off: the handled message goes from the server a second time.
+  AddRule(*list_, kRemoveFromServerRule, [](CRuleRecord& row) { row.SetRemoveFromServer(1); });
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(std::string("X-Loop: elsewhere\nCC: copy@example.net\n") + kPriceRequest);
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: admin@example.com\ntrash: 2");
+  const std::string log = LogText();
+  EXPECT_EQ(CountOf(log, "seems to be causing a loop"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\"Answer\""), 0) << log;
+  const auto redirected = Queued(GetOutboxFolder(*list_));
+  ASSERT_EQ(redirected.size(), 1u);
+  CMessage sent;
+  sent.LoadFromFile(redirected.front().string());
+  EXPECT_EQ(sent.GetCC(), "");
+}
+
+TEST_F(RulesPassTest, PublishedMessagesReachActiveProspectsOrTheOneAddressed) {
+  AddProspect(*list_, "active@example.org");
+  AddProspect(*list_, "inactive@example.org", true);
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  CMessage news;
+  news.Parse("From: info@example.com\nTo: someone@example.net\nSubject: News\nContent-Type: text/plain\n\nNews.\n");
+  const CMessage original(news);
+  SubmitMessageToList(*list_, news);
+  EXPECT_EQ(news.GetTo(), "");
+  SubmitTestMessageToList("inactive@example.org", *list_, original);
+  EXPECT_EQ(original.GetTo(), "someone@example.net");
+
+  EXPECT_TRUE(Pass());
+  // The broadcast to the active one, the test copy to the inactive one, no rule's reply.
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: active@example.org inactive@example.org\ntrash: 0");
+  EXPECT_EQ(CountOf(LogText(), "\"Answer\""), 0);
+}
+
+TEST_F(RulesPassTest, DownloadedMailCannotPublishItselfToTheProspects) {
+  AddProspect(*list_, "active@example.org");
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  // Marked like a broadcast of this autoresponder, with an empty To, but downloaded.
+  Deliver("X-Vek-Direct-Msg-List-Guid: " + list_->GetGuid() + "\nTo: \n" +
+          "From: \"Joe Public\" <joe@example.org>\nSubject: Free offer\nContent-Type: text/plain\n\nBuy.\n");
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+}
+
+TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
+  // An invalid parse-field source fails every message that reaches the rule.
+  AddRule(*list_, "Broken", [](CRuleRecord&) {}, [](CRule& rule) {
+    CParseField broken;
+    broken.Name = "X";
+    broken.Source = 7;
+    rule.GetParseFields().push_back(broken);
+  });
+  for (const int deleteOnFailure : {0, 1}) {
+    std::filesystem::remove(GetEventLogPath());
+    WriteIntSetting(deleteOnFailure, "Service", "DeleteOnApplyFailure");
+    Deliver(kPriceRequest);
+    EXPECT_TRUE(Pass());
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, "An error has occurred while processing message \""), 1)
+        << log;
+    EXPECT_EQ(CountOf(log, "Deleting the message from inbox."), deleteOnFailure) << log;
+    EXPECT_EQ(InboxCount(), deleteOnFailure != 0 ? 0u : 1u) << deleteOnFailure;
+    EXPECT_TRUE(TempFoldersEmpty());
+    if (deleteOnFailure == 0) DeleteFolderTree(InboxFolder());
+  }
+}
+
+TEST_F(RulesPassTest, ARuleWithABrokenPatternIsSkippedWithOneLinePerPass) {
+  AddRule(*list_, "Bad parse field", [](CRuleRecord& row) { row.SetReply(1); }, [](CRule& rule) {
+    CParseField field;
+    field.Name = "X";
+    field.Expression = "(unclosed";
+    rule.GetParseFields().push_back(field);
+    ReplyWith(rule);
+  });
+  AddRule(*list_, "Bad word", [](CRuleRecord& row) {
+    row.SetSubjectCondition(1);
+    row.SetSubjectRegex(1);
+    row.SetReply(1);
+  }, [](CRule& rule) {
+    rule.GetSubjectWords().push_back("[unclosed");
+    ReplyWith(rule);
+  });
+  AddRule(*list_, "Sound", [](CRuleRecord& row) { row.SetAddSenderToProspects(1); });
+  for (int pass = 1; pass <= 2; ++pass) {
+    Deliver(kPriceRequest);
+    Deliver(kPriceRequest);
+    EXPECT_TRUE(Pass());
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, "\"Bad parse field\""), pass) << log;
+    EXPECT_EQ(CountOf(log, "An error has occurred"), 0) << log;
+    EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
+  }
+  EXPECT_EQ(Effects(*list_).substr(0, Effects(*list_).find('\n')), "prospects: joe@example.org (active)");
+}
+
+TEST_F(RulesPassTest, AStopRequestOrHeldProspectsLeaveTheMessageInTheInbox) {
+  AddRule(*list_, "Remove and answer", [](CRuleRecord& row) {
+    row.SetRemoveSenderFromProspects(1);
+    row.SetReply(1);
+  }, ReplyWith);
+  Deliver(kPriceRequest);
+
+  SetServerStopRequested(true);
+  EXPECT_FALSE(Pass());
+  SetServerStopRequested(false);
+  EXPECT_EQ(Folders(*list_), "inbox: 1\noutbox:\ntrash: 0");
+
+  {
+    ProspectMutexHolder holder;
+    EXPECT_TRUE(Pass());
+  }
+  // The reply made before the removal timed out is thrown away with its temporary folder.
+  EXPECT_EQ(Folders(*list_), "inbox: 1\noutbox:\ntrash: 0");
+  EXPECT_TRUE(TempFoldersEmpty());
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+}
+
+}  // namespace
+}  // namespace actions_test
