@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,6 +24,7 @@
 
 #include "Platform/TcpConnection.h"
 #include "Quillora/Shared/SendDaemon/MailClientError.h"
+#include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/ServerReplies.h"
 
 class CSmtpClient {
@@ -73,7 +73,6 @@ class CSmtpClient {
   bool Expect(int firstDigit);
   bool Fail(unsigned error);
   bool FailFromConnection();
-  void Trace(const std::string& direction, const std::string& text);
   void DebugLine(const std::string& text);
   void OnProgress();
 
@@ -91,5 +90,5 @@ class CSmtpClient {
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   std::vector<std::pair<std::string, std::string>> m_refused;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
-  std::ofstream m_trace;
+  SendDaemon::ProtocolTrace m_trace;
 };
