@@ -116,6 +116,7 @@ bool CSmtpClient::Connect(const std::string& host, unsigned port, unsigned timeo
   m_connection.ClearCancel();
   m_lastReply.clear();
   m_extensions = 0;
+  m_transactionOpen = false;
   m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 30 : timeoutSeconds);
   m_trace.Note("connecting to " + host + ":" + std::to_string(port));
   if (!m_connection.Connect(host, port, m_timeout)) return FailFromConnection();
@@ -196,11 +197,13 @@ bool CSmtpClient::Reset() {
   std::snprintf(line, sizeof line, "CSmtpClient::Reset - m_hClient = %d", m_hClient);
   DebugLine(line);
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  if (!m_transactionOpen && !m_connection.HasUnreadInput()) return true;
   if (!Command("RSET") || !Expect(2)) {
     m_connection.Close();
     m_hClient = -1;
     return false;
   }
+  m_transactionOpen = false;
   return true;
 }
 
@@ -219,6 +222,7 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
 
+  m_transactionOpen = true;
   if (!Command("MAIL FROM:<" + sender + ">") || !Expect(2)) return false;
   const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
   size_t accepted = 0;
@@ -231,7 +235,10 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
   }
   if (accepted == 0) {
     const std::string refusal = m_lastReply;
-    if (Command("RSET")) m_lastReply = refusal;  // the reason stays the refusal, not the RSET's reply
+    if (Command("RSET")) {
+      m_lastReply = refusal;  // the reason stays the refusal, not the RSET's reply
+      m_transactionOpen = m_reply.GetCode() / 100 != 2;
+    }
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
   if (!Command("DATA") || !Expect(3)) return false;
@@ -255,6 +262,8 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
   m_trace.Sent(".");
   if (!m_connection.SendAll(".\r\n", m_timeout)) return FailFromConnection();
   if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait))) return false;
+  // Accepted or refused, the reply to "." ends the transaction.
+  m_transactionOpen = false;
   return Expect(2);
 }
 

@@ -11,6 +11,12 @@
 // so a slow server is never sent a message again that it has accepted; a cancel still ends
 // the wait at once, and a cancelled transfer never sends the final ".".
 //
+// Reset sends RSET only while a mail transaction is open. After a completed transaction
+// (or a reset) the server's state is already clear (RFC 5321 4.1.1.5), so the connection
+// is only tested: when nothing unasked has arrived on it, it serves; otherwise RSET goes
+// out and reads whatever the server said (a 421 or the close), so that a connection the
+// server dropped fails the reset and is replaced.
+//
 // Recipients that the server refuses while others are accepted do not fail the message:
 // GetRefusedRecipients names each with the server's reply. When every recipient is
 // refused, the send fails with the last reply.
@@ -85,6 +91,8 @@ class CSmtpClient {
   uint32_t m_extensions = 0;
   bool m_extended = false;
   uint32_t m_deliveryOptions = 0;
+  // MAIL FROM was sent and the transaction has not ended with the reply to "." or RSET.
+  bool m_transactionOpen = false;
   SendDaemon::SmtpReply m_reply;
   std::string m_lastReply;
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
