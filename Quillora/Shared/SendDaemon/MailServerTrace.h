@@ -29,7 +29,6 @@ class ProtocolTrace {
   // Opens (creates) the file for appending, closing an earlier one; false when it cannot.
   bool Open(const std::string& path);
   void Close();
-  bool IsOpen() const { return m_fd >= 0; }
   void Sent(const std::string& text) { Write("C: ", text); }
   void Received(const std::string& text) { Write("S: ", text); }
   void Note(const std::string& text) { Write("-- ", text); }
