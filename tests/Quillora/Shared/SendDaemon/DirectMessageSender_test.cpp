@@ -217,7 +217,7 @@ TEST(DirectSenderTest, DisconnectClosesTheConnectionTheFallBackRelayLeftOpen) {
 
   for (const bool duringTheMessage : {false, true}) {
     SCOPED_TRACE(duringTheMessage ? "told during the message" : "told while idle");
-    logger->SetHook([&](const std::string& line) {
+    logger->SetHook([&sender, duringTheMessage](const std::string& line) {
       if (duringTheMessage && line.find("info: Sending through the following server") == 0) {
         EXPECT_TRUE(sender.IsBusy());
         sender.Disconnect();
