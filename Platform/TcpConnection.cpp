@@ -162,6 +162,13 @@ bool TcpConnection::ReadLine(std::string& line, size_t maxLength, std::chrono::m
   }
 }
 
+bool TcpConnection::HasUnreadInput() const {
+  if (m_buffer.size() > m_bufferStart) return true;
+  if (m_fd < 0) return false;
+  pollfd entry{m_fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) != 0;  // readable, hung up, failed, or poll itself failed
+}
+
 bool TcpConnection::ReadExactly(std::string& bytes, size_t count, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (m_buffer.size() - m_bufferStart < count)

@@ -41,6 +41,10 @@ class TcpConnection {
   bool ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout);
   // Exactly count octets.
   bool ReadExactly(std::string& bytes, size_t count, std::chrono::milliseconds timeout);
+  // True when something arrived that nobody has read yet (bytes, the peer's close, an
+  // error), without waiting: on a connection where the peer speaks only when asked, the
+  // sign that it has gone away or announced that it will.
+  bool HasUnreadInput() const;
 
   void SetProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
   // Safe from any thread and from the progress callback.

@@ -1,9 +1,15 @@
 // Messages per second that the send daemon delivers to postfix's smtp-sink through the SMTP
 // relay sender with 1, 4, 8 and 16 connections, side by side with postfix's smtp-source
 // sending the same number of 4 KiB messages over as many connections to the same sink,
-// interleaved. The sink runs on a free loopback port and is stopped by its process id.
+// interleaved: three rounds of the two, one after the other, and the median of each side's
+// rounds, so that a burst of load on the machine during one run does not decide the
+// ratio. The sink runs on a free loopback port and is stopped by its process id.
 //
-//   bench_smtp [messages]   (default 2000; the reference run uses 20000)
+//   bench_smtp [messages [connections...]]   (default 2000 messages over 1, 4, 8 and 16
+//   connections; the reference run uses 20000)
+//
+// Besides the table it prints one "SUMMARY|..." line per connection count for the closing
+// table of scripts/bench.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -11,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +102,11 @@ double RunSmtpSource(unsigned port, int connections, int messages) {
   return messages / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,12 +117,24 @@ int main(int argc, char** argv) {
   sink.insert(sink.end(), {"127.0.0.1:" + std::to_string(port), "256"});
   const pid_t sinkPid = Spawn(sink);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::printf("%-12s %-9s %-14s %-16s %-6s\n", "connections", "messages", "daemon msg/s", "smtp-source msg/s",
+  constexpr int kRounds = 3;
+  std::printf("%-12s %-9s %-14s %-18s %-6s\n", "connections", "messages", "daemon msg/s", "smtp-source msg/s",
               "ratio");
-  for (int connections : {1, 4, 8, 16}) {
-    const double daemon = RunDaemon(port, connections, messages);
-    const double source = RunSmtpSource(port, connections, messages);
-    std::printf("%-12d %-9d %-14.0f %-16.0f %.2f\n", connections, messages, daemon, source, daemon / source);
+  std::vector<int> counts{1, 4, 8, 16};
+  if (argc > 2) counts.clear();
+  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  for (int connections : counts) {
+    std::vector<double> daemonRates, sourceRates;
+    for (int round = 0; round < kRounds; ++round) {
+      daemonRates.push_back(RunDaemon(port, connections, messages));
+      sourceRates.push_back(RunSmtpSource(port, connections, messages));
+    }
+    const double daemon = Median(daemonRates);
+    const double source = Median(sourceRates);
+    std::printf("%-12d %-9d %-14.0f %-18.0f %.2f\n", connections, messages, daemon, source, daemon / source);
+    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s (msg/s, median of %d)|%.0f|"
+                "smtp-source|%.0f|%.2f\n",
+                messages, connections, connections == 1 ? "" : "s", kRounds, daemon, source, daemon / source);
     std::fflush(stdout);
   }
   ::kill(sinkPid, SIGTERM);

@@ -61,6 +61,26 @@ TEST(TcpConnectionTest, LinesAreBoundedAndSplitOnEitherLineEnd) {
   ::close(peer);
 }
 
+// Unread input is what a client asks before reusing a connection: bytes it did not ask for,
+// kept in the buffer or still in the socket, and the peer's close all count.
+TEST(TcpConnectionTest, UnreadInputShowsBufferedBytesArrivalsAndThePeersClose) {
+  Listener listener;
+  TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", listener.Port(), 5s));
+  const int peer = listener.Accept();
+  EXPECT_FALSE(connection.HasUnreadInput());
+  const std::string sent = "250 one\r\n250 two\r\n";
+  ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+  EXPECT_TRUE(connection.HasUnreadInput());
+  std::string line;
+  ASSERT_TRUE(connection.ReadLine(line, 100, 5s));
+  EXPECT_TRUE(connection.HasUnreadInput());  // the second line waits in the buffer
+  ASSERT_TRUE(connection.ReadLine(line, 100, 5s));
+  EXPECT_FALSE(connection.HasUnreadInput());
+  ::close(peer);
+  EXPECT_TRUE(connection.HasUnreadInput());
+}
+
 TEST(TcpConnectionTest, ALineThatNeverEndsFailsAfterItsBound) {
   Listener listener;
   TcpConnection connection;

@@ -13,6 +13,9 @@
 #include "Platform/TcpConnection.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 
 namespace {
 
@@ -42,6 +45,18 @@ bool MakeAddress(const std::string& server, unsigned port, sockaddr_storage& add
     return true;
   }
   return false;
+}
+
+const char* TypeName(uint16_t type) { return type == SendDaemon::kDnsTypeMx ? "MX" : "A"; }
+
+// The answer as one trace line: its id, code and records.
+std::string DescribeAnswer(const DnsAnswer& answer) {
+  std::string text = "id " + std::to_string(answer.id) + ", rcode " + std::to_string(answer.rcode);
+  if (answer.truncated) text += ", truncated";
+  for (const auto& mx : answer.mx)
+    text += ", MX " + std::to_string(mx.preference) + " " + (mx.exchange.empty() ? "." : mx.exchange);
+  for (const auto& address : answer.addresses) text += ", A " + address;
+  return text;
 }
 
 }  // namespace
@@ -88,6 +103,7 @@ bool CDnsClient::QueryUdp(const std::string& query, uint16_t id, const std::stri
       // A reply that does not match is dropped and the wait goes on.
       got = SendDaemon::ParseDnsAnswer(std::string_view(buffer, static_cast<size_t>(received)), id, name, type,
                                        answer) == DnsParseResult::Ok;
+      if (!got) m_trace.Note("a reply that does not match the query was dropped");
     }
   }
   ::close(fd);
@@ -114,11 +130,23 @@ bool CDnsClient::Query(const std::string& name, uint16_t type, DnsAnswer& answer
     SetLastErrorText("Invalid domain name: " + name);
     return false;
   }
+  const std::string asked = std::string(TypeName(type)) + " " + name + " (id " + std::to_string(id) + ") to " +
+                            m_server + ":" + std::to_string(m_port);
   for (unsigned attempt = 0; attempt <= m_retries; ++attempt) {
-    if (!QueryUdp(query, id, name, type, answer)) continue;
-    if (answer.truncated && !QueryTcp(query, id, name, type, answer)) {
-      SetLastErrorText("The DNS server's answer was truncated and it did not answer over TCP");
-      return false;
+    m_trace.Sent(asked + " over UDP");
+    if (!QueryUdp(query, id, name, type, answer)) {
+      m_trace.Note("no answer");
+      continue;
+    }
+    m_trace.Received(DescribeAnswer(answer));
+    if (answer.truncated) {
+      m_trace.Sent(asked + " over TCP");
+      if (!QueryTcp(query, id, name, type, answer)) {
+        m_trace.Note("no answer");
+        SetLastErrorText("The DNS server's answer was truncated and it did not answer over TCP");
+        return false;
+      }
+      m_trace.Received(DescribeAnswer(answer));
     }
     return true;
   }
@@ -128,6 +156,8 @@ bool CDnsClient::Query(const std::string& name, uint16_t type, DnsAnswer& answer
 
 bool CDnsClient::EnumMailExchanges(const std::string& domain, CDnsClient& client, std::vector<std::string>& hosts) {
   hosts.clear();
+  if (ReadIntSetting("Execution", "DebugMode", 0) != 0)
+    client.EnableTrace(JoinPath(GetAppDataFolder(), "DnsTrace.txt"));
   WriteEventLog(LOG_DEBUG, "Before EnumMailExchanges\n");
   DnsAnswer answer;
   bool ok = client.Query(domain, SendDaemon::kDnsTypeMx, answer);

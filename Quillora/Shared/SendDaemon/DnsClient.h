@@ -6,6 +6,9 @@
 // records (NODATA) gives an empty list (true), so that the domain is tried itself;
 // NXDOMAIN, a null MX (RFC 7505), a server error or no answer give false with the reason
 // as the last error.
+//
+// With [Execution] DebugMode not 0, EnumMailExchanges traces each query and answer into
+// "DnsTrace.txt" in the data folder, beside the SMTP and POP3 traces.
 #pragma once
 
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "Quillora/Shared/SendDaemon/DnsMessage.h"
+#include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 
 class CDnsClient {
  public:
@@ -33,6 +37,8 @@ class CDnsClient {
   bool ResolveAddresses(const std::string& host, std::vector<std::string>& addresses);
   // One query with its retries and the TCP fall-back; false with the last error set.
   bool Query(const std::string& name, uint16_t type, SendDaemon::DnsAnswer& answer);
+  // Starts the protocol trace of this client's queries into the file (appended).
+  bool EnableTrace(const std::string& traceFile) { return m_trace.Open(traceFile); }
 
  private:
   bool QueryUdp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
@@ -44,4 +50,5 @@ class CDnsClient {
   unsigned m_port = 53;
   std::chrono::milliseconds m_timeout{5000};
   unsigned m_retries = 1;
+  SendDaemon::ProtocolTrace m_trace;
 };

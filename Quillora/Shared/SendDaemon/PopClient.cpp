@@ -14,6 +14,9 @@
 #include "Quillora/Shared/SendDaemon/ServerReplies.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 
 namespace {
 
@@ -50,10 +53,6 @@ CPopClient::~CPopClient() {
   m_initialised = false;
 }
 
-void CPopClient::Trace(const std::string& direction, const std::string& text) {
-  if (m_trace.is_open()) m_trace << direction << text << '\n' << std::flush;
-}
-
 void CPopClient::OnProgress() {
   const auto found = m_callbacks.find(kEventProgress);
   if (found != m_callbacks.end() && found->second.first != nullptr)
@@ -72,7 +71,7 @@ bool CPopClient::FailFromConnection() {
 bool CPopClient::ReadStatus() {
   std::string line;
   if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, m_timeout)) return FailFromConnection();
-  Trace("S: ", line);
+  m_trace.Received(line);
   std::string_view text;
   if (!SendDaemon::ParsePopStatus(line, m_lastOk, text)) {
     m_lastReply = line;
@@ -84,7 +83,7 @@ bool CPopClient::ReadStatus() {
 
 bool CPopClient::Command(const std::string& line, const std::string& traced) {
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
-  Trace("C: ", traced);
+  m_trace.Sent(traced);
   if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
   return ReadStatus();
 }
@@ -118,7 +117,7 @@ bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeou
   m_uids.clear();
   m_lastReply.clear();
   m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 60 : timeoutSeconds);
-  Trace("-- ", "connecting to " + host + ":" + std::to_string(port == 0 ? kDefaultPort : port));
+  m_trace.Note("connecting to " + host + ":" + std::to_string(port == 0 ? kDefaultPort : port));
   if (!m_connection.Connect(host, port == 0 ? kDefaultPort : port, m_timeout)) return FailFromConnection();
   if (!ReadStatus()) {
     m_connection.Close();
@@ -148,9 +147,7 @@ bool CPopClient::EnableTrace(const std::string& traceFile, unsigned flags) {
   std::snprintf(line, sizeof line, "CPopClient::EnableTrace (%s, %u) - m_hClient = %d", traceFile.c_str(), flags,
                 m_hClient);
   DebugLine(line);
-  if (m_trace.is_open()) m_trace.close();
-  m_trace.open(traceFile, std::ios::app | std::ios::binary);
-  return m_trace.is_open() || Fail(SendDaemon::kErrorFile);
+  return m_trace.Open(traceFile) || Fail(SendDaemon::kErrorFile);
 }
 
 bool CPopClient::RegisterEvent(unsigned event, EventCallback callback, void* parameter) {
@@ -176,13 +173,14 @@ void CPopClient::Disconnect() {
   if (m_hClient == -1) return;
   // Only QUIT commits the deletions (RFC 1939 6); a cancelled connection closes without it.
   if (!m_connection.IsCancelled()) {
-    Trace("C: ", "QUIT");
+    m_trace.Sent("QUIT");
     if (m_connection.SendAll("QUIT\r\n", kQuitWait)) {
       std::string reply;
       if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait)) {
         Trace("S: ", reply);
         m_quitAccepted = reply.rfind("+OK", 0) == 0;
       }
+      if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait)) m_trace.Received(reply);
     }
   }
   m_connection.Close();
@@ -322,9 +320,9 @@ void ReportPopClientError(CPopClient& client) {
 
 bool CPopMessageReceiver::Open() {
   using SendDaemon::WriteThreadTraceLine;
-  if (!m_traceFile.empty()) {
+  if (ReadIntSetting("Execution", "DebugMode", 0) != 0) {
     WriteThreadTraceLine("EnableTrace ()");
-    EnableTrace(m_traceFile, 4);
+    EnableTrace(m_traceFile.empty() ? JoinPath(GetAppDataFolder(), "PopTrace.txt") : m_traceFile, 4);
   }
   WriteThreadTraceLine("Connect ()");
   bool open = Connect(m_host, m_port, m_timeout, 0, nullptr, 0);

@@ -16,13 +16,13 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "Platform/TcpConnection.h"
 #include "Quillora/Shared/SendDaemon/MailClientError.h"
+#include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 
 class CPopClient {
  public:
@@ -76,7 +76,6 @@ class CPopClient {
   bool LoadUids();
   bool Fail(unsigned error);
   bool FailFromConnection();
-  void Trace(const std::string& direction, const std::string& text);
   void OnProgress();
 
   bool m_initialised = false;
@@ -90,7 +89,7 @@ class CPopClient {
   bool m_uidsLoaded = false;
   std::map<int, std::string> m_uids;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
-  std::ofstream m_trace;
+  SendDaemon::ProtocolTrace m_trace;
 };
 
 // Stores the client's text for its last error as the thread's last error ("Unknown
@@ -112,7 +111,8 @@ class CPopMessageReceiver : public CPopClient {
   }
   // Asked during every wait; true cancels the operation and closes the connection.
   void SetStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
-  // When set, the protocol trace goes to this file (the data folder's "PopTrace.txt").
+  // With [Execution] DebugMode not 0, Open starts the protocol trace into the data
+  // folder's "PopTrace.txt", or into this file when one is set.
   void SetTraceFile(const std::string& traceFile) { m_traceFile = traceFile; }
 
   // Connects and logs in with APOP, else on a second connection with USER and PASS.

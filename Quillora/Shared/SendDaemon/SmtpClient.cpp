@@ -64,10 +64,6 @@ CSmtpClient::~CSmtpClient() {
 
 void CSmtpClient::DebugLine(const std::string& text) { SendDaemon::WriteClientTraceLine("csclass4", text); }
 
-void CSmtpClient::Trace(const std::string& direction, const std::string& text) {
-  if (m_trace.is_open()) m_trace << direction << text << '\n' << std::flush;
-}
-
 void CSmtpClient::OnProgress() {
   const auto found = m_callbacks.find(kEventProgress);
   if (found != m_callbacks.end() && found->second.first != nullptr)
@@ -88,7 +84,7 @@ bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
   std::string line;
   for (;;) {
     if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, timeout)) return FailFromConnection();
-    Trace("S: ", line);
+    m_trace.Received(line);
     switch (m_reply.Add(line)) {
       case SendDaemon::SmtpReply::State::NeedMore: break;
       case SendDaemon::SmtpReply::State::Complete: m_lastReply = m_reply.GetText(); return true;
@@ -98,7 +94,7 @@ bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
 }
 
 bool CSmtpClient::Command(const std::string& line, bool secret) {
-  Trace("C: ", secret ? std::string("********") : line);
+  m_trace.Sent(secret ? std::string("********") : line);
   if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
   return ReadReply(m_timeout);
 }
@@ -120,8 +116,9 @@ bool CSmtpClient::Connect(const std::string& host, unsigned port, unsigned timeo
   m_connection.ClearCancel();
   m_lastReply.clear();
   m_extensions = 0;
+  m_transactionOpen = false;
   m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 30 : timeoutSeconds);
-  Trace("-- ", "connecting to " + host + ":" + std::to_string(port));
+  m_trace.Note("connecting to " + host + ":" + std::to_string(port));
   if (!m_connection.Connect(host, port, m_timeout)) return FailFromConnection();
   if (!ReadReply(m_timeout) || !Expect(2)) {
     m_connection.Close();
@@ -200,11 +197,13 @@ bool CSmtpClient::Reset() {
   std::snprintf(line, sizeof line, "CSmtpClient::Reset - m_hClient = %d", m_hClient);
   DebugLine(line);
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  if (!m_transactionOpen && !m_connection.HasUnreadInput()) return true;
   if (!Command("RSET") || !Expect(2)) {
     m_connection.Close();
     m_hClient = -1;
     return false;
   }
+  m_transactionOpen = false;
   return true;
 }
 
@@ -223,6 +222,7 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
 
+  m_transactionOpen = true;
   if (!Command("MAIL FROM:<" + sender + ">") || !Expect(2)) return false;
   const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
   size_t accepted = 0;
@@ -235,7 +235,10 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
   }
   if (accepted == 0) {
     const std::string refusal = m_lastReply;
-    if (Command("RSET")) m_lastReply = refusal;  // the reason stays the refusal, not the RSET's reply
+    if (Command("RSET")) {
+      m_lastReply = refusal;  // the reason stays the refusal, not the RSET's reply
+      m_transactionOpen = m_reply.GetCode() / 100 != 2;
+    }
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
   if (!Command("DATA") || !Expect(3)) return false;
@@ -252,13 +255,15 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
     data += "\r\n";
     start = end + 1;
   }
-  Trace("C: ", "<message, " + std::to_string(data.size()) + " octets>");
+  m_trace.Sent("<message, " + std::to_string(data.size()) + " octets>");
   if (!m_connection.SendAll(data, m_timeout)) return FailFromConnection();
   // Sent only when the whole message went out: a cancel above leaves it unsent, so the
   // server drops the transaction with the connection.
-  Trace("C: ", ".");
+  m_trace.Sent(".");
   if (!m_connection.SendAll(".\r\n", m_timeout)) return FailFromConnection();
   if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait))) return false;
+  // Accepted or refused, the reply to "." ends the transaction.
+  m_transactionOpen = false;
   return Expect(2);
 }
 
@@ -267,9 +272,7 @@ bool CSmtpClient::EnableTrace(const std::string& traceFile, unsigned options) {
   std::snprintf(line, sizeof line, "CSmtpClient::EnableTrace (%s, %u) - m_hClient = %d", traceFile.c_str(), options,
                 m_hClient);
   DebugLine(line);
-  if (m_trace.is_open()) m_trace.close();
-  m_trace.open(traceFile, std::ios::app | std::ios::binary);
-  return m_trace.is_open() || Fail(SendDaemon::kErrorFile);
+  return m_trace.Open(traceFile) || Fail(SendDaemon::kErrorFile);
 }
 
 bool CSmtpClient::Cancel() {
@@ -287,7 +290,7 @@ void CSmtpClient::Disconnect() {
   DebugLine(line);
   if (m_hClient == -1) return;
   if (!m_connection.IsCancelled()) {
-    Trace("C: ", "QUIT");
+    m_trace.Sent("QUIT");
     if (m_connection.SendAll("QUIT\r\n", kQuitWait)) {
       std::string reply;
       m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait);

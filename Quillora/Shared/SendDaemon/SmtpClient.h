@@ -11,13 +11,18 @@
 // so a slow server is never sent a message again that it has accepted; a cancel still ends
 // the wait at once, and a cancelled transfer never sends the final ".".
 //
+// Reset sends RSET only while a mail transaction is open. After a completed transaction
+// (or a reset) the server's state is already clear (RFC 5321 4.1.1.5), so the connection
+// is only tested: when nothing unasked has arrived on it, it serves; otherwise RSET goes
+// out and reads whatever the server said (a 421 or the close), so that a connection the
+// server dropped fails the reset and is replaced.
+//
 // Recipients that the server refuses while others are accepted do not fail the message:
 // GetRefusedRecipients names each with the server's reply. When every recipient is
 // refused, the send fails with the last reply.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,6 +30,7 @@
 
 #include "Platform/TcpConnection.h"
 #include "Quillora/Shared/SendDaemon/MailClientError.h"
+#include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/ServerReplies.h"
 
 class CSmtpClient {
@@ -73,7 +79,6 @@ class CSmtpClient {
   bool Expect(int firstDigit);
   bool Fail(unsigned error);
   bool FailFromConnection();
-  void Trace(const std::string& direction, const std::string& text);
   void DebugLine(const std::string& text);
   void OnProgress();
 
@@ -86,10 +91,12 @@ class CSmtpClient {
   uint32_t m_extensions = 0;
   bool m_extended = false;
   uint32_t m_deliveryOptions = 0;
+  // MAIL FROM was sent and the transaction has not ended with the reply to "." or RSET.
+  bool m_transactionOpen = false;
   SendDaemon::SmtpReply m_reply;
   std::string m_lastReply;
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   std::vector<std::pair<std::string, std::string>> m_refused;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
-  std::ofstream m_trace;
+  SendDaemon::ProtocolTrace m_trace;
 };

@@ -1,13 +1,17 @@
 // The direct sender delivering to port 25 of mail exchangers named by dnsmasq. Port 25 and
 // the exchangers' addresses (127.0.0.1 to 127.0.0.3) need a private network: the test runs
 // itself again as root inside `unshare --mount --net` with only loopback up, and skips
-// (saying so) where that is not possible.
+// (saying so) where that is not possible. The direct sender closing the connection that
+// its fall-back relay left open needs neither: it runs as any user.
 #include "Quillora/Shared/SendDaemon/DirectMessageSender.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "MailPeers.h"
@@ -30,9 +34,15 @@ class LineLogger : public CMessageLogger {
   void LogInfo(const std::string& text) override { Add("info: " + text); }
   void LogError(const std::string& text) override { Add("error: " + text); }
   void LogWarning(const std::string& text) override { Add("warning: " + text); }
+  void LogDebug(const std::string& text) override { Add("debug: " + text); }
   void Add(const std::string& line) {
-    std::lock_guard<std::mutex> guard(lock);
-    lines.push_back(line);
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      lines.push_back(line);
+      hook = onLine;
+    }
+    if (hook) hook(line);
   }
   size_t Count(const std::string& part) {
     std::lock_guard<std::mutex> guard(lock);
@@ -41,6 +51,12 @@ class LineLogger : public CMessageLogger {
   }
   std::mutex lock;
   std::vector<std::string> lines;
+  void SetHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> guard(lock);
+    onLine = std::move(hook);
+  }
+  // Called on the logging thread after each line.
+  std::function<void(const std::string&)> onLine;
 };
 
 // Runs the current test again inside a private network namespace; false when that is not
@@ -141,6 +157,84 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
   ASSERT_TRUE(configuration.Set("DnsTimeout", "1"));
   ASSERT_TRUE(configuration.Set("DnsRetries", "0"));
   ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "s@unknown.test", file)) << GetLastErrorText();
+  EXPECT_EQ(WaitForDumps(relay, 2), 2u);
+  CMessageLogger::SetInstance(new CMessageLogger);
+}
+
+// The TCP connections of this network namespace that are established towards the port:
+// the client ends only (a server's own sockets have the port as their local one).
+size_t ConnectionsTo(unsigned port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  size_t count = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const size_t colon = remote.find(':');
+    if (colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port && state == "01")
+      ++count;
+  }
+  return count;
+}
+
+size_t WaitForConnectionsTo(unsigned port, size_t count) {
+  size_t found = 0;
+  for (int i = 0; i < 250 && (found = ConnectionsTo(port)) != count; ++i) std::this_thread::sleep_for(20ms);
+  return found;
+}
+
+class Outcome : public IMessageSender_SendMessageEvents {
+ public:
+  void OnSendSucceeded(const std::string& /*messageFile*/) override { m_result.set_value(true); }
+  void OnSendFailed(const std::string& /*messageFile*/) override { m_result.set_value(false); }
+  bool Get() { return m_result.get_future().get(); }
+
+ private:
+  std::promise<bool> m_result;
+};
+
+// A message that went to the fall-back relay leaves the relay's connection open (it allows
+// many messages per connection); the direct sender closes it on its own thread when it is
+// told to disconnect: at once when idle, after the message when told during one.
+TEST(DirectSenderTest, DisconnectClosesTheConnectionTheFallBackRelayLeftOpen) {
+  mail_peers::SmtpSink relay({}, "relay");
+  ASSERT_TRUE(relay.Ready()) << relay.Log();
+  auto* logger = new LineLogger;
+  CMessageLogger::SetInstance(logger);
+  const fs::path folder = test_home::Root() / "direct-disconnect";
+  CConfiguration configuration((folder / "account.cfg").string());
+  // Nothing listens on the DNS port: the look-up fails at once and the relay takes over.
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"DnsHostAddress", "127.0.0.1"}, {"DnsPort", std::to_string(mail_peers::FreePort(SOCK_DGRAM))},
+           {"DnsTimeout", "1"}, {"DnsRetries", "0"}, {"DnsUseFallback", "1"}, {"Timeout", "20"},
+           {"HostName", "127.0.0.1"}, {"Port", std::to_string(relay.Port())}})
+    ASSERT_TRUE(configuration.Set(key, value));
+  const std::string file = (folder / "message.eml").string();
+  senddaemon_test::WriteAll(file, senddaemon_test::MessageText("disconnect"));
+  CDirectMessageSender sender(true);
+
+  for (const bool duringTheMessage : {false, true}) {
+    SCOPED_TRACE(duringTheMessage ? "told during the message" : "told while idle");
+    logger->SetHook([&sender, duringTheMessage](const std::string& line) {
+      if (duringTheMessage && line.find("info: Sending through the following server") == 0) {
+        EXPECT_TRUE(sender.IsBusy());
+        sender.Disconnect();
+      }
+    });
+    Outcome outcome;
+    ASSERT_TRUE(sender.SendInSeparateThread(&configuration, "a@example.com", "x@example.test", file, &outcome));
+    ASSERT_TRUE(outcome.Get()) << GetLastErrorText();
+    if (!duringTheMessage) {
+      // The listener hears the outcome before the sender counts as idle again.
+      while (sender.IsBusy()) std::this_thread::sleep_for(1ms);
+      EXPECT_EQ(WaitForConnectionsTo(relay.Port(), 1), 1u);
+      sender.Disconnect();
+    }
+    EXPECT_EQ(WaitForConnectionsTo(relay.Port(), 0), 0u);
+    logger->SetHook(nullptr);
+  }
   EXPECT_EQ(WaitForDumps(relay, 2), 2u);
   CMessageLogger::SetInstance(new CMessageLogger);
 }

@@ -8,6 +8,9 @@
 #include "MailPeers.h"
 #include "Quillora/Shared/SendDaemon/DnsClient.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {
@@ -98,6 +101,31 @@ TEST(MxRecordEnumeratorTest, AnswersAreCachedByDomainWithoutCaseAndFailuresAreNo
   EXPECT_FALSE(enumerator.Enumerate("eve@quiet.test", "127.0.0.1", mail_peers::FreePort(SOCK_DGRAM), 1, 0, true, hosts));
   EXPECT_EQ(GetLastErrorText(), "Error while connecting to DNS server: The DNS server 127.0.0.1 did not answer");
   EXPECT_FALSE(GetMxCache().Lookup("quiet.test", hosts));
+}
+
+TEST(MxRecordEnumeratorTest, InDebugModeQueriesAndAnswersAreTracedInTheDataFolder) {
+  Dnsmasq dns;
+  ASSERT_TRUE(dns.Ready());
+  const std::string trace = JoinPath(GetAppDataFolder(), "DnsTrace.txt");
+  std::filesystem::remove(trace);
+  for (const int debugMode : {0, 1}) {
+    SCOPED_TRACE("DebugMode " + std::to_string(debugMode));
+    WriteIntSetting(debugMode, "Execution", "DebugMode");
+    for (const char* domain : {"two.test", "big.test"}) {
+      CDnsClient client;
+      ASSERT_TRUE(CDnsClient::PrepareDns("127.0.0.1", dns.Port(), 5, 1, client));
+      Hosts hosts;
+      ASSERT_TRUE(CDnsClient::EnumMailExchanges(domain, client, hosts)) << GetLastErrorText();
+    }
+    EXPECT_EQ(std::filesystem::exists(trace), debugMode != 0);
+  }
+  WriteIntSetting(0, "Execution", "DebugMode");
+  const std::string text = mail_peers::ReadFile(trace);
+  const std::string server = "to 127.0.0.1:" + std::to_string(dns.Port());
+  for (const std::string& line : std::vector<std::string>{"C: MX two.test (id ", server + " over UDP\nS: id ", ", rcode 0, MX ", ", MX 10 mx1.two.test", ", MX 20 mx2.two.test",
+        "C: MX big.test (id ", ", truncated", server + " over TCP\nS: id ",
+        ", MX 1 exchanger-with-a-rather-long-name-0.big.test\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
 }  // namespace

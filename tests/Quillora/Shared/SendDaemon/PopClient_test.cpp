@@ -9,7 +9,11 @@
 #include <thread>
 
 #include "DovecotPeer.h"
+#include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {
@@ -24,24 +28,37 @@ std::string Message(const std::string& subject, const std::string& body) {
 }
 
 TEST_F(PopClientTest, ApopIsUsedWhereOfferedAndUserPassOnASecondConnectionWhereNot) {
-  for (const bool apop : {true, false}) {
-    SCOPED_TRACE(apop ? "APOP" : "USER/PASS");
-    DovecotPop3 server(apop);
+  // The protocol trace goes to the data folder's PopTrace.txt in debug mode only, and
+  // never holds the password.
+  struct Case {
+    bool apop;
+    int debugMode;
+  };
+  const fs::path trace = JoinPath(GetAppDataFolder(), "PopTrace.txt");
+  for (const Case& test : {Case{true, 1}, Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(std::string(test.apop ? "APOP" : "USER/PASS") + ", DebugMode " + std::to_string(test.debugMode));
+    WriteIntSetting(test.debugMode, "Execution", "DebugMode");
+    fs::remove(trace);
+    DovecotPop3 server(test.apop);
     ASSERT_TRUE(server.Ready()) << server.Log();
-    const fs::path trace = base_ / (apop ? "apop.txt" : "plain.txt");
     CPopMessageReceiver receiver;
     receiver.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, server.Port(), 20);
-    receiver.SetTraceFile(trace.string());
     ASSERT_TRUE(receiver.Open()) << GetLastErrorText() << server.Log();
     int count = -1;
     ASSERT_TRUE(receiver.GetMessageCount(count)) << receiver.GetLastReply();
     EXPECT_EQ(count, 0);
     receiver.Disconnect();
+    ASSERT_EQ(fs::exists(trace), test.debugMode != 0);
+    if (test.debugMode == 0) continue;
     const std::string text = mail_peers::ReadFile(trace);
-    EXPECT_EQ(text.find("APOP reader ********") != std::string::npos, apop) << text;
-    EXPECT_EQ(text.find("PASS ********") != std::string::npos, !apop) << text;
+    EXPECT_EQ(text.find("C: APOP reader ********") != std::string::npos, test.apop) << text;
+    EXPECT_EQ(text.find("C: PASS ********") != std::string::npos, !test.apop) << text;
+    EXPECT_NE(text.find("C: STAT\nS: +OK 0 0"), std::string::npos) << text;
     EXPECT_EQ(text.find(DovecotPop3::kPassword), std::string::npos) << text;
   }
+  WriteIntSetting(0, "Execution", "DebugMode");
+  const std::string log = mail_peers::ReadFile(GetEventLogPath());
+  EXPECT_EQ(log.find(DovecotPop3::kPassword), std::string::npos);
 }
 
 TEST_F(PopClientTest, AWrongPasswordFailsWithTheServersText) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -122,6 +123,27 @@ TEST_F(SmtpSenderTest, TheSinkGetsTheCleanedHeadersTheEnvelopeAndOneConnectionPe
   EXPECT_LT(to, subject);
   EXPECT_LT(subject, type);
   EXPECT_NE(dump.find("\n.A line with a leading dot"), std::string::npos) << dump;
+}
+
+// Between messages the open connection is only tested, not sent RSET: a connection that
+// the server closed meanwhile is replaced, and the message goes out on the new one.
+TEST_F(SmtpSenderTest, AConnectionTheServerDroppedBetweenMessagesIsReplaced) {
+  auto first = std::make_unique<mail_peers::SmtpSink>();
+  ASSERT_TRUE(first->Ready()) << first->Log();
+  const unsigned port = first->Port();
+  CConfiguration configuration = MakeConfiguration(port);
+  SmtpMessageSender2 sender(false);
+  const std::string file = WriteMessage("plain", senddaemon_test::MessageText("dropped"));
+  ASSERT_TRUE(sender.Send(&configuration, "ann@example.com", "bob@example.org", file)) << GetLastErrorText();
+  ASSERT_TRUE(sender.Send(&configuration, "ann@example.com", "bob@example.org", file)) << GetLastErrorText();
+  first.reset();  // the server goes away with the connection
+  mail_peers::SmtpSink second({}, "sink-again", "127.0.0.1", port);
+  ASSERT_TRUE(second.Ready()) << second.Log();
+  ASSERT_TRUE(sender.Send(&configuration, "ann@example.com", "bob@example.org", file)) << GetLastErrorText();
+  EXPECT_EQ(CountContaining(m_logger->Take(), "info: Connecting to 127.0.0.1"), 2u);
+  std::vector<fs::path> dumps;
+  for (int i = 0; i < 200 && (dumps = second.Dumps()).empty(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(dumps.size(), 1u);
 }
 
 TEST_F(SmtpSenderTest, NeverNotifyIsAskedOnlyForTheExactTextTrue) {
