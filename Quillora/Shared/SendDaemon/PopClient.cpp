@@ -177,10 +177,9 @@ void CPopClient::Disconnect() {
     if (m_connection.SendAll("QUIT\r\n", kQuitWait)) {
       std::string reply;
       if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait)) {
-        Trace("S: ", reply);
+        m_trace.Received(reply);
         m_quitAccepted = reply.rfind("+OK", 0) == 0;
       }
-      if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait)) m_trace.Received(reply);
     }
   }
   m_connection.Close();
