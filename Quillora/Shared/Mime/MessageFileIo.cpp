@@ -1,7 +1,6 @@
 // Message file input and output over POSIX calls; see MessageFileIo.h.
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 
-#include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 
@@ -43,26 +42,55 @@ int CreateTemporaryBeside(const std::string &target, std::string &temporaryPath)
     return -1;
 }
 
-// Every CR LF pair of the text becomes a line feed, in place, as Platform::FromCrLf
-// does: a lone CR stays. The text never grows, so no second copy of a large file is made.
-void CrLfToLineFeedInPlace(std::string &text)
+// Reads the whole file, turning every CR LF pair into a line feed as Platform::FromCrLf
+// does (a lone CR stays) while each piece is still in the cache: the text is written
+// once, in its final form, and no second copy of a large file is ever made.
+bool ReadConvertingCrLf(int fd, std::string &text)
 {
-    char *const begin = text.data();
-    const char *const end = begin + text.size();
-    char *cr = static_cast<char *>(std::memchr(begin, '\r', text.size()));
-    if (cr == nullptr)
-        return;
-    char *out = cr;
-    for (const char *p = cr; p < end;) {
-        const char *next = static_cast<const char *>(std::memchr(p + 1, '\r', static_cast<size_t>(end - p - 1)));
-        const char *runEnd = next == nullptr ? end : next;
-        // p is at a CR: it goes when a line feed follows.
-        const char *from = p + 1 < end && p[1] == '\n' ? p + 1 : p;
-        std::memmove(out, from, static_cast<size_t>(runEnd - from));
-        out += runEnd - from;
-        p = runEnd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
     }
-    text.resize(static_cast<size_t>(out - begin));
+    text.clear();
+    text.reserve(static_cast<size_t>(info.st_size));
+    char buffer[1 << 16];
+    // A CR at the end of one piece waits for the next to tell whether a line feed
+    // follows it; it is kept in front of the next piece.
+    size_t carried = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer + carried, sizeof buffer - carried);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        const bool atEnd = got == 0;
+        const char *p = buffer;
+        const char *const end = buffer + carried + static_cast<size_t>(got);
+        while (p < end) {
+            const auto *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+            if (cr == nullptr) {
+                text.append(p, static_cast<size_t>(end - p));
+                p = end;
+                break;
+            }
+            text.append(p, static_cast<size_t>(cr - p));
+            if (cr + 1 == end && !atEnd) {
+                p = cr; // the next piece decides
+                break;
+            }
+            if (cr + 1 == end || cr[1] != '\n')
+                text.push_back('\r');
+            p = cr + 1;
+        }
+        carried = static_cast<size_t>(end - p);
+        if (carried > 0)
+            buffer[0] = *p;
+        if (atEnd)
+            return true;
+    }
 }
 
 // Writes the pieces to a descriptor with every line feed as CR LF (Platform::ToCrLf's
@@ -185,9 +213,20 @@ FileWriteResult ReplaceFileWith(std::string_view path, const std::function<bool(
 
 bool ReadMessageFileText(std::string_view path, std::string &text)
 {
-    if (!Platform::ReadWholeFile(ToSystemPath(path), text))
+    const int fd = ::open(ToSystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Platform::PlatformErrorFromErrno(errno);
         return false;
-    CrLfToLineFeedInPlace(text);
+    }
+    std::string read;
+    const bool ok = ReadConvertingCrLf(fd, read);
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        Platform::PlatformErrorFromErrno(err);
+        return false;
+    }
+    text = std::move(read);
     return true;
 }
 

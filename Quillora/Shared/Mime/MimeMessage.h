@@ -26,6 +26,9 @@ public:
 
     std::string ToString() const;
     void Parse(std::string_view text);
+    // The same for a text that the message keeps: the parts' bodies refer to it instead
+    // of holding copies of their own, until they are changed.
+    void ParseOwnedText(std::string text);
     // The path becomes the given one, also on failure. False when the file cannot be read
     // or is empty; the message then keeps its old content.
     bool LoadFromFile(std::string_view path);

@@ -1,6 +1,7 @@
 // Fuzz target for received mail: any bytes must load as a message, survive a save and a
 // second load, and answer every question asked of a received message, without a crash
-// or undefined behaviour.
+// or undefined behaviour. A message whose parts refer to the text it keeps (as a loaded
+// file's do) must read exactly as one whose parts copy it.
 #include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/EncodedWords.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
@@ -111,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CMimeMessage again;
     again.Parse(message.ToString());
     Visit(again.GetRoot(), sink);
+
+    CMimeMessage kept;
+    kept.ParseOwnedText(text);
+    if (kept.ToString() != message.ToString())
+        __builtin_trap();
+    Visit(kept.GetRoot(), sink);
 
     // Values taken from received mail are set on replies.
     CMimeMessage reply;
