@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,19 +94,20 @@ bool ReadConvertingCrLf(int fd, std::string &text)
     }
 }
 
-// Writes the pieces to a descriptor with every line feed as CR LF (Platform::ToCrLf's
-// rule: a line feed after a CR gains one too) through a fixed buffer. After a failed
-// write it takes nothing more; Finish() tells the outcome with errno set.
+// Passes the pieces on with every line feed as CR LF (Platform::ToCrLf's rule: a line
+// feed after a CR gains one too) through a fixed buffer, to `write` (false with errno
+// set on failure: a descriptor) or to a string. After a failed write it takes nothing
+// more; Finish() tells the outcome with errno set.
 // The sink's buffer, as a base so that it is made before TextSink takes it.
 struct PendingText
 {
     std::string m_pending;
 };
 
-class CrLfFileSink : private PendingText, public TextSink
+class CrLfSink : private PendingText, public TextSink
 {
 public:
-    explicit CrLfFileSink(int fd) : TextSink(m_pending), m_fd(fd) {}
+    explicit CrLfSink(std::function<bool(std::string_view)> write) : TextSink(m_pending), m_write(std::move(write)) {}
 
     void Append(std::string_view text) override
     {
@@ -152,14 +154,14 @@ private:
 
     void Flush()
     {
-        if (m_ok && m_used > 0 && !WriteAll(m_fd, std::string_view(m_buffer, m_used))) {
+        if (m_ok && m_used > 0 && !m_write(std::string_view(m_buffer, m_used))) {
             m_ok = false;
             m_errno = errno;
         }
         m_used = 0;
     }
 
-    int m_fd;
+    std::function<bool(std::string_view)> m_write;
     char m_buffer[1 << 16];
     size_t m_used = 0;
     bool m_ok = true;
@@ -238,10 +240,23 @@ FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes
 FileWriteResult WriteMessageFile(std::string_view path, const std::function<void(TextSink &)> &produce)
 {
     return ReplaceFileWith(path, [&produce](int fd) {
-        CrLfFileSink sink(fd);
+        CrLfSink sink([fd](std::string_view bytes) { return WriteAll(fd, bytes); });
         produce(sink);
         return sink.Finish();
     });
+}
+
+std::string MessageFileBytes(const std::function<void(TextSink &)> &produce, size_t sizeHint)
+{
+    std::string bytes;
+    bytes.reserve(sizeHint);
+    CrLfSink sink([&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    produce(sink);
+    sink.Finish();
+    return bytes;
 }
 
 FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text)

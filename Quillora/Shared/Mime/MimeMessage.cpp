@@ -98,6 +98,14 @@ bool CMimeMessage::LoadFromFile(std::string_view path)
     return true;
 }
 
+std::string CMimeMessage::ToFileBytes() const
+{
+    if (m_root.IsEmpty())
+        return std::string();
+    // A loaded message has about one CR per 70 bytes more in its file form.
+    return MessageFileBytes([this](TextSink &sink) { m_root->WriteText(sink); }, m_textSizeHint + m_textSizeHint / 16);
+}
+
 bool CMimeMessage::SaveToFile(std::string_view path)
 {
     if (m_root.IsEmpty())

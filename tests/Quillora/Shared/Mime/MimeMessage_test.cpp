@@ -1,5 +1,6 @@
 // Messages: message files (CR LF on disk, replaced in one step), copies, root fields,
 // normal shape, and adding and removing attachments.
+#include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipart.h"
 #include "Quillora/Shared/Utility/AddressList.h"
@@ -30,6 +31,7 @@ TEST(CMimeMessage, FilesUseCrLfAndLoadTheSameMessage)
     EXPECT_EQ(bytes, "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"
                      "From: =?utf-8?Q?Ren=C3=A9?= <rene@example.com>\r\nTo: to@example.com\r\nSubject: Hello\r\n"
                      "\r\nline one\r\nline two\r\n\r\n");
+    EXPECT_EQ(message.ToFileBytes(), bytes);
     // No temporary file is left beside the message, and saving over it keeps the time
     // that stands for its creation.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
@@ -181,6 +183,7 @@ TEST(CMimeMessage, AKeptTextReadsAsACopiedOneAndPartsOutliveIt)
         copied.Parse(text);
         kept.ParseOwnedText(text);
         EXPECT_EQ(kept.ToString(), copied.ToString()) << text;
+        EXPECT_EQ(kept.ToFileBytes(), Platform::ToCrLf(copied.ToString())) << text;
         EXPECT_EQ(DumpTree(kept.GetRoot()), DumpTree(copied.GetRoot())) << text;
         EXPECT_EQ(LeafContents(kept.GetRoot()), LeafContents(copied.GetRoot())) << text;
     }
