@@ -102,7 +102,8 @@ std::string CMimeMessage::ToFileBytes() const
 {
     if (m_root.IsEmpty())
         return std::string();
-    // A loaded message has about one CR per 70 bytes more in its file form.
+    // The file form has a CR more per line than the parsed text: room for lines of 16
+    // bytes on average, and attachments have lines of 72.
     return MessageFileBytes([this](TextSink &sink) { m_root->WriteText(sink); }, m_textSizeHint + m_textSizeHint / 16);
 }
 
