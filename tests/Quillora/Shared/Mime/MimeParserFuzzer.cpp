@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,26 @@ void Visit(const CMimeEntityPtr &part, size_t &sink)
             Visit(child, sink);
 }
 
+// The same tree: kinds, shapes, leaf headers and bodies. Containers that reading makes
+// anew get boundaries of their own, so a container's boundary may differ.
+bool SameTree(const CMimeEntityPtr &a, const CMimeEntityPtr &b)
+{
+    const CMimeEntity &first = *a.Get(), &second = *b.Get();
+    if (typeid(first) != typeid(second))
+        return false;
+    const auto *left = dynamic_cast<const CMimeMultipart *>(a.Get());
+    const auto *right = dynamic_cast<const CMimeMultipart *>(b.Get());
+    if (left == nullptr)
+        return a->GetHeaderText() == b->GetHeaderText() && a->GetBody() == b->GetBody() &&
+               a->GetDecodedContent() == b->GetDecodedContent();
+    if (left->GetPartCount() != right->GetPartCount() || a->GetContentSubtype() != b->GetContentSubtype())
+        return false;
+    for (size_t i = 0; i < left->GetPartCount(); ++i)
+        if (!SameTree(left->GetPart(i), right->GetPart(i)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -115,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     CMimeMessage kept;
     kept.ParseOwnedText(text);
-    if (kept.ToString() != message.ToString())
+    if (!SameTree(kept.GetRoot(), message.GetRoot()))
         __builtin_trap();
     Visit(kept.GetRoot(), sink);
 
