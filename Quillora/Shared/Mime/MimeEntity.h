@@ -1,8 +1,9 @@
 // CMimeEntity: one part of a message tree, with its header list and its body in message
 // form (still transfer-encoded, single line feeds); a body read from a loaded message
-// refers to the message's text until it changes (BodyText.h). Text parts, multipart containers and
-// attachments derive from it; a part that is none of these (an inline picture without an
-// attachment disposition, say) is a plain CMimeEntity and keeps its body undecoded.
+// refers to the message's text until it changes (BodyText.h). Text parts, multipart
+// containers and attachments derive from it; a part that is none of these (an inline
+// picture without an attachment disposition, say) is a plain CMimeEntity and keeps its
+// body undecoded.
 // Parts are always held through CSharedPointer<CMimeEntity>.
 #pragma once
 
