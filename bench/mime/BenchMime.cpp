@@ -66,9 +66,9 @@ size_t DecodeEveryPart(const CMimeEntityPtr &part)
 size_t OursRoundTrip(const std::string &bytes)
 {
     CMimeMessage message;
-    message.Parse(Platform::FromCrLf(bytes));
+    message.ParseOwnedText(Platform::FromCrLf(bytes));
     const size_t decoded = DecodeEveryPart(message.GetRoot());
-    return decoded + Platform::ToCrLf(message.ToString()).size();
+    return decoded + message.ToFileBytes().size();
 }
 
 bool OursFileRoundTrip(const char *inputPath, const char *outputPath)

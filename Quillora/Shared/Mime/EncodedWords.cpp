@@ -143,6 +143,10 @@ bool ParseEncodedWord(std::string_view text, size_t start, size_t &end, std::str
 
 std::string DecodeHeaderValue(std::string_view value)
 {
+    // Most values hold no encoded word, and every one starts with "=?": the walk below
+    // would copy such a value character by character.
+    if (value.find("=?") == std::string_view::npos)
+        return std::string(value);
     std::string result;
     result.reserve(value.size());
     // Adjacent words of one charset are converted together, so a character split

@@ -1,7 +1,6 @@
 // Message file input and output over POSIX calls; see MessageFileIo.h.
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 
-#include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,41 +43,71 @@ int CreateTemporaryBeside(const std::string &target, std::string &temporaryPath)
     return -1;
 }
 
-// Every CR LF pair of the text becomes a line feed, in place, as Platform::FromCrLf
-// does: a lone CR stays. The text never grows, so no second copy of a large file is made.
-void CrLfToLineFeedInPlace(std::string &text)
+// Reads the whole file, turning every CR LF pair into a line feed as Platform::FromCrLf
+// does (a lone CR stays) while each piece is still in the cache: the text is written
+// once, in its final form, and no second copy of a large file is ever made.
+bool ReadConvertingCrLf(int fd, std::string &text)
 {
-    char *const begin = text.data();
-    const char *const end = begin + text.size();
-    char *cr = static_cast<char *>(std::memchr(begin, '\r', text.size()));
-    if (cr == nullptr)
-        return;
-    char *out = cr;
-    for (const char *p = cr; p < end;) {
-        const char *next = static_cast<const char *>(std::memchr(p + 1, '\r', static_cast<size_t>(end - p - 1)));
-        const char *runEnd = next == nullptr ? end : next;
-        // p is at a CR: it goes when a line feed follows.
-        const char *from = p + 1 < end && p[1] == '\n' ? p + 1 : p;
-        std::memmove(out, from, static_cast<size_t>(runEnd - from));
-        out += runEnd - from;
-        p = runEnd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
     }
-    text.resize(static_cast<size_t>(out - begin));
+    text.clear();
+    text.reserve(static_cast<size_t>(info.st_size));
+    char buffer[1 << 16];
+    // A CR at the end of one piece waits for the next to tell whether a line feed
+    // follows it; it is kept in front of the next piece.
+    size_t carried = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer + carried, sizeof buffer - carried);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        const bool atEnd = got == 0;
+        const char *p = buffer;
+        const char *const end = buffer + carried + static_cast<size_t>(got);
+        while (p < end) {
+            const auto *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+            if (cr == nullptr) {
+                text.append(p, static_cast<size_t>(end - p));
+                p = end;
+                break;
+            }
+            text.append(p, static_cast<size_t>(cr - p));
+            if (cr + 1 == end && !atEnd) {
+                p = cr; // the next piece decides
+                break;
+            }
+            if (cr + 1 == end || cr[1] != '\n')
+                text.push_back('\r');
+            p = cr + 1;
+        }
+        carried = static_cast<size_t>(end - p);
+        if (carried > 0)
+            buffer[0] = *p;
+        if (atEnd)
+            return true;
+    }
 }
 
-// Writes the pieces to a descriptor with every line feed as CR LF (Platform::ToCrLf's
-// rule: a line feed after a CR gains one too) through a fixed buffer. After a failed
-// write it takes nothing more; Finish() tells the outcome with errno set.
+// Passes the pieces on with every line feed as CR LF (Platform::ToCrLf's rule: a line
+// feed after a CR gains one too) through a fixed buffer, to `write` (false with errno
+// set on failure: a descriptor) or to a string. After a failed write it takes nothing
+// more; Finish() tells the outcome with errno set.
 // The sink's buffer, as a base so that it is made before TextSink takes it.
 struct PendingText
 {
     std::string m_pending;
 };
 
-class CrLfFileSink : private PendingText, public TextSink
+class CrLfSink : private PendingText, public TextSink
 {
 public:
-    explicit CrLfFileSink(int fd) : TextSink(m_pending), m_fd(fd) {}
+    explicit CrLfSink(std::function<bool(std::string_view)> write) : TextSink(m_pending), m_write(std::move(write)) {}
 
     void Append(std::string_view text) override
     {
@@ -124,14 +154,14 @@ private:
 
     void Flush()
     {
-        if (m_ok && m_used > 0 && !WriteAll(m_fd, std::string_view(m_buffer, m_used))) {
+        if (m_ok && m_used > 0 && !m_write(std::string_view(m_buffer, m_used))) {
             m_ok = false;
             m_errno = errno;
         }
         m_used = 0;
     }
 
-    int m_fd;
+    std::function<bool(std::string_view)> m_write;
     char m_buffer[1 << 16];
     size_t m_used = 0;
     bool m_ok = true;
@@ -185,9 +215,20 @@ FileWriteResult ReplaceFileWith(std::string_view path, const std::function<bool(
 
 bool ReadMessageFileText(std::string_view path, std::string &text)
 {
-    if (!Platform::ReadWholeFile(ToSystemPath(path), text))
+    const int fd = ::open(ToSystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Platform::PlatformErrorFromErrno(errno);
         return false;
-    CrLfToLineFeedInPlace(text);
+    }
+    std::string read;
+    const bool ok = ReadConvertingCrLf(fd, read);
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        Platform::PlatformErrorFromErrno(err);
+        return false;
+    }
+    text = std::move(read);
     return true;
 }
 
@@ -199,10 +240,23 @@ FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes
 FileWriteResult WriteMessageFile(std::string_view path, const std::function<void(TextSink &)> &produce)
 {
     return ReplaceFileWith(path, [&produce](int fd) {
-        CrLfFileSink sink(fd);
+        CrLfSink sink([fd](std::string_view bytes) { return WriteAll(fd, bytes); });
         produce(sink);
         return sink.Finish();
     });
+}
+
+std::string MessageFileBytes(const std::function<void(TextSink &)> &produce, size_t sizeHint)
+{
+    std::string bytes;
+    bytes.reserve(sizeHint);
+    CrLfSink sink([&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    produce(sink);
+    sink.Finish();
+    return bytes;
 }
 
 FileWriteResult WriteMessageFileText(std::string_view path, std::string_view text)

@@ -32,5 +32,8 @@ FileWriteResult WriteMessageFileText(std::string_view path, std::string_view tex
 // temporary file and goes on to the caller; nothing is replaced then.
 FileWriteResult WriteMessageFile(std::string_view path, const std::function<void(TextSink &)> &produce);
 
+// The bytes such a file gets, in memory, made in one pass; `sizeHint` is reserved.
+std::string MessageFileBytes(const std::function<void(TextSink &)> &produce, size_t sizeHint);
+
 // The same for bytes written as they are.
 FileWriteResult WriteFileReplacing(std::string_view path, std::string_view bytes);

@@ -182,6 +182,27 @@ char *Base64Encoder::Finish(char *out)
 char *Base64Decoder::Code(char *out, const char *begin, const char *end)
 {
     for (const char *p = begin; p != end; ++p) {
+        if (m_count == 0) {
+            // The body of nearly every line: whole groups of four alphabet characters
+            // (no pad, no stray byte), each three bytes at once. Anything else goes the
+            // careful way below, one character at a time.
+            while (end - p >= 4) {
+                const unsigned v0 = static_cast<unsigned char>(kBase64Values.value[static_cast<unsigned char>(p[0])]);
+                const unsigned v1 = static_cast<unsigned char>(kBase64Values.value[static_cast<unsigned char>(p[1])]);
+                const unsigned v2 = static_cast<unsigned char>(kBase64Values.value[static_cast<unsigned char>(p[2])]);
+                const unsigned v3 = static_cast<unsigned char>(kBase64Values.value[static_cast<unsigned char>(p[3])]);
+                if (((v0 | v1 | v2 | v3) & ~63u) != 0)
+                    break; // a pad (64) or a byte outside the alphabet (255)
+                const unsigned bits = (v0 << 18) | (v1 << 12) | (v2 << 6) | v3;
+                out[0] = static_cast<char>(bits >> 16);
+                out[1] = static_cast<char>(bits >> 8);
+                out[2] = static_cast<char>(bits);
+                out += 3;
+                p += 4;
+            }
+            if (p == end)
+                break;
+        }
         const signed char v = kBase64Values.value[static_cast<unsigned char>(*p)];
         if (v < 0)
             continue; // line breaks, blanks and stray characters

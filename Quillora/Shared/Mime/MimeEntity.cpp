@@ -133,7 +133,7 @@ void CMimeEntity::WriteText(TextSink &sink) const
     for (const auto &field : m_header.GetFields())
         field.AppendLineTo(out);
     out.push_back('\n');
-    sink.Append(m_body);
+    sink.Append(m_body.View());
 }
 
 bool CMimeEntity::Parse(std::string_view text)
@@ -151,24 +151,42 @@ void CMimeEntity::ParseEntityBody(std::string_view text, const HeaderBlockBounds
     std::string_view body = text.substr(bounds.bodyStart);
     while (!body.empty() && IsBodyTrailingSpace(body.back()))
         body.remove_suffix(1);
+    // A final quoted-printable soft break must stay whole: "=" keeps one line feed.
+    const bool softBreakAtEnd = !body.empty() && body.back() == '=';
     if (body.find('\r') == std::string_view::npos) {
+        // A body inside a loaded message's text refers to it. After a final "=" the
+        // line feed that the trimming took (or that ended the part's text before its
+        // delimiter) must follow in the loaded text, to be kept with it.
+        if (const SharedMessageText *source = MessageTextScope::SourceOf(body)) {
+            const char *const after = body.data() + body.size();
+            if (!softBreakAtEnd) {
+                m_body.Refer(*source, body);
+                return;
+            }
+            if (after < (*source)->data() + (*source)->size() && *after == '\n') {
+                m_body.Refer(*source, std::string_view(body.data(), body.size() + 1));
+                return;
+            }
+        }
         // Room for the line feed below at once: growing a string of a large attachment
         // (base64 ends in "=" as often as not) would copy it into one twice its size.
         std::string copy;
         copy.reserve(body.size() + 1);
         copy.assign(body);
-        m_body = std::move(copy);
+        if (softBreakAtEnd)
+            copy.push_back('\n');
+        m_body.Assign(std::move(copy));
     } else {
-        m_body = Platform::FromCrLf(body);
+        std::string copy = Platform::FromCrLf(body);
+        if (softBreakAtEnd)
+            copy.push_back('\n');
+        m_body.Assign(std::move(copy));
     }
-    // A final quoted-printable soft break must stay whole.
-    if (!m_body.empty() && m_body.back() == '=')
-        m_body.push_back('\n');
 }
 
 std::string CMimeEntity::GetBody() const
 {
-    return m_body;
+    return std::string(m_body.View());
 }
 
 void CMimeEntity::SetBody(std::string_view text)
@@ -178,17 +196,20 @@ void CMimeEntity::SetBody(std::string_view text)
 
 void CMimeEntity::SetEntityBody(std::string_view text)
 {
-    m_body = text.find('\r') == std::string_view::npos ? std::string(text) : Platform::FromCrLf(text);
+    if (text.find('\r') == std::string_view::npos)
+        m_body.Assign(text);
+    else
+        m_body.Assign(Platform::FromCrLf(text));
 }
 
 void CMimeEntity::AppendBody(std::string_view text)
 {
-    m_body.append(text);
+    m_body.Append(text);
 }
 
 void CMimeEntity::PrependBody(std::string_view text)
 {
-    m_body.insert(0, text);
+    m_body.Prepend(text);
 }
 
 std::string CMimeEntity::GetHeader(std::string_view name) const
@@ -304,10 +325,10 @@ std::string CMimeEntity::GetDecodedContent() const
 {
     const std::string encoding = Platform::FoldAscii(TrimBlanks(GetHeader("Content-Transfer-Encoding")));
     if (encoding == "quoted-printable")
-        return Platform::ToCrLf(QpDecodeText(m_body));
+        return Platform::ToCrLf(QpDecodeText(m_body.View()));
     if (encoding == "base64")
-        return Base64DecodeText(m_body);
-    return Platform::ToCrLf(m_body);
+        return Base64DecodeText(m_body.View());
+    return Platform::ToCrLf(m_body.View());
 }
 
 void CMimeEntity::SaveContentToFile(std::string_view path) const

@@ -1,10 +1,13 @@
 // CMimeEntity: one part of a message tree, with its header list and its body in message
-// form (still transfer-encoded, single line feeds). Text parts, multipart containers and
-// attachments derive from it; a part that is none of these (an inline picture without an
-// attachment disposition, say) is a plain CMimeEntity and keeps its body undecoded.
+// form (still transfer-encoded, single line feeds); a body read from a loaded message
+// refers to the message's text until it changes (BodyText.h). Text parts, multipart
+// containers and attachments derive from it; a part that is none of these (an inline
+// picture without an attachment disposition, say) is a plain CMimeEntity and keeps its
+// body undecoded.
 // Parts are always held through CSharedPointer<CMimeEntity>.
 #pragma once
 
+#include "Quillora/Shared/Mime/BodyText.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Mime/TextSink.h"
 #include "Quillora/Shared/Utility/SharedPointer.h"
@@ -77,16 +80,16 @@ public:
 
 protected:
     // The stored body, past any override of the body operations.
-    const std::string &EntityBody() const { return m_body; }
+    std::string_view EntityBody() const { return m_body.View(); }
     void SetEntityBody(std::string_view text);
-    void AppendEntityBody(std::string_view text) { m_body.append(text); }
+    void AppendEntityBody(std::string_view text) { m_body.Append(text); }
     // Reads the body of a text whose header block has been read.
     void ParseEntityBody(std::string_view text, const HeaderBlockBounds &bounds);
 
     CMimeHeader m_header;
 
 private:
-    std::string m_body;
+    BodyText m_body;
 };
 
 // Media type and subtype of a header list, as CMimeEntity gives them.

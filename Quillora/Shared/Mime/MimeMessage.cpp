@@ -43,14 +43,14 @@ CMimeMessage::CMimeMessage() : m_root(new CMimeText)
 
 CMimeMessage::CMimeMessage(const CMimeMessage &other) : m_path(other.m_path)
 {
-    Parse(other.ToString());
+    ParseOwnedText(other.ToString());
 }
 
 CMimeMessage &CMimeMessage::operator=(const CMimeMessage &other)
 {
     if (this == &other)
         return *this;
-    Parse(other.ToString());
+    ParseOwnedText(other.ToString());
     m_path = other.m_path;
     return *this;
 }
@@ -77,6 +77,13 @@ void CMimeMessage::Parse(std::string_view text)
     CollectAttachments(m_root, m_attachments);
 }
 
+void CMimeMessage::ParseOwnedText(std::string text)
+{
+    const SharedMessageText shared = std::make_shared<const std::string>(std::move(text));
+    MessageTextScope scope(shared);
+    Parse(*shared);
+}
+
 bool CMimeMessage::LoadFromFile(std::string_view path)
 {
     m_path.assign(path);
@@ -87,8 +94,17 @@ bool CMimeMessage::LoadFromFile(std::string_view path)
     }
     if (text.empty())
         return false;
-    Parse(text);
+    ParseOwnedText(std::move(text));
     return true;
+}
+
+std::string CMimeMessage::ToFileBytes() const
+{
+    if (m_root.IsEmpty())
+        return std::string();
+    // The file form has a CR more per line than the parsed text: room for lines of 16
+    // bytes on average, and attachments have lines of 72.
+    return MessageFileBytes([this](TextSink &sink) { m_root->WriteText(sink); }, m_textSizeHint + m_textSizeHint / 16);
 }
 
 bool CMimeMessage::SaveToFile(std::string_view path)

@@ -26,9 +26,15 @@ public:
 
     std::string ToString() const;
     void Parse(std::string_view text);
+    // The same for a text that the message keeps: the parts' bodies refer to it instead
+    // of holding copies of their own, until they are changed.
+    void ParseOwnedText(std::string text);
     // The path becomes the given one, also on failure. False when the file cannot be read
     // or is empty; the message then keeps its old content.
     bool LoadFromFile(std::string_view path);
+    // The bytes that SaveToFile writes (line ends CR LF), made in one pass over the
+    // parts; "" when there is no root.
+    std::string ToFileBytes() const;
     // Replaces the file in one step. False (last error set) when there is no root or the
     // file cannot be created; a failure while writing throws CVekException.
     bool SaveToFile(std::string_view path);

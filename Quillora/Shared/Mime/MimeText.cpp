@@ -117,7 +117,7 @@ bool CMimeText::AppendEncodedText(std::string_view addition)
     if (!IsUtf8CompatibleCharset(GetHeaderParameter(GetHeader("Content-Type"), "charset")))
         return false;
     const std::string encoding = Platform::FoldAscii(TrimText(GetHeader("Content-Transfer-Encoding")));
-    const std::string &stored = EntityBody();
+    const std::string_view stored = EntityBody();
     if (encoding == "quoted-printable") {
         // The stored text ends at a line end or a soft break, where a fresh encoder
         // continues exactly as the old one would.
@@ -126,7 +126,7 @@ bool CMimeText::AppendEncodedText(std::string_view addition)
         AppendEntityBody(QpEncodeText(addition));
     } else if (encoding == "7bit") {
         const size_t lastLineStart = stored.find_last_of("\r\n");
-        const size_t lastLine = lastLineStart == std::string::npos ? stored.size() : stored.size() - lastLineStart - 1;
+        const size_t lastLine = lastLineStart == std::string_view::npos ? stored.size() : stored.size() - lastLineStart - 1;
         const size_t firstLine = std::min(addition.find_first_of("\r\n"), addition.size());
         if (NeedsQuotedPrintable(addition) || lastLine + firstLine > kLongestSevenBitLine)
             return false;

@@ -57,11 +57,19 @@ void Base64EncodeBytes(const void *data, size_t size, std::string &appendTo)
 
 std::string Base64DecodeText(std::string_view text)
 {
-    // One call over the whole text: the output never exceeds three quarters of the input.
+    // The output never exceeds three quarters of the input, so it is reserved once; it
+    // is filled through the work buffer rather than made first as zeros and then
+    // overwritten, which would pass over a large attachment's memory twice.
     Base64Decoder decoder;
-    std::string result(text.size() / 4 * 3 + 3, '\0');
-    char *end = decoder.Code(result.data(), text.data(), text.data() + text.size());
-    end = decoder.Finish(end);
-    result.resize(static_cast<size_t>(end - result.data()));
+    std::string result;
+    result.reserve(text.size() / 4 * 3 + 3);
+    char buffer[1 << 14];
+    constexpr size_t kInputPiece = sizeof buffer / 3 * 4;
+    for (size_t offset = 0; offset < text.size(); offset += kInputPiece) {
+        const char *begin = text.data() + offset;
+        const char *end = decoder.Code(buffer, begin, begin + std::min(kInputPiece, text.size() - offset));
+        result.append(buffer, static_cast<size_t>(end - buffer));
+    }
+    result.append(buffer, static_cast<size_t>(decoder.Finish(buffer) - buffer));
     return result;
 }

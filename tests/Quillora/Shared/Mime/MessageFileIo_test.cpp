@@ -1,5 +1,5 @@
-// Message files: CR LF on disk and line feeds in memory, converted in place on reading
-// and through a fixed buffer on writing, with the same bytes as the whole-text forms.
+// Message files: CR LF on disk and line feeds in memory, converted through a fixed
+// buffer on reading and on writing, with the same bytes as the whole-text forms.
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"
@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,11 +29,8 @@ std::string LongText()
 TEST(MessageFileIo, ReadingTurnsCrLfIntoLineFeedsAndKeepsLoneCrs)
 {
     const std::string longBytes = Platform::ToCrLf(LongText());
-    const struct
-    {
-        std::string bytes;
-        std::string text;
-    } cases[] = {
+    // The file's bytes, and the text read from them.
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
         {"no line end", "no line end"},
         {"a\r\nb\r\n", "a\nb\n"},
@@ -41,12 +40,18 @@ TEST(MessageFileIo, ReadingTurnsCrLfIntoLineFeedsAndKeepsLoneCrs)
         {"\r", "\r"},
         {longBytes, Platform::FromCrLf(longBytes)},
     };
+    // A CR LF pair and a lone CR on every side of the read buffer's edge (64 KB).
+    for (size_t before = 65533; before <= 65537; ++before) {
+        cases.emplace_back(std::string(before, 'x') + "\r\ny", std::string(before, 'x') + "\ny");
+        cases.emplace_back(std::string(before, 'x') + "\rz\r", std::string(before, 'x') + "\rz\r");
+        cases.emplace_back(std::string(before, 'x') + "\r\r\nw", std::string(before, 'x') + "\r\nw");
+    }
     TempFolder folder;
-    for (const auto &c : cases) {
-        WriteBytes(folder.File("m.eml"), c.bytes);
+    for (const auto &[bytes, expected] : cases) {
+        WriteBytes(folder.File("m.eml"), bytes);
         std::string text = "old content";
         ASSERT_TRUE(ReadMessageFileText(folder.File("m.eml"), text));
-        EXPECT_EQ(text, c.text) << c.bytes.substr(0, 40);
+        EXPECT_EQ(text, expected) << bytes.size() << ": " << bytes.substr(0, 40);
     }
     std::string text;
     EXPECT_FALSE(ReadMessageFileText(folder.File("missing.eml"), text));

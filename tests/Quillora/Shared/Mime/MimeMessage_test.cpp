@@ -1,5 +1,6 @@
 // Messages: message files (CR LF on disk, replaced in one step), copies, root fields,
 // normal shape, and adding and removing attachments.
+#include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipart.h"
 #include "Quillora/Shared/Utility/AddressList.h"
@@ -30,6 +31,7 @@ TEST(CMimeMessage, FilesUseCrLfAndLoadTheSameMessage)
     EXPECT_EQ(bytes, "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"
                      "From: =?utf-8?Q?Ren=C3=A9?= <rene@example.com>\r\nTo: to@example.com\r\nSubject: Hello\r\n"
                      "\r\nline one\r\nline two\r\n\r\n");
+    EXPECT_EQ(message.ToFileBytes(), bytes);
     // No temporary file is left beside the message, and saving over it keeps the time
     // that stands for its creation.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
@@ -146,6 +148,63 @@ TEST(CMimeMessage, CopiesAreIndependentAndOneChildRootsAreReduced)
     assigned = source;
     assigned = assigned;
     EXPECT_EQ(assigned.ToString(), source.ToString());
+}
+
+// Every leaf's stored body and decoded content, in tree order.
+std::string LeafContents(const CMimeEntityPtr &part)
+{
+    if (const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get())) {
+        std::string all;
+        for (const auto &child : multipart->GetParts())
+            all += LeafContents(child);
+        return all;
+    }
+    return "[" + part->GetBody() + "|" + part->GetDecodedContent() + "]";
+}
+
+TEST(CMimeMessage, AKeptTextReadsAsACopiedOneAndPartsOutliveIt)
+{
+    const char *const texts[] = {
+        "Subject: plain\n\nbody\n\n\n",
+        "Content-Transfer-Encoding: quoted-printable\n\nsoft break at the end=\n",
+        "Content-Transfer-Encoding: quoted-printable\n\nsoft break, no line end=",
+        "Subject: lone cr\n\nbody\rwith cr\r\nand crlf=\r\n",
+        "Content-Type: multipart/mixed; boundary=b\n\npreamble\n--b\n"
+        "Content-Transfer-Encoding: quoted-printable\n\ncut before the delimiter=\n--b\n"
+        "Content-Type: application/pdf\nContent-Disposition: attachment; filename=a.pdf\n"
+        "Content-Transfer-Encoding: base64\n\nQUJDRA==\n--b\n"
+        "Content-Type: multipart/alternative; boundary=c\n\n--c\n\ninner plain\n--c\n"
+        "Content-Type: text/html\n\n<p>inner</p>\n--c--\n--b--\nepilogue\n",
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nunclosed=",
+        "Subject: no body",
+    };
+    for (const char *text : texts) {
+        CMimeMessage copied, kept;
+        copied.Parse(text);
+        kept.ParseOwnedText(text);
+        EXPECT_EQ(kept.ToString(), copied.ToString()) << text;
+        EXPECT_EQ(kept.ToFileBytes(), Platform::ToCrLf(copied.ToString())) << text;
+        EXPECT_EQ(DumpTree(kept.GetRoot()), DumpTree(copied.GetRoot())) << text;
+        EXPECT_EQ(LeafContents(kept.GetRoot()), LeafContents(copied.GetRoot())) << text;
+    }
+
+    // A part taken from a loaded message keeps its body when the message is gone, and a
+    // change to one part's body leaves the others and the kept text as they were.
+    CMimeEntityPtr attachment;
+    {
+        CMimeMessage message;
+        message.ParseOwnedText(texts[4]);
+        ASSERT_EQ(message.GetAttachmentCount(), 1u);
+        attachment = message.GetAttachment(0);
+        CMimeEntityPtr first = CMimeMessage::FindPart(message.GetRoot(), "text", "plain", false);
+        ASSERT_FALSE(first.IsEmpty());
+        first->SetBody("changed");
+        EXPECT_EQ(first->GetBody(), "changed");
+        EXPECT_EQ(attachment->GetDecodedContent(), "ABCD");
+        CMimeMessage copy(message);
+        EXPECT_EQ(copy.ToString(), message.ToString());
+    }
+    EXPECT_EQ(attachment->GetDecodedContent(), "ABCD");
 }
 
 TEST(CMimeMessage, FindPartPrefersDirectChildren)

@@ -1,6 +1,7 @@
 // Fuzz target for received mail: any bytes must load as a message, survive a save and a
 // second load, and answer every question asked of a received message, without a crash
-// or undefined behaviour.
+// or undefined behaviour. A message whose parts refer to the text it keeps (as a loaded
+// file's do) must read exactly as one whose parts copy it.
 #include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/EncodedWords.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,26 @@ void Visit(const CMimeEntityPtr &part, size_t &sink)
             Visit(child, sink);
 }
 
+// The same tree: kinds, shapes, leaf headers and bodies. Containers that reading makes
+// anew get boundaries of their own, so a container's boundary may differ.
+bool SameTree(const CMimeEntityPtr &a, const CMimeEntityPtr &b)
+{
+    const CMimeEntity &first = *a.Get(), &second = *b.Get();
+    if (typeid(first) != typeid(second))
+        return false;
+    const auto *left = dynamic_cast<const CMimeMultipart *>(a.Get());
+    const auto *right = dynamic_cast<const CMimeMultipart *>(b.Get());
+    if (left == nullptr)
+        return a->GetHeaderText() == b->GetHeaderText() && a->GetBody() == b->GetBody() &&
+               a->GetDecodedContent() == b->GetDecodedContent();
+    if (left->GetPartCount() != right->GetPartCount() || a->GetContentSubtype() != b->GetContentSubtype())
+        return false;
+    for (size_t i = 0; i < left->GetPartCount(); ++i)
+        if (!SameTree(left->GetPart(i), right->GetPart(i)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -111,6 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CMimeMessage again;
     again.Parse(message.ToString());
     Visit(again.GetRoot(), sink);
+
+    CMimeMessage kept;
+    kept.ParseOwnedText(text);
+    if (!SameTree(kept.GetRoot(), message.GetRoot()))
+        __builtin_trap();
+    Visit(kept.GetRoot(), sink);
 
     // Values taken from received mail are set on replies.
     CMimeMessage reply;

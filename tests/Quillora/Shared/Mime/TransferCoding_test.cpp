@@ -146,6 +146,13 @@ TEST(TransferCoding, RandomBytesRoundTripAndOneShotEqualsStreaming)
         EXPECT_EQ(CodeInPiecesOf(oneShot, bytes, bytes.size() + 1), base64) << size;
         Base64Encoder oddPieces;
         EXPECT_EQ(CodeInPiecesOf(oddPieces, bytes, 7), base64) << size;
+        Base64Decoder decodeOddPieces;
+        EXPECT_EQ(CodeInPiecesOf(decodeOddPieces, base64, 7), bytes) << size;
+        // Stray bytes anywhere in a group are skipped, wherever the groups stand.
+        std::string noisy;
+        for (size_t i = 0; i < base64.size(); ++i)
+            noisy.append(i % 13 == 5 ? " " : i % 17 == 3 ? "\n*" : "").push_back(base64[i]);
+        EXPECT_EQ(Base64DecodeText(noisy), bytes) << size;
 
         // Quoted-printable keeps every byte but a CR (line ends are its own business).
         std::string noCr = bytes;
