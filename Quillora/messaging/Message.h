@@ -73,4 +73,13 @@ public:
     // the transform leaves alone keeps every byte. A CException from the field walk comes
     // back as a CVekException with its text.
     bool TransformText(const TextTransform &transform);
+
+    // The message carries text that came in from outside (a forwarded or redirected
+    // received message): its placeholders are that text, not the user's, so the
+    // preparation leaves every field and text of it as it stands. Copies keep the mark.
+    void MarkAsReceivedText() { m_holdsReceivedText = true; }
+    bool HoldsReceivedText() const { return m_holdsReceivedText; }
+
+private:
+    bool m_holdsReceivedText = false;
 };

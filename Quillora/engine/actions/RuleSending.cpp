@@ -28,10 +28,13 @@ void RemoveEveryField(CMessage& message, const char* name) {
   while (message.GetRoot()->GetHeaderList().HasHeader(name)) message.RemoveHeader(name);
 }
 
-// The footer or header message's body, as HTML when it has an HTML part.
+// The footer or header message's body, as HTML when it has an HTML part. The copy is not
+// personalised when it is queued (it holds received text), so the rule's own text is
+// expanded here, with the fields of the message in hand, as the overrides are.
 void AddBodyOf(const CMessage& addition, CMessage& copy, bool inFront) {
-  const std::string body = addition.GetBody();
+  std::string body = addition.GetBody();
   const bool isHtml = !addition.IsPlainText();
+  ExpandDataFields(&body, isHtml);
   if (inFront)
     copy.PrependToBody(body, isHtml);
   else
@@ -124,6 +127,7 @@ bool ForwardMessage(const CMessage& received, CRule& rule, CMailingList& list, c
   const bool goOn = rule.GetStopProcessing() == 0;
   CMessage copy(received);
   RemoveOutsideControlHeaders(copy);
+  copy.MarkAsReceivedText();
   MarkRuleOutput(copy, rule, list);
   if (ReadIntSettingByKey(kForwardClearCopiesSetting) != 0) {
     RemoveEveryField(copy, "CC");

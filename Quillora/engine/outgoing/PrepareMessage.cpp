@@ -128,7 +128,8 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
   SetLiteralDataField("Date", localDate, false);
   SetLiteralDataField("Time", localTime, false);
   const auto addressCounts = CountAddresses(message);
-  ExpandMessageDataFields(&message);
+  // Received text is sent as it came: a "$(...)" an outside sender wrote is no field of ours.
+  if (!message.HoldsReceivedText()) ExpandMessageDataFields(&message);
   WriteEventLog(LOG_DEBUG, "Ultimate Reply-To: " + message.GetReplyTo());
 
   const std::string refusal = CheckAddresses(message, addressCounts);

@@ -10,6 +10,9 @@
 // - Expansion may not add an address: when the address headers (To, CC, BCC, From,
 //   Reply-To) hold more items after it than before, or an address holds CR, LF, NUL, ",",
 //   ";", "<" or ">", or there is no recipient, the message is refused with an ERROR line.
+// - A message marked as holding received text (CMessage::MarkAsReceivedText: a forward or
+//   a redirect of received mail) is not personalised; its sender expanded what is the
+//   user's own in it (the rule's header and footer, the overrides) before.
 // - A recipient on the blocked list (letter case aside) is refused with a WARNING line.
 // A refusal writes nothing, raises nothing and leaves the data-field table as it was.
 #pragma once

@@ -365,6 +365,32 @@ TEST_F(RuleActionsTest, RuleMessageToProspectsCarriesEachProspectsCustomValues) 
   EXPECT_NE(LogText().find("Sending the message to subscribers."), std::string::npos);
 }
 
+TEST_F(RuleActionsTest, ForwardSendsTheReceivedTextAsItStandsAndExpandsTheRulesOwnText) {
+  CRule rule = MakeRule("Forward Unhandled", [](CRuleRecord& row) {
+    row.SetForward(1);
+    row.SetOverrideSubject(1);
+    row.SetSubjectTemplate("Fwd: $(Original-Subject) for $(Secret)");
+    row.SetAddFooter(1);
+    row.SetAddHeader(1);
+  });
+  rule.GetForwardAddresses().push_back("boss@example.com");
+  rule.GetHeader().Parse("From: x@example.com\nContent-Type: text/plain\n\nFrom $(Name):\n");
+  rule.GetFooter().Parse("From: x@example.com\nContent-Type: text/plain\n\n-- $(Secret)\n");
+  CMessage received;
+  received.Parse("From: \"Joe $(Secret)\" <joe@example.org>\nSubject: Cost $(Secret)\n"
+                 "Content-Type: text/plain\n\nRun echo $(date) for $(Secret).\n");
+  SetSenderDataFieldsOf(received, *list_);
+  // A field of the user's own, which only the rule's text may name.
+  SetDataField("Secret", "s3cret", false);
+  int abortFlag = 0;
+  ASSERT_TRUE(RunRuleActions(received, rule, *list_, queue_, trash_, abortFlag));
+  CMessage copy;
+  copy.Parse(OnlyQueued());
+  EXPECT_EQ(copy.GetSubject(), "Fwd: Cost $(Secret) for s3cret");
+  EXPECT_EQ(copy.GetFrom(), "\"Joe $(Secret)\" <joe@example.org>");
+  EXPECT_EQ(TrimText(copy.GetPlainText()), "From Joe $(Secret):\nRun echo $(date) for $(Secret).\n-- s3cret");
+}
+
 // Takes about 15 seconds: the add waits 10 and the remove 5 for the held mutex.
 TEST_F(RuleActionsTest, ProspectsHeldByAnotherThreadAbortTheMessage) {
   AddProspect(*list_, "joe@example.org");
