@@ -74,9 +74,13 @@ public:
     // back as a CVekException with its text.
     bool TransformText(const TextTransform &transform);
 
+    // Only the first text/plain and the first text/html body, as TransformText does them.
+    bool TransformTexts(const TextTransform &transform);
+
     // The message carries text that came in from outside (a forwarded or redirected
-    // received message): its placeholders are that text, not the user's, so the
-    // preparation leaves every field and text of it as it stands. Copies keep the mark.
+    // received message): a placeholder in its root fields is that text, not the user's,
+    // so the preparation leaves them as they stand and personalises only the two texts.
+    // Copies keep the mark.
     void MarkAsReceivedText() { m_holdsReceivedText = true; }
     bool HoldsReceivedText() const { return m_holdsReceivedText; }
 

@@ -11,6 +11,7 @@
 #include "Quillora/engine/outgoing/AddressSafety.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/Distribution.h"
+#include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/messaging/DataFieldNames.h"
 #include "Quillora/messaging/DataFields.h"
@@ -28,13 +29,10 @@ void RemoveEveryField(CMessage& message, const char* name) {
   while (message.GetRoot()->GetHeaderList().HasHeader(name)) message.RemoveHeader(name);
 }
 
-// The footer or header message's body, as HTML when it has an HTML part. The copy is not
-// personalised when it is queued (it holds received text), so the rule's own text is
-// expanded here, with the fields of the message in hand, as the overrides are.
+// The footer or header message's body, as HTML when it has an HTML part.
 void AddBodyOf(const CMessage& addition, CMessage& copy, bool inFront) {
-  std::string body = addition.GetBody();
+  const std::string body = addition.GetBody();
   const bool isHtml = !addition.IsPlainText();
-  ExpandDataFields(&body, isHtml);
   if (inFront)
     copy.PrependToBody(body, isHtml);
   else
@@ -127,7 +125,8 @@ bool ForwardMessage(const CMessage& received, CRule& rule, CMailingList& list, c
   const bool goOn = rule.GetStopProcessing() == 0;
   CMessage copy(received);
   RemoveOutsideControlHeaders(copy);
-  copy.MarkAsReceivedText();
+  // Before the header and footer: those are the user's and are personalised per copy.
+  KeepReceivedTextLiteral(copy);
   MarkRuleOutput(copy, rule, list);
   if (ReadIntSettingByKey(kForwardClearCopiesSetting) != 0) {
     RemoveEveryField(copy, "CC");
