@@ -140,6 +140,8 @@ TEST_F(RepliesTest, RedirectSendsTheMessageWithoutItsCopiesOrOutsideControlHeade
   EXPECT_EQ(PythonLine(reading, "Defects"), "");
   // The redirect works on the message itself: the rules that follow see it redirected.
   EXPECT_EQ(received.GetToEmail(), "postmaster@example.com");
+  // The rule loop writes the redirect's line; a second one here would double it.
+  EXPECT_EQ(LogText().find("Redirecting the message to"), std::string::npos);
 }
 
 TEST_F(RepliesTest, RedirectSendsWhatTheOutsideSenderWroteAsItStands) {
