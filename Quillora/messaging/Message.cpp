@@ -166,6 +166,13 @@ bool CMessage::TransformText(const TextTransform &transform)
     } catch (const CException &e) {
         ThrowVekException(e.GetErrorMessage(), 0);
     }
+    return TransformTexts(transform);
+}
+
+bool CMessage::TransformTexts(const TextTransform &transform)
+{
+    if (m_root.IsEmpty())
+        return true;
     TransformFirstText(m_root, "plain", transform);
     TransformFirstText(m_root, "html", transform);
     return true;

@@ -73,4 +73,17 @@ public:
     // the transform leaves alone keeps every byte. A CException from the field walk comes
     // back as a CVekException with its text.
     bool TransformText(const TextTransform &transform);
+
+    // Only the first text/plain and the first text/html body, as TransformText does them.
+    bool TransformTexts(const TextTransform &transform);
+
+    // The message carries text that came in from outside (a forwarded or redirected
+    // received message): a placeholder in its root fields is that text, not the user's,
+    // so the preparation leaves them as they stand and personalises only the two texts.
+    // Copies keep the mark.
+    void MarkAsReceivedText() { m_holdsReceivedText = true; }
+    bool HoldsReceivedText() const { return m_holdsReceivedText; }
+
+private:
+    bool m_holdsReceivedText = false;
 };

@@ -11,6 +11,7 @@
 #include "Quillora/engine/outgoing/AddressSafety.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/Distribution.h"
+#include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/messaging/DataFieldNames.h"
 #include "Quillora/messaging/DataFields.h"
@@ -124,6 +125,8 @@ bool ForwardMessage(const CMessage& received, CRule& rule, CMailingList& list, c
   const bool goOn = rule.GetStopProcessing() == 0;
   CMessage copy(received);
   RemoveOutsideControlHeaders(copy);
+  // Before the header and footer: those are the user's and are personalised per copy.
+  KeepReceivedTextLiteral(copy);
   MarkRuleOutput(copy, rule, list);
   if (ReadIntSettingByKey(kForwardClearCopiesSetting) != 0) {
     RemoveEveryField(copy, "CC");

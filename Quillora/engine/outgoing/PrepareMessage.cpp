@@ -3,6 +3,7 @@
 
 #include <array>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "Quillora/Shared/Utility/EventLog.h"
@@ -75,12 +76,43 @@ std::string CheckAddresses(const CMessage& message, const std::array<int, kAddre
   return {};
 }
 
+// The escape of a received "$(": the field of the empty name, always empty here, stands
+// between "$" and "(", so the one expansion pass gives the two characters back and never
+// sees a placeholder in what the sender wrote.
+constexpr std::string_view kReceivedOpen = "$(";
+constexpr std::string_view kEscapedReceivedOpen = "$$()(";
+
+void EscapeReceivedOpenings(std::string& text) {
+  if (text.find(kReceivedOpen) == std::string::npos) return;
+  std::string escaped;
+  size_t from = 0;
+  for (size_t at = text.find(kReceivedOpen); at != std::string::npos; at = text.find(kReceivedOpen, from)) {
+    escaped.append(text, from, at - from).append(kEscapedReceivedOpen);
+    from = at + kReceivedOpen.size();
+  }
+  escaped.append(text, from, std::string::npos);
+  text = std::move(escaped);
+}
+
+// A message that holds received text: its root fields stay as they are (what the engine
+// set there was expanded when it was set); its two texts are personalised, the rule's
+// header and footer in them, while the sender's escaped "$(" come back as they were.
+void ExpandAroundReceivedText(CMessage& message) {
+  SetLiteralDataField("", "", false);
+  message.TransformTexts(ExpandDataFieldsCallback);
+}
+
 bool IsBlockedRecipient(const std::string& address) {
   Engine::CBlockedAddresses blocked;
   return blocked.Open().IsBlocked(address);
 }
 
 }  // namespace
+
+void KeepReceivedTextLiteral(CMessage& message) {
+  message.MarkAsReceivedText();
+  message.TransformTexts([](std::string& text, bool) { EscapeReceivedOpenings(text); });
+}
 
 void SetSentMessageSigner(SentMessageSigner signer) { Signer() = signer ? std::move(signer) : StoreSigner(); }
 
@@ -128,7 +160,10 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
   SetLiteralDataField("Date", localDate, false);
   SetLiteralDataField("Time", localTime, false);
   const auto addressCounts = CountAddresses(message);
-  ExpandMessageDataFields(&message);
+  if (message.HoldsReceivedText())
+    ExpandAroundReceivedText(message);
+  else
+    ExpandMessageDataFields(&message);
   WriteEventLog(LOG_DEBUG, "Ultimate Reply-To: " + message.GetReplyTo());
 
   const std::string refusal = CheckAddresses(message, addressCounts);

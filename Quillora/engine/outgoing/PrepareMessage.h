@@ -10,6 +10,11 @@
 // - Expansion may not add an address: when the address headers (To, CC, BCC, From,
 //   Reply-To) hold more items after it than before, or an address holds CR, LF, NUL, ",",
 //   ";", "<" or ">", or there is no recipient, the message is refused with an ERROR line.
+// - A message that holds received text (a forward or a redirect, KeepReceivedTextLiteral)
+//   keeps every "$(...)" of the outside sender as it stands: its root fields are not
+//   expanded (the overrides set there were expanded when they were set), and in its two
+//   texts only what was added after KeepReceivedTextLiteral (a rule's header and footer)
+//   is personalised.
 // - A recipient on the blocked list (letter case aside) is refused with a WARNING line.
 // A refusal writes nothing, raises nothing and leaves the data-field table as it was.
 #pragma once
@@ -24,6 +29,11 @@ class CMessage;
 // its place, and an empty one brings the store's back.
 using SentMessageSigner = std::function<void(CMessage&)>;
 void SetSentMessageSigner(SentMessageSigner signer);
+
+// Marks the message as holding received text and escapes each "$(" of its first plain and
+// HTML texts, which the preparation gives back as they were. Text added to them afterwards
+// is personalised when the message is prepared.
+void KeepReceivedTextLiteral(CMessage& message);
 
 // The message is changed in place. Failures other than the refusals raise CVekException;
 // the data-field scope opened here is closed on every way out.

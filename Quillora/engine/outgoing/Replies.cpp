@@ -123,8 +123,8 @@ bool SendReply(const CMessage& incoming, const CMessage& response, CMailingList&
 }
 
 void RedirectLoopingMessage(CMessage& received, const std::string& address, const std::string& queueFolder) {
-  WriteEventLog(LOG_INFO, "Redirecting the message to " + address + ".\n");
   RemoveOutsideControlHeaders(received);
+  KeepReceivedTextLiteral(received);
   // Every field of each name: a message may carry a name twice.
   for (const char* copies : {"CC", "BCC"})
     while (received.GetRoot()->GetHeaderList().HasHeader(copies)) received.RemoveHeader(copies);

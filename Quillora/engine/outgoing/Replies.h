@@ -31,5 +31,6 @@ bool IsAutomaticReplyAllowed(const CMimeMessage& incoming);
 bool SendReply(const CMessage& incoming, const CMessage& response, CMailingList& list, const std::string& sourceHint,
                const std::string& queueFolder);
 // The received message itself goes to the redirect address, without its CC and BCC and
-// without the control headers it came with; its changes stay on it.
+// without the control headers it came with; its changes stay on it. The rule loop, which
+// decides on the redirect, writes its log line.
 void RedirectLoopingMessage(CMessage& received, const std::string& address, const std::string& queueFolder);

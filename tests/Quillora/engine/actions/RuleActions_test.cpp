@@ -5,6 +5,7 @@
 #include "Quillora/engine/actions/RuleActions.h"
 
 #include <ctime>
+#include <map>
 
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/outgoing/ListDataFields.h"
@@ -363,6 +364,46 @@ TEST_F(RuleActionsTest, RuleMessageToProspectsCarriesEachProspectsCustomValues) 
   EXPECT_EQ(copy.GetSubject(), "For Acme");
   EXPECT_EQ(copy.GetHeader(kSourceHintHeader), "Announce");
   EXPECT_NE(LogText().find("Sending the message to subscribers."), std::string::npos);
+}
+
+TEST_F(RuleActionsTest, ForwardSendsTheReceivedTextAsItStandsAndPersonalisesTheRulesOwnText) {
+  list_->GetMemberCustomFields()->SetFieldName(0, "Company");
+  {
+    std::unique_ptr<CMembers> members = list_->GetMembers();
+    members->GetAt(members->Add("ann@example.org", "Ann Lee")).SetCustomFieldValue(0, "Acme");
+  }
+  CRule rule = MakeRule("Forward Unhandled", [](CRuleRecord& row) {
+    row.SetForward(1);
+    row.SetForwardToActiveProspects(1);
+    row.SetOverrideSubject(1);
+    row.SetSubjectTemplate("Fwd: $(Original-Subject) for $(Secret)");
+    row.SetAddFooter(1);
+    row.SetAddHeader(1);
+  });
+  rule.GetForwardAddresses().push_back("boss@example.com");
+  rule.GetHeader().Parse("From: x@example.com\nContent-Type: text/plain\n\nTo $(Email):\n");
+  rule.GetFooter().Parse("From: x@example.com\nContent-Type: text/plain\n\n-- $(Secret) $(Company)\n");
+  CMessage received;
+  received.Parse("From: \"Joe $(Secret)\" <joe@example.org>\nSubject: Cost $(Secret)\n"
+                 "Content-Type: text/plain\n\nRun echo $(date) for $(Secret), $$(x).\n");
+  SetSenderDataFieldsOf(received, *list_);
+  // A field of the user's own, which only the rule's text may name.
+  SetDataField("Secret", "s3cret", false);
+  int abortFlag = 0;
+  ASSERT_TRUE(RunRuleActions(received, rule, *list_, queue_, trash_, abortFlag));
+  std::map<std::string, std::string> bodies;
+  for (const auto& file : Queued()) {
+    CMessage copy;
+    copy.Parse(ReadText(file));
+    EXPECT_EQ(copy.GetSubject(), "Fwd: Cost $(Secret) for s3cret");
+    EXPECT_EQ(copy.GetFrom(), "\"Joe $(Secret)\" <joe@example.org>");
+    bodies[copy.GetToEmail()] = TrimText(copy.GetPlainText());
+  }
+  // The header and footer for each copy's own recipient; the sender's text untouched.
+  EXPECT_EQ(bodies, (std::map<std::string, std::string>{
+                        {"boss@example.com", "To boss@example.com:\nRun echo $(date) for $(Secret), $$(x).\n-- s3cret"},
+                        {"ann@example.org",
+                         "To ann@example.org:\nRun echo $(date) for $(Secret), $$(x).\n-- s3cret Acme"}}));
 }
 
 // Takes about 15 seconds: the add waits 10 and the remove 5 for the held mutex.

@@ -3,6 +3,7 @@
 // back cleanly in Python's email package.
 #include "Quillora/engine/outgoing/Replies.h"
 
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/SenderAddress.h"
 #include "Quillora/messaging/DataFieldSetters.h"
@@ -139,6 +140,21 @@ TEST_F(RepliesTest, RedirectSendsTheMessageWithoutItsCopiesOrOutsideControlHeade
   EXPECT_EQ(PythonLine(reading, "Defects"), "");
   // The redirect works on the message itself: the rules that follow see it redirected.
   EXPECT_EQ(received.GetToEmail(), "postmaster@example.com");
+  // The rule loop writes the redirect's line; a second one here would double it.
+  EXPECT_EQ(LogText().find("Redirecting the message to"), std::string::npos);
+}
+
+TEST_F(RepliesTest, RedirectSendsWhatTheOutsideSenderWroteAsItStands) {
+  // A field of the user's own that a "$(...)" of the sender must not reach.
+  SetDataField("Secret", "s3cret", false);
+  CMessage received;
+  received.Parse("From: loop@example.org\nTo: inbox@example.com\nSubject: Cost $(Secret)\n"
+                 "Content-Type: text/plain\n\nRun echo $(date) for $(Secret).\n");
+  RedirectLoopingMessage(received, "postmaster@example.com", queue_);
+  CMessage queued;
+  queued.Parse(OnlyQueued());
+  EXPECT_EQ(queued.GetSubject(), "Cost $(Secret)");
+  EXPECT_EQ(TrimText(queued.GetPlainText()), "Run echo $(date) for $(Secret).");
 }
 
 }  // namespace
