@@ -44,14 +44,16 @@ public:
     CKeys(CSTable& table, int keyColumn, CFileMapping* mapping) : m_table(table), m_keyColumn(keyColumn)
     {
         const CSTableColumn* column = table.GetColumnLayout(keyColumn);
-        if (!mapping || !column || column->type != kColumnText)
+        if (!column || column->type != kColumnText)
+            return;
+        m_recordSize = static_cast<size_t>(table.GetRecordSize());
+        m_offset = static_cast<size_t>(column->offset);
+        m_width = static_cast<size_t>(column->width);
+        if (!mapping)
             return;
         m_view.emplace(*mapping);
         m_data = m_view->Data();
         m_length = m_view->Length();
-        m_recordSize = static_cast<size_t>(table.GetRecordSize());
-        m_offset = static_cast<size_t>(column->offset);
-        m_width = static_cast<size_t>(column->width);
     }
 
     std::string Key(int record)
@@ -59,6 +61,14 @@ public:
         if (const uint8_t* bytes = Record(record)) {
             const char* text = reinterpret_cast<const char*>(bytes + m_offset);
             return std::string(text, strnlen(text, m_width));
+        }
+        // Without a mapping a text key is read alone (a search probes many records and
+        // needs nothing else of them); a record the file does not hold whole is the
+        // table's to answer.
+        if (m_width > 0) {
+            m_text.resize(m_width);
+            if (m_table.ReadRecordBytes(record, static_cast<int>(m_offset), m_text.data(), m_width))
+                return std::string(m_text.data(), strnlen(m_text.data(), m_width));
         }
         return ReadKey(m_table, m_keyColumn, record);
     }
@@ -88,6 +98,7 @@ private:
     size_t m_recordSize = 0;
     size_t m_offset = 0;
     size_t m_width = 0;
+    std::string m_text;  // a key read alone
 };
 
 int32_t EntryAt(const uint8_t* view, int i)
@@ -148,16 +159,15 @@ int LowerBoundOf(CKeys& keys, IndexKeyLess less, int count, const std::string& k
     return low;
 }
 
-// The walk from the lower bound: equal keys are collected (when their record is live);
-// the first differing entry is passed over and the second ends the walk. Two walked keys
-// out of order are damage.
+// The walk from the lower bound first: equal keys are collected (when their record is
+// live); the first differing entry is passed over and the second ends the walk. Two
+// walked keys out of order are damage.
 template <class Entries>
-void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
+void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at, int first,
                     std::vector<int>& records)
 {
     bool differingSeen = false;
     std::string previous;
-    const int first = LowerBoundOf(keys, less, count, key, at);
     for (int i = first; i < count; ++i) {
         const int record = at(i);
         std::string recordKey = keys.Key(record);
@@ -192,6 +202,46 @@ int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at
         if (at(i) == record)
             return i;
     return -1;
+}
+
+// The lower bound of key among the entries of the index file, with the keys that earlier
+// searches met at their first probes (memo, see SortedIndex.h). A kept key serves only
+// while the same record stands at its position, and the place found is checked with the
+// keys on both sides of it, read afresh: a kept key that went stale behind this object
+// (another object or process changed the file) costs a search without them, never a
+// wrong place.
+template <class Entries>
+int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
+                       CSearchMemo& memo)
+{
+    if (memo.count != count) {
+        memo.keys.clear();
+        memo.count = count;
+    }
+    int low = 0;
+    int high = count;
+    for (int probe = 0; low < high; ++probe) {
+        const int middle = low + (high - low) / 2;
+        const int32_t record = at(middle);
+        bool below;
+        if (probe >= CSearchMemo::kProbes) {
+            below = less(keys.Key(record), key);
+        } else {
+            auto kept = memo.keys.find(middle);
+            if (kept == memo.keys.end() || kept->second.first != record)
+                kept = memo.keys.insert_or_assign(middle, std::make_pair(record, keys.Key(record))).first;
+            below = less(kept->second.second, key);
+        }
+        if (below)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const bool right = (low == 0 || less(keys.Key(at(low - 1)), key)) && (low == count || !less(keys.Key(at(low)), key));
+    if (right)
+        return low;
+    memo.keys.clear();
+    return LowerBoundOf(keys, less, count, key, at);
 }
 
 // Every record's key and status, read in one pass over the table.
@@ -572,7 +622,9 @@ void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records, C
         [&](bool) {
             records.resize(before);
             CKeys keys(table, m_keyColumn, m_tableKeys.get());
-            CollectMatches(keys, m_less, static_cast<int>(m_entries.size()), key, Entries(table), records);
+            const int count = static_cast<int>(m_entries.size());
+            const std::function<int32_t(int)> at = Entries(table);
+            CollectMatches(keys, m_less, count, key, at, LowerBoundOf(keys, m_less, count, key, at), records);
         },
         [this] { Rebuild(); });
 }
@@ -606,8 +658,7 @@ CSSIndexCore::CSSIndexCore(const CSharedPointer<CSTable>& table, const std::stri
       m_less(less),
       m_keyColumn(keyColumn),
       m_registered(stayRegistered),
-      m_mapping(CFileMapping::Of(path, CFileMapping::Use::Index)),
-      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys))
+      m_mapping(CFileMapping::Of(path, CFileMapping::Use::Index))
 {
     if (m_registered)
         RegisterValidation(this);
@@ -677,9 +728,9 @@ void CSSIndexCore::InsertOnFile(int record)
     if (count > 0) {
         const CFileMapping::CView view(*m_mapping);
         if (const uint8_t* data = view.Data()) {
-            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+            CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
             const int mapped = view.Count();
-            const int found = LowerBoundOf(keys, m_less, mapped, keys.Key(record), MappedEntries(data));
+            const int found = LowerBoundWithMemo(keys, m_less, mapped, keys.Key(record), MappedEntries(data), m_memo);
             if (found < mapped)
                 position = found;
         }
@@ -736,6 +787,8 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
         return;
     }
     VerifyIfUntrusted();
+    // The record's key changes: a kept key of it would go stale in place.
+    m_memo.keys.clear();
     bool written = false;
     RunRepaired(
         [&](bool rebuilt) {
@@ -746,7 +799,7 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
             if (!isNew) {
                 const CFileMapping::CView view(*m_mapping);
                 if (const uint8_t* data = view.Data()) {
-                    CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+                    CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
                     from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data));
                 }
             }
@@ -764,7 +817,7 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
                 throw CDamagedIndex{};  // changed under the key's write: cannot be
             // Its new place among the other entries, as if it had been taken out first.
             const std::function<int32_t(int)> entries = MappedEntries(data);
-            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+            CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
             const int to = LowerBoundOf(keys, m_less, count - 1, keys.Key(record),
                                         [&](int i) { return entries(i < from ? i : i + 1); });
             // One move of the entries between the two places, by one entry.
@@ -796,7 +849,7 @@ void CSSIndexCore::RemoveOnFile(int record)
         if (!data)
             return;
         count = view.Count();
-        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+        CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
         const int i = PositionOf(keys, m_less, count, record, MappedEntries(data));
         if (i >= 0) {
             std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
@@ -821,8 +874,11 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
             records.resize(before);
             const CFileMapping::CView view(*m_mapping);
             if (const uint8_t* data = view.Data()) {
-                CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
-                CollectMatches(keys, m_less, view.Count(), key, MappedEntries(data), records);
+                CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
+                const int count = view.Count();
+                const std::function<int32_t(int)> at = MappedEntries(data);
+                CollectMatches(keys, m_less, count, key, at, LowerBoundWithMemo(keys, m_less, count, key, at, m_memo),
+                               records);
             }
         },
         [this] { Verify(); });

@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -216,6 +217,65 @@ TEST(SortedIndex, KeyChangesMoveTheEntryAndEveryObjectOnTheFileSeesThem)
         EXPECT_EQ(Find(*other.GetIndex().Get(), c.key), std::vector<int>{c.record}) << c.key;
     }
     EXPECT_TRUE(other.GetIndex()->Verify());
+}
+
+// An index object keeps the keys its searches met; another object that changes the file
+// behind it (as another process would) must never make it answer wrongly.
+TEST(SortedIndex, KeysKeptFromEarlierSearchesNeverAnswerForAChangedFile)
+{
+    CTestFolder folder;
+    const std::string path = folder / "M.DAT";
+    CKeyTable<CExactIndex> searcher(path, false);
+    CKeyTable<CExactIndex> changer(path, false);
+    std::map<int, std::string> keys;  // live record -> key
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%04d", static_cast<int>(random() % 5000) * 2);
+        const int record = changer.Add();
+        changer.GetAt(record).SetKey(1, key);
+        keys[record] = key;
+    }
+    auto expectEveryKeyFound = [&](const char* step, const std::string& gone) {
+        std::map<std::string, std::vector<int>> wanted;
+        for (const auto& [record, key] : keys)
+            wanted[key].insert(wanted[key].begin(), record);  // equal keys newest first
+        for (const auto& [key, records] : wanted)
+            ASSERT_EQ(Find(*searcher.GetIndex().Get(), key), records) << step << ": " << key;
+        if (!wanted.count(gone)) {
+            EXPECT_TRUE(Find(*searcher.GetIndex().Get(), gone).empty()) << step << ": " << gone;
+        }
+    };
+    expectEveryKeyFound("before any change", "k0001");
+    struct Change {
+        const char* step;
+        std::function<std::string()> make;  // answers a key that may be gone now
+    };
+    auto rekey = [&](int record, const std::string& key) {
+        const std::string old = keys[record];
+        changer.GetAt(record).SetKey(1, key);
+        keys[record] = key;
+        return old;
+    };
+    const Change changes[] = {
+        {"a key changed where its entry stays", [&] { return rekey(10, keys[10] + "x"); }},
+        {"a key moved to the end", [&] { return rekey(20, "z"); }},
+        {"a key moved to the front", [&] { return rekey(30, "a"); }},
+        {"one row gone and one added: the same number of entries",
+         [&] {
+             const std::string old = keys[40];
+             changer.GetAt(40).DeleteIndexed();
+             keys.erase(40);
+             const int record = changer.Add();
+             changer.GetAt(record).SetKey(1, "k5000");
+             keys[record] = "k5000";
+             return old;
+         }},
+    };
+    for (const Change& change : changes) {
+        const std::string gone = change.make();
+        expectEveryKeyFound(change.step, gone);
+    }
 }
 
 TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
