@@ -185,25 +185,6 @@ void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string
     }
 }
 
-// The position of record among the entries, or -1: first among the entries that carry
-// its key (a binary search), then, for an entry that stands elsewhere (its key was
-// changed behind the index), by looking at every entry.
-template <class Entries>
-int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at)
-{
-    const std::string key = keys.Key(record);
-    for (int i = LowerBoundOf(keys, less, count, key, at); i < count; ++i) {
-        if (at(i) == record)
-            return i;
-        if (!IndexKeysEqual(less, keys.Key(at(i)), key))
-            break;
-    }
-    for (int i = 0; i < count; ++i)
-        if (at(i) == record)
-            return i;
-    return -1;
-}
-
 // The lower bound of key among the entries of the index file, with the keys that earlier
 // searches met at their first probes (memo, see SortedIndex.h). A kept key serves only
 // while the same record stands at its position, and the place found is checked with the
@@ -242,6 +223,25 @@ int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::str
         return low;
     memo.keys.clear();
     return LowerBoundOf(keys, less, count, key, at);
+}
+
+// The position of record among the entries, or -1: first among the entries that carry
+// its key (a binary search), then, for an entry that stands elsewhere (its key was
+// changed behind the index), by looking at every entry.
+template <class Entries>
+int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at, CSearchMemo& memo)
+{
+    const std::string key = keys.Key(record);
+    for (int i = LowerBoundWithMemo(keys, less, count, key, at, memo); i < count; ++i) {
+        if (at(i) == record)
+            return i;
+        if (!IndexKeysEqual(less, keys.Key(at(i)), key))
+            break;
+    }
+    for (int i = 0; i < count; ++i)
+        if (at(i) == record)
+            return i;
+    return -1;
 }
 
 // Every record's key and status, read in one pass over the table.
@@ -787,8 +787,6 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
         return;
     }
     VerifyIfUntrusted();
-    // The record's key changes: a kept key of it would go stale in place.
-    m_memo.keys.clear();
     bool written = false;
     RunRepaired(
         [&](bool rebuilt) {
@@ -800,9 +798,11 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
                 const CFileMapping::CView view(*m_mapping);
                 if (const uint8_t* data = view.Data()) {
                     CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
-                    from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data));
+                    from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data), m_memo);
                 }
             }
+            // The record's key changes: a kept key of it would go stale in place.
+            m_memo.keys.clear();
             writeKey();
             written = true;
             if (from < 0) {
@@ -850,7 +850,7 @@ void CSSIndexCore::RemoveOnFile(int record)
             return;
         count = view.Count();
         CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
-        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data));
+        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data), m_memo);
         if (i >= 0) {
             std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
