@@ -1,8 +1,8 @@
 // The mapping of a store file, one per file in the process, kept while any object that
 // uses it exists, so that an operation takes the view and lets it go again without
 // mapping and unmapping the file each time (which costs far more than a search itself).
-// An index maps its ".IDX" file for its entries; its in-memory form maps the table's file
-// to read keys without a system call per key during bulk work.
+// An index maps its ".IDX" file for its entries, and its table's file to read keys
+// without a system call per key (a large table's only during bulk work).
 //
 // The file is mapped with room to grow (a mapping may reach past the end of its file, and
 // pages that the file grows into are the file's own); the view is renewed only when the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -36,12 +37,23 @@ bool IsLive(CSTable& table, int record)
     return !table.IsDeleted();
 }
 
+// The largest table whose keys a search on file reads through the mapping. Its pages are
+// touched by a few hundred searches and stay mapped, so a key costs no system call. In a
+// larger table a search's deep probes land on pages not touched before, and the first
+// touch of a page of a mapping (a fault, and on a virtual machine the host's own page
+// tables too) costs several times a read call: at a million rows (1 GB) a look-up that
+// read every key through the mapping took 50-140 us at the median and 0.6-3 ms at the
+// 99th percentile, one that read them through read calls 60 / 100-140 us.
+constexpr size_t kMappedKeysTableBytes = 32u << 20;
+
 // The keys and status bytes of a table's records, read through the table file's mapping
 // while there is one (no system call per key), else through the table. The validation
 // guard is the caller's: every operation reads the record count through the table first.
 class CKeys {
 public:
-    CKeys(CSTable& table, int keyColumn, CFileMapping* mapping) : m_table(table), m_keyColumn(keyColumn)
+    // mappedUpTo: a table file longer than this is read through the table.
+    CKeys(CSTable& table, int keyColumn, CFileMapping* mapping, size_t mappedUpTo = SIZE_MAX)
+        : m_table(table), m_keyColumn(keyColumn)
     {
         const CSTableColumn* column = table.GetColumnLayout(keyColumn);
         if (!column || column->type != kColumnText)
@@ -52,6 +64,10 @@ public:
         if (!mapping)
             return;
         m_view.emplace(*mapping);
+        if (m_view->Length() > mappedUpTo) {
+            m_view.reset();
+            return;
+        }
         m_data = m_view->Data();
         m_length = m_view->Length();
     }
@@ -658,7 +674,8 @@ CSSIndexCore::CSSIndexCore(const CSharedPointer<CSTable>& table, const std::stri
       m_less(less),
       m_keyColumn(keyColumn),
       m_registered(stayRegistered),
-      m_mapping(CFileMapping::Of(path, CFileMapping::Use::Index))
+      m_mapping(CFileMapping::Of(path, CFileMapping::Use::Index)),
+      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys))
 {
     if (m_registered)
         RegisterValidation(this);
@@ -728,7 +745,7 @@ void CSSIndexCore::InsertOnFile(int record)
     if (count > 0) {
         const CFileMapping::CView view(*m_mapping);
         if (const uint8_t* data = view.Data()) {
-            CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
             const int mapped = view.Count();
             const int found = LowerBoundWithMemo(keys, m_less, mapped, keys.Key(record), MappedEntries(data), m_memo);
             if (found < mapped)
@@ -797,7 +814,7 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
             if (!isNew) {
                 const CFileMapping::CView view(*m_mapping);
                 if (const uint8_t* data = view.Data()) {
-                    CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
+                    CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
                     from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data), m_memo);
                 }
             }
@@ -817,7 +834,7 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
                 throw CDamagedIndex{};  // changed under the key's write: cannot be
             // Its new place among the other entries, as if it had been taken out first.
             const std::function<int32_t(int)> entries = MappedEntries(data);
-            CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
             const int to = LowerBoundOf(keys, m_less, count - 1, keys.Key(record),
                                         [&](int i) { return entries(i < from ? i : i + 1); });
             // One move of the entries between the two places, by one entry.
@@ -849,7 +866,7 @@ void CSSIndexCore::RemoveOnFile(int record)
         if (!data)
             return;
         count = view.Count();
-        CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
+        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
         const int i = PositionOf(keys, m_less, count, record, MappedEntries(data), m_memo);
         if (i >= 0) {
             std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
@@ -874,7 +891,7 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
             records.resize(before);
             const CFileMapping::CView view(*m_mapping);
             if (const uint8_t* data = view.Data()) {
-                CKeys keys(TableOf(m_table), m_keyColumn, nullptr);
+                CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
                 const int count = view.Count();
                 const std::function<int32_t(int)> at = MappedEntries(data);
                 CollectMatches(keys, m_less, count, key, at, LowerBoundWithMemo(keys, m_less, count, key, at, m_memo),

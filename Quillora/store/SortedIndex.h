@@ -5,10 +5,11 @@
 // ascending key order (equal keys newest first), no header. Every live record is listed;
 // lookups skip a deleted record that is still listed. A lookup is a binary search of the
 // file that reads only the keys it compares; the file stays mapped while any index object
-// on it exists (FileMapping.h). The keys are read through the table (a read call each):
-// a search's deep probes land on records all over the table, and the first touch of a
-// page of a large table's mapping costs several times a read call. Each index object
-// keeps the keys its searches met at their first probes (CSearchMemo).
+// on it exists (FileMapping.h). The keys of a small table are read through its mapping;
+// those of a large one through the table (a read call each): a search's deep probes land
+// on records all over the table, and the first touch of a page of a large mapping costs
+// several times a read call. Each index object keeps the keys its searches met at their
+// first probes (CSearchMemo).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
 // back once when released. There an insert or removal costs no move of the entries: new
@@ -162,7 +163,8 @@ private:
     IndexKeyLess m_less;
     int m_keyColumn;
     bool m_registered;
-    std::shared_ptr<CFileMapping> m_mapping;  // of the index file, kept while this object exists
+    std::shared_ptr<CFileMapping> m_mapping;    // of the index file, kept while this object exists
+    std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for the keys of a small table
     CSearchMemo m_memo;
     int m_newRecord = -1;
     std::shared_ptr<CSSIndexInMem> m_inMem;
