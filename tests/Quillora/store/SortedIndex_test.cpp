@@ -304,6 +304,61 @@ TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
     EXPECT_EQ(after[kCount], kCount - 1);
 }
 
+// A table past 32 MB has its keys read through read calls instead of its mapping: the
+// same answers, and a new row's key (still in memory) is read from there.
+const CSTableColumnDef kLargeRowColumns[] = {
+    {kColumnText, 8, 512, ""},
+    {kColumnText, 990, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+class CLargeRow : public CSSIndexedRecord<CExactIndex> {
+public:
+    using CSSIndexedRecord::CSSIndexedRecord;
+    static const CSTableColumnDef* GetColumns() { return kLargeRowColumns; }
+    void SetDefaults() { SetKey(1, "new"); }
+};
+
+TEST(SortedIndex, LargeTableReadsItsKeysThroughTheTableWithTheSameAnswers)
+{
+    CTestFolder folder;
+    const std::string path = folder / "G.DAT";
+    constexpr int kCount = 34000;  // 1001-byte records: 34 MB
+    constexpr size_t kRecord = 1001;
+    std::vector<uint8_t> records(static_cast<size_t>(kCount) * kRecord, 0);
+    std::vector<int32_t> entries(kCount);
+    for (int r = 0; r < kCount; ++r) {
+        uint8_t* record = &records[static_cast<size_t>(r) * kRecord];
+        record[0] = 'N';
+        std::snprintf(reinterpret_cast<char*>(record + 1), 9, "b%06d", r * 2);
+        entries[static_cast<size_t>(r)] = r;
+    }
+    WriteFileBytes(path, records);
+    WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
+    WriteEntries(path + ".IDX", entries);
+    CSSIndexedArray<CLargeRow, CExactIndex> table(path, false);
+    struct Case {
+        const char* key;
+        std::vector<int> records;
+    };
+    const Case cases[] = {
+        {"b000000", {0}}, {"b034000", {17000}}, {"b067998", {33999}},
+        {"b000001", {}},  {"a", {}},            {"c", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Find(*table.GetIndex().Get(), c.key), c.records) << c.key;
+    const int added = table.Add();
+    table.GetAt(added).SetKey(1, "a");
+    table.GetAt(5).SetKey(1, "z");
+    const std::vector<int32_t> after = Entries(path + ".IDX");
+    ASSERT_EQ(after.size(), static_cast<size_t>(kCount) + 1);
+    EXPECT_EQ(after.front(), added);
+    EXPECT_EQ(after.back(), 5);
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "a"), std::vector<int>{added});
+    EXPECT_TRUE(Find(*table.GetIndex().Get(), "b000010").empty());
+    EXPECT_TRUE(table.GetIndex()->Verify());
+}
+
 TEST(SortedIndex, InMemoryFormIsSharedSoAnotherObjectsChangesReachTheFile)
 {
     CTestFolder folder;
