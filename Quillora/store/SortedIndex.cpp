@@ -768,6 +768,7 @@ void CSSIndexCore::InsertOnFile(int record)
     ::close(fd);
     if (!written)
         ThrowStoreFileError("write", m_path, err);
+    m_lastInserted = {record, position < 0 ? count : position};
     if (position < 0)
         return;
     const CFileMapping::CView view(*m_mapping);
@@ -814,10 +815,18 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
             if (!isNew) {
                 const CFileMapping::CView view(*m_mapping);
                 if (const uint8_t* data = view.Data()) {
-                    CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
-                    from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data), m_memo);
+                    // A row's first key after its defaults: its entry is where this object
+                    // put it, unless the entries moved since (then it is searched for).
+                    const auto [inserted, at] = m_lastInserted;
+                    if (inserted == record && at < view.Count() && EntryAt(data, at) == record) {
+                        from = at;
+                    } else {
+                        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
+                        from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data), m_memo);
+                    }
                 }
             }
+            m_lastInserted = {-1, -1};
             // The record's key changes: a kept key of it would go stale in place.
             m_memo.keys.clear();
             writeKey();

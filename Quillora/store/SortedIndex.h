@@ -167,6 +167,7 @@ private:
     std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for the keys of a small table
     CSearchMemo m_memo;
     int m_newRecord = -1;
+    std::pair<int, int> m_lastInserted{-1, -1};  // record, the place this object's last insert gave it
     std::shared_ptr<CSSIndexInMem> m_inMem;
 };
 

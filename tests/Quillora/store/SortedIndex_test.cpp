@@ -278,6 +278,27 @@ TEST(SortedIndex, KeysKeptFromEarlierSearchesNeverAnswerForAChangedFile)
     }
 }
 
+// A new row's first key moves its entry from where its defaults put it; when another
+// object's row has pushed that entry along meanwhile, it is found where it went.
+TEST(SortedIndex, FirstKeyOfANewRowMovesItsOwnEntryAlsoAfterAnotherObjectMovedIt)
+{
+    CTestFolder folder;
+    const std::string path = folder / "N.DAT";
+    CKeyTable<CExactIndex> mine(path, false);
+    CKeyTable<CExactIndex> other(path, false);
+    AddKeys(mine, {"m"});
+    const int first = mine.Add();    // empty default key: the front
+    const int second = other.Add();  // the same key, newer: in front of it
+    mine.GetAt(first).SetKey(1, "z");
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{second, 0, first}));
+    other.GetAt(second).SetKey(1, "a");
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{second, 0, first}));
+    const int third = mine.Add();  // nothing moves it before its key
+    mine.GetAt(third).SetKey(1, "n");
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{second, 0, third, first}));
+    EXPECT_TRUE(mine.GetIndex()->Verify());
+}
+
 TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
 {
     CTestFolder folder;
