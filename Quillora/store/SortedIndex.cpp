@@ -175,9 +175,9 @@ int LowerBoundOf(CKeys& keys, IndexKeyLess less, int count, const std::string& k
     return low;
 }
 
-// The walk from the lower bound first: equal keys are collected (when their record is
-// live); the first differing entry is passed over and the second ends the walk. Two
-// walked keys out of order are damage.
+// The walk from first, the lower bound of key: equal keys are collected (when their
+// record is live); the first differing entry is passed over and the second ends the walk.
+// Two walked keys out of order are damage.
 template <class Entries>
 void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at, int first,
                     std::vector<int>& records)
@@ -234,7 +234,8 @@ int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::str
         else
             high = middle;
     }
-    const bool right = (low == 0 || less(keys.Key(at(low - 1)), key)) && (low == count || !less(keys.Key(at(low)), key));
+    const bool right =
+        (low == 0 || less(keys.Key(at(low - 1)), key)) && (low == count || !less(keys.Key(at(low)), key));
     if (right)
         return low;
     memo.keys.clear();

@@ -9,7 +9,9 @@
 // - identifier store with 50,000 entries (build, Contains p50/p99);
 // - against SQLite, the same work in the same run: prospects at 10k, 100k and 1M rows
 //   (bulk build, look-up, single add, pack against VACUUM) and the identifier store.
-// Files go to a temporary folder ($TMPDIR); run a release build.
+// Each comparison with SQLite also prints rows of the summary table that scripts/bench
+// ends with (SUMMARY|figure|ours|SQLite|its figure|SQLite / ours). Files go to a
+// temporary folder ($TMPDIR); run a release build.
 #include "Quillora/store/IndexedTable.h"
 #include "Quillora/store/TableUpgrade.h"
 #include "Quillora/store/UidlStore.h"
