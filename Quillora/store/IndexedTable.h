@@ -67,15 +67,22 @@ public:
 
     TRecord GetAt(int record) { return TRecord(this->m_table, record, this->m_mutexName, this, m_index); }
 
-    int Add()
+    // Adds a row with its defaults, then fill runs on it: all in memory, so the row
+    // reaches the file in one write and its index entry goes in once, with the key it
+    // ends with.
+    int Add(const std::function<void(TRecord&)>& fill = {})
     {
         Platform::NamedMutexLock lock(this->m_mutex);
         // The new row and its index entry go in together (see CSTable::CGuardHold).
         CSTable::CGuardHold hold(*this->m_table.operator->());
         return this->AppendFilled(
-            [this](int record) {
+            [this, &fill](int record) {
                 m_index->ExpectNewRecord(record);
-                CSSArray<TRecord>::ResetRecord(GetAt(record));
+                TRecord row = GetAt(record);
+                CSSArray<TRecord>::ResetRecord(row);
+                if (fill)
+                    fill(row);
+                m_index->ListNewRecord();
             },
             [this](int record) {
                 m_index->ExpectNewRecord(-1);

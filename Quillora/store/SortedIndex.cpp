@@ -795,12 +795,13 @@ void CSSIndexCore::Remove(int record)
 
 void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
 {
-    // Noted for the first key of a new record only.
-    const bool isNew = record == m_newRecord;
-    m_newRecord = -1;
+    if (record == m_newRecord) {
+        // Not listed yet: its entry goes in once, with the key it ends with.
+        writeKey();
+        return;
+    }
     if (auto inMem = ActiveInMem()) {
-        if (!isNew)
-            inMem->Remove(record, TableOf(m_table));
+        inMem->Remove(record, TableOf(m_table));
         writeKey();
         inMem->Insert(record, TableOf(m_table));
         return;
@@ -813,10 +814,10 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
             if (rebuilt && written)
                 return;
             int from = -1;
-            if (!isNew) {
+            {
                 const CFileMapping::CView view(*m_mapping);
                 if (const uint8_t* data = view.Data()) {
-                    // A row's first key after its defaults: its entry is where this object
+                    // A row's first key after it was added: its entry is where this object
                     // put it, unless the entries moved since (then it is searched for).
                     const auto [inserted, at] = m_lastInserted;
                     if (inserted == record && at < view.Count() && EntryAt(data, at) == record) {
@@ -862,6 +863,14 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
 void CSSIndexCore::ExpectNewRecord(int record)
 {
     m_newRecord = record;
+}
+
+void CSSIndexCore::ListNewRecord()
+{
+    const int record = m_newRecord;
+    m_newRecord = -1;
+    if (record >= 0)
+        Insert(record);
 }
 
 void CSSIndexCore::RemoveOnFile(int record)

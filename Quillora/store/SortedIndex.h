@@ -130,9 +130,11 @@ public:
     // one move of the entries between the two places, the file's length unchanged. A
     // record that is not listed yet is inserted.
     void ChangeKey(int record, const std::function<void()>& writeKey);
-    // The record was just appended: the index does not list it, so finding its entry
-    // (a scan of every entry when it is missing) is skipped. -1: none.
+    // The record is being appended (held in memory by the table): the index does not list
+    // it, and its key changes only write the key until ListNewRecord inserts its entry
+    // once, with the key it ends with. -1: none.
     void ExpectNewRecord(int record);
+    void ListNewRecord();
     void Rebuild();
     // Checks the index against the table and rebuilds it when it is wrong; answers
     // whether it was right.

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -297,6 +298,33 @@ TEST(SortedIndex, FirstKeyOfANewRowMovesItsOwnEntryAlsoAfterAnotherObjectMovedIt
     mine.GetAt(third).SetKey(1, "n");
     EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{second, 0, third, first}));
     EXPECT_TRUE(mine.GetIndex()->Verify());
+}
+
+// A row filled while it is added gets one entry, with the key it ends with; one whose
+// fill fails is dropped and never listed.
+TEST(SortedIndex, RowFilledWhileAddedIsListedOnceWithItsLastKey)
+{
+    CTestFolder folder;
+    const std::string path = folder / "F.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    AddKeys(table, {"b", "d"});
+    const int added = table.Add([](CKeyRow<CExactIndex>& row) {
+        row.SetKey(1, "c");
+        row.SetKey(1, "a");
+    });
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{added, 0, 1}));
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "a"), std::vector<int>{added});
+    EXPECT_TRUE(Find(*table.GetIndex().Get(), "c").empty());
+
+    EXPECT_THROW(table.Add([](CKeyRow<CExactIndex>& row) {
+        row.SetKey(1, "e");
+        throw std::runtime_error("fill failed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(table.GetCount(), 4);
+    EXPECT_TRUE(table.GetAt(3).IsDeleted());
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{added, 0, 1}));
+    EXPECT_TRUE(table.GetIndex()->Verify());
 }
 
 TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
