@@ -100,12 +100,13 @@ double BuildProspects(const std::string& path, int n)
     table.GetIndex()->CreateInMem();
     {
         CMemoryIndexRef<CBenchEmailIndex> bulk(table.GetIndex());
-        for (int i = 0; i < n; ++i) {
-            CBenchProspect row = table.GetAt(table.Add());
-            row.SetKey(1, Email(i));
-            row.SetString(2, "First" + std::to_string(i % 1000));
-            row.SetString(4, "Last");
-        }
+        // Each row filled while it is added, as the prospect list's add and copy do.
+        for (int i = 0; i < n; ++i)
+            table.Add([&](CBenchProspect& row) {
+                row.SetKey(1, Email(i));
+                row.SetString(2, "First" + std::to_string(i % 1000));
+                row.SetString(4, "Last");
+            });
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -246,9 +247,10 @@ void BM_SingleAddAt100k(benchmark::State& state)
             const auto start = Clock::now();
             {
                 Platform::NamedMutexLock lock(table.GetMutex());
-                CBenchProspect row = table.GetAt(table.Add());
-                row.SetKey(1, "added" + Email(i));
-                row.SetString(2, "Added");
+                table.Add([&](CBenchProspect& row) {
+                    row.SetKey(1, "added" + Email(i));
+                    row.SetString(2, "Added");
+                });
             }
             micros.push_back(Micros(start));
         }
@@ -481,9 +483,10 @@ void BM_ProspectsAgainstSqlite(benchmark::State& state)
             auto start = Clock::now();
             {
                 Platform::NamedMutexLock lock(table.GetMutex());
-                CBenchProspect row = table.GetAt(table.Add());
-                row.SetKey(1, "added" + Email(i));
-                row.SetString(2, "Added");
+                table.Add([&](CBenchProspect& row) {
+                    row.SetKey(1, "added" + Email(i));
+                    row.SetString(2, "Added");
+                });
             }
             ours.push_back(Micros(start));
             start = Clock::now();
