@@ -6,7 +6,8 @@
 // DeleteIndexed, so the index always lists every live record once: the column changes
 // and the record's entry moves to its sorted place (or the record leaves the index and is
 // marked deleted), all under the table mutex, and once begun the steps finish together
-// even when another thread flags the table in between.
+// even when another thread flags the table in between. A row being added is listed once,
+// at the end of its add, with the key its defaults and fill leave in it.
 #pragma once
 
 #include "Quillora/store/SortedIndex.h"
