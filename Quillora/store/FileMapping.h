@@ -2,7 +2,7 @@
 // uses it exists, so that an operation takes the view and lets it go again without
 // mapping and unmapping the file each time (which costs far more than a search itself).
 // An index maps its ".IDX" file for its entries, and its table's file to read keys
-// without a system call per key.
+// without a system call per key (a large table's only during bulk work).
 //
 // The file is mapped with room to grow (a mapping may reach past the end of its file, and
 // pages that the file grows into are the file's own); the view is renewed only when the

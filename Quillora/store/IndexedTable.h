@@ -6,7 +6,8 @@
 // DeleteIndexed, so the index always lists every live record once: the column changes
 // and the record's entry moves to its sorted place (or the record leaves the index and is
 // marked deleted), all under the table mutex, and once begun the steps finish together
-// even when another thread flags the table in between.
+// even when another thread flags the table in between. A row being added is listed once,
+// at the end of its add, with the key its defaults and fill leave in it.
 #pragma once
 
 #include "Quillora/store/SortedIndex.h"
@@ -67,15 +68,22 @@ public:
 
     TRecord GetAt(int record) { return TRecord(this->m_table, record, this->m_mutexName, this, m_index); }
 
-    int Add()
+    // Adds a row with its defaults, then fill runs on it: all in memory, so the row
+    // reaches the file in one write and its index entry goes in once, with the key it
+    // ends with.
+    int Add(const std::function<void(TRecord&)>& fill = {})
     {
         Platform::NamedMutexLock lock(this->m_mutex);
         // The new row and its index entry go in together (see CSTable::CGuardHold).
         CSTable::CGuardHold hold(*this->m_table.operator->());
         return this->AppendFilled(
-            [this](int record) {
+            [this, &fill](int record) {
                 m_index->ExpectNewRecord(record);
-                CSSArray<TRecord>::ResetRecord(GetAt(record));
+                TRecord row = GetAt(record);
+                CSSArray<TRecord>::ResetRecord(row);
+                if (fill)
+                    fill(row);
+                m_index->ListNewRecord();
             },
             [this](int record) {
                 m_index->ExpectNewRecord(-1);

@@ -171,15 +171,15 @@ int CMembers::Add(const std::string& email, const std::string& fullName)
     Platform::NamedMutexLock lock(m_mutex);
     if (!CMember::IsStorableEmail(email))
         return -1;
-    const int record = Add();
-    CMember member = GetAt(record);
-    member.SetEmail(email);
     std::string first, middle, last;
     SplitFullName(fullName, first, middle, last);
-    member.SetFirstName(first);
-    member.SetMiddleName(middle);
-    member.SetLastName(last);
-    return record;
+    // Filled while the row is still in memory: one write, one index entry.
+    return Add([&](CMember& member) {
+        member.SetEmail(email);
+        member.SetFirstName(first);
+        member.SetMiddleName(middle);
+        member.SetLastName(last);
+    });
 }
 
 bool CMembers::Find(const std::string& text, std::vector<int>& records, bool anywhere)
@@ -239,8 +239,7 @@ void CMembers::CopyFrom(CMembers& source)
         CMember from = source.GetAt(record);
         if (from.IsDeleted())
             continue;
-        CMember to = GetAt(Add());
-        to.CopyFrom(from);
+        Add([&](CMember& to) { to.CopyFrom(from); });
     }
 }
 

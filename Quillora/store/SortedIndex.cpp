@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -36,22 +37,39 @@ bool IsLive(CSTable& table, int record)
     return !table.IsDeleted();
 }
 
+// The largest table whose keys a search on file reads through the mapping. Its pages are
+// touched by a few hundred searches and stay mapped, so a key costs no system call. In a
+// larger table a search's deep probes land on pages not touched before, and the first
+// touch of a page of a mapping (a fault, and on a virtual machine the host's own page
+// tables too) costs several times a read call: at a million rows (1 GB) a look-up that
+// read every key through the mapping took 50-140 us at the median and 0.6-3 ms at the
+// 99th percentile, one that read them through read calls 60 / 100-140 us.
+constexpr size_t kMappedKeysTableBytes = 32u << 20;
+
 // The keys and status bytes of a table's records, read through the table file's mapping
 // while there is one (no system call per key), else through the table. The validation
 // guard is the caller's: every operation reads the record count through the table first.
 class CKeys {
 public:
-    CKeys(CSTable& table, int keyColumn, CFileMapping* mapping) : m_table(table), m_keyColumn(keyColumn)
+    // mappedUpTo: a table file longer than this is read through the table.
+    CKeys(CSTable& table, int keyColumn, CFileMapping* mapping, size_t mappedUpTo = SIZE_MAX)
+        : m_table(table), m_keyColumn(keyColumn)
     {
         const CSTableColumn* column = table.GetColumnLayout(keyColumn);
-        if (!mapping || !column || column->type != kColumnText)
+        if (!column || column->type != kColumnText)
             return;
-        m_view.emplace(*mapping);
-        m_data = m_view->Data();
-        m_length = m_view->Length();
         m_recordSize = static_cast<size_t>(table.GetRecordSize());
         m_offset = static_cast<size_t>(column->offset);
         m_width = static_cast<size_t>(column->width);
+        if (!mapping)
+            return;
+        m_view.emplace(*mapping);
+        if (m_view->Length() > mappedUpTo) {
+            m_view.reset();
+            return;
+        }
+        m_data = m_view->Data();
+        m_length = m_view->Length();
     }
 
     std::string Key(int record)
@@ -59,6 +77,14 @@ public:
         if (const uint8_t* bytes = Record(record)) {
             const char* text = reinterpret_cast<const char*>(bytes + m_offset);
             return std::string(text, strnlen(text, m_width));
+        }
+        // Without a mapping a text key is read alone (a search probes many records and
+        // needs nothing else of them); a record the file does not hold whole is the
+        // table's to answer.
+        if (m_width > 0) {
+            m_text.resize(m_width);
+            if (m_table.ReadRecordBytes(record, static_cast<int>(m_offset), m_text.data(), m_width))
+                return std::string(m_text.data(), strnlen(m_text.data(), m_width));
         }
         return ReadKey(m_table, m_keyColumn, record);
     }
@@ -88,6 +114,7 @@ private:
     size_t m_recordSize = 0;
     size_t m_offset = 0;
     size_t m_width = 0;
+    std::string m_text;  // a key read alone
 };
 
 int32_t EntryAt(const uint8_t* view, int i)
@@ -148,16 +175,15 @@ int LowerBoundOf(CKeys& keys, IndexKeyLess less, int count, const std::string& k
     return low;
 }
 
-// The walk from the lower bound: equal keys are collected (when their record is live);
-// the first differing entry is passed over and the second ends the walk. Two walked keys
-// out of order are damage.
+// The walk from first, the lower bound of key: equal keys are collected (when their
+// record is live); the first differing entry is passed over and the second ends the walk.
+// Two walked keys out of order are damage.
 template <class Entries>
-void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
+void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at, int first,
                     std::vector<int>& records)
 {
     bool differingSeen = false;
     std::string previous;
-    const int first = LowerBoundOf(keys, less, count, key, at);
     for (int i = first; i < count; ++i) {
         const int record = at(i);
         std::string recordKey = keys.Key(record);
@@ -175,14 +201,55 @@ void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string
     }
 }
 
+// The lower bound of key among the entries of the index file, with the keys that earlier
+// searches met at their first probes (memo, see SortedIndex.h). A kept key serves only
+// while the same record stands at its position, and the place found is checked with the
+// keys on both sides of it, read afresh: a kept key that went stale behind this object
+// (another object or process changed the file) costs a search without them, never a
+// wrong place.
+template <class Entries>
+int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
+                       CSearchMemo& memo)
+{
+    if (memo.count != count) {
+        memo.keys.clear();
+        memo.count = count;
+    }
+    int low = 0;
+    int high = count;
+    for (int probe = 0; low < high; ++probe) {
+        const int middle = low + (high - low) / 2;
+        const int32_t record = at(middle);
+        bool below;
+        if (probe >= CSearchMemo::kProbes) {
+            below = less(keys.Key(record), key);
+        } else {
+            auto kept = memo.keys.find(middle);
+            if (kept == memo.keys.end() || kept->second.first != record)
+                kept = memo.keys.insert_or_assign(middle, std::make_pair(record, keys.Key(record))).first;
+            below = less(kept->second.second, key);
+        }
+        if (below)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const bool right =
+        (low == 0 || less(keys.Key(at(low - 1)), key)) && (low == count || !less(keys.Key(at(low)), key));
+    if (right)
+        return low;
+    memo.keys.clear();
+    return LowerBoundOf(keys, less, count, key, at);
+}
+
 // The position of record among the entries, or -1: first among the entries that carry
 // its key (a binary search), then, for an entry that stands elsewhere (its key was
 // changed behind the index), by looking at every entry.
 template <class Entries>
-int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at)
+int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at, CSearchMemo& memo)
 {
     const std::string key = keys.Key(record);
-    for (int i = LowerBoundOf(keys, less, count, key, at); i < count; ++i) {
+    for (int i = LowerBoundWithMemo(keys, less, count, key, at, memo); i < count; ++i) {
         if (at(i) == record)
             return i;
         if (!IndexKeysEqual(less, keys.Key(at(i)), key))
@@ -572,7 +639,9 @@ void CSSIndexInMem::FindAll(const std::string& key, std::vector<int>& records, C
         [&](bool) {
             records.resize(before);
             CKeys keys(table, m_keyColumn, m_tableKeys.get());
-            CollectMatches(keys, m_less, static_cast<int>(m_entries.size()), key, Entries(table), records);
+            const int count = static_cast<int>(m_entries.size());
+            const std::function<int32_t(int)> at = Entries(table);
+            CollectMatches(keys, m_less, count, key, at, LowerBoundOf(keys, m_less, count, key, at), records);
         },
         [this] { Rebuild(); });
 }
@@ -677,9 +746,9 @@ void CSSIndexCore::InsertOnFile(int record)
     if (count > 0) {
         const CFileMapping::CView view(*m_mapping);
         if (const uint8_t* data = view.Data()) {
-            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
             const int mapped = view.Count();
-            const int found = LowerBoundOf(keys, m_less, mapped, keys.Key(record), MappedEntries(data));
+            const int found = LowerBoundWithMemo(keys, m_less, mapped, keys.Key(record), MappedEntries(data), m_memo);
             if (found < mapped)
                 position = found;
         }
@@ -700,6 +769,7 @@ void CSSIndexCore::InsertOnFile(int record)
     ::close(fd);
     if (!written)
         ThrowStoreFileError("write", m_path, err);
+    m_lastInserted = {record, position < 0 ? count : position};
     if (position < 0)
         return;
     const CFileMapping::CView view(*m_mapping);
@@ -725,12 +795,13 @@ void CSSIndexCore::Remove(int record)
 
 void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
 {
-    // Noted for the first key of a new record only.
-    const bool isNew = record == m_newRecord;
-    m_newRecord = -1;
+    if (record == m_newRecord) {
+        // Not listed yet: its entry goes in once, with the key it ends with.
+        writeKey();
+        return;
+    }
     if (auto inMem = ActiveInMem()) {
-        if (!isNew)
-            inMem->Remove(record, TableOf(m_table));
+        inMem->Remove(record, TableOf(m_table));
         writeKey();
         inMem->Insert(record, TableOf(m_table));
         return;
@@ -743,13 +814,23 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
             if (rebuilt && written)
                 return;
             int from = -1;
-            if (!isNew) {
+            {
                 const CFileMapping::CView view(*m_mapping);
                 if (const uint8_t* data = view.Data()) {
-                    CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
-                    from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data));
+                    // A row's first key after it was added: its entry is where this object
+                    // put it, unless the entries moved since (then it is searched for).
+                    const auto [inserted, at] = m_lastInserted;
+                    if (inserted == record && at < view.Count() && EntryAt(data, at) == record) {
+                        from = at;
+                    } else {
+                        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
+                        from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data), m_memo);
+                    }
                 }
             }
+            m_lastInserted = {-1, -1};
+            // The record's key changes: a kept key of it would go stale in place.
+            m_memo.keys.clear();
             writeKey();
             written = true;
             if (from < 0) {
@@ -764,7 +845,7 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
                 throw CDamagedIndex{};  // changed under the key's write: cannot be
             // Its new place among the other entries, as if it had been taken out first.
             const std::function<int32_t(int)> entries = MappedEntries(data);
-            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
+            CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
             const int to = LowerBoundOf(keys, m_less, count - 1, keys.Key(record),
                                         [&](int i) { return entries(i < from ? i : i + 1); });
             // One move of the entries between the two places, by one entry.
@@ -784,6 +865,14 @@ void CSSIndexCore::ExpectNewRecord(int record)
     m_newRecord = record;
 }
 
+void CSSIndexCore::ListNewRecord()
+{
+    const int record = m_newRecord;
+    m_newRecord = -1;
+    if (record >= 0)
+        Insert(record);
+}
+
 void CSSIndexCore::RemoveOnFile(int record)
 {
     if (GetCount() == 0)
@@ -796,8 +885,8 @@ void CSSIndexCore::RemoveOnFile(int record)
         if (!data)
             return;
         count = view.Count();
-        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
-        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data));
+        CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
+        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data), m_memo);
         if (i >= 0) {
             std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
@@ -821,8 +910,11 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
             records.resize(before);
             const CFileMapping::CView view(*m_mapping);
             if (const uint8_t* data = view.Data()) {
-                CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get());
-                CollectMatches(keys, m_less, view.Count(), key, MappedEntries(data), records);
+                CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
+                const int count = view.Count();
+                const std::function<int32_t(int)> at = MappedEntries(data);
+                CollectMatches(keys, m_less, count, key, at, LowerBoundWithMemo(keys, m_less, count, key, at, m_memo),
+                               records);
             }
         },
         [this] { Verify(); });

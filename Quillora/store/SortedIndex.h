@@ -5,7 +5,11 @@
 // ascending key order (equal keys newest first), no header. Every live record is listed;
 // lookups skip a deleted record that is still listed. A lookup is a binary search of the
 // file that reads only the keys it compares; the file stays mapped while any index object
-// on it exists (FileMapping.h).
+// on it exists (FileMapping.h). The keys of a small table are read through its mapping;
+// those of a large one through the table (a read call each): a search's deep probes land
+// on records all over the table, and the first touch of a page of a large mapping costs
+// several times a read call. Each index object keeps the keys its searches met at their
+// first probes (CSearchMemo).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
 // back once when released. There an insert or removal costs no move of the entries: new
@@ -38,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Order of e-mail addresses: without regard to case (ASCII letters only).
@@ -100,6 +105,17 @@ private:
     std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
 };
 
+// The keys that the searches of one index object met at their first probes, by position.
+// Every search of an index of the same length probes the same positions first, so after
+// a few searches those keys come from memory instead of the table. At most 2^kProbes - 1
+// keys; emptied when the number of entries differs. A kept key is a hint only (see
+// LowerBoundWithMemo in SortedIndex.cpp).
+struct CSearchMemo {
+    static constexpr int kProbes = 12;
+    int count = -1;
+    std::unordered_map<int, std::pair<int32_t, std::string>> keys;  // position -> record, its key
+};
+
 class CSSIndexCore : public IValidation {
 public:
     CSSIndexCore(const CSharedPointer<CSTable>& table, const std::string& path, IndexKeyLess less, int keyColumn,
@@ -114,9 +130,11 @@ public:
     // one move of the entries between the two places, the file's length unchanged. A
     // record that is not listed yet is inserted.
     void ChangeKey(int record, const std::function<void()>& writeKey);
-    // The record was just appended: the index does not list it, so finding its entry
-    // (a scan of every entry when it is missing) is skipped. -1: none.
+    // The record is being appended (held in memory by the table): the index does not list
+    // it, and its key changes only write the key until ListNewRecord inserts its entry
+    // once, with the key it ends with. -1: none.
     void ExpectNewRecord(int record);
+    void ListNewRecord();
     void Rebuild();
     // Checks the index against the table and rebuilds it when it is wrong; answers
     // whether it was right.
@@ -148,8 +166,10 @@ private:
     int m_keyColumn;
     bool m_registered;
     std::shared_ptr<CFileMapping> m_mapping;    // of the index file, kept while this object exists
-    std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
+    std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for the keys of a small table
+    CSearchMemo m_memo;
     int m_newRecord = -1;
+    std::pair<int, int> m_lastInserted{-1, -1};  // record, the place this object's last insert gave it
     std::shared_ptr<CSSIndexInMem> m_inMem;
 };
 

@@ -337,6 +337,19 @@ bool CSTable::ReadColumn(const CSTableColumn& column)
     return false;
 }
 
+bool CSTable::ReadRecordBytes(int record, int offsetInRecord, void* data, size_t size)
+{
+    Guard();
+    if (record < 0 || offsetInRecord < 0 || offsetInRecord + static_cast<int64_t>(size) > m_recordSize)
+        return false;
+    if (const uint8_t* held = HeldNewRecord(record)) {
+        std::memcpy(data, held + offsetInRecord, size);
+        return true;
+    }
+    const int64_t position = static_cast<int64_t>(record) * m_recordSize + offsetInRecord;
+    return StoreFiles::ReadAt(m_fd, data, size, position) == size;
+}
+
 void CSTable::WriteColumnBytes(const CSTableColumn& column, const void* data, size_t size)
 {
     WriteRecordBytes(column.offset, data, size);

@@ -103,6 +103,10 @@ public:
     // Raw bytes of a binary column of the current record (the memo store's free table).
     bool ReadBinary(int column, void* data, size_t size);
     void WriteBinary(int column, const void* data, size_t size);
+    // Reads bytes of a record from a byte offset inside it straight from the file, in one
+    // read, leaving the current record and the one kept as they are (a new record held in
+    // memory is served from there); false when they are not all in the file.
+    bool ReadRecordBytes(int record, int offsetInRecord, void* data, size_t size);
     // Writes bytes of the current record from a byte offset inside it, in one write.
     void WriteRecordBytes(int offsetInRecord, const void* data, size_t size);
     // The byte offset of a column inside the record; -1 when the layout lacks it.

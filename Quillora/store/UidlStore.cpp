@@ -95,6 +95,7 @@ int CUidlStore::Add()
         [this](int record) {
             m_index->ExpectNewRecord(record);
             GetAt(record).Reset();
+            m_index->ListNewRecord();
         },
         [this](int record) {
             m_index->ExpectNewRecord(-1);

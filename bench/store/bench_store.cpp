@@ -9,7 +9,9 @@
 // - identifier store with 50,000 entries (build, Contains p50/p99);
 // - against SQLite, the same work in the same run: prospects at 10k, 100k and 1M rows
 //   (bulk build, look-up, single add, pack against VACUUM) and the identifier store.
-// Files go to a temporary folder ($TMPDIR); run a release build.
+// Each comparison with SQLite also prints rows of the summary table that scripts/bench
+// ends with (SUMMARY|figure|ours|SQLite|its figure|SQLite / ours). Files go to a
+// temporary folder ($TMPDIR); run a release build.
 #include "Quillora/store/IndexedTable.h"
 #include "Quillora/store/TableUpgrade.h"
 #include "Quillora/store/UidlStore.h"
@@ -25,6 +27,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,12 +100,13 @@ double BuildProspects(const std::string& path, int n)
     table.GetIndex()->CreateInMem();
     {
         CMemoryIndexRef<CBenchEmailIndex> bulk(table.GetIndex());
-        for (int i = 0; i < n; ++i) {
-            CBenchProspect row = table.GetAt(table.Add());
-            row.SetKey(1, Email(i));
-            row.SetString(2, "First" + std::to_string(i % 1000));
-            row.SetString(4, "Last");
-        }
+        // Each row filled while it is added, as the prospect list's add and copy do.
+        for (int i = 0; i < n; ++i)
+            table.Add([&](CBenchProspect& row) {
+                row.SetKey(1, Email(i));
+                row.SetString(2, "First" + std::to_string(i % 1000));
+                row.SetString(4, "Last");
+            });
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -118,6 +122,25 @@ CPercentiles Percentiles(std::vector<double> micros)
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
     return {at(0.50), at(0.99), micros.back()};
+}
+
+// A row of the summary table that scripts/bench prints at the end: figure, ours, peer,
+// the peer's figure, and the ratio peer / ours (above 1: ours takes less time).
+void Summary(const std::string& figure, double ours, double theirs, const char* unit)
+{
+    auto text = [unit](double value) {
+        char out[64];
+        std::snprintf(out, sizeof out, value >= 100 ? "%.0f %s" : "%.3g %s", value, unit);
+        return std::string(out);
+    };
+    std::printf("SUMMARY|%s|%s|SQLite|%s|%.2f\n", figure.c_str(), text(ours).c_str(), text(theirs).c_str(),
+                ours > 0 ? theirs / ours : 0.0);
+    std::fflush(stdout);
+}
+
+std::string Rows(int rows)
+{
+    return rows >= 1000000 ? std::to_string(rows / 1000000) + "M rows" : std::to_string(rows / 1000) + "k rows";
 }
 
 double Micros(Clock::time_point start)
@@ -224,9 +247,10 @@ void BM_SingleAddAt100k(benchmark::State& state)
             const auto start = Clock::now();
             {
                 Platform::NamedMutexLock lock(table.GetMutex());
-                CBenchProspect row = table.GetAt(table.Add());
-                row.SetKey(1, "added" + Email(i));
-                row.SetString(2, "Added");
+                table.Add([&](CBenchProspect& row) {
+                    row.SetKey(1, "added" + Email(i));
+                    row.SetString(2, "Added");
+                });
             }
             micros.push_back(Micros(start));
         }
@@ -420,6 +444,7 @@ void BM_ProspectsAgainstSqlite(benchmark::State& state)
         const double sqliteBuild = SqliteBuild(db, rows);
         state.counters["build_s"] = ourBuild;
         state.counters["sqlite_build_s"] = sqliteBuild;
+        Summary("bulk build, " + Rows(rows) + " (s)", ourBuild, sqliteBuild, "s");
 
         CBenchProspects table(path, false);
         sqlite3_stmt* lookup = db.Prepare(kSqliteLookup);
@@ -448,6 +473,8 @@ void BM_ProspectsAgainstSqlite(benchmark::State& state)
         state.counters["lookup_p99_us"] = mine.p99;
         state.counters["sqlite_lookup_p50_us"] = peer.p50;
         state.counters["sqlite_lookup_p99_us"] = peer.p99;
+        Summary("look-up x10,000 at " + Rows(rows) + ", p50 (us)", mine.p50, peer.p50, "us");
+        Summary("look-up x10,000 at " + Rows(rows) + ", p99 (us)", mine.p99, peer.p99, "us");
 
         sqlite3_stmt* insert = db.Prepare(kSqliteInsert);
         ours.clear();
@@ -456,9 +483,10 @@ void BM_ProspectsAgainstSqlite(benchmark::State& state)
             auto start = Clock::now();
             {
                 Platform::NamedMutexLock lock(table.GetMutex());
-                CBenchProspect row = table.GetAt(table.Add());
-                row.SetKey(1, "added" + Email(i));
-                row.SetString(2, "Added");
+                table.Add([&](CBenchProspect& row) {
+                    row.SetKey(1, "added" + Email(i));
+                    row.SetString(2, "Added");
+                });
             }
             ours.push_back(Micros(start));
             start = Clock::now();
@@ -471,6 +499,19 @@ void BM_ProspectsAgainstSqlite(benchmark::State& state)
         state.counters["add_p99_us"] = mine.p99;
         state.counters["sqlite_add_p50_us"] = peer.p50;
         state.counters["sqlite_add_p99_us"] = peer.p99;
+        Summary("single add x300 at " + Rows(rows) + ", p50 (us)", mine.p50, peer.p50, "us");
+        Summary("single add x300 at " + Rows(rows) + ", p99 (us)", mine.p99, peer.p99, "us");
+        // How the cost of an add grows with the rows: its median here against at 100k.
+        static std::pair<double, double> addAt100k;
+        if (rows == 100000)
+            addAt100k = {mine.p50, peer.p50};
+        if (rows > 100000 && addAt100k.first > 0) {
+            const double ourGrowth = mine.p50 / addAt100k.first;
+            const double peerGrowth = peer.p50 / addAt100k.second;
+            std::printf("SUMMARY|single add p50, %s against 100k rows (times)|%.2fx|SQLite|%.2fx|%.2f\n",
+                        Rows(rows).c_str(), ourGrowth, peerGrowth, peerGrowth / ourGrowth);
+            std::fflush(stdout);
+        }
 
         // The same rows go on both sides: every tenth one, chosen at random.
         std::vector<int> doomed;
@@ -496,10 +537,14 @@ void BM_ProspectsAgainstSqlite(benchmark::State& state)
             table.Pack();
             table.GetIndex()->Rebuild();
         }
-        state.counters["pack_and_reindex_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        const double packSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         start = Clock::now();
         db.Exec("VACUUM");
-        state.counters["sqlite_vacuum_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        const double vacuumSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["pack_and_reindex_s"] = packSeconds;
+        state.counters["sqlite_vacuum_s"] = vacuumSeconds;
+        Summary("pack + index rebuild against VACUUM, " + Rows(rows) + ", 10% deleted (s)", packSeconds, vacuumSeconds,
+                "s");
     }
     std::filesystem::remove(Folder() + "/peer" + std::to_string(rows) + ".MBR");
 }
@@ -535,6 +580,7 @@ void BM_IdentifiersAgainstSqlite(benchmark::State& state)
         }
         state.counters["build_s"] = mine;
         state.counters["sqlite_build_s"] = peer;
+        Summary("identifier store, 50,000 identifiers: build (s)", mine, peer, "s");
         std::vector<double> ours;
         std::vector<double> theirs;
         std::mt19937 random(11);
@@ -553,6 +599,8 @@ void BM_IdentifiersAgainstSqlite(benchmark::State& state)
         state.counters["contains_p99_us"] = p.p99;
         state.counters["sqlite_contains_p50_us"] = q.p50;
         state.counters["sqlite_contains_p99_us"] = q.p99;
+        Summary("identifier store: look-up x10,000, p50 (us)", p.p50, q.p50, "us");
+        Summary("identifier store: look-up x10,000, p99 (us)", p.p99, q.p99, "us");
     }
 }
 

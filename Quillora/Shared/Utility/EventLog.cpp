@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 #include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
@@ -77,6 +80,89 @@ void WriteFilteredEntry(int level, const std::string& message) {
   Shell::OnLogLine(line);
 }
 
+// The settings that decide which entries are written. They are asked before every entry,
+// also the many debugging ones that are not written, so they are read together and kept
+// while the settings file is the one they were read from: same path, device, inode, size,
+// modification and change times (or still missing). That is the settings reader's own
+// test, and a file changed within the last two seconds is read again every time, as there
+// (the file times are too coarse to show a second change in place). One stat per entry
+// instead of a read of the file per setting; a change still takes effect at the next entry.
+struct CLogSwitches {
+  int32_t enableLogging = 1;
+  int32_t logErrorsOnly = 0;
+  int32_t debugMode = 0;
+};
+
+struct CSettingsFileState {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static CSettingsFileState Of(const std::string& path) {
+    struct stat info{};
+    CSettingsFileState state;
+    if (::stat(path.c_str(), &info) != 0) return state;
+    state.exists = true;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modified = info.st_mtim;
+    state.changed = info.st_ctim;
+    return state;
+  }
+  bool operator==(const CSettingsFileState& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode &&
+           size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+  bool ChangedLately() const {
+    if (!exists) return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::max(modified.tv_sec, changed.tv_sec) + 2 >= now.tv_sec;
+  }
+};
+
+struct CKeptLogSwitches {
+  std::mutex lock;
+  bool valid = false;
+  std::string path;
+  CSettingsFileState file;
+  CLogSwitches switches;
+};
+
+CKeptLogSwitches& KeptLogSwitches() {
+  static auto* kept = new CKeptLogSwitches;  // lives until exit: threads log while it ends
+  return *kept;
+}
+
+CLogSwitches CurrentLogSwitches() {
+  const std::string path = GetSettingsFilePath();
+  const CSettingsFileState file = CSettingsFileState::Of(path);
+  CKeptLogSwitches& kept = KeptLogSwitches();
+  {
+    std::lock_guard<std::mutex> lock(kept.lock);
+    if (kept.valid && kept.path == path && kept.file == file) return kept.switches;
+  }
+  // Read outside the lock: the settings reader takes its own.
+  CLogSwitches switches;
+  switches.enableLogging = ReadIntSettingByKey(kEnableLogging);
+  switches.logErrorsOnly = ReadIntSettingByKey(kLogErrorsOnly);
+  switches.debugMode = ReadIntSettingByKey(kDebugMode);
+  // Kept only when the file was quiet and is still the one stat'ed before the reads: a
+  // change in between makes the next entry read the file again.
+  std::lock_guard<std::mutex> lock(kept.lock);
+  kept.valid = !file.ChangedLately() && CSettingsFileState::Of(path) == file;
+  kept.path = path;
+  kept.file = file;
+  kept.switches = switches;
+  return switches;
+}
+
 }  // namespace
 
 std::string_view GetLogLevelTag(int level) {
@@ -92,13 +178,14 @@ std::string_view GetLogLevelTag(int level) {
 }
 
 bool IsEventLogLevelEnabled(int level) {
-  if (ReadIntSettingByKey(kEnableLogging) == 0) return false;
+  const CLogSwitches switches = CurrentLogSwitches();
+  if (switches.enableLogging == 0) return false;
   switch (level) {
     case LOG_ERROR:
     case LOG_FATAL: return true;
-    case LOG_DEBUG: return ReadIntSettingByKey(kDebugMode) >= 1;
-    case LOG_DEBUGLVL2: return ReadIntSettingByKey(kDebugMode) >= 2;
-    default: return ReadIntSettingByKey(kLogErrorsOnly) == 0;
+    case LOG_DEBUG: return switches.debugMode >= 1;
+    case LOG_DEBUGLVL2: return switches.debugMode >= 2;
+    default: return switches.logErrorsOnly == 0;
   }
 }
 

@@ -14,7 +14,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -218,6 +220,113 @@ TEST(SortedIndex, KeyChangesMoveTheEntryAndEveryObjectOnTheFileSeesThem)
     EXPECT_TRUE(other.GetIndex()->Verify());
 }
 
+// An index object keeps the keys its searches met; another object that changes the file
+// behind it (as another process would) must never make it answer wrongly.
+TEST(SortedIndex, KeysKeptFromEarlierSearchesNeverAnswerForAChangedFile)
+{
+    CTestFolder folder;
+    const std::string path = folder / "M.DAT";
+    CKeyTable<CExactIndex> searcher(path, false);
+    CKeyTable<CExactIndex> changer(path, false);
+    std::map<int, std::string> keys;  // live record -> key
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%04d", static_cast<int>(random() % 5000) * 2);
+        const int record = changer.Add();
+        changer.GetAt(record).SetKey(1, key);
+        keys[record] = key;
+    }
+    auto expectEveryKeyFound = [&](const char* step, const std::string& gone) {
+        std::map<std::string, std::vector<int>> wanted;
+        for (const auto& [record, key] : keys)
+            wanted[key].insert(wanted[key].begin(), record);  // equal keys newest first
+        for (const auto& [key, records] : wanted)
+            ASSERT_EQ(Find(*searcher.GetIndex().Get(), key), records) << step << ": " << key;
+        if (!wanted.count(gone)) {
+            EXPECT_TRUE(Find(*searcher.GetIndex().Get(), gone).empty()) << step << ": " << gone;
+        }
+    };
+    expectEveryKeyFound("before any change", "k0001");
+    struct Change {
+        const char* step;
+        std::function<std::string()> make;  // answers a key that may be gone now
+    };
+    auto rekey = [&](int record, const std::string& key) {
+        const std::string old = keys[record];
+        changer.GetAt(record).SetKey(1, key);
+        keys[record] = key;
+        return old;
+    };
+    const Change changes[] = {
+        {"a key changed where its entry stays", [&] { return rekey(10, keys[10] + "x"); }},
+        {"a key moved to the end", [&] { return rekey(20, "z"); }},
+        {"a key moved to the front", [&] { return rekey(30, "a"); }},
+        {"one row gone and one added: the same number of entries",
+         [&] {
+             const std::string old = keys[40];
+             changer.GetAt(40).DeleteIndexed();
+             keys.erase(40);
+             const int record = changer.Add();
+             changer.GetAt(record).SetKey(1, "k5000");
+             keys[record] = "k5000";
+             return old;
+         }},
+    };
+    for (const Change& change : changes) {
+        const std::string gone = change.make();
+        expectEveryKeyFound(change.step, gone);
+    }
+}
+
+// A new row's first key moves its entry from where its defaults put it; when another
+// object's row has pushed that entry along meanwhile, it is found where it went.
+TEST(SortedIndex, FirstKeyOfANewRowMovesItsOwnEntryAlsoAfterAnotherObjectMovedIt)
+{
+    CTestFolder folder;
+    const std::string path = folder / "N.DAT";
+    CKeyTable<CExactIndex> mine(path, false);
+    CKeyTable<CExactIndex> other(path, false);
+    AddKeys(mine, {"m"});
+    const int first = mine.Add();    // empty default key: the front
+    const int second = other.Add();  // the same key, newer: in front of it
+    mine.GetAt(first).SetKey(1, "z");
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{second, 0, first}));
+    other.GetAt(second).SetKey(1, "a");
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{second, 0, first}));
+    const int third = mine.Add();  // nothing moves it before its key
+    mine.GetAt(third).SetKey(1, "n");
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{second, 0, third, first}));
+    EXPECT_TRUE(mine.GetIndex()->Verify());
+}
+
+// A row filled while it is added gets one entry, with the key it ends with; one whose
+// fill fails is dropped and never listed.
+TEST(SortedIndex, RowFilledWhileAddedIsListedOnceWithItsLastKey)
+{
+    CTestFolder folder;
+    const std::string path = folder / "F.DAT";
+    CKeyTable<CExactIndex> table(path, false);
+    AddKeys(table, {"b", "d"});
+    const int added = table.Add([](CKeyRow<CExactIndex>& row) {
+        row.SetKey(1, "c");
+        row.SetKey(1, "a");
+    });
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{added, 0, 1}));
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "a"), std::vector<int>{added});
+    EXPECT_TRUE(Find(*table.GetIndex().Get(), "c").empty());
+
+    EXPECT_THROW(table.Add([](CKeyRow<CExactIndex>& row) {
+        row.SetKey(1, "e");
+        throw std::runtime_error("fill failed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(table.GetCount(), 4);
+    EXPECT_TRUE(table.GetAt(3).IsDeleted());
+    EXPECT_EQ(Entries(path + ".IDX"), (std::vector<int32_t>{added, 0, 1}));
+    EXPECT_TRUE(table.GetIndex()->Verify());
+}
+
 TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
 {
     CTestFolder folder;
@@ -242,6 +351,61 @@ TEST(SortedIndex, InsertAtTheFrontOfAQuarterMillionEntries)
     EXPECT_EQ(after[0], kCount);
     EXPECT_EQ(after[1], 0);
     EXPECT_EQ(after[kCount], kCount - 1);
+}
+
+// A table past 32 MB has its keys read through read calls instead of its mapping: the
+// same answers, and a new row's key (still in memory) is read from there.
+const CSTableColumnDef kLargeRowColumns[] = {
+    {kColumnText, 8, 512, ""},
+    {kColumnText, 990, 512, ""},
+    {0, 0, 0, nullptr},
+};
+
+class CLargeRow : public CSSIndexedRecord<CExactIndex> {
+public:
+    using CSSIndexedRecord::CSSIndexedRecord;
+    static const CSTableColumnDef* GetColumns() { return kLargeRowColumns; }
+    void SetDefaults() { SetKey(1, "new"); }
+};
+
+TEST(SortedIndex, LargeTableReadsItsKeysThroughTheTableWithTheSameAnswers)
+{
+    CTestFolder folder;
+    const std::string path = folder / "G.DAT";
+    constexpr int kCount = 34000;  // 1001-byte records: 34 MB
+    constexpr size_t kRecord = 1001;
+    std::vector<uint8_t> records(static_cast<size_t>(kCount) * kRecord, 0);
+    std::vector<int32_t> entries(kCount);
+    for (int r = 0; r < kCount; ++r) {
+        uint8_t* record = &records[static_cast<size_t>(r) * kRecord];
+        record[0] = 'N';
+        std::snprintf(reinterpret_cast<char*>(record + 1), 9, "b%06d", r * 2);
+        entries[static_cast<size_t>(r)] = r;
+    }
+    WriteFileBytes(path, records);
+    WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
+    WriteEntries(path + ".IDX", entries);
+    CSSIndexedArray<CLargeRow, CExactIndex> table(path, false);
+    struct Case {
+        const char* key;
+        std::vector<int> records;
+    };
+    const Case cases[] = {
+        {"b000000", {0}}, {"b034000", {17000}}, {"b067998", {33999}},
+        {"b000001", {}},  {"a", {}},            {"c", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Find(*table.GetIndex().Get(), c.key), c.records) << c.key;
+    const int added = table.Add();
+    table.GetAt(added).SetKey(1, "a");
+    table.GetAt(5).SetKey(1, "z");
+    const std::vector<int32_t> after = Entries(path + ".IDX");
+    ASSERT_EQ(after.size(), static_cast<size_t>(kCount) + 1);
+    EXPECT_EQ(after.front(), added);
+    EXPECT_EQ(after.back(), 5);
+    EXPECT_EQ(Find(*table.GetIndex().Get(), "a"), std::vector<int>{added});
+    EXPECT_TRUE(Find(*table.GetIndex().Get(), "b000010").empty());
+    EXPECT_TRUE(table.GetIndex()->Verify());
 }
 
 TEST(SortedIndex, InMemoryFormIsSharedSoAnotherObjectsChangesReachTheFile)

@@ -122,6 +122,44 @@ TEST(TableFile, NewRecordHeldInMemoryReachesTheFileAsAppendAndWritesWould)
     EXPECT_EQ(ReadFileBytes(path).size(), 72u);
 }
 
+// A part of any record read straight from the file: the current record stays, a new
+// record held in memory answers from there, and nothing outside the file's records is read.
+TEST(TableFile, RecordBytesReadAloneLeaveTheCurrentRecordAndStayInsideTheRecords)
+{
+    CTestFolder folder;
+    CSTable table;
+    ASSERT_TRUE(table.Open(folder / "R.CST", kTextAndCounter, false, true));
+    table.Append();
+    table.SetString(1, "first");
+    table.Append();
+    table.SetString(1, "second");
+    table.BeginNewRecord();
+    table.SetString(1, "held");
+    table.SetCurrent(0);
+    struct Case {
+        int record, offset;
+        size_t size;
+        const char* bytes;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {0, 1, 5, "first"},  {1, 1, 6, "second"}, {2, 1, 4, "held"}, {1, 0, 1, "N"},
+        {1, 30, 7, nullptr},  // past the record's end
+        {3, 1, 1, nullptr},   // no such record
+        {-1, 1, 1, nullptr},  {0, -1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string bytes(c.size, '\0');
+        const bool read = table.ReadRecordBytes(c.record, c.offset, bytes.data(), c.size);
+        EXPECT_EQ(read, c.bytes != nullptr) << c.record << "/" << c.offset;
+        if (read) {
+            EXPECT_EQ(bytes, c.bytes) << c.record << "/" << c.offset;
+        }
+    }
+    EXPECT_EQ(table.GetCurrent(), 0);
+    EXPECT_EQ(table.GetString(1), "first");
+    table.EndNewRecord();
+}
+
 // A record read whole is served from memory only while no object of the process has
 // written to the file since, replaced or shortened it.
 TEST(TableFile, RecordReadWholeSeesEveryWriteOfAnyObjectOnTheFile)

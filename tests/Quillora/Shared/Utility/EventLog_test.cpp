@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -121,6 +122,34 @@ TEST_F(EventLogTest, SettingsDecideWhatIsWritten) {
       EXPECT_EQ(fs::exists(path), c.written[level] == 'y')
           << "enable " << c.enable << " errorsOnly " << c.errorsOnly << " debug " << c.debugMode
           << " level " << level;
+    }
+  }
+}
+
+// The switches are kept between entries while the settings file stays as it was; a file
+// that appears, changes or goes is followed at the very next entry.
+TEST_F(EventLogTest, SettingsFileThatAppearsChangesOrGoesDecidesTheNextEntry) {
+  const std::string settings = GetSettingsFilePath();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool debugWritten;  // a LOG_DEBUGLVL2 entry after the change
+  };
+  const Step steps[] = {
+      {"no settings file: defaults, debugging off", [&] { fs::remove(settings); }, false},
+      {"still none", [] {}, false},
+      {"file appears with DebugMode 2", [] { WriteIntSetting(2, "Execution", "DebugMode"); }, true},
+      {"DebugMode 1", [] { WriteIntSetting(1, "Execution", "DebugMode"); }, false},
+      {"rewritten in place, same size", [&] { WriteRaw(settings, "[Execution]\nDebugMode=2\n"); }, true},
+      {"logging switched off", [] { WriteIntSetting(0, "Service", "EnableLogging"); }, false},
+      {"file goes again", [&] { fs::remove(settings); }, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    for (int twice = 0; twice < 2; ++twice) {
+      fs::remove(path);
+      WriteEventLog(LOG_DEBUGLVL2, "deep");
+      EXPECT_EQ(fs::exists(path), step.debugWritten) << step.what;
     }
   }
 }
