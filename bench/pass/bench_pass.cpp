@@ -11,8 +11,8 @@
 // run); and between the sizes the slope (extra time per extra message) and the time ratio
 // against the size ratio. The program reports; it never fails on a time.
 //
-//   bench_pass [messages] [large messages]   (default 1000 and 10000; 10 prospects per
-//                                               message)
+//   [BENCH_PASS_FOLDER=dir] bench_pass [messages] [large messages]
+//   (default 1000 and 10000 messages, 10 prospects per message, data folder in /dev/shm)
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -162,9 +162,16 @@ Result Measure(const std::string& source, int messages) {
 int main(int argc, char** argv) {
   const int small = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int large = argc > 2 ? std::atoi(argv[2]) : 10000;
-  char pattern[] = "/tmp/bench-pass-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
+  // The data folder's file system decides much of the time: the tables force their files
+  // to the disk many times per message. By default the folder is made in memory (/dev/shm),
+  // which measures the engine's own work and keeps the large size to minutes;
+  // BENCH_PASS_FOLDER chooses another place (a disk folder for the cost with the syncs).
+  const char* chosen = std::getenv("BENCH_PASS_FOLDER");
+  const std::string base = chosen != nullptr ? chosen : std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  std::string pattern = base + "/bench-pass-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path root = pattern;
+  std::printf("data folder in %s\n", root.parent_path().c_str());
   ::chmod(root.c_str(), 0711);
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
