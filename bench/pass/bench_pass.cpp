@@ -28,7 +28,6 @@
 
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
-#include "Quillora/store/FollowUps.h"
 #include "Quillora/store/Members.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
 
@@ -94,20 +93,8 @@ void Generate(PassWorld& world, int messages, int prospects) {
     AddProspects(list, topic * share, share, "", 0);
   }
   CMailingList course = PassWorld::NewAutoresponder(true, "Course");
-  {
-    std::unique_ptr<CFollowUps> table = course.GetFollowUps();
-    CFollowUpsInMem series(*table);
-    for (const auto& [name, hours] : {std::pair<const char*, int>{"Lesson 1", 0}, {"Lesson 2", 24}}) {
-      series.emplace_back();
-      series.back().SetName(name);
-      series.back().SetIntervalHours(hours);
-      series.back().GetMessage().Parse(std::string("From: course@example.com\nSubject: ") + name +
-                                       "\nContent-Type: text/plain\n\nHello $(First-Name).\n");
-    }
-    series.Save();
-    AddProspects(course, kTopics * share, prospects - kTopics * share, table->GetAt(0).GetIdentifier(),
-                 std::time(nullptr) - 3600);
-  }
+  AddProspects(course, kTopics * share, prospects - kTopics * share, PassWorld::AddTwoLessons(course),
+               std::time(nullptr) - 3600);
   for (int i = 0; i < messages; ++i) world.Pop().Deliver(std::to_string(i), Question(i));
 }
 

@@ -11,13 +11,12 @@
 #include <fstream>
 #include <regex>
 
-#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
-#include "Quillora/store/ActivityLog.h"
-#include "Quillora/store/FollowUps.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
+#include "tests/Quillora/engine/send/SendTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace pass_world {
@@ -62,16 +61,6 @@ class PassTest : public ::testing::Test {
     const size_t open = value.find('<');
     const size_t close = value.find('>', open);
     return open == std::string::npos || close == std::string::npos ? value : value.substr(open + 1, close - open - 1);
-  }
-  // "address | source | kind" of every row of the autoresponder's activity log.
-  static std::vector<std::string> Activity(CMailingList& list) {
-    std::vector<std::string> rows;
-    std::unique_ptr<CActivityLog> log = list.GetActivityLog();
-    for (int row = 0; row < log->GetCount(); ++row) {
-      CActivityRecord entry = log->GetAt(row);
-      rows.push_back(entry.GetAddress() + " | " + entry.GetSource() + " | " + std::to_string(entry.GetKind()));
-    }
-    return rows;
   }
   // "address (active)" or "address (inactive)" of every live prospect.
   static std::vector<std::string> Prospects(CMailingList& list) {
@@ -129,7 +118,7 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   std::smatch leaked;
   EXPECT_FALSE(std::regex_search(reply, leaked, control)) << leaked.str();
 
-  EXPECT_EQ(Activity(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
+  EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
   for (const char* line : {"Looking for new messages on the POP3 server \"127.0.0.1\"",
                            "Receiving message \"Price list please\" from \"\"Joe Public\" <joe@example.org>\"",
@@ -163,18 +152,7 @@ TEST_F(PassTest, DoubleOptInAddsTheProspectInactiveThenItsReplyConfirmsAndTheFir
     add.GetReplyMessage().SetFrom("\"Course Desk\" <course@example.com>");
     ASSERT_TRUE(SaveAddLeadSettings(add, finalize, list));
   }
-  {
-    std::unique_ptr<CFollowUps> table = list.GetFollowUps();
-    CFollowUpsInMem series(*table);
-    for (const auto& [name, hours] : {std::pair<const char*, int>{"Lesson 1", 0}, {"Lesson 2", 24}}) {
-      series.emplace_back();
-      series.back().SetName(name);
-      series.back().SetIntervalHours(hours);
-      series.back().GetMessage().Parse(std::string("From: course@example.com\nSubject: ") + name +
-                                       "\nContent-Type: text/plain\n\nToday's lesson.\n");
-    }
-    series.Save();
-  }
+  PassWorld::AddTwoLessons(list);
 
   world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Sign me up", "Please.\n"));
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
@@ -246,7 +224,7 @@ TEST_F(PassTest, OutsideControlHeadersDoNotSteerTheReply) {
   EXPECT_EQ(delivered[0].find("victim@"), std::string::npos) << delivered[0];
   EXPECT_EQ(AddressOf(HeaderOf(delivered[0], "To")), "joe@example.org");
   EXPECT_EQ(HeaderOf(delivered[0], "Subject"), "Our prices");
-  EXPECT_EQ(Activity(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
+  EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
 }
 
 // The too-large reply goes to the message's own sender, also after a pass whose rules

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/StatusSink.h"
@@ -31,6 +32,7 @@
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/DataFieldEngineSource.h"
+#include "Quillora/store/FollowUps.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Rule.h"
 #include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"
@@ -139,6 +141,22 @@ class PassWorld {
     if (configure) configure(rule);
     if (!SaveAutoReplySettings(rule, list)) std::abort();
     return list;
+  }
+
+  // Two lessons from course@example.com, the first due at once, the second a day later;
+  // the identifier of the first.
+  static std::string AddTwoLessons(CMailingList& list) {
+    std::unique_ptr<CFollowUps> table = list.GetFollowUps();
+    CFollowUpsInMem series(*table);
+    for (const auto& [name, hours] : {std::pair<const char*, int>{"Lesson 1", 0}, {"Lesson 2", 24}}) {
+      series.emplace_back();
+      series.back().SetName(name);
+      series.back().SetIntervalHours(hours);
+      series.back().GetMessage().Parse(std::string("From: course@example.com\nSubject: ") + name +
+                                       "\nContent-Type: text/plain\n\nHello $(First-Name).\n");
+    }
+    series.Save();
+    return table->GetAt(0).GetIdentifier();
   }
 
   // The incoming account of the mailbox, as the pass builds it.
