@@ -98,11 +98,11 @@ void Generate(PassWorld& world, int messages, int prospects) {
   for (int i = 0; i < messages; ++i) world.Pop().Deliver(std::to_string(i), Question(i));
 }
 
-Result Measure(const std::string& source, int messages) {
+Result Measure(int messages) {
   Result result;
   result.messages = messages;
   result.prospects = messages * kProspectsPerMessage;
-  PassWorld world(source);
+  PassWorld world;
   if (!world.Ready()) {
     std::fprintf(stderr, "servers did not start:\n%s\n", world.ServerLogs().c_str());
     return result;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 
   std::vector<Result> results;
-  for (const int size : {small, large}) results.push_back(Measure(QUILLORA_SOURCE_DIR, size));
+  for (const int size : {small, large}) results.push_back(Measure(size));
   for (const Result& r : results) {
     std::printf("%d messages, %d prospects, 5 autoresponders: pass %.2f s, %.0f messages/s, %zu replies delivered, "
                 "peak memory so far %ld MB\n",

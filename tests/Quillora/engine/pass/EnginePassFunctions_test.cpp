@@ -26,18 +26,18 @@ class PassTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test_home::Root();
-    const char* source = std::getenv("QUILLORA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    world_ = std::make_unique<PassWorld>(source);
+    world_ = std::make_unique<PassWorld>();
     ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
     WriteIntSetting(2, "Execution", "DebugMode");
   }
   void TearDown() override { world_.reset(); }
 
-  std::vector<int> Codes() {
-    std::vector<int> codes;
-    for (const auto& post : world_->Status().TakeAll()) codes.push_back(post.code);
-    return codes;
+  // The posts since the last call, as "code" or, with a value, "code=value".
+  std::vector<std::string> Posts() {
+    std::vector<std::string> posts;
+    for (const auto& post : world_->Status().TakeAll())
+      posts.push_back(std::to_string(post.code) + (post.value != 0 ? "=" + std::to_string(post.value) : ""));
+    return posts;
   }
   static int CountInLog(const std::string& needle) {
     const std::string log = ReadFile(GetEventLogPath());
@@ -94,8 +94,10 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   world_->Pop().Deliver("1", IncomingMessage("\"Joe Public\" <joe@example.org>", "Price list please", "Send it.\n"));
 
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  const std::vector<int> expected = {1, 2, 11, 3, 14, 5, 13, 4, 12, 6};
-  EXPECT_EQ(Codes(), expected);
+  // Preparing, Receiving, MessageReceived, ApplyingRules, FollowingUp, CleaningUp,
+  // MessageRemoved, Sending, MessagesSent (one), Finished.
+  const std::vector<std::string> expected = {"1", "2", "11", "3", "14", "5", "13", "4", "12=1", "6"};
+  EXPECT_EQ(Posts(), expected);
   const std::vector<std::string> uids = KnownUids();
   ASSERT_EQ(uids.size(), 1u);
   EXPECT_FALSE(uids.front().empty());
@@ -132,8 +134,8 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
 
   // Nothing new on the server: the next pass downloads and sends nothing.
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished);
-  const std::vector<int> quiet = {1, 2, 3, 14, 5, 4, 6};
-  EXPECT_EQ(Codes(), quiet);
+  const std::vector<std::string> quiet = {"1", "2", "3", "14", "5", "4", "6"};
+  EXPECT_EQ(Posts(), quiet);
   EXPECT_EQ(CountInLog("No new messages on the server."), 1);
   EXPECT_EQ(Delivered().size(), 1u);
 }
@@ -144,7 +146,7 @@ TEST_F(PassTest, DoubleOptInAddsTheProspectInactiveThenItsReplyConfirmsAndTheFir
   ASSERT_TRUE(SetAddLeadEnabled(true, list));
   ASSERT_TRUE(SetConfirmedOptInEnabled(true, list));
   {
-    // The opt-in page gives the shipped confirmation its sender.
+    // The opt-in page gives the confirmation that the start-up copied its sender.
     CRule add;
     CRule finalize;
     ASSERT_TRUE(LoadAddLeadSettings(list, add, finalize));

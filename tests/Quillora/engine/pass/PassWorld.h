@@ -1,12 +1,13 @@
 // A whole processing pass against real servers, as the end-to-end tests and the pass
 // benchmark run it: dovecot's POP3 server with one maildir mailbox and postfix's smtp-sink
 // on loopback (free ports, stopped by their process ids), the settings that point the
-// autoresponders made "from the setup" at them, the engine's start-up (its steps, the
-// data-field values, the shipped confirmation) and a status sink that keeps every post
+// autoresponders made "from the setup" at them, the program's start-up (the engine's steps,
+// which copy the confirmation shipped beside the program, and the data-field values) and
+// a status sink that keeps every post
 // with the moment it arrived.
 //
 // The autoresponders' table is process-wide: a new world deletes every live autoresponder
-// first, and empties the data folder's mail folders, settings and event log.
+// first, and empties the data folder's mail folders, settings, event log and confirmation.
 #pragma once
 
 #include <chrono>
@@ -72,8 +73,7 @@ class TimedStatusSink : public Platform::IStatusSink {
 
 class PassWorld {
  public:
-  // sourceFolder: the source tree, whose default confirmation the program ships.
-  explicit PassWorld(const std::string& sourceFolder) {
+  PassWorld() {
     fs::remove(GetSettingsFilePath());
     fs::remove(GetEventLogPath());
     CMailingLists& lists = GetMailingLists();
@@ -82,7 +82,7 @@ class PassWorld {
       if (!list.IsDeleted()) list.Delete();
     }
     const fs::path data = GetAppDataFolder();
-    for (const char* folder : {"Mail", "Received"}) fs::remove_all(data / folder);
+    for (const char* item : {"Mail", "Received", kDefaultConfirmationFileName}) fs::remove_all(data / item);
     SetServerStopRequested(false);
     SetSentMessageSigner(nullptr);
 
@@ -101,7 +101,6 @@ class PassWorld {
     WriteIntSetting(0, "MailServers", "LeaveCopies");
 
     // The program's start-up.
-    (void)CopyShippedDefaultConfirmation(sourceFolder + "/Quillora/engine/rulesets/DefaultConfirmation.eml");
     InstallDataFieldValueSource();
     InstallEngine();
     Platform::RegisterStatusSink(&status_);
