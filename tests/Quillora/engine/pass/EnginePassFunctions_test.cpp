@@ -45,7 +45,7 @@ class PassTest : public ::testing::Test {
     for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
     return count;
   }
-  // What reached the relay, oldest first (smtp-sink names its dumps by time).
+  // What reached the relay, in the order of smtp-sink's file names (not of arrival).
   std::vector<std::string> Delivered() const {
     std::vector<std::string> messages;
     for (const fs::path& dump : world_->Sink().Dumps()) messages.push_back(ReadFile(dump));
@@ -98,9 +98,10 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   // MessageRemoved, Sending, MessagesSent (one), Finished.
   const std::vector<std::string> expected = {"1", "2", "11", "3", "14", "5", "13", "4", "12=1", "6"};
   EXPECT_EQ(Posts(), expected);
+  // dovecot's UID of the first message: its number and the mailbox's validity, in hex.
   const std::vector<std::string> uids = KnownUids();
   ASSERT_EQ(uids.size(), 1u);
-  EXPECT_FALSE(uids.front().empty());
+  EXPECT_TRUE(std::regex_match(uids.front(), std::regex("00000001[0-9a-f]{8}"))) << uids.front();
 
   const std::vector<std::string> delivered = Delivered();
   ASSERT_EQ(delivered.size(), 1u) << world_->ServerLogs();
@@ -129,7 +130,7 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
                            "matched the rule \"Auto-Reply Rule\" of the autoresponder \"Prices\"",
                            "Deleted 1 message(s).",
                            "Sending messages for autoresponder \"Prices\" using SMTP server \"127.0.0.1\".",
-                           "Sent 1 message(s)."})
+                           "Sent 1 message(s).", "Processing finished."})
     EXPECT_EQ(CountInLog(line), 1) << line << "\n" << ReadFile(GetEventLogPath());
 
   // Nothing new on the server: the next pass downloads and sends nothing.
