@@ -12,9 +12,9 @@
 // against the size ratio. The program reports; it never fails on a time.
 //
 //   [BENCH_PASS_FOLDER=dir] bench_pass [messages] [large messages]
-//   (default 1000 and 3000 messages, 10 prospects per message, data folder in /dev/shm;
-//   10000 messages take a quarter of an hour and more while the rules step grows faster
-//   than the message count)
+//   (default 1000 and 2000 messages, 10 prospects per message, data folder in /dev/shm;
+//   the rules step grows faster than the message count, so 10000 messages take well over
+//   an hour)
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -151,7 +151,7 @@ Result Measure(int messages) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a file
   const int small = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const int large = argc > 2 ? std::atoi(argv[2]) : 3000;
+  const int large = argc > 2 ? std::atoi(argv[2]) : 2000;
   // The data folder's file system decides much of the time: the tables force their files
   // to the disk many times per message. By default the folder is made in memory (/dev/shm),
   // which measures the engine's own work and keeps the large size to minutes;
