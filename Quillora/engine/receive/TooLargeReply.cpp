@@ -11,6 +11,7 @@
 #include "Quillora/engine/outgoing/Replies.h"
 #include "Quillora/engine/outgoing/SenderAddress.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
+#include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"
 
 namespace {
@@ -32,6 +33,10 @@ bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number) {
 
 bool SendTooLargeReply(const CMimeHeader& headers, const std::string& outboxFolder) {
   return TryInvokeAt("TooLargeReply", __LINE__, [&] {
+    // A fresh table: the sender is this message's, never the last one the rules pass (of
+    // this pass or an earlier one) left in the data fields.
+    CDataFieldScope scope;
+    ClearDataFields();
     std::string text;
     headers.ToString(text);
     CMessage incoming;

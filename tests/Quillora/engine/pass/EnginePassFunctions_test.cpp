@@ -1,0 +1,258 @@
+// Whole processing passes, as the worker runs them after the program's start-up, against
+// dovecot (a maildir in a temporary folder) and postfix's smtp-sink on loopback: what the
+// window is told, what reaches the relay, what the tables, the activity log, the event log
+// and the maildrop hold afterwards.
+#include "Quillora/engine/pass/EnginePassFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+#include "Quillora/engine/rulesets/ServerCopySettings.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
+#include "Quillora/store/Members.h"
+#include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/engine/pass/PassWorld.h"
+#include "tests/Quillora/engine/send/SendTestSupport.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+namespace pass_world {
+namespace {
+
+class PassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_home::Root();
+    world_ = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    WriteIntSetting(2, "Execution", "DebugMode");
+  }
+  void TearDown() override { world_.reset(); }
+
+  // The posts since the last call, as "code" or, with a value, "code=value".
+  std::vector<std::string> Posts() {
+    std::vector<std::string> posts;
+    for (const auto& post : world_->Status().TakeAll())
+      posts.push_back(std::to_string(post.code) + (post.value != 0 ? "=" + std::to_string(post.value) : ""));
+    return posts;
+  }
+  static int CountInLog(const std::string& needle) {
+    const std::string log = ReadFile(GetEventLogPath());
+    int count = 0;
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
+    return count;
+  }
+  // What reached the relay, in the order of smtp-sink's file names (not of arrival).
+  std::vector<std::string> Delivered() const {
+    std::vector<std::string> messages;
+    for (const fs::path& dump : world_->Sink().Dumps()) messages.push_back(ReadFile(dump));
+    return messages;
+  }
+  static std::string HeaderOf(const std::string& message, const std::string& name) {
+    const std::regex line("(^|\n)" + name + ": ([^\r\n]*)", std::regex::icase);
+    std::smatch found;
+    return std::regex_search(message, found, line) ? found[2].str() : std::string("(missing)");
+  }
+  // The address of an address header value: what stands in angle brackets, if anything.
+  static std::string AddressOf(const std::string& value) {
+    const size_t open = value.find('<');
+    const size_t close = value.find('>', open);
+    return open == std::string::npos || close == std::string::npos ? value : value.substr(open + 1, close - open - 1);
+  }
+  // "address (active)" or "address (inactive)" of every live prospect.
+  static std::vector<std::string> Prospects(CMailingList& list) {
+    std::vector<std::string> prospects;
+    std::unique_ptr<CMembers> members = list.GetMembers();
+    for (int row = 0; row < members->GetCount(); ++row) {
+      CMember member = members->GetAt(row);
+      if (!member.IsDeleted())
+        prospects.push_back(member.GetEmail() + (member.IsInactive() ? " (inactive)" : " (active)"));
+    }
+    return prospects;
+  }
+  static std::vector<std::string> KnownUids() {
+    CUidlStore store(JoinPath(PassWorld::InAccount().AccountFolder, "UIDL.DAT"), false);
+    std::vector<std::string> uids;
+    for (int row = 0; row < store.GetCount(); ++row) {
+      CUidlRecord record = store.GetAt(row);
+      if (!record.IsDeleted()) uids.push_back(record.GetUidl());
+    }
+    return uids;
+  }
+
+  std::unique_ptr<PassWorld> world_;
+};
+
+constexpr const char* kReply =
+    "From: \"Price Desk\" <info@example.com>\nSubject: Our prices\nContent-Type: text/plain\n\nPrices inside.\n";
+
+TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
+  CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
+  world_->Pop().Deliver("1", IncomingMessage("\"Joe Public\" <joe@example.org>", "Price list please", "Send it.\n"));
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  // Preparing, Receiving, MessageReceived, ApplyingRules, FollowingUp, CleaningUp,
+  // MessageRemoved, Sending, MessagesSent (one), Finished.
+  const std::vector<std::string> expected = {"1", "2", "11", "3", "14", "5", "13", "4", "12=1", "6"};
+  EXPECT_EQ(Posts(), expected);
+  // dovecot's UID of the first message: its number and the mailbox's validity, in hex.
+  const std::vector<std::string> uids = KnownUids();
+  ASSERT_EQ(uids.size(), 1u);
+  EXPECT_TRUE(std::regex_match(uids.front(), std::regex("00000001[0-9a-f]{8}"))) << uids.front();
+
+  const std::vector<std::string> delivered = Delivered();
+  ASSERT_EQ(delivered.size(), 1u) << world_->ServerLogs();
+  const std::string& reply = delivered.front();
+  EXPECT_EQ(AddressOf(HeaderOf(reply, "To")), "joe@example.org") << reply;
+  EXPECT_EQ(HeaderOf(reply, "Subject"), "Our prices");
+  EXPECT_TRUE(std::regex_match(HeaderOf(reply, "X-Mailer"), std::regex(R"(Brandvik Quillora 3\.2\.\d+)"))) << reply;
+  EXPECT_EQ(HeaderOf(reply, "X-Loop"), "info@example.com");
+  EXPECT_EQ(HeaderOf(reply, "X-QO-Loop"), "info@example.com");
+  EXPECT_TRUE(std::regex_match(HeaderOf(reply, "Date"),
+                               std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d )"
+                                          R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} )"
+                                          R"(\d\d:\d\d:\d\d [+-]\d{4})")))
+      << HeaderOf(reply, "Date");
+  // No control header of the engine leaves it; the loop header is for the world to see.
+  const std::regex control(R"((^|\n)(X-Vek-|X-Qo-(?!Loop:))[^\n]*)", std::regex::icase);
+  std::smatch leaked;
+  EXPECT_FALSE(std::regex_search(reply, leaked, control)) << leaked.str();
+
+  EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+  for (const char* line : {"Looking for new messages on the POP3 server \"127.0.0.1\"",
+                           "Receiving message \"Price list please\" from \"\"Joe Public\" <joe@example.org>\"",
+                           "Successfully retrieved 1 messages.",
+                           "Processing messages in the inbox folder of account \"127.0.0.1\"",
+                           "matched the rule \"Auto-Reply Rule\" of the autoresponder \"Prices\"",
+                           "Deleted 1 message(s).",
+                           "Sending messages for autoresponder \"Prices\" using SMTP server \"127.0.0.1\".",
+                           "Sent 1 message(s).", "Processing finished."})
+    EXPECT_EQ(CountInLog(line), 1) << line << "\n" << ReadFile(GetEventLogPath());
+
+  // Nothing new on the server: the next pass downloads and sends nothing.
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished);
+  const std::vector<std::string> quiet = {"1", "2", "3", "14", "5", "4", "6"};
+  EXPECT_EQ(Posts(), quiet);
+  EXPECT_EQ(CountInLog("No new messages on the server."), 1);
+  EXPECT_EQ(Delivered().size(), 1u);
+}
+
+
+TEST_F(PassTest, DoubleOptInAddsTheProspectInactiveThenItsReplyConfirmsAndTheFirstFollowUpGoes) {
+  CMailingList list = PassWorld::NewAutoresponder(true, "Course");
+  ASSERT_TRUE(SetAddLeadEnabled(true, list));
+  ASSERT_TRUE(SetConfirmedOptInEnabled(true, list));
+  {
+    // The opt-in page gives the confirmation that the start-up copied its sender.
+    CRule add;
+    CRule finalize;
+    ASSERT_TRUE(LoadAddLeadSettings(list, add, finalize));
+    ASSERT_EQ(add.GetReplyMessage().GetSubject(), "Please confirm your subscription");
+    add.GetReplyMessage().SetFrom("\"Course Desk\" <course@example.com>");
+    ASSERT_TRUE(SaveAddLeadSettings(add, finalize, list));
+  }
+  PassWorld::AddTwoLessons(list);
+
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Sign me up", "Please.\n"));
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Prospects(list), (std::vector<std::string>{"joe@example.org (inactive)"}));
+  std::vector<std::string> delivered = Delivered();
+  ASSERT_EQ(delivered.size(), 1u) << world_->ServerLogs();
+  const std::string subject = HeaderOf(delivered[0], "Subject");
+  // Signed: the sent-message store's number in square brackets.
+  EXPECT_TRUE(std::regex_match(subject, std::regex(R"(Please confirm your subscription \[\d+\])"))) << subject;
+  EXPECT_EQ(AddressOf(HeaderOf(delivered[0], "To")), "joe@example.org");
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+
+  world_->Pop().Deliver("2", IncomingMessage("joe@example.org", "Re: " + subject, "Yes, confirmed.\n"));
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Prospects(list), (std::vector<std::string>{"joe@example.org (active)"}));
+  std::vector<std::string> sent;
+  for (const std::string& message : Delivered())
+    sent.push_back(AddressOf(HeaderOf(message, "To")) + " | " + HeaderOf(message, "Subject"));
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"joe@example.org | Lesson 1", "joe@example.org | " + subject}))
+      << world_->ServerLogs();
+  EXPECT_EQ(CountInLog("matched the rule \"Add Confirmed Lead Rule\""), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+constexpr const char* kUserUnknown =
+    "This is the mail system at host mx.example.net.\n\n<%s>: 550 5.1.1 user unknown\n";
+
+TEST_F(PassTest, ADeliveryFailureReportRemovesTheProspectSendsNothingAndLeavesTheServerAsSet) {
+  CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
+  list.SetBounceHandling(true);
+  list.SetBounceHandlingOptions(BOUNCE_CANNOT_DELIVER);
+  struct Case {
+    const char* prospect;
+    bool leaveCopies;
+    size_t onServer;  // after the pass; a report left there once is known and stays
+  } const cases[] = {{"bob@example.org", true, 1}, {"carol@example.org", false, 1}};
+  int number = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ApplyServerCopySettingsToRules(c.leaveCopies, false, list));
+    {
+      std::unique_ptr<CMembers> members = list.GetMembers();
+      members->Add(c.prospect, "");
+    }
+    char body[256];
+    std::snprintf(body, sizeof body, kUserUnknown, c.prospect);
+    world_->Pop().Deliver(std::to_string(++number),
+                          IncomingMessage("MAILER-DAEMON@mx.example.net", "Undelivered Mail Returned to Sender", body));
+    ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(Prospects(list), std::vector<std::string>{}) << c.prospect;
+    EXPECT_EQ(CountInLog(std::string("Detected bounced email. Failed delivery to: ") + c.prospect), 1) << c.prospect;
+    EXPECT_EQ(world_->Pop().MessageCount(), c.onServer) << c.prospect;
+  }
+  EXPECT_EQ(CountInLog("Returned message of kind 1"), 2) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("\"Auto-Reply Rule\""), 0);
+  EXPECT_EQ(Delivered().size(), 0u);
+}
+
+TEST_F(PassTest, OutsideControlHeadersDoNotSteerTheReply) {
+  CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Price list please", "Send it.\n",
+                                             "X-Vek-To-Override: victim@example.net\n"
+                                             "X-Vek-Subject-Override: Something else\n"
+                                             "X-Vek-Direct-Msg-List-Guid: " + list.GetGuid() + "\n"));
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  const std::vector<std::string> delivered = Delivered();
+  ASSERT_EQ(delivered.size(), 1u) << world_->ServerLogs();
+  EXPECT_EQ(delivered[0].find("victim@"), std::string::npos) << delivered[0];
+  EXPECT_EQ(AddressOf(HeaderOf(delivered[0], "To")), "joe@example.org");
+  EXPECT_EQ(HeaderOf(delivered[0], "Subject"), "Our prices");
+  EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
+}
+
+// The too-large reply goes to the message's own sender, also after a pass whose rules
+// answered someone else.
+TEST_F(PassTest, AMessageOverTheSizeLimitGetsTheTooLargeReplyAndNoRules) {
+  PassWorld::NewSimpleReplier("Prices", kReply);
+  WriteIntSetting(1, "Service", "LimitPop3MessageSize");
+  WriteIntSetting(4096, "Service", "MaxPop3MessageSize");
+  std::ofstream(JoinPath(GetAppDataFolder(), "toolarge.dat"), std::ios::binary)
+      << "From: info@example.com\nSubject: Too large for us\nContent-Type: text/plain\n\nPlease send less.\n";
+  world_->Pop().Deliver("1", IncomingMessage("small@example.org", "Price list please", "Send it.\n"));
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  world_->Pop().Deliver("2", IncomingMessage("big@example.org", "Huge attachment", std::string(8000, 'x') + "\n"));
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+
+  std::vector<std::string> replies;
+  for (const std::string& message : Delivered())
+    replies.push_back(AddressOf(HeaderOf(message, "To")) + " | " + HeaderOf(message, "Subject"));
+  std::sort(replies.begin(), replies.end());
+  EXPECT_EQ(replies, (std::vector<std::string>{"big@example.org | Too large for us",
+                                               "small@example.org | Our prices"}))
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Message \"Huge attachment\" is in excess of 4 kilobytes; ignoring the message."), 1);
+  EXPECT_EQ(CountInLog("matched the rule"), 1);
+}
+
+}  // namespace
+}  // namespace pass_world
