@@ -11,6 +11,10 @@
 // removed or added any other way (another thread's plain unlink, another process) show as
 // a new time and are counted. The count is shared by every object and thread of the
 // process, so a batch filled through several CBatchFolder objects still closes at its limit.
+// Where the file system stamps a folder in coarse clock ticks (before Linux 6.13), a change
+// made another way, or a count taken while another thread placed a file, within the same
+// tick as the kept time shows only at the folder's next change: a batch may then take one
+// file more than its room, as when two objects pass the room check at the same moment.
 #pragma once
 
 #include <cstdint>

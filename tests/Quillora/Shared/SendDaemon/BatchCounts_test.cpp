@@ -1,6 +1,7 @@
 #include "Quillora/Shared/SendDaemon/BatchCounts.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -24,6 +25,17 @@ void MakeEmptyFiles(const fs::path& folder, int count) {
     const int fd = ::open((folder / ("pre" + std::to_string(i) + ".eml")).c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
+  }
+}
+
+// A file system with coarse timestamps gives every change within one clock tick the same
+// time: a change by another party shows on the folder only from the next tick on.
+void WaitForTheNextClockTick(const fs::path& folder) {
+  for (;;) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec > BatchFolderStamp(folder.string())) return;
+    ::usleep(1000);
   }
 }
 
@@ -74,6 +86,7 @@ TEST_F(BatchCountsTest, TheKeptCountFollowsEveryChangeToTheBatch) {
     SCOPED_TRACE(c.change);
     int before = 0;
     ASSERT_TRUE(CountBatchMessages(batch.string(), before));
+    WaitForTheNextClockTick(batch);
     c.make();
     int after = 0;
     ASSERT_TRUE(CountBatchMessages(batch.string(), after));
