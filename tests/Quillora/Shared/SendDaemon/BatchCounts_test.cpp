@@ -19,15 +19,6 @@ using namespace SendDaemon;
 using namespace senddaemon_test;
 using BatchCountsTest = test_home::FolderPerTest;
 
-void MakeEmptyFiles(const fs::path& folder, int count) {
-  fs::create_directories(folder);
-  for (int i = 0; i < count; ++i) {
-    const int fd = ::open((folder / ("pre" + std::to_string(i) + ".eml")).c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-  }
-}
-
 // A file system with coarse timestamps gives every change within one clock tick the same
 // time: a change by another party shows on the folder only from the next tick on.
 void WaitForTheNextClockTick(const fs::path& folder) {
