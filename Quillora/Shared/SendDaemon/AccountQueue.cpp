@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "Quillora/Shared/SendDaemon/Account.h"
+#include "Quillora/Shared/SendDaemon/BatchCounts.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -41,7 +42,7 @@ bool IsBatchFolderFull(const std::string& path) {
     return true;
   }
   int count = 0;
-  if (!CountMessageFiles(path, count) || count >= kAccountBatchRoom) return true;
+  if (!CountBatchMessages(path, count) || count >= kAccountBatchRoom) return true;
   ClearLastErrorText();
   return false;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Platform/FileSystem.h"
+#include "Quillora/Shared/SendDaemon/BatchCounts.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
@@ -58,7 +59,7 @@ bool CBatchFolder::ListBatchesLocked(bool roomOnly) {
   if (IsDirectory(m_path)) {
     for (std::string& name : ListSubfolderNames(m_path)) {
       int count = 0;
-      if (roomOnly && (!CountMessageFiles(JoinPath(m_path, name), count) || count > kBatchFolderRoom))
+      if (roomOnly && (!CountBatchMessages(JoinPath(m_path, name), count) || count > kBatchFolderRoom))
         continue;
       m_batches.push_back(std::move(name));
     }
@@ -118,7 +119,8 @@ bool CBatchFolder::AddMessageEx(const std::string& file, bool move, bool keepTim
   if (m_path.empty() || !TryCreateFolderTree(m_path)) return false;
   while (m_current < m_batches.size()) {
     int count = 0;
-    if (CountMessageFiles(JoinPath(m_path, m_batches[m_current]), count) && count <= kBatchFolderRoom) {
+    // A kept count, not a listing of up to 5000 names per file added (BatchCounts.h).
+    if (CountBatchMessages(JoinPath(m_path, m_batches[m_current]), count) && count <= kBatchFolderRoom) {
       ClearLastErrorText();
       break;
     }

@@ -5,7 +5,9 @@
 // object's own CreateBatch. The room search starts at the current index, so batches found
 // full are not counted again by the same object; a batch holding more than 5000 messages,
 // or one that cannot be counted, is full. Every operation holds the object's lock; two
-// objects over one folder do not coordinate (unique names keep their files apart).
+// objects over one folder do not coordinate (unique names keep their files apart), but the
+// counts the room search reads are the process's own (BatchCounts.h), so what another
+// object adds to a batch counts against its room here too.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 
 #include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/SendDaemon/BatchCounts.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -77,6 +78,7 @@ bool RenameOntoUniqueName(const std::string& source, const std::string& folder, 
 bool FillThenPlace(const std::string& folder, const std::function<bool(const std::string&)>& fill,
                    std::string& newPath) {
   if (!TryCreateFolderTree(folder)) return false;
+  const int64_t folderStamp = BatchFolderStamp(folder);
   std::string temporary;
   if (!TryCreateUniqueFile(folder, "tmp", temporary)) return false;
   if (!fill(temporary)) {
@@ -88,7 +90,13 @@ bool FillThenPlace(const std::string& folder, const std::function<bool(const std
     RemoveQuietly(temporary);
     return false;
   }
+  NoteBatchMessageChange(folder, folderStamp, 1);
   return true;
+}
+
+// The count of "*.eml" files that taking source out of its folder changes.
+int MessageFilesIn(const std::string& source) {
+  return Platform::MatchNamePattern(GetFileName(source), "*.eml") ? 1 : 0;
 }
 
 }  // namespace
@@ -117,8 +125,15 @@ bool MoveMessageToFolder(const std::string& source, const std::string& folder, s
     return false;
   }
   if (!TryCreateFolderTree(folder)) return false;
+  const std::string sourceFolder = GetFolderPath(source);
+  const int64_t sourceStamp = BatchFolderStamp(sourceFolder);
+  const int64_t folderStamp = BatchFolderStamp(folder);
   int renameErrno = 0;
-  if (RenameOntoUniqueName(source, folder, newPath, renameErrno)) return true;
+  if (RenameOntoUniqueName(source, folder, newPath, renameErrno)) {
+    NoteBatchMessageChange(folder, folderStamp, 1);
+    NoteBatchMessageChange(sourceFolder, sourceStamp, -MessageFilesIn(source));
+    return true;
+  }
   if (renameErrno != EXDEV) return false;
 
   // Another file system: copy (keeping the time), then delete the source; a source that
@@ -132,6 +147,7 @@ bool MoveMessageToFolder(const std::string& source, const std::string& folder, s
     newPath.clear();
     return FailWithErrno(err);
   }
+  NoteBatchMessageChange(sourceFolder, sourceStamp, -MessageFilesIn(source));
   return true;
 }
 

@@ -17,15 +17,6 @@ using namespace SendDaemon;
 using namespace senddaemon_test;
 using AccountTest = test_home::FolderPerTest;
 
-void MakeEmptyFiles(const fs::path& folder, int count) {
-  fs::create_directories(folder);
-  for (int i = 0; i < count; ++i) {
-    const int fd = ::open((folder / (std::to_string(i) + ".eml")).c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-  }
-}
-
 TEST_F(AccountTest, QueueingFillsABatchWithTwoThousandMessagesThenOpensAnother) {
   const std::string account = (base_ / "acct").string();
   std::vector<std::string> names;

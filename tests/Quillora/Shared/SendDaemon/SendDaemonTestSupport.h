@@ -2,7 +2,9 @@
 // folders, and file times.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +54,17 @@ inline std::vector<fs::path> MessagesIn(const fs::path& folder) {
 }
 
 inline size_t CountIn(const fs::path& folder) { return MessagesIn(folder).size(); }
+
+// count empty "preN.eml" files in folder, made the way another program would; the names
+// cannot meet the decimal names that the daemon gives.
+inline void MakeEmptyFiles(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::open((folder / ("pre" + std::to_string(i) + ".eml")).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+}
 
 inline int64_t TimeOf(const fs::path& path) {
   int64_t time = 0;
