@@ -317,6 +317,39 @@ TEST_F(RulesPassTest, ARuleWithABrokenPatternIsSkippedWithOneLinePerPass) {
   EXPECT_EQ(Effects(*list_).substr(0, Effects(*list_).find('\n')), "prospects: joe@example.org (active)");
 }
 
+TEST_F(RulesPassTest, AnAutoresponderWithoutASendingAccountLeavesItsMailWaiting) {
+  // Its results would have nowhere to go, and a mailbox nobody serves must not count its
+  // messages as processed. A missing account is reported here; an account without a
+  // folder (a damaged row) by the send step, so each pass says it once.
+  const struct {
+    const char* name;
+    bool accountMissing;
+    int warnings;
+  } cases[] = {
+      {"no outgoing account", true, 1},
+      {"an outgoing account without a folder", false, 0},
+  };
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(kPriceRequest);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(GetEventLogPath());
+    std::vector<CAccountInfo> in;
+    std::vector<CAccountInfo> out;
+    GetInAccounts(GetMailingLists(), in);
+    GetOutAccounts(GetMailingLists(), out);
+    if (c.accountMissing) out.clear();
+    for (CAccountInfo& account : out) account.AccountFolder.clear();
+
+    EXPECT_TRUE(ApplyRules(GetMailingLists(), in, out));
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, "An error has occurred"), 0) << log;
+    EXPECT_EQ(CountOf(log, "has no sending account"), c.warnings) << log;
+    EXPECT_EQ(Folders(*list_), "inbox: 1\noutbox:\ntrash: 0");
+    EXPECT_TRUE(TempFoldersEmpty());
+  }
+}
+
 TEST_F(RulesPassTest, AStopRequestOrHeldProspectsLeaveTheMessageInTheInbox) {
   AddRule(*list_, "Remove and answer", [](CRuleRecord& row) {
     row.SetRemoveSenderFromProspects(1);
