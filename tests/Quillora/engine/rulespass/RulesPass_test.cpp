@@ -8,8 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
@@ -286,6 +289,49 @@ TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
     EXPECT_TRUE(TempFoldersEmpty());
     if (deleteOnFailure == 0) DeleteFolderTree(InboxFolder());
   }
+}
+
+// A table that the worker holds and another thread has changed.
+class ChangedTable : public IValidation {
+ public:
+  ChangedTable() { RegisterValidation(this); }
+  ~ChangedTable() override { UnregisterValidation(this); }
+  void Reload() override {}
+};
+
+TEST_F(RulesPassTest, AFailureWhileTheTablesChangeEndsThePassAndDeletesNothing) {
+  AddRule(*list_, "Broken", [](CRuleRecord&) {}, [](CRule& rule) {
+    CParseField broken;
+    broken.Name = "X";
+    broken.Source = 7;
+    rule.GetParseFields().push_back(broken);
+  });
+  WriteIntSetting(1, "Service", "DeleteOnApplyFailure");
+  Deliver(kPriceRequest);
+  Deliver(kPriceRequest);
+  std::vector<CAccountInfo> in;
+  std::vector<CAccountInfo> out;
+  GetInAccounts(GetMailingLists(), in);
+  GetOutAccounts(GetMailingLists(), out);
+
+  bool raised = false;
+  std::thread([&] {
+    RegisterWorkerThread();
+    ChangedTable table;
+    std::thread([&] { table.Invalidate(); }).join();
+    try {
+      ApplyRules(GetMailingLists(), in, out);
+    } catch (const CException&) {
+      raised = true;
+    }
+  }).join();
+  EXPECT_TRUE(raised);
+  // Nothing is known to be wrong with the messages: both wait for the next pass.
+  EXPECT_EQ(InboxCount(), 2u);
+  const std::string log = LogText();
+  EXPECT_EQ(CountOf(log, "An error has occurred"), 0) << log;
+  EXPECT_EQ(CountOf(log, "Deleting the message"), 0) << log;
+  EXPECT_TRUE(TempFoldersEmpty());
 }
 
 TEST_F(RulesPassTest, ARuleWithABrokenPatternIsSkippedWithOneLinePerPass) {
