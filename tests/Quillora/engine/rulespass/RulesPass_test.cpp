@@ -5,6 +5,7 @@
 #include "Quillora/engine/rulespass/RulesPass.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,6 +138,12 @@ TEST_F(RulesPassTest, AMatchedMessageIsCommittedAndAnUnmatchedOneDeleted) {
   });
   Deliver(kPriceRequest);
   Deliver("From: ann@example.org\nSubject: Hello\nContent-Type: text/plain\n\nHi.\n");
+  // Left by a pass that ended half-way: the temporary folders live in the data folder,
+  // beside the mail, and the next pass starts them empty.
+  const std::filesystem::path stale = std::filesystem::path(GetRulesPassTempFolder()) / "stale";
+  ASSERT_EQ(GetRulesPassTempFolder().rfind(GetAppDataFolder(), 0), 0u);
+  std::filesystem::create_directories(stale);
+  std::ofstream(stale / "1.eml") << "Subject: half-made reply\n\n";
 
   EXPECT_TRUE(Pass());
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 1");
