@@ -238,6 +238,8 @@ TEST_F(RulesPassTest, ALoopingMessageIsRedirectedAndMarkedTwiceButGetsNoRules) {
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: admin@example.com\ntrash: 2");
   const std::string log = LogText();
   EXPECT_EQ(CountOf(log, "seems to be causing a loop"), 1) << log;
+  EXPECT_EQ(CountOf(log, "Redirecting the message to admin@example.com."), 1) << log;
+  EXPECT_EQ(CountOf(log, "Marking the message that is causing the loop for removal from the POP3 server."), 1) << log;
   EXPECT_EQ(CountOf(log, "\"Answer\""), 0) << log;
   const auto redirected = Queued(GetOutboxFolder(*list_));
   ASSERT_EQ(redirected.size(), 1u);
