@@ -8,12 +8,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
@@ -297,6 +299,37 @@ TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
     EXPECT_EQ(InboxCount(), deleteOnFailure != 0 ? 0u : 1u) << deleteOnFailure;
     EXPECT_TRUE(TempFoldersEmpty());
     if (deleteOnFailure == 0) DeleteFolderTree(InboxFolder());
+  }
+}
+
+TEST_F(RulesPassTest, AnyFailureOfOneMessageIsLoggedAndTheMessageDeleted) {
+  // The signing of the reply stands for any part that fails with something other than
+  // the program's own exceptions: a library, the memory, the file system.
+  const struct {
+    const char* name;
+    std::function<void(CMessage&)> signer;
+    const char* logged;
+  } cases[] = {
+      {"a standard exception", [](CMessage&) { throw std::runtime_error("No space left on device"); },
+       "No space left on device"},
+      {"anything else", [](CMessage&) { throw 42; }, "An unknown exception occurred."},
+  };
+  list_->SetLoopProtection(8);
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(GetEventLogPath());
+    SetSentMessageSigner(c.signer);
+    Deliver(kPriceRequest);
+    Deliver(kPriceRequest);
+    const bool passed = Pass();
+    SetSentMessageSigner({});
+    EXPECT_TRUE(passed);
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, std::string("\": ") + c.logged), 2) << log;
+    EXPECT_EQ(CountOf(log, "Deleting the message from inbox."), 2) << log;
+    EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
+    EXPECT_TRUE(TempFoldersEmpty());
   }
 }
 
