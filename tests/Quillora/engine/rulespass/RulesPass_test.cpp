@@ -73,6 +73,13 @@ class RulesPassTest : public ActionsTest {
     if (lists) lists(rule);
     rule.SaveAllTo(record);
   }
+  // A parse field with an invalid source: every message that reaches the rule fails.
+  static void BreakParseFields(CRule& rule) {
+    CParseField broken;
+    broken.Name = "X";
+    broken.Source = 7;
+    rule.GetParseFields().push_back(broken);
+  }
   static void ReplyWith(CRule& rule) {
     rule.GetReplyMessage().Parse("From: info@example.com\nSubject: Prices\nContent-Type: text/plain\n\nPrices.\n");
   }
@@ -169,12 +176,7 @@ TEST_F(RulesPassTest, GoToNamesJumpOnlyForwardAndDisabledRulesDoNotJump) {
   };
   AddRule(*list_, "R0", next("R2"));
   // Skipped by R0's jump: its parse field, whose source is invalid, would fail the message.
-  AddRule(*list_, "R1", next(""), [](CRule& rule) {
-    CParseField broken;
-    broken.Name = "X";
-    broken.Source = 7;
-    rule.GetParseFields().push_back(broken);
-  });
+  AddRule(*list_, "R1", next(""), BreakParseFields);
   AddRule(*list_, "R2", next("R0"));          // an earlier rule: on to R3
   AddRule(*list_, "R3", next("R3"));          // itself: on to R4
   AddRule(*list_, "R4", next("R6", false));   // disabled: matched, but no jump
@@ -281,12 +283,7 @@ TEST_F(RulesPassTest, DownloadedMailCannotPublishItselfToTheProspects) {
 
 TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
   // An invalid parse-field source fails every message that reaches the rule.
-  AddRule(*list_, "Broken", [](CRuleRecord&) {}, [](CRule& rule) {
-    CParseField broken;
-    broken.Name = "X";
-    broken.Source = 7;
-    rule.GetParseFields().push_back(broken);
-  });
+  AddRule(*list_, "Broken", [](CRuleRecord&) {}, BreakParseFields);
   for (const int deleteOnFailure : {0, 1}) {
     std::filesystem::remove(GetEventLogPath());
     WriteIntSetting(deleteOnFailure, "Service", "DeleteOnApplyFailure");
@@ -342,12 +339,7 @@ class ChangedTable : public IValidation {
 };
 
 TEST_F(RulesPassTest, AFailureWhileTheTablesChangeEndsThePassAndDeletesNothing) {
-  AddRule(*list_, "Broken", [](CRuleRecord&) {}, [](CRule& rule) {
-    CParseField broken;
-    broken.Name = "X";
-    broken.Source = 7;
-    rule.GetParseFields().push_back(broken);
-  });
+  AddRule(*list_, "Broken", [](CRuleRecord&) {}, BreakParseFields);
   WriteIntSetting(1, "Service", "DeleteOnApplyFailure");
   Deliver(kPriceRequest);
   Deliver(kPriceRequest);
