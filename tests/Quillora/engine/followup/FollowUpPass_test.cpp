@@ -224,6 +224,9 @@ TEST_F(FollowUpPassTest, FollowUpsAreSignedOnlyWhenTheLoopOptionsSaySo) {
 }
 
 TEST_F(FollowUpPassTest, AStopEndsTheStepAfterTheProspectInHand) {
+  // The stop falls after the first prospect walked: earlier tests' autoresponders in this
+  // process must not come first.
+  for (int row = 0; row < GetMailingLists().GetCount(); ++row) GetMailingLists().GetAt(row).SetEnabled(false);
   CMailingList list = NewSequential("Stopping", {{"First", 0}});
   for (const char* email : {"one@example.org", "two@example.org", "three@example.org"})
     AddProspect(list, email, "", "", 0);
