@@ -75,6 +75,10 @@ bool AddListEntries(CMailingLists& lists, const std::vector<CAccountInfo>& outAc
                     "The autoresponder \"" + list.GetName() + "\" has no sending account; its mail is not processed.\n");
       continue;
     }
+    // A damaged row (its GUID not a GUID) has an account but no outbox folder: what its
+    // rules produced would fail at the commit and, with "delete on failure", take the
+    // message with it. Its mail waits; the send step writes the pass's warning for it.
+    if (outAccount->AccountFolder.empty()) continue;
     ListEntry entry;
     if (!LoadListRules(lists, row, entry)) return false;
     entry.outAccount = *outAccount;

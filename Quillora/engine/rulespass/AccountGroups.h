@@ -41,8 +41,8 @@ bool BuildAccountGroups(CMailingLists& lists, const std::vector<CAccountInfo>& i
 bool CreateAccountGroups(const std::vector<CAccountInfo>& inAccounts, std::vector<AccountGroup>& groups);
 // An entry for every live autoresponder that is active now and complete, appended to the
 // group of its incoming account (dropped when its mailbox has no group). An autoresponder
-// without an outgoing account is passed over with one WARNING line. False on a stop
-// request.
+// without an outgoing account is passed over with one WARNING line; one whose account has
+// no folder is passed over silently (the send step reports it). False on a stop request.
 bool AddListEntries(CMailingLists& lists, const std::vector<CAccountInfo>& outAccounts,
                     std::vector<AccountGroup>& groups);
 // Every live rule of the autoresponder in table order; false on a stop request.

@@ -121,6 +121,9 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
   std::vector<AccountGroup> groups;
   if (BuildAccountGroups(lists, inAccounts, outAccounts, groups)) {
     for (AccountGroup& group : groups) {
+      // A mailbox that no autoresponder can serve in this pass keeps its mail: with no
+      // entries every message would count as processed and be deleted unseen.
+      if (group.entries.empty()) continue;
       CreateFolderTree(group.inAccount.AccountFolder);
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);

@@ -18,6 +18,9 @@ constexpr const char* kUserUnknown =
 constexpr const char* kMailboxFull =
     "From: MAILER-DAEMON@mx.example.net\nTo: sales@example.com\nSubject: Undelivered Mail Returned to Sender\n"
     "Content-Type: text/plain\n\n<bob@example.org>: mailbox is full\n";
+constexpr const char* kNoAddress =
+    "From: MAILER-DAEMON@mx.example.net\nTo: sales@example.com\nSubject: Undelivered Mail Returned to Sender\n"
+    "Content-Type: text/plain\n\nThis is the mail system at host mx.example.net.\n\n550 5.1.1 user unknown\n";
 constexpr const char* kOrdinary =
     "From: \"Bob\" <bob@example.org>\nTo: sales@example.com\nSubject: Price please\nContent-Type: text/plain\n\n"
     "Please send me the price list.\n";
@@ -156,6 +159,9 @@ TEST_F(BounceHandlingTest, DeliveryFailureRemovesTheProspectLogsTheKindSendsNoth
       {"an auto-reply is returned mail that never removes", kVacation, true, 7, false, false, true,
        "prospects: bob@example.org (active) ann@example.org (active)\nactivity:\nblocked:\noutgoing:\ntrash: 1",
        "Returned message of kind 4: another returned message."},
+      {"a failure without an address removes nobody", kNoAddress, true, 7, false, false, true,
+       "prospects: bob@example.org (active) ann@example.org (active)\nactivity:\nblocked:\noutgoing:\ntrash: 1",
+       "Detected bounced email. Failed delivery to an unknown email address."},
       {"an unsubscribe request goes to the rules", kUnsubscribe, true, 7, false, true, false,
        "prospects: bob@example.org (active) ann@example.org (active)\nactivity:\nblocked:\noutgoing:\ntrash: 0", ""},
   };

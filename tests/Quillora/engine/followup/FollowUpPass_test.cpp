@@ -206,7 +206,27 @@ TEST_F(FollowUpPassTest, ANewProspectGetsTheFirstLiveFollowUpWhenRowZeroIsDelete
   EXPECT_NE(Queued(list)[0].find("Kept for"), std::string::npos);
 }
 
+TEST_F(FollowUpPassTest, FollowUpsAreSignedOnlyWhenTheLoopOptionsSaySo) {
+  std::vector<std::string> signedFor;
+  SetSentMessageSigner([&](CMessage& message) { signedFor.push_back(message.GetToEmail()); });
+  CMailingList signing = NewSequential("Signing", {{"First", 0}});
+  signing.SetLoopProtection(1 | 2 | 8);
+  AddProspect(signing, "signed@example.org", "", "", 0);
+  CMailingList plain = NewSequential("Plain", {{"First", 0}});
+  plain.SetLoopProtection(1 | 2);
+  AddProspect(plain, "plain@example.org", "", "", 0);
+
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  SetSentMessageSigner({});
+  EXPECT_EQ(signedFor, (std::vector<std::string>{"signed@example.org"}));
+  EXPECT_EQ(Queued(signing).size(), 1u);
+  EXPECT_EQ(Queued(plain).size(), 1u);
+}
+
 TEST_F(FollowUpPassTest, AStopEndsTheStepAfterTheProspectInHand) {
+  // The stop falls after the first prospect walked: earlier tests' autoresponders in this
+  // process must not come first.
+  for (int row = 0; row < GetMailingLists().GetCount(); ++row) GetMailingLists().GetAt(row).SetEnabled(false);
   CMailingList list = NewSequential("Stopping", {{"First", 0}});
   for (const char* email : {"one@example.org", "two@example.org", "three@example.org"})
     AddProspect(list, email, "", "", 0);

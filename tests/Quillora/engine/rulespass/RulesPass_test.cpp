@@ -5,11 +5,17 @@
 #include "Quillora/engine/rulespass/RulesPass.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
@@ -66,6 +72,13 @@ class RulesPassTest : public ActionsTest {
     rule.LoadFrom(record);
     if (lists) lists(rule);
     rule.SaveAllTo(record);
+  }
+  // A parse field with an invalid source: every message that reaches the rule fails.
+  static void BreakParseFields(CRule& rule) {
+    CParseField broken;
+    broken.Name = "X";
+    broken.Source = 7;
+    rule.GetParseFields().push_back(broken);
   }
   static void ReplyWith(CRule& rule) {
     rule.GetReplyMessage().Parse("From: info@example.com\nSubject: Prices\nContent-Type: text/plain\n\nPrices.\n");
@@ -134,6 +147,12 @@ TEST_F(RulesPassTest, AMatchedMessageIsCommittedAndAnUnmatchedOneDeleted) {
   });
   Deliver(kPriceRequest);
   Deliver("From: ann@example.org\nSubject: Hello\nContent-Type: text/plain\n\nHi.\n");
+  // Left by a pass that ended half-way: the temporary folders live in the data folder,
+  // beside the mail, and the next pass starts them empty.
+  const std::filesystem::path stale = std::filesystem::path(GetRulesPassTempFolder()) / "stale";
+  ASSERT_EQ(GetRulesPassTempFolder().rfind(GetAppDataFolder(), 0), 0u);
+  std::filesystem::create_directories(stale);
+  std::ofstream(stale / "1.eml") << "Subject: half-made reply\n\n";
 
   EXPECT_TRUE(Pass());
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 1");
@@ -157,12 +176,7 @@ TEST_F(RulesPassTest, GoToNamesJumpOnlyForwardAndDisabledRulesDoNotJump) {
   };
   AddRule(*list_, "R0", next("R2"));
   // Skipped by R0's jump: its parse field, whose source is invalid, would fail the message.
-  AddRule(*list_, "R1", next(""), [](CRule& rule) {
-    CParseField broken;
-    broken.Name = "X";
-    broken.Source = 7;
-    rule.GetParseFields().push_back(broken);
-  });
+  AddRule(*list_, "R1", next(""), BreakParseFields);
   AddRule(*list_, "R2", next("R0"));          // an earlier rule: on to R3
   AddRule(*list_, "R3", next("R3"));          // itself: on to R4
   AddRule(*list_, "R4", next("R6", false));   // disabled: matched, but no jump
@@ -228,6 +242,8 @@ TEST_F(RulesPassTest, ALoopingMessageIsRedirectedAndMarkedTwiceButGetsNoRules) {
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: admin@example.com\ntrash: 2");
   const std::string log = LogText();
   EXPECT_EQ(CountOf(log, "seems to be causing a loop"), 1) << log;
+  EXPECT_EQ(CountOf(log, "Redirecting the message to admin@example.com."), 1) << log;
+  EXPECT_EQ(CountOf(log, "Marking the message that is causing the loop for removal from the POP3 server."), 1) << log;
   EXPECT_EQ(CountOf(log, "\"Answer\""), 0) << log;
   const auto redirected = Queued(GetOutboxFolder(*list_));
   ASSERT_EQ(redirected.size(), 1u);
@@ -267,12 +283,7 @@ TEST_F(RulesPassTest, DownloadedMailCannotPublishItselfToTheProspects) {
 
 TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
   // An invalid parse-field source fails every message that reaches the rule.
-  AddRule(*list_, "Broken", [](CRuleRecord&) {}, [](CRule& rule) {
-    CParseField broken;
-    broken.Name = "X";
-    broken.Source = 7;
-    rule.GetParseFields().push_back(broken);
-  });
+  AddRule(*list_, "Broken", [](CRuleRecord&) {}, BreakParseFields);
   for (const int deleteOnFailure : {0, 1}) {
     std::filesystem::remove(GetEventLogPath());
     WriteIntSetting(deleteOnFailure, "Service", "DeleteOnApplyFailure");
@@ -286,6 +297,75 @@ TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
     EXPECT_TRUE(TempFoldersEmpty());
     if (deleteOnFailure == 0) DeleteFolderTree(InboxFolder());
   }
+}
+
+TEST_F(RulesPassTest, AnyFailureOfOneMessageIsLoggedAndTheMessageDeleted) {
+  // The signing of the reply stands for any part that fails with something other than
+  // the program's own exceptions: a library, the memory, the file system.
+  const struct {
+    const char* name;
+    std::function<void(CMessage&)> signer;
+    const char* logged;
+  } cases[] = {
+      {"a standard exception", [](CMessage&) { throw std::runtime_error("No space left on device"); },
+       "No space left on device"},
+      {"anything else", [](CMessage&) { throw 42; }, "An unknown exception occurred."},
+  };
+  list_->SetLoopProtection(8);
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(GetEventLogPath());
+    SetSentMessageSigner(c.signer);
+    Deliver(kPriceRequest);
+    Deliver(kPriceRequest);
+    const bool passed = Pass();
+    SetSentMessageSigner({});
+    EXPECT_TRUE(passed);
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, std::string("\": ") + c.logged), 2) << log;
+    EXPECT_EQ(CountOf(log, "Deleting the message from inbox."), 2) << log;
+    EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
+    EXPECT_TRUE(TempFoldersEmpty());
+  }
+}
+
+// A table that the worker holds and another thread has changed.
+class ChangedTable : public IValidation {
+ public:
+  ChangedTable() { RegisterValidation(this); }
+  ~ChangedTable() override { UnregisterValidation(this); }
+  void Reload() override {}
+};
+
+TEST_F(RulesPassTest, AFailureWhileTheTablesChangeEndsThePassAndDeletesNothing) {
+  AddRule(*list_, "Broken", [](CRuleRecord&) {}, BreakParseFields);
+  WriteIntSetting(1, "Service", "DeleteOnApplyFailure");
+  Deliver(kPriceRequest);
+  Deliver(kPriceRequest);
+  std::vector<CAccountInfo> in;
+  std::vector<CAccountInfo> out;
+  GetInAccounts(GetMailingLists(), in);
+  GetOutAccounts(GetMailingLists(), out);
+
+  bool raised = false;
+  std::thread([&] {
+    RegisterWorkerThread();
+    ChangedTable table;
+    std::thread([&] { table.Invalidate(); }).join();
+    try {
+      ApplyRules(GetMailingLists(), in, out);
+    } catch (const CException&) {
+      raised = true;
+    }
+  }).join();
+  EXPECT_TRUE(raised);
+  // Nothing is known to be wrong with the messages: both wait for the next pass.
+  EXPECT_EQ(InboxCount(), 2u);
+  const std::string log = LogText();
+  EXPECT_EQ(CountOf(log, "An error has occurred"), 0) << log;
+  EXPECT_EQ(CountOf(log, "Deleting the message"), 0) << log;
+  EXPECT_TRUE(TempFoldersEmpty());
 }
 
 TEST_F(RulesPassTest, ARuleWithABrokenPatternIsSkippedWithOneLinePerPass) {
@@ -315,6 +395,39 @@ TEST_F(RulesPassTest, ARuleWithABrokenPatternIsSkippedWithOneLinePerPass) {
     EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
   }
   EXPECT_EQ(Effects(*list_).substr(0, Effects(*list_).find('\n')), "prospects: joe@example.org (active)");
+}
+
+TEST_F(RulesPassTest, AnAutoresponderWithoutASendingAccountLeavesItsMailWaiting) {
+  // Its results would have nowhere to go, and a mailbox nobody serves must not count its
+  // messages as processed. A missing account is reported here; an account without a
+  // folder (a damaged row) by the send step, so each pass says it once.
+  const struct {
+    const char* name;
+    bool accountMissing;
+    int warnings;
+  } cases[] = {
+      {"no outgoing account", true, 1},
+      {"an outgoing account without a folder", false, 0},
+  };
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(kPriceRequest);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(GetEventLogPath());
+    std::vector<CAccountInfo> in;
+    std::vector<CAccountInfo> out;
+    GetInAccounts(GetMailingLists(), in);
+    GetOutAccounts(GetMailingLists(), out);
+    if (c.accountMissing) out.clear();
+    for (CAccountInfo& account : out) account.AccountFolder.clear();
+
+    EXPECT_TRUE(ApplyRules(GetMailingLists(), in, out));
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, "An error has occurred"), 0) << log;
+    EXPECT_EQ(CountOf(log, "has no sending account"), c.warnings) << log;
+    EXPECT_EQ(Folders(*list_), "inbox: 1\noutbox:\ntrash: 0");
+    EXPECT_TRUE(TempFoldersEmpty());
+  }
 }
 
 TEST_F(RulesPassTest, AStopRequestOrHeldProspectsLeaveTheMessageInTheInbox) {
