@@ -36,8 +36,11 @@ void ResetDataFieldsFor(const CMessage& message, CMailingList& list) {
 void HandleLoopingMessage(CMessage& message, CMailingList& list, const std::string& outgoingFolder,
                           const std::string& trashFolder) {
   WriteEventLog(LOG_INFO, "The message \"" + message.GetSubject() + "\" seems to be causing a loop. Ignoring the message.\n");
-  // The redirection writes its own "Redirecting the message to" line.
-  if (list.IsRedirectLoops()) RedirectLoopingMessage(message, list.GetRedirectAddress(), outgoingFolder);
+  if (list.IsRedirectLoops()) {
+    const std::string address = list.GetRedirectAddress();
+    WriteEventLog(LOG_INFO, "Redirecting the message to " + address + ".\n");
+    RedirectLoopingMessage(message, address, outgoingFolder);
+  }
   if (list.IsRemoveLoops()) {
     WriteEventLog(LOG_INFO, "Marking the message that is causing the loop for removal from the POP3 server.\n");
     QueueMessage(message, trashFolder);
