@@ -67,7 +67,7 @@ bool SyncFolderOf(const std::string& path)
     return SyncPath(folder, O_DIRECTORY);
 }
 
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size, bool sync)
 {
     const std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -75,7 +75,7 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
         PlatformErrorFromErrno(errno);
         return false;
     }
-    bool ok = WriteAt(fd, data, size, 0) && ::fsync(fd) == 0;
+    bool ok = WriteAt(fd, data, size, 0) && (!sync || ::fsync(fd) == 0);
     const int err = errno;
     ::close(fd);
     if (!ok) {
@@ -87,7 +87,8 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
         ::unlink(temporary.c_str());
         return false;
     }
-    SyncFolderOf(path);
+    if (sync)
+        SyncFolderOf(path);
     return true;
 }
 

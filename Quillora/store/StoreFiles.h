@@ -23,7 +23,9 @@ bool SyncFile(const std::string& path);
 // Flushes the folder entry of path (renames and creations) to the disk; false (with the
 // last platform error set) when the folder could not be opened or flushed.
 bool SyncFolderOf(const std::string& path);
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size);
+// With sync off the bytes and the rename are not forced to the disk: for a version file of
+// a table that holds nothing yet, which its first record makes durable (TableFile.cpp).
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size, bool sync = true);
 // The file's length, or -1 when it cannot be read.
 int64_t Length(int fd);
 int64_t Length(const std::string& path);

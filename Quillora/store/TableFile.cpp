@@ -88,8 +88,11 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
         return false;
 
     uint32_t version = kTableVersionCurrent;
+    // A new table's version file is not forced to the disk here: most tables opened this
+    // way are read and closed empty (and then deleted), and syncing each one cost a
+    // received message dozens of fsyncs. The first record syncs it before it is written.
     if (create && !StoreFiles::Exists(path))
-        WriteTableVersion(path, kTableVersionCurrent);
+        WriteTableVersion(path, kTableVersionCurrent, false);
     else
         version = ReadTableVersion(path);
     StoreTrace("### Version of %s: %u\n", path.c_str(), version);
@@ -602,6 +605,12 @@ void CSTable::WriteNewRecord(const uint8_t* record, int count)
     // One write of the whole record at the end: it also overwrites a trailing partial
     // record, so the length becomes exactly (count + 1) records.
     const int64_t end = static_cast<int64_t>(count) * m_recordSize;
+    // The version file of a table made empty was written without a sync; a record that
+    // reached the disk without it would be read in the oldest layout after a crash.
+    if (count == 0) {
+        StoreFiles::SyncFile(m_path + ".ver");
+        StoreFiles::SyncFolderOf(m_path);
+    }
     const bool written = StoreFiles::WriteAt(m_fd, record, static_cast<size_t>(m_recordSize), end);
     NoteWrite();
     if (written) {

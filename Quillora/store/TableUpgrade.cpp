@@ -133,11 +133,11 @@ uint32_t ReadTableVersion(const std::string& tablePath)
     return LoadLE32(bytes);
 }
 
-void WriteTableVersion(const std::string& tablePath, uint32_t version)
+void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync)
 {
     uint8_t bytes[4];
     StoreLE32(bytes, version);
-    if (!StoreFiles::ReplaceFileContents(tablePath + ".ver", bytes, sizeof bytes))
+    if (!StoreFiles::ReplaceFileContents(tablePath + ".ver", bytes, sizeof bytes, sync))
         ThrowInternalError("stable", 913, GetLastPlatformError());
 }
 
@@ -207,7 +207,7 @@ bool CSTable::Upgrade()
     if (count > 0 && m_hasMemoColumns && !m_memos)
         return false;
     if (count == 0) {
-        WriteTableVersion(m_path, kTableVersionCurrent);
+        WriteTableVersion(m_path, kTableVersionCurrent, false);  // the first record syncs it
         LayOut(kTableVersionCurrent);
         if (m_hasMemoColumns && !m_memos)
             OpenMemoStore();

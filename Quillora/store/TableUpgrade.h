@@ -16,7 +16,8 @@
 // stable(892) with the platform error code.
 uint32_t ReadTableVersion(const std::string& tablePath);
 // Replaces P + ".ver"; failure is the internal error stable(913) with the platform error code.
-void WriteTableVersion(const std::string& tablePath, uint32_t version);
+// Without sync only for a table that holds no record: its first record syncs the file.
+void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync = true);
 
 // Also removes the new file of a pack that stopped before its rename (TableFile.h).
 // false (with the last platform error set) when an interrupted commit could not be
