@@ -86,7 +86,10 @@ void ExpectEachMessageOnce(const fs::path& root) {
 
 TEST_F(CrashTest, AKilledDaemonLeavesEveryMessageInExactlyOneFolder) {
   int killedWhileSending = 0;
-  for (int delayMs : {15, 60, 150, 300}) {
+  // Fixed delays meet the daemon in different phases on a quick machine; the last round
+  // (-1) waits until a message is with the senders, so that case is met however slowly
+  // the child starts (a loaded machine, a sanitizer build).
+  for (int delayMs : {15, 60, 150, 300, -1}) {
     SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
     const fs::path run = base_ / std::to_string(delayMs);
     const fs::path root = run / "Outbox";
@@ -94,7 +97,14 @@ TEST_F(CrashTest, AKilledDaemonLeavesEveryMessageInExactlyOneFolder) {
 
     const pid_t child = StartChild(root);
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (delayMs >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    } else {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (CountIn(root / "1" / ".Queue") + CountIn(root / "2" / ".Queue") == 0 &&
+             std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
