@@ -26,8 +26,21 @@ void Log(const std::string& line) {
   }
 }
 
+// The log's path, kept where the signal handler can read it without calling the library.
+char g_logPath[4096];
+
+// Only async-signal-safe calls: a handler that allocates (stdio) can deadlock, and the
+// thread sanitizer stops the process for it.
 void OnTerm(int) {
-  Log("terminated");
+  if (g_logPath[0] != '\0') {
+    const int fd = ::open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      static const char kLine[] = "terminated\n";
+      const ssize_t written = ::write(fd, kLine, sizeof kLine - 1);
+      (void)written;
+      ::close(fd);
+    }
+  }
   ::_exit(5);
 }
 
@@ -54,6 +67,8 @@ int main(int argc, char** argv) {
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   ::sigprocmask(SIG_BLOCK, &term, nullptr);
+  if (const char* path = std::getenv("FAKE_PPPD_LOG"); path != nullptr && std::strlen(path) < sizeof g_logPath)
+    std::strcpy(g_logPath, path);
   ::signal(SIGTERM, OnTerm);
   std::string line = "start";
   for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
