@@ -19,7 +19,7 @@
 namespace {
 
 // The custom values of a new prospect: each data field named like a custom field of the
-// autoresponder, when it has a value (parse fields of the rules fill them).
+// autoresponder, when it has a value (a rule's parse fields fill them from the message).
 void SetCustomValuesFromDataFields(CMailingList& list, CMember& member) {
   const std::vector<std::string> names = list.GetMemberCustomFields()->GetFieldNames();
   for (size_t i = 0; i < names.size(); ++i) {

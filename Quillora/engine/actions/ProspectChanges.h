@@ -1,13 +1,11 @@
-// The changes that received mail makes to an autoresponder's prospects: adding the sender,
-// removing an address (the rule actions and bounce handling), changing a prospect's state.
+// What received mail changes in an autoresponder's prospects: the sender added, an address
+// removed (by a rule or because mail to it came back), a prospect made active or inactive.
 //
-// Prospect changes from the worker thread and the prospect editors of the window are
-// serialised by the named mutex "Brandvik.Quillora.3.NoChangeMembers". The lock order is
-// that mutex first, then the table mutex of the record store, never the other way round;
-// both are released in the opposite order. The worker waits for the change mutex a limited
-// time only (10 seconds to add, 5 to remove): an editor may hold it as long as its page is
-// open, and the message is then left in the inbox for a later pass rather than the pass
-// being held up.
+// The worker thread and the window's prospect editors take turns through the named mutex
+// "Brandvik.Quillora.3.NoChangeMembers". It is always taken before the record store's table
+// mutex and released after it. The worker waits for it a limited time only (10 seconds to
+// add, 5 to remove): an editor holds it while its page is open, and the message then stays
+// in the inbox for a later pass instead of holding the pass up.
 #pragma once
 
 #include <chrono>
@@ -22,12 +20,12 @@ inline constexpr const char* kProspectChangeMutexName = "Brandvik.Quillora.3.NoC
 inline constexpr std::chrono::milliseconds kAddProspectWait{10000};
 inline constexpr std::chrono::milliseconds kRemoveProspectWait{5000};
 
-// Adds the sender of the message (GetSenderEmail, GetSenderName) to the prospects unless
-// an equal address (letter case aside) is there: last follow-up time now, the custom values
-// from the data fields named like the custom fields, the message's header block as its
-// source. The INFO line "Adding ... to the prospects list." is written first, whatever
-// follows. False when the change mutex (a handle the caller made) stayed taken for
-// kAddProspectWait; nothing changed then.
+// Adds the sender of the message to the prospects unless the address is there already
+// (letter case aside). The new prospect's follow-ups count from now, its custom values come
+// from the data fields named like the custom fields, and its source is the message's header
+// block. The INFO line "Adding ... to the prospects list." comes first in any case. False
+// when the change mutex (a handle the caller made) stayed taken for kAddProspectWait;
+// nothing changed then.
 bool AddSenderAsProspect(CMailingList& list, const CMimeMessage& message, CSafeMutex& changeMutex);
 
 // Deletes the prospect with the address (letter case aside) and appends an activity row of

@@ -96,16 +96,9 @@ void FollowUpTheMember(CMember& member, CMailingList& list, const std::string& q
   {
     // A fresh table: nothing of the previous prospect or of the rules pass shows here.
     CDataFieldScope scope;
-    ClearDataFields();
-    SetListAndMessageDataFields(list, message);
+    ResetDataFieldsFor(message, list);
     SendMessageToMember(message, list, member, queueFolder);
   }
   member.SetLastFollowUpTime(std::time(nullptr));
   member.SetLastFollowUpId(followUp.identifier);
-}
-
-void SetListAndMessageDataFields(CMailingList& list, const CMimeMessage& message) {
-  SetListDataFieldsOf(list);
-  SetSenderDataFieldsOf(message, list);
-  SetLinkDataFields();
 }

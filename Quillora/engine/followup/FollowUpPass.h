@@ -35,6 +35,3 @@ bool IsFollowUpDue(const CFollowUpSeries& series, CMember& member, int64_t now);
 // Prepares and queues the prospect's next follow-up into the queue folder, then records
 // it (identifier and time) on the prospect. Nothing when there is no next follow-up.
 void FollowUpTheMember(CMember& member, CMailingList& list, const std::string& queueFolder);
-// The autoresponder's List fields, the message's sender fields with the autoresponder's
-// custom data fields, and the tracked links, in the current data-field table.
-void SetListAndMessageDataFields(CMailingList& list, const CMimeMessage& message);

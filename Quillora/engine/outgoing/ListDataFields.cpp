@@ -32,3 +32,10 @@ void SetMemberDataFields(const std::vector<std::string>& fieldNames, CMember& me
     if (!fieldNames[i].empty())
       SetLiteralDataField(fieldNames[i], member.GetCustomFieldValue(static_cast<int>(i)), false);
 }
+
+void ResetDataFieldsFor(const CMimeMessage& message, CMailingList& list) {
+  ClearDataFields();
+  SetListDataFieldsOf(list);
+  SetSenderDataFieldsOf(message, list);
+  SetLinkDataFields();
+}

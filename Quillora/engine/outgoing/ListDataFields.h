@@ -18,6 +18,10 @@ void SetListDataFieldsOf(CMailingList& list);
 std::vector<CCustomDataField> GetCustomDataFields(CMailingList& list);
 // The sender fields of the received message and the autoresponder's custom data fields.
 void SetSenderDataFieldsOf(const CMimeMessage& received, CMailingList& list);
+// The current table emptied, then the fields every message for the autoresponder starts
+// from: its List fields, the message's sender fields with its custom data fields, and the
+// tracked links.
+void ResetDataFieldsFor(const CMimeMessage& message, CMailingList& list);
 // Custom value i of the prospect as the field named by name i; unnamed values are skipped.
 // The values may come from received mail: they are literal.
 void SetMemberDataFields(const std::vector<std::string>& fieldNames, CMember& member);

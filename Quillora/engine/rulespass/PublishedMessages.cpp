@@ -69,10 +69,7 @@ bool PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGrou
     if (IsStopRequested()) break;
     CMailingList list = lists.GetAt(entry.row);
     const std::string& queueFolder = outgoingFolders.at(entry.row);
-    ClearDataFields();
-    SetListDataFieldsOf(list);
-    SetSenderDataFieldsOf(message, list);
-    SetLinkDataFields();
+    ResetDataFieldsFor(message, list);
     if (IsDirectMessageToProspect(message, list)) {
       SendDirectMessageToProspect(message, list, queueFolder);
       return true;

@@ -26,13 +26,6 @@ namespace {
 
 constexpr auto kPauseBetweenAutoresponders = std::chrono::milliseconds(1);
 
-void ResetDataFieldsFor(const CMessage& message, CMailingList& list) {
-  ClearDataFields();
-  SetListDataFieldsOf(list);
-  SetSenderDataFieldsOf(message, list);
-  SetLinkDataFields();
-}
-
 void HandleLoopingMessage(CMessage& message, CMailingList& list, const std::string& outgoingFolder,
                           const std::string& trashFolder) {
   WriteEventLog(LOG_INFO, "The message \"" + message.GetSubject() + "\" seems to be causing a loop. Ignoring the message.\n");
