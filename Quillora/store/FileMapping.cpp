@@ -1,28 +1,23 @@
 // The shared mapping of a store file (see FileMapping.h).
 #include "Quillora/store/FileMapping.h"
 
+#include "Quillora/store/PerFileObjects.h"
 #include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/StoreServices.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <map>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::mutex& MappingsLock()
+CPerFileObjects<CFileMapping>& Mappings()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<std::string, std::weak_ptr<CFileMapping>>& Mappings()
-{
-    static auto* mappings = new std::map<std::string, std::weak_ptr<CFileMapping>>();
+    // Never destroyed: a mapping may go after the registry's own static would have.
+    static auto* mappings = new CPerFileObjects<CFileMapping>();
     return *mappings;
 }
 
@@ -38,19 +33,7 @@ size_t RoomFor(size_t length)
 
 std::shared_ptr<CFileMapping> CFileMapping::Of(const std::string& path, Use use)
 {
-    const std::string key = StoreFiles::PathKey(path);
-    std::lock_guard<std::mutex> guard(MappingsLock());
-    if (auto existing = Mappings()[key].lock())
-        return existing;
-    std::shared_ptr<CFileMapping> mapping(new CFileMapping(path, use), [key](CFileMapping* gone) {
-        std::lock_guard<std::mutex> lock(MappingsLock());
-        auto it = Mappings().find(key);
-        if (it != Mappings().end() && it->second.expired())
-            Mappings().erase(it);
-        delete gone;
-    });
-    Mappings()[key] = mapping;
-    return mapping;
+    return Mappings().Of(StoreFiles::PathKey(path), [&] { return new CFileMapping(path, use); });
 }
 
 CFileMapping::~CFileMapping()

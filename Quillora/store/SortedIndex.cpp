@@ -4,6 +4,7 @@
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/OpenFiles.h"
+#include "Quillora/store/PerFileObjects.h"
 #include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/StoreServices.h"
 
@@ -49,11 +50,17 @@ constexpr size_t kMappedKeysTableBytes = 32u << 20;
 // The keys and status bytes of a table's records, read through the table file's mapping
 // while there is one (no system call per key), else through the table. The validation
 // guard is the caller's: every operation reads the record count through the table first.
+//
+// One object serves one search, during which nothing writes the table (every operation
+// runs under the table mutex and writes only after its searches). So a record read
+// through the table once is kept for the rest of the search: its key and status are read
+// together in one call, and the walk over the place found, which reads the keys the
+// search's last probes and its check of that place read already, costs no second call.
 class CKeys {
 public:
     // mappedUpTo: a table file longer than this is read through the table.
     CKeys(CSTable& table, int keyColumn, CFileMapping* mapping, size_t mappedUpTo = SIZE_MAX)
-        : m_table(table), m_keyColumn(keyColumn)
+        : m_table(table), m_keyColumn(keyColumn), m_records(table.GetRecordCount())
     {
         const CSTableColumn* column = table.GetColumnLayout(keyColumn);
         if (!column || column->type != kColumnText)
@@ -61,7 +68,9 @@ public:
         m_recordSize = static_cast<size_t>(table.GetRecordSize());
         m_offset = static_cast<size_t>(column->offset);
         m_width = static_cast<size_t>(column->width);
-        if (!mapping)
+        // A large table is not looked at through its mapping at all: deciding that from
+        // the record count the search reads anyway saves a look at the file.
+        if (!mapping || static_cast<size_t>(std::max(m_records, 0)) * m_recordSize > mappedUpTo)
             return;
         m_view.emplace(*mapping);
         if (m_view->Length() > mappedUpTo) {
@@ -72,20 +81,19 @@ public:
         m_length = m_view->Length();
     }
 
+    // The table's records when the search began.
+    int Records() const { return m_records; }
+    // Whether the keys are read through the table file's mapping (no system call each).
+    bool Mapped() const { return m_data != nullptr; }
+
     std::string Key(int record)
     {
         if (const uint8_t* bytes = Record(record)) {
             const char* text = reinterpret_cast<const char*>(bytes + m_offset);
             return std::string(text, strnlen(text, m_width));
         }
-        // Without a mapping a text key is read alone (a search probes many records and
-        // needs nothing else of them); a record the file does not hold whole is the
-        // table's to answer.
-        if (m_width > 0) {
-            m_text.resize(m_width);
-            if (m_table.ReadRecordBytes(record, static_cast<int>(m_offset), m_text.data(), m_width))
-                return std::string(m_text.data(), strnlen(m_text.data(), m_width));
-        }
+        if (const CReadRecord* read = ReadAlone(record))
+            return read->key;
         return ReadKey(m_table, m_keyColumn, record);
     }
 
@@ -93,10 +101,23 @@ public:
     {
         if (const uint8_t* bytes = Record(record))
             return bytes[0] != 'Y';
+        if (const CReadRecord* read = ReadAlone(record))
+            return read->live;
         return IsLive(m_table, record);
     }
 
 private:
+    struct CReadRecord {
+        int record;
+        bool live;
+        std::string key;
+    };
+    // The records a search reads: its probes below the kept ones, the check of the place
+    // found and the walk from there. A walk over very many equal keys reads on uncached.
+    static constexpr size_t kReadRecordsKept = 64;
+    // The key and status read at the front of a record.
+    static constexpr size_t kFrontBytes = 1024;
+
     // A whole record inside the mapped file, or nothing (then the table reads it, and a
     // record past its end is the table's short read).
     const uint8_t* Record(int record) const
@@ -106,15 +127,45 @@ private:
         return m_data + static_cast<size_t>(record) * m_recordSize;
     }
 
+    // Without a mapping a text key is read alone, with the status byte in front of it when
+    // the column starts near the front of the record (a search probes many records and
+    // needs nothing else of them); nothing for a record the file does not hold whole,
+    // which is the table's to answer.
+    const CReadRecord* ReadAlone(int record)
+    {
+        if (m_width == 0)
+            return nullptr;
+        for (const CReadRecord& read : m_read)
+            if (read.record == record)
+                return &read;
+        const bool withStatus = m_offset + m_width <= kFrontBytes;
+        const size_t from = withStatus ? 0 : m_offset;
+        m_bytes.resize(m_offset + m_width - from);
+        if (!m_table.ReadRecordBytes(record, static_cast<int>(from), m_bytes.data(), m_bytes.size()))
+            return nullptr;
+        const char* text = m_bytes.data() + (m_offset - from);
+        CReadRecord read{record, withStatus ? m_bytes[0] != 'Y' : IsLive(m_table, record),
+                         std::string(text, strnlen(text, m_width))};
+        if (m_read.size() >= kReadRecordsKept) {
+            m_unkept = std::move(read);
+            return &m_unkept;
+        }
+        m_read.push_back(std::move(read));
+        return &m_read.back();
+    }
+
     CSTable& m_table;
     int m_keyColumn;
+    int m_records;
     std::optional<CFileMapping::CView> m_view;
     const uint8_t* m_data = nullptr;
     size_t m_length = 0;
     size_t m_recordSize = 0;
     size_t m_offset = 0;
     size_t m_width = 0;
-    std::string m_text;  // a key read alone
+    std::vector<char> m_bytes;        // a record's front, read alone
+    std::vector<CReadRecord> m_read;  // read through the table during this search
+    CReadRecord m_unkept;             // the last one read past kReadRecordsKept
 };
 
 int32_t EntryAt(const uint8_t* view, int i)
@@ -201,33 +252,76 @@ void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string
     }
 }
 
+// Every record's key into memo, in one pass over the table (see CSearchMemo).
+void LoadAllKeys(CSTable& table, int keyColumn, CSearchMemo& memo)
+{
+    const CSTableColumn* column = table.GetColumnLayout(keyColumn);
+    if (!column || column->type != kColumnText) {
+        memo.fullLoadFailed = true;
+        return;
+    }
+    const size_t offset = static_cast<size_t>(column->offset);
+    const size_t width = static_cast<size_t>(column->width);
+    std::vector<char> text;
+    std::vector<uint32_t> at{0};
+    at.reserve(static_cast<size_t>(table.GetRecordCount()) + 1);
+    bool fits = true;
+    table.ScanRecords([&](int, const uint8_t* record) {
+        const char* key = reinterpret_cast<const char*>(record + offset);
+        text.insert(text.end(), key, key + strnlen(key, width));
+        if (text.size() > CSearchMemo::kMaxFullBytes) {
+            fits = false;
+            return false;
+        }
+        at.push_back(static_cast<uint32_t>(text.size()));
+        return true;
+    });
+    if (!fits) {
+        memo.fullLoadFailed = true;
+        return;
+    }
+    memo.allText = std::move(text);
+    memo.allAt = std::move(at);
+    memo.allStale.assign(memo.allAt.size() - 1, false);
+    // The keys kept one by one are in the full form now, or are of records after it.
+    const auto loaded = static_cast<int32_t>(memo.allStale.size());
+    std::erase_if(memo.keys, [loaded](const auto& kept) { return kept.first < loaded; });
+}
+
 // The lower bound of key among the entries of the index file, with the keys that earlier
-// searches met at their first probes (memo, see SortedIndex.h). A kept key serves only
-// while the same record stands at its position, and the place found is checked with the
-// keys on both sides of it, read afresh: a kept key that went stale behind this object
-// (another object or process changed the file) costs a search without them, never a
-// wrong place.
+// searches met (memo, see SortedIndex.h). A kept key is the key its record had when it
+// was read; the place found is checked with the keys on both sides of it, read afresh. A
+// kept key that went stale behind the index (a write to the key column that did not go
+// through it) costs a search without them, never a wrong place: with the entries in key
+// order, one place only has a lesser key before it and none after it.
 template <class Entries>
 int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
-                       CSearchMemo& memo)
+                       CSearchMemo& memo, CSTable& table, int keyColumn)
 {
-    if (memo.count != count) {
-        memo.keys.clear();
-        memo.count = count;
-    }
+    // Keys in a mapping cost no more than kept ones.
+    if (keys.Mapped())
+        return LowerBoundOf(keys, less, count, key, at);
+    if (keys.Records() < memo.records || memo.keys.size() > CSearchMemo::kMaxKeys)
+        memo.Clear();
+    memo.records = keys.Records();
+    ++memo.searches;
+    if (memo.allAt.empty() && !memo.fullLoadFailed &&
+        memo.searches >= std::max(CSearchMemo::kFewestSearchesForFullLoad,
+                                  keys.Records() / CSearchMemo::kSearchesPerFullLoad))
+        LoadAllKeys(table, keyColumn, memo);
+    const bool full = !memo.allAt.empty();
     int low = 0;
     int high = count;
     for (int probe = 0; low < high; ++probe) {
         const int middle = low + (high - low) / 2;
         const int32_t record = at(middle);
         bool below;
-        if (probe >= CSearchMemo::kProbes) {
-            below = less(keys.Key(record), key);
+        if (const std::optional<std::string_view> kept = memo.Kept(record)) {
+            below = less(*kept, key);
+        } else if (probe < CSearchMemo::kProbes || full) {
+            below = less(memo.keys.emplace(record, keys.Key(record)).first->second, key);
         } else {
-            auto kept = memo.keys.find(middle);
-            if (kept == memo.keys.end() || kept->second.first != record)
-                kept = memo.keys.insert_or_assign(middle, std::make_pair(record, keys.Key(record))).first;
-            below = less(kept->second.second, key);
+            below = less(keys.Key(record), key);
         }
         if (below)
             low = middle + 1;
@@ -238,7 +332,7 @@ int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::str
         (low == 0 || less(keys.Key(at(low - 1)), key)) && (low == count || !less(keys.Key(at(low)), key));
     if (right)
         return low;
-    memo.keys.clear();
+    memo.Clear();
     return LowerBoundOf(keys, less, count, key, at);
 }
 
@@ -246,10 +340,11 @@ int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::str
 // its key (a binary search), then, for an entry that stands elsewhere (its key was
 // changed behind the index), by looking at every entry.
 template <class Entries>
-int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at, CSearchMemo& memo)
+int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at, CSearchMemo& memo, CSTable& table,
+               int keyColumn)
 {
     const std::string key = keys.Key(record);
-    for (int i = LowerBoundWithMemo(keys, less, count, key, at, memo); i < count; ++i) {
+    for (int i = LowerBoundWithMemo(keys, less, count, key, at, memo, table, keyColumn); i < count; ++i) {
         if (at(i) == record)
             return i;
         if (!IndexKeysEqual(less, keys.Key(at(i)), key))
@@ -423,6 +518,14 @@ void WriteIndexFile(const std::string& path, const std::vector<int32_t>& entries
     ThrowVekException("Error opening file \"" + path + "\"", code);
 }
 
+// ---- search memos, one per index file ----
+
+CPerFileObjects<CSearchMemo>& Memos()
+{
+    static auto* memos = new CPerFileObjects<CSearchMemo>();
+    return *memos;
+}
+
 // ---- in-memory forms, one per index file ----
 
 std::recursive_mutex& InMemLock()
@@ -450,6 +553,39 @@ std::shared_ptr<CSSIndexInMem> FindInMem(const std::string& key)
 }
 
 }  // namespace
+
+std::optional<std::string_view> CSearchMemo::Kept(int32_t record) const
+{
+    if (record >= 0 && static_cast<size_t>(record) < allStale.size() && !allStale[static_cast<size_t>(record)]) {
+        const auto r = static_cast<size_t>(record);
+        return std::string_view(allText.data() + allAt[r], allAt[r + 1] - allAt[r]);
+    }
+    if (auto it = keys.find(record); it != keys.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void CSearchMemo::Forget(int32_t record)
+{
+    keys.erase(record);
+    if (record >= 0 && static_cast<size_t>(record) < allStale.size())
+        allStale[static_cast<size_t>(record)] = true;
+}
+
+void CSearchMemo::Clear()
+{
+    keys.clear();
+    allText = {};
+    allAt = {};
+    allStale = {};
+    fullLoadFailed = false;
+    searches = 0;
+}
+
+std::shared_ptr<CSearchMemo> CSearchMemo::Of(const std::string& key)
+{
+    return Memos().Of(key, [] { return new CSearchMemo; });
+}
 
 void SetVerifyIndexesOnFirstUse(bool verify)
 {
@@ -676,7 +812,8 @@ CSSIndexCore::CSSIndexCore(const CSharedPointer<CSTable>& table, const std::stri
       m_keyColumn(keyColumn),
       m_registered(stayRegistered),
       m_mapping(CFileMapping::Of(path, CFileMapping::Use::Index)),
-      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys))
+      m_tableKeys(CFileMapping::Of(TableOf(m_table).GetFilePath(), CFileMapping::Use::TableKeys)),
+      m_memo(CSearchMemo::Of(m_key))
 {
     if (m_registered)
         RegisterValidation(this);
@@ -718,9 +855,9 @@ int CSSIndexCore::GetCount()
     return length < 0 ? 0 : static_cast<int>(length / 4);
 }
 
-std::function<int32_t(int)> CSSIndexCore::MappedEntries(const uint8_t* view)
+std::function<int32_t(int)> CSSIndexCore::MappedEntries(const uint8_t* view, int records)
 {
-    return CheckedEntries([view](int i) { return EntryAt(view, i); }, TableOf(m_table).GetRecordCount());
+    return CheckedEntries([view](int i) { return EntryAt(view, i); }, records);
 }
 
 void CSSIndexCore::Insert(int record)
@@ -748,7 +885,9 @@ void CSSIndexCore::InsertOnFile(int record)
         if (const uint8_t* data = view.Data()) {
             CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
             const int mapped = view.Count();
-            const int found = LowerBoundWithMemo(keys, m_less, mapped, keys.Key(record), MappedEntries(data), m_memo);
+            const int found = LowerBoundWithMemo(keys, m_less, mapped, keys.Key(record),
+                                                 MappedEntries(data, keys.Records()), *m_memo, TableOf(m_table),
+                                                 m_keyColumn);
             if (found < mapped)
                 position = found;
         }
@@ -793,8 +932,14 @@ void CSSIndexCore::Remove(int record)
     RunRepaired([&](bool) { RemoveOnFile(record); }, [this] { Verify(); });
 }
 
-void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
+void CSSIndexCore::ChangeKey(int record, const std::function<void()>& changeKey)
 {
+    // A kept key of the record would go stale. It goes after the write, since the search
+    // for the record's entry may keep its old key.
+    const auto writeKey = [&] {
+        changeKey();
+        m_memo->Forget(record);
+    };
     if (record == m_newRecord) {
         // Not listed yet: its entry goes in once, with the key it ends with.
         writeKey();
@@ -824,13 +969,12 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
                         from = at;
                     } else {
                         CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
-                        from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data), m_memo);
+                        from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data, keys.Records()),
+                                          *m_memo, TableOf(m_table), m_keyColumn);
                     }
                 }
             }
             m_lastInserted = {-1, -1};
-            // The record's key changes: a kept key of it would go stale in place.
-            m_memo.keys.clear();
             writeKey();
             written = true;
             if (from < 0) {
@@ -844,8 +988,8 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
             if (!data || from >= count)
                 throw CDamagedIndex{};  // changed under the key's write: cannot be
             // Its new place among the other entries, as if it had been taken out first.
-            const std::function<int32_t(int)> entries = MappedEntries(data);
             CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
+            const std::function<int32_t(int)> entries = MappedEntries(data, keys.Records());
             const int to = LowerBoundOf(keys, m_less, count - 1, keys.Key(record),
                                         [&](int i) { return entries(i < from ? i : i + 1); });
             // One move of the entries between the two places, by one entry.
@@ -862,6 +1006,8 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& writeKey)
 
 void CSSIndexCore::ExpectNewRecord(int record)
 {
+    // A number that a failed add gave up is given again, to a row with another key.
+    m_memo->Forget(record);
     m_newRecord = record;
 }
 
@@ -886,7 +1032,8 @@ void CSSIndexCore::RemoveOnFile(int record)
             return;
         count = view.Count();
         CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
-        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data), m_memo);
+        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data, keys.Records()), *m_memo,
+                                 TableOf(m_table), m_keyColumn);
         if (i >= 0) {
             std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
@@ -912,9 +1059,10 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
             if (const uint8_t* data = view.Data()) {
                 CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
                 const int count = view.Count();
-                const std::function<int32_t(int)> at = MappedEntries(data);
-                CollectMatches(keys, m_less, count, key, at, LowerBoundWithMemo(keys, m_less, count, key, at, m_memo),
-                               records);
+                const std::function<int32_t(int)> at = MappedEntries(data, keys.Records());
+                const int first =
+                    LowerBoundWithMemo(keys, m_less, count, key, at, *m_memo, TableOf(m_table), m_keyColumn);
+                CollectMatches(keys, m_less, count, key, at, first, records);
             }
         },
         [this] { Verify(); });

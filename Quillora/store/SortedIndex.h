@@ -8,8 +8,8 @@
 // on it exists (FileMapping.h). The keys of a small table are read through its mapping;
 // those of a large one through the table (a read call each): a search's deep probes land
 // on records all over the table, and the first touch of a page of a large mapping costs
-// several times a read call. Each index object keeps the keys its searches met at their
-// first probes (CSearchMemo).
+// several times a read call. The keys that searches met at their first probes are kept
+// per index file in the process (CSearchMemo).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
 // back once when released. There an insert or removal costs no move of the entries: new
@@ -40,22 +40,24 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 // Order of e-mail addresses: without regard to case (ASCII letters only).
 struct CCompareEmail {
-    static bool Less(const std::string& a, const std::string& b) { return Platform::CompareNoCase(a, b) < 0; }
+    static bool Less(std::string_view a, std::string_view b) { return Platform::CompareNoCase(a, b) < 0; }
 };
 
 // Order of received-message identifiers: exact, byte by byte (capitals before small letters).
 struct CCompareUidl {
-    static bool Less(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
+    static bool Less(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
 };
 
-using IndexKeyLess = bool (*)(const std::string&, const std::string&);
+using IndexKeyLess = bool (*)(std::string_view, std::string_view);
 
 // After an unclean shut-down every index file is verified against its table the first
 // time the process uses it (once per file), and rebuilt when it is wrong.
@@ -105,15 +107,45 @@ private:
     std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for its keys
 };
 
-// The keys that the searches of one index object met at their first probes, by position.
-// Every search of an index of the same length probes the same positions first, so after
-// a few searches those keys come from memory instead of the table. At most 2^kProbes - 1
-// keys; emptied when the number of entries differs. A kept key is a hint only (see
-// LowerBoundWithMemo in SortedIndex.cpp).
+// The keys that searches on one index file met, by record: one per file in the process,
+// shared by every index object on it while any exists. A search reads its keys through a
+// memo instead of the table where it can:
+// - the keys met at the first kProbes probes of each search are kept (every search of an
+//   index of about the same length probes about the same records first);
+// - once a file has been searched as often as it has records over kSearchesPerFullLoad,
+//   the keys of every record are read in one pass over the table and kept: from then on
+//   a search reads the table only to check the place it found. That pass costs a small
+//   part of a microsecond per record, each search it spares a few read calls.
+// An add or a removal moves entries but keeps each record's key, so both forms stay. A
+// kept key is a hint only (see LowerBoundWithMemo in SortedIndex.cpp). It goes when its
+// record's key is changed through the index; all go when the table has fewer records than
+// before (a pack numbers them anew), when more than kMaxKeys were kept one by one, and
+// when a search finds a kept key wrong.
 struct CSearchMemo {
     static constexpr int kProbes = 12;
-    int count = -1;
-    std::unordered_map<int, std::pair<int32_t, std::string>> keys;  // position -> record, its key
+    static constexpr size_t kMaxKeys = size_t{1} << 16;
+    static constexpr int kSearchesPerFullLoad = 256;
+    static constexpr int kFewestSearchesForFullLoad = 64;
+    static constexpr size_t kMaxFullBytes = size_t{256} << 20;
+
+    int records = -1;                               // the table's records at the last search
+    int searches = 0;                               // since the memo was last emptied
+    std::unordered_map<int32_t, std::string> keys;  // record -> its key, kept one by one
+    // Every record's key below allAt.size() - 1, read in one pass: record r's key is
+    // allText[allAt[r], allAt[r + 1]), unless allStale[r].
+    std::vector<char> allText;
+    std::vector<uint32_t> allAt;
+    std::vector<bool> allStale;
+    bool fullLoadFailed = false;  // too large for memory: not tried again until emptied
+
+    // The kept key of record, or nothing.
+    std::optional<std::string_view> Kept(int32_t record) const;
+    // The key of record changes.
+    void Forget(int32_t record);
+    void Clear();
+
+    // The memo of the index file known to the registries as key.
+    static std::shared_ptr<CSearchMemo> Of(const std::string& key);
 };
 
 class CSSIndexCore : public IValidation {
@@ -155,7 +187,7 @@ private:
     std::shared_ptr<CSSIndexInMem> ActiveInMem();
     // Verifies the file first when it is not trusted (an unclean shut-down, a stale file).
     void VerifyIfUntrusted();
-    std::function<int32_t(int)> MappedEntries(const uint8_t* view);
+    std::function<int32_t(int)> MappedEntries(const uint8_t* view, int records);
     void InsertOnFile(int record);
     void RemoveOnFile(int record);
 
@@ -167,7 +199,7 @@ private:
     bool m_registered;
     std::shared_ptr<CFileMapping> m_mapping;    // of the index file, kept while this object exists
     std::shared_ptr<CFileMapping> m_tableKeys;  // of the table file, for the keys of a small table
-    CSearchMemo m_memo;
+    std::shared_ptr<CSearchMemo> m_memo;  // shared with every index object on the file
     int m_newRecord = -1;
     std::pair<int, int> m_lastInserted{-1, -1};  // record, the place this object's last insert gave it
     std::shared_ptr<CSSIndexInMem> m_inMem;
@@ -213,7 +245,7 @@ private:
 };
 
 // Two keys are equal when neither is less than the other.
-inline bool IndexKeysEqual(IndexKeyLess less, const std::string& a, const std::string& b)
+inline bool IndexKeysEqual(IndexKeyLess less, std::string_view a, std::string_view b)
 {
     return !less(a, b) && !less(b, a);
 }

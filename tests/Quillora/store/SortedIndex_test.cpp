@@ -11,6 +11,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -368,23 +369,38 @@ public:
     void SetDefaults() { SetKey(1, "new"); }
 };
 
-TEST(SortedIndex, LargeTableReadsItsKeysThroughTheTableWithTheSameAnswers)
+constexpr int kLargeCount = 34000;  // 1001-byte records: 34 MB
+constexpr size_t kLargeRecord = 1001;
+
+std::string LargeKey(int n)
 {
-    CTestFolder folder;
-    const std::string path = folder / "G.DAT";
-    constexpr int kCount = 34000;  // 1001-byte records: 34 MB
-    constexpr size_t kRecord = 1001;
-    std::vector<uint8_t> records(static_cast<size_t>(kCount) * kRecord, 0);
-    std::vector<int32_t> entries(kCount);
-    for (int r = 0; r < kCount; ++r) {
-        uint8_t* record = &records[static_cast<size_t>(r) * kRecord];
+    char key[9];
+    std::snprintf(key, sizeof key, "b%06d", n);
+    return key;
+}
+
+// Record r holds the key of 2r, the index lists them in that order.
+void WriteLargeTable(const std::string& path)
+{
+    std::vector<uint8_t> records(static_cast<size_t>(kLargeCount) * kLargeRecord, 0);
+    std::vector<int32_t> entries(kLargeCount);
+    for (int r = 0; r < kLargeCount; ++r) {
+        uint8_t* record = &records[static_cast<size_t>(r) * kLargeRecord];
         record[0] = 'N';
-        std::snprintf(reinterpret_cast<char*>(record + 1), 9, "b%06d", r * 2);
+        std::memcpy(record + 1, LargeKey(r * 2).c_str(), 7);
         entries[static_cast<size_t>(r)] = r;
     }
     WriteFileBytes(path, records);
     WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
     WriteEntries(path + ".IDX", entries);
+}
+
+TEST(SortedIndex, LargeTableReadsItsKeysThroughTheTableWithTheSameAnswers)
+{
+    CTestFolder folder;
+    const std::string path = folder / "G.DAT";
+    constexpr int kCount = kLargeCount;
+    WriteLargeTable(path);
     CSSIndexedArray<CLargeRow, CExactIndex> table(path, false);
     struct Case {
         const char* key;
@@ -406,6 +422,65 @@ TEST(SortedIndex, LargeTableReadsItsKeysThroughTheTableWithTheSameAnswers)
     EXPECT_EQ(Find(*table.GetIndex().Get(), "a"), std::vector<int>{added});
     EXPECT_TRUE(Find(*table.GetIndex().Get(), "b000010").empty());
     EXPECT_TRUE(table.GetIndex()->Verify());
+}
+
+// The keys that the searches of a large table keep, first some and then every one, are
+// hints only: a key written and a record deleted behind the index, a key changed by
+// another object and a pack that numbers the records anew each leave every answer right.
+TEST(SortedIndex, KeysKeptForALargeTableNeverAnswerForAChangedFile)
+{
+    CTestFolder folder;
+    const std::string path = folder / "G.DAT";
+    WriteLargeTable(path);
+    CSSIndexedArray<CLargeRow, CExactIndex> searcher(path, false);
+    CSSIndexedArray<CLargeRow, CExactIndex> changer(path, false);
+    auto writeBehind = [&](int record, size_t offset, const void* bytes, size_t size) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes, size, static_cast<off_t>(record * kLargeRecord + offset)),
+                  static_cast<ssize_t>(size));
+        ::close(fd);
+    };
+    // What the file says: every live record by its key.
+    auto expectAnswersOfTheFile = [&](const char* step, int searches) {
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        std::map<std::string, std::vector<int>> live;
+        for (size_t r = 0; r < bytes.size() / kLargeRecord; ++r) {
+            const char* record = reinterpret_cast<const char*>(&bytes[r * kLargeRecord]);
+            if (record[0] != 'Y')
+                live[std::string(record + 1, strnlen(record + 1, 8))].push_back(static_cast<int>(r));
+        }
+        std::mt19937 random(3);
+        for (int i = 0; i < searches; ++i) {
+            // Keys that exist and keys between them.
+            const std::string key = LargeKey(static_cast<int>(random() % (2 * kLargeCount)));
+            const auto it = live.find(key);
+            ASSERT_EQ(Find(*searcher.GetIndex().Get(), key), it == live.end() ? std::vector<int>{} : it->second)
+                << step << ": " << key;
+        }
+    };
+    expectAnswersOfTheFile("the first searches", 40);
+    const std::string moved = LargeKey(201);
+    writeBehind(100, 1, moved.c_str(), 7);
+    EXPECT_EQ(Find(*searcher.GetIndex().Get(), moved), std::vector<int>{100});
+    EXPECT_TRUE(Find(*searcher.GetIndex().Get(), LargeKey(200)).empty());
+    // Past the number of searches after which every key is read and kept.
+    expectAnswersOfTheFile("after a key written behind the index", 400);
+    writeBehind(300, 1, LargeKey(601).c_str(), 7);
+    EXPECT_EQ(Find(*searcher.GetIndex().Get(), LargeKey(601)), std::vector<int>{300});
+    EXPECT_TRUE(Find(*searcher.GetIndex().Get(), LargeKey(600)).empty());
+    writeBehind(500, 0, "Y", 1);
+    EXPECT_TRUE(Find(*searcher.GetIndex().Get(), LargeKey(1000)).empty());
+    expectAnswersOfTheFile("after a record deleted behind the index", 200);
+    changer.GetAt(700).SetKey(1, "c");
+    EXPECT_EQ(Find(*searcher.GetIndex().Get(), "c"), std::vector<int>{700});
+    EXPECT_TRUE(Find(*searcher.GetIndex().Get(), LargeKey(1400)).empty());
+    for (int r = 0; r < 10; ++r)
+        changer.GetAt(r).DeleteIndexed();
+    EXPECT_EQ(changer.Pack(), 11);
+    changer.GetIndex()->Rebuild();
+    EXPECT_EQ(Find(*searcher.GetIndex().Get(), "c"), std::vector<int>{689});
+    expectAnswersOfTheFile("after a pack", 400);
 }
 
 TEST(SortedIndex, InMemoryFormIsSharedSoAnotherObjectsChangesReachTheFile)
