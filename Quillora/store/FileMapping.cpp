@@ -56,6 +56,15 @@ void CFileMapping::Release()
 size_t CFileMapping::Refresh()
 {
     struct stat st {};
+    // The file mapped has a name still: nothing in the store renames a file away from its
+    // path without unlinking it (a file replaced through a rename, or removed, has none
+    // left), so it is still the file at the path and its length is looked up through the
+    // descriptor, without a walk of the path for every view.
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_nlink > 0) {
+        const auto length = static_cast<size_t>(st.st_size);
+        if (length <= m_room)
+            return length;
+    }
     if (::stat(m_path.c_str(), &st) != 0) {
         if (m_use == Use::TableKeys) {
             Release();
