@@ -1,12 +1,15 @@
 // The blocked-senders store; see BlockedAddresses.h.
 #include "Quillora/engine/blocked/BlockedAddresses.h"
 
+#include <optional>
+
 #include "Components/vaultry/Connection.h"
 #include "Components/vaultry/Exceptions.h"
 #include "Components/vaultry/Query.h"
 #include "Components/vaultry/Row.h"
 #include "Components/vaultry/RowSet.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/engine/blocked/BlockedLookUps.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
@@ -61,22 +64,34 @@ CBlockedAddresses::~CBlockedAddresses() {
 
 CBlockedAddresses& CBlockedAddresses::Open() {
   m_newRows.reset();
+  m_connection.reset();
+  m_opened = true;
+  // A store this process prepared and still reads needs nothing more for look-ups; the
+  // library's connection is made when rows are added.
+  const std::string path = GetBlockedDatabasePath();
+  if (IsKeptStore(path)) return *this;
+  Connect();
+  KeepStore(path);
+  return *this;
+}
+
+void CBlockedAddresses::Connect() {
   m_connection.reset(CreateConnection());
   if (!m_connection) ThrowInternalErrorHere();
   ReportingLibraryErrors([&] {
     m_connection->Open(GetBlockedDatabasePath());
     if (!m_connection->TableExists(kTable)) m_connection->Execute(kCreateStore);
     m_connection->Execute(kCreateCaseFoldingIndex);
-    std::unique_ptr<vaultry::Query> query = NewQuery(*m_connection);
-    query->SetWhere(kNoStoredRows);
-    m_newRows.reset(query->Execute());
-    if (!m_newRows) ThrowInternalErrorHere();
   });
-  return *this;
 }
 
 bool CBlockedAddresses::IsBlocked(std::string_view address) {
-  if (!m_connection) ThrowInternalErrorHere();
+  if (!m_opened) ThrowInternalErrorHere();
+  // Rows added on this object are only in its journal: only its own connection sees them.
+  if (!m_newRows) {
+    if (const std::optional<bool> found = LookUpInKeptStore(GetBlockedDatabasePath(), address)) return *found;
+  }
+  if (!m_connection) Connect();
   return ReportingLibraryErrors([&] {
     std::unique_ptr<vaultry::Query> query = NewQuery(*m_connection);
     query->SetWhere(kLookUpCondition);
@@ -88,16 +103,25 @@ bool CBlockedAddresses::IsBlocked(std::string_view address) {
 }
 
 void CBlockedAddresses::Add(std::string_view address) {
-  if (!m_newRows) ThrowInternalErrorHere();
+  if (!m_opened) ThrowInternalErrorHere();
+  if (!m_connection) Connect();
   ReportingLibraryErrors([&] {
+    // Made at the first addition: most uses only look up, and a row set costs a query.
+    if (!m_newRows) {
+      std::unique_ptr<vaultry::Query> query = NewQuery(*m_connection);
+      query->SetWhere(kNoStoredRows);
+      m_newRows.reset(query->Execute());
+      if (!m_newRows) ThrowInternalErrorHere();
+    }
     std::unique_ptr<vaultry::Row> row(m_newRows->AddRow());
     row->Set(kAddressColumn, std::string(address));
   });
 }
 
 void CBlockedAddresses::Commit() {
-  if (!m_connection) ThrowInternalErrorHere();
-  m_connection->Commit();
+  if (!m_opened) ThrowInternalErrorHere();
+  // Without a connection nothing was added: there is nothing to commit.
+  if (m_connection) m_connection->Commit();
 }
 
 }  // namespace Engine

@@ -4,7 +4,9 @@
 //
 // Every use opens its own object, works and lets it go: open, look-ups and additions, a
 // commit when rows were added, destruction. Rows added and not committed never reach the
-// file. An address is stored exactly as given; a look-up compares without regard to ASCII
+// file. Look-ups of an object with no additions of its own go through the process's one
+// kept read-only connection (BlockedLookUps.h), and the library's connection is made only
+// for additions, or when the kept one cannot serve. An address is stored exactly as given; a look-up compares without regard to ASCII
 // letter case through an index of its own, so its cost does not grow with the rows stored
 // and no row other than the matches is ever read. Addresses reach SQL only as bound
 // parameters: quotes or SQL inside an address stay data.
@@ -35,7 +37,8 @@ class CBlockedAddresses {
   CBlockedAddresses& operator=(const CBlockedAddresses&) = delete;
 
   // Connects to "blocked.db3" in the data folder, creating the file, the table and the
-  // indexes when missing (the case-folding index is added to a store of an older version).
+  // indexes when missing (the case-folding index is added to a store of an older version);
+  // a file that this process prepared and reads still needs none of that.
   CBlockedAddresses& Open();
   // At least one row, committed or added on this object, holds the address, letter case
   // aside.
@@ -45,9 +48,13 @@ class CBlockedAddresses {
   void Commit();
 
  private:
+  // The library's connection, the file, the table and the indexes made when missing.
+  void Connect();
+
+  bool m_opened = false;
   std::unique_ptr<vaultry::Connection> m_connection;
-  // Made with a condition that no row meets: it serves as the door for new rows and never
-  // holds the identities of the stored ones.
+  // Made at the first Add with a condition that no row meets: it serves as the door for new
+  // rows and never holds the identities of the stored ones.
   std::unique_ptr<vaultry::RowSet> m_newRows;
 };
 

@@ -98,6 +98,33 @@ TEST_F(BlockedAddressesTest, AdditionsReachTheFileOnlyOnCommit) {
   EXPECT_FALSE(IsBlocked("pending@example.com"));
 }
 
+// Look-ups share one connection kept for the process: each sees what was committed before
+// it, and a store removed or replaced under its name is the new file's, prepared again.
+TEST_F(BlockedAddressesTest, KeptLookUpsSeeEveryCommitAndAStoreReplacedOrRemoved) {
+  EXPECT_FALSE(IsBlocked("later@example.com"));
+  Block({"Later@Example.com"});
+  EXPECT_TRUE(IsBlocked("later@example.com"));
+
+  // Replaced through a rename by a store that holds another address.
+  const std::filesystem::path other = Path().string() + ".other";
+  std::filesystem::remove(other);
+  ShellQuery(other, "CREATE TABLE Blocked (ID INTEGER PRIMARY KEY, ADDRESS TEXT);"
+                    "INSERT INTO Blocked (ADDRESS) VALUES ('Restored@Example.com');");
+  std::filesystem::rename(other, Path());
+  EXPECT_TRUE(IsBlocked("restored@example.com"));
+  EXPECT_FALSE(IsBlocked("later@example.com"));
+  // Prepared again: the case-folding index is added.
+  EXPECT_EQ(ShellQuery(Path(), "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name;"),
+            "BlockedByAddressNoCase\n");
+
+  // Removed: made anew, empty, with its table and indexes.
+  std::filesystem::remove(Path());
+  EXPECT_FALSE(IsBlocked("restored@example.com"));
+  EXPECT_EQ(ShellQuery(Path(), "SELECT COUNT(*) FROM Blocked;"), "0\n");
+  Block({"again@example.com"});
+  EXPECT_TRUE(IsBlocked("AGAIN@example.com"));
+}
+
 TEST_F(BlockedAddressesTest, FileThatIsNoDatabaseRaisesTheLibraryText) {
   std::ofstream(Path()) << "This is not a database, but it is long enough to look like a header of one.";
   try {
