@@ -14,10 +14,15 @@
 
 namespace {
 
-CPerFileObjects<CFileMapping>& Mappings()
+// The mappings of the files most recently opened stay made after their last holder goes:
+// the tables of every list are opened and closed again for each received message, and a
+// new mapping costs its map and unmap and a fault for each page touched again.
+constexpr size_t kMappingsKeptAfterUse = 32;
+
+CPerFileObjects<CFileMapping, kMappingsKeptAfterUse>& Mappings()
 {
     // Never destroyed: a mapping may go after the registry's own static would have.
-    static auto* mappings = new CPerFileObjects<CFileMapping>();
+    static auto* mappings = new CPerFileObjects<CFileMapping, kMappingsKeptAfterUse>();
     return *mappings;
 }
 

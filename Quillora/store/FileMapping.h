@@ -1,6 +1,7 @@
 // The mapping of a store file, one per file in the process, kept while any object that
-// uses it exists, so that an operation takes the view and lets it go again without
-// mapping and unmapping the file each time (which costs far more than a search itself).
+// uses it exists (and, for the files most recently opened, after that), so that an
+// operation takes the view and lets it go again without mapping and unmapping the file
+// each time (which costs far more than a search itself).
 // An index maps its ".IDX" file for its entries, and its table's file to read keys
 // without a system call per key (a large table's only during bulk work).
 //

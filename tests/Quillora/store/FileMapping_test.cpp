@@ -1,5 +1,6 @@
 // The shared mapping of a store file: every change made to the file in any of the ways
-// the store makes them is in the next view, and one mapping serves every holder of a file.
+// the store makes them is in the next view, whether or not a holder kept the mapping
+// meanwhile, and one mapping serves every holder of a file.
 #include "Quillora/store/FileMapping.h"
 
 #include "Quillora/store/StoreFiles.h"
@@ -57,16 +58,25 @@ TEST(FileMapping, EveryChangeOfTheFileIsInTheNextView)
          other},
         {"emptied", [&](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }, {}},
     };
-    for (const Case& c : cases) {
-        CTestFolder folder;
-        const std::string path = folder / "T.IDX";
-        WriteFileBytes(path, first);
-        const auto mapping = CFileMapping::Of(path, CFileMapping::Use::Index);
-        ASSERT_EQ(ViewBytes(*mapping), first) << c.change;
-        c.make(path);
-        EXPECT_EQ(ViewBytes(*mapping), c.expected) << c.change;
-        // A holder that comes later shares the mapping and sees the same.
-        EXPECT_EQ(CFileMapping::Of(path, CFileMapping::Use::Index), mapping) << c.change;
+    // Changed while a holder has the mapping, and while none has it (the registry keeps
+    // the mapping of a file opened lately, which must not hide a change from the next).
+    for (const bool held : {true, false}) {
+        for (const Case& c : cases) {
+            CTestFolder folder;
+            const std::string path = folder / "T.IDX";
+            WriteFileBytes(path, first);
+            auto mapping = CFileMapping::Of(path, CFileMapping::Use::Index);
+            ASSERT_EQ(ViewBytes(*mapping), first) << c.change;
+            if (!held)
+                mapping.reset();
+            c.make(path);
+            const auto later = CFileMapping::Of(path, CFileMapping::Use::Index);
+            EXPECT_EQ(ViewBytes(*later), c.expected) << c.change << (held ? ", held" : ", not held");
+            // A holder that comes later shares the mapping.
+            if (held) {
+                EXPECT_EQ(later, mapping) << c.change;
+            }
+        }
     }
 }
 
