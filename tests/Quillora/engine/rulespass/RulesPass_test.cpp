@@ -193,6 +193,27 @@ TEST_F(RulesPassTest, GoToNamesJumpOnlyForwardAndDisabledRulesDoNotJump) {
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
 }
 
+// A prospect added or removed by an action is seen by the prospect tests of the rules
+// after it, on the same message.
+TEST_F(RulesPassTest, ProspectTestsAfterAnActionSeeTheProspectItAddedOrRemoved) {
+  auto fromActiveProspect = [](CRuleRecord& row) { row.SetFromActiveProspect(1); };
+  auto testsFrom = [](CRule& rule) { rule.SetFromCondition(1); };
+  AddRule(*list_, "before", fromActiveProspect, testsFrom);
+  AddRule(*list_, "add", [](CRuleRecord& row) { row.SetAddSenderToProspects(1); });
+  AddRule(*list_, "after adding", fromActiveProspect, testsFrom);
+  AddRule(*list_, "remove", [](CRuleRecord& row) { row.SetRemoveSenderFromProspects(1); });
+  AddRule(*list_, "after removing", fromActiveProspect, testsFrom);
+  Deliver(kPriceRequest);
+
+  EXPECT_TRUE(Pass());
+  const std::string log = LogText();
+  EXPECT_EQ(CountOf(log, "didn't match the rule \"before\""), 1) << log;
+  EXPECT_EQ(CountOf(log, "matched the rule \"add\""), 1) << log;
+  EXPECT_EQ(CountOf(log, " matched the rule \"after adding\""), 1) << log;
+  EXPECT_EQ(CountOf(log, " matched the rule \"remove\""), 1) << log;
+  EXPECT_EQ(CountOf(log, "didn't match the rule \"after removing\""), 1) << log;
+}
+
 TEST_F(RulesPassTest, AStopActionEndsOnlyItsAutoresponderAndEachGetsItsOwnResults) {
   Activate(*list_, true);
   std::unique_ptr<CMailingList> second = NewList("Second");
