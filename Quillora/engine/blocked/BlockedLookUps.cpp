@@ -13,6 +13,9 @@ namespace {
 
 // The look-up of IsBlocked, through the case-folding index the store is prepared with.
 constexpr const char* kLookUp = "SELECT 1 FROM Blocked WHERE ADDRESS = ?1 COLLATE NOCASE LIMIT 1";
+// A look-up while another connection commits waits for it, as long as the library's own
+// connections wait, instead of failing at once with "database is locked".
+constexpr int kBusyTimeoutMs = 60000;
 
 struct CKeptStore {
   std::mutex lock;
@@ -62,6 +65,7 @@ void KeepStore(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;
   if (sqlite3_open_v2(path.c_str(), &kept.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_busy_timeout(kept.db, kBusyTimeoutMs) != SQLITE_OK ||
       sqlite3_prepare_v2(kept.db, kLookUp, -1, &kept.lookUp, nullptr) != SQLITE_OK) {
     const std::string text = kept.db ? sqlite3_errmsg(kept.db) : "out of memory";
     kept.Close();

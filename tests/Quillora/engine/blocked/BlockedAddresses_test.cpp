@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "Components/vaultry/Connection.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -123,6 +127,32 @@ TEST_F(BlockedAddressesTest, KeptLookUpsSeeEveryCommitAndAStoreReplacedOrRemoved
   EXPECT_EQ(ShellQuery(Path(), "SELECT COUNT(*) FROM Blocked;"), "0\n");
   Block({"again@example.com"});
   EXPECT_TRUE(IsBlocked("AGAIN@example.com"));
+}
+
+// A look-up while another connection holds the store's write lock waits for its commit,
+// as the library's own connections do, and then sees what it committed.
+TEST_F(BlockedAddressesTest, LookUpWaitsForACommitInProgress) {
+  EXPECT_FALSE(IsBlocked("held@example.com"));
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(Path().c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO Blocked (ADDRESS) VALUES ('held@example.com');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::thread commit([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr);
+  });
+  bool blocked = false;
+  std::string error;
+  try {
+    blocked = IsBlocked("held@example.com");
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  commit.join();
+  sqlite3_close(writer);
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(blocked);
 }
 
 TEST_F(BlockedAddressesTest, FileThatIsNoDatabaseRaisesTheLibraryText) {
