@@ -7,12 +7,17 @@
 #include "Quillora/store/CustomFields.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
+#include "Quillora/store/StoreFiles.h"
 
 void SetListDataFieldsOf(CMailingList& list) { SetListDataFields(list.GetName(), list.GetUsage()); }
 
 std::vector<CCustomDataField> GetCustomDataFields(CMailingList& list) {
-  std::unique_ptr<CCustomFields> table = list.GetCustomFields();
   std::vector<CCustomDataField> fields;
+  // An autoresponder without custom fields has no table of them between uses (an empty
+  // table is deleted when it is closed): opening one would make the file, find no row and
+  // delete it again, for every received message.
+  if (!StoreFiles::Exists(list.GetFilePath("CFD"))) return fields;
+  std::unique_ptr<CCustomFields> table = list.GetCustomFields();
   const int count = table->GetCount();
   for (int row = 0; row < count; ++row) {
     CCustomFieldRecord record = table->GetAt(row);
