@@ -18,8 +18,8 @@
 
 namespace {
 
-// The custom values of a new prospect: each data field named like a custom field of the
-// autoresponder, when it has a value (a rule's parse fields fill them from the message).
+// Copies into a new prospect every custom field whose name is also a data field with a
+// value; a rule's parse fields are what usually fill those from the message.
 void SetCustomValuesFromDataFields(CMailingList& list, CMember& member) {
   const std::vector<std::string> names = list.GetMemberCustomFields()->GetFieldNames();
   for (size_t i = 0; i < names.size(); ++i) {
@@ -41,11 +41,11 @@ bool AddSenderAsProspect(CMailingList& list, const CMimeMessage& message, CSafeM
   Platform::NamedMutexLock table(list.GetMutex());
   std::unique_ptr<CMembers> members = list.GetMembers();
   if (members->Exists(email)) return true;
-  // -1: the address does not fit its column; the store has said so in the log.
+  // The address is too long for its column: the store has logged it, there is nothing to add.
   const int record = members->Add(email, name);
   if (record < 0) return true;
   CMember member = members->GetAt(record);
-  // The follow-up series starts from the moment of adding.
+  // Follow-ups count from the moment the prospect joined.
   member.SetLastFollowUpTime(std::time(nullptr));
   SetCustomValuesFromDataFields(list, member);
   member.SetSourceMessage(message.GetHeaderText());
@@ -57,7 +57,7 @@ bool RemoveProspect(const std::string& email, const std::string& source, CMailin
   Platform::NamedMutexLock change(changeMutex, false);
   if (!change.Lock(kRemoveProspectWait)) return false;
   std::unique_ptr<CMembers> members = list.GetMembers();
-  // Found and deleted in one locked step, so the record found is the record deleted.
+  // Look-up and delete under one lock, so nobody can move the record in between.
   Platform::NamedMutexLock table(list.GetMutex());
   const int record = members->FindByEmail(email);
   if (record < 0) return true;
