@@ -86,6 +86,39 @@ public:
     // Whether the keys are read through the table file's mapping (no system call each).
     bool Mapped() const { return m_data != nullptr; }
 
+    // Every record's key into memo, in one pass over the table (see CSearchMemo).
+    void LoadAllInto(CSearchMemo& memo)
+    {
+        if (m_width == 0) {
+            memo.fullLoadFailed = true;  // not a text key
+            return;
+        }
+        std::vector<char> text;
+        std::vector<uint32_t> at{0};
+        at.reserve(static_cast<size_t>(std::max(m_records, 0)) + 1);
+        bool fits = true;
+        m_table.ScanRecords([&](int, const uint8_t* record) {
+            const char* key = reinterpret_cast<const char*>(record + m_offset);
+            text.insert(text.end(), key, key + strnlen(key, m_width));
+            if (text.size() > CSearchMemo::kMaxFullBytes) {
+                fits = false;
+                return false;
+            }
+            at.push_back(static_cast<uint32_t>(text.size()));
+            return true;
+        });
+        if (!fits) {
+            memo.fullLoadFailed = true;
+            return;
+        }
+        memo.allText = std::move(text);
+        memo.allAt = std::move(at);
+        memo.allStale.assign(memo.allAt.size() - 1, false);
+        // The keys kept one by one are in the full form now, or are of records after it.
+        const auto loaded = static_cast<int32_t>(memo.allStale.size());
+        std::erase_if(memo.keys, [loaded](const auto& kept) { return kept.first < loaded; });
+    }
+
     std::string Key(int record)
     {
         if (const uint8_t* bytes = Record(record)) {
@@ -252,42 +285,6 @@ void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string
     }
 }
 
-// Every record's key into memo, in one pass over the table (see CSearchMemo).
-void LoadAllKeys(CSTable& table, int keyColumn, CSearchMemo& memo)
-{
-    const CSTableColumn* column = table.GetColumnLayout(keyColumn);
-    if (!column || column->type != kColumnText) {
-        memo.fullLoadFailed = true;
-        return;
-    }
-    const size_t offset = static_cast<size_t>(column->offset);
-    const size_t width = static_cast<size_t>(column->width);
-    std::vector<char> text;
-    std::vector<uint32_t> at{0};
-    at.reserve(static_cast<size_t>(table.GetRecordCount()) + 1);
-    bool fits = true;
-    table.ScanRecords([&](int, const uint8_t* record) {
-        const char* key = reinterpret_cast<const char*>(record + offset);
-        text.insert(text.end(), key, key + strnlen(key, width));
-        if (text.size() > CSearchMemo::kMaxFullBytes) {
-            fits = false;
-            return false;
-        }
-        at.push_back(static_cast<uint32_t>(text.size()));
-        return true;
-    });
-    if (!fits) {
-        memo.fullLoadFailed = true;
-        return;
-    }
-    memo.allText = std::move(text);
-    memo.allAt = std::move(at);
-    memo.allStale.assign(memo.allAt.size() - 1, false);
-    // The keys kept one by one are in the full form now, or are of records after it.
-    const auto loaded = static_cast<int32_t>(memo.allStale.size());
-    std::erase_if(memo.keys, [loaded](const auto& kept) { return kept.first < loaded; });
-}
-
 // The lower bound of key among the entries of the index file, with the keys that earlier
 // searches met (memo, see SortedIndex.h). A kept key is the key its record had when it
 // was read; the place found is checked with the keys on both sides of it, read afresh. A
@@ -296,7 +293,7 @@ void LoadAllKeys(CSTable& table, int keyColumn, CSearchMemo& memo)
 // order, one place only has a lesser key before it and none after it.
 template <class Entries>
 int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at,
-                       CSearchMemo& memo, CSTable& table, int keyColumn)
+                       CSearchMemo& memo)
 {
     // Keys in a mapping cost no more than kept ones.
     if (keys.Mapped())
@@ -308,7 +305,7 @@ int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::str
     if (memo.allAt.empty() && !memo.fullLoadFailed &&
         memo.searches >= std::max(CSearchMemo::kFewestSearchesForFullLoad,
                                   keys.Records() / CSearchMemo::kSearchesPerFullLoad))
-        LoadAllKeys(table, keyColumn, memo);
+        keys.LoadAllInto(memo);
     const bool full = !memo.allAt.empty();
     int low = 0;
     int high = count;
@@ -340,11 +337,10 @@ int LowerBoundWithMemo(CKeys& keys, IndexKeyLess less, int count, const std::str
 // its key (a binary search), then, for an entry that stands elsewhere (its key was
 // changed behind the index), by looking at every entry.
 template <class Entries>
-int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at, CSearchMemo& memo, CSTable& table,
-               int keyColumn)
+int PositionOf(CKeys& keys, IndexKeyLess less, int count, int record, Entries at, CSearchMemo& memo)
 {
     const std::string key = keys.Key(record);
-    for (int i = LowerBoundWithMemo(keys, less, count, key, at, memo, table, keyColumn); i < count; ++i) {
+    for (int i = LowerBoundWithMemo(keys, less, count, key, at, memo); i < count; ++i) {
         if (at(i) == record)
             return i;
         if (!IndexKeysEqual(less, keys.Key(at(i)), key))
@@ -886,8 +882,7 @@ void CSSIndexCore::InsertOnFile(int record)
             CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
             const int mapped = view.Count();
             const int found = LowerBoundWithMemo(keys, m_less, mapped, keys.Key(record),
-                                                 MappedEntries(data, keys.Records()), *m_memo, TableOf(m_table),
-                                                 m_keyColumn);
+                                                 MappedEntries(data, keys.Records()), *m_memo);
             if (found < mapped)
                 position = found;
         }
@@ -970,7 +965,7 @@ void CSSIndexCore::ChangeKey(int record, const std::function<void()>& changeKey)
                     } else {
                         CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
                         from = PositionOf(keys, m_less, view.Count(), record, MappedEntries(data, keys.Records()),
-                                          *m_memo, TableOf(m_table), m_keyColumn);
+                                          *m_memo);
                     }
                 }
             }
@@ -1032,8 +1027,7 @@ void CSSIndexCore::RemoveOnFile(int record)
             return;
         count = view.Count();
         CKeys keys(TableOf(m_table), m_keyColumn, m_tableKeys.get(), kMappedKeysTableBytes);
-        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data, keys.Records()), *m_memo,
-                                 TableOf(m_table), m_keyColumn);
+        const int i = PositionOf(keys, m_less, count, record, MappedEntries(data, keys.Records()), *m_memo);
         if (i >= 0) {
             std::memmove(data + static_cast<size_t>(i) * 4, data + static_cast<size_t>(i + 1) * 4,
                          static_cast<size_t>(count - 1 - i) * 4);
@@ -1061,7 +1055,7 @@ void CSSIndexCore::FindAll(const std::string& key, std::vector<int>& records)
                 const int count = view.Count();
                 const std::function<int32_t(int)> at = MappedEntries(data, keys.Records());
                 const int first =
-                    LowerBoundWithMemo(keys, m_less, count, key, at, *m_memo, TableOf(m_table), m_keyColumn);
+                    LowerBoundWithMemo(keys, m_less, count, key, at, *m_memo);
                 CollectMatches(keys, m_less, count, key, at, first, records);
             }
         },
