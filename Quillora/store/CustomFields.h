@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The extension of an autoresponder's "%u.CFD" table.
+inline constexpr const char* kCustomFieldsFileExtension = "CFD";
+
 class CMemberCustomFields : public CSSArrayBase {
 public:
     static constexpr int kFieldCount = 64;

@@ -45,7 +45,7 @@ std::unique_ptr<CMembers> CMailingList::GetMembers()
 
 std::unique_ptr<CCustomFields> CMailingList::GetCustomFields()
 {
-    return std::make_unique<CCustomFields>(GetFilePath("CFD"), m_table->IsReadOnly());
+    return std::make_unique<CCustomFields>(GetFilePath(kCustomFieldsFileExtension), m_table->IsReadOnly());
 }
 
 std::unique_ptr<CActivityLog> CMailingList::GetActivityLog()

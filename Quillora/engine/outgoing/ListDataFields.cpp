@@ -16,7 +16,7 @@ std::vector<CCustomDataField> GetCustomDataFields(CMailingList& list) {
   // An autoresponder without custom fields has no table of them between uses (an empty
   // table is deleted when it is closed): opening one would make the file, find no row and
   // delete it again, for every received message.
-  if (!StoreFiles::Exists(list.GetFilePath("CFD"))) return fields;
+  if (!StoreFiles::Exists(list.GetFilePath(kCustomFieldsFileExtension))) return fields;
   std::unique_ptr<CCustomFields> table = list.GetCustomFields();
   const int count = table->GetCount();
   for (int row = 0; row < count; ++row) {
