@@ -379,7 +379,7 @@ protected:
     void SetUp() override
     {
         if (!disk.Mounted())
-            GTEST_SKIP() << "this process may not mount a file system";
+            GTEST_SKIP() << "needs root and a private mount namespace (unshare) to mount a small tmpfs";
         ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
         WriteKeysAndFullIndexPage(table, indexPath);
     }
@@ -449,7 +449,7 @@ void ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex(const char* name, int
     CTestFolder folder;
     CSmallFileSystem disk(folder / "disk", kilobytes);
     if (!disk.Mounted())
-        GTEST_SKIP() << "this process may not mount a file system";
+        GTEST_SKIP() << "needs root and a private mount namespace (unshare) to mount a small tmpfs";
     const std::string path = folder / ("disk/" + std::string(name));
     TTable table(path, false);
     for (int i = 0; i < 1024; ++i)

@@ -118,7 +118,7 @@ TEST_F(AccountTest, AMoveAcrossFileSystemsCopiesThenDeletesTheSource) {
   struct stat a {};
   struct stat b {};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(base_.c_str(), &b) != 0 || a.st_dev == b.st_dev)
-    GTEST_SKIP() << "no second file system";
+    GTEST_SKIP() << "needs /dev/shm on a file system other than the test folder's";
   const fs::path source = shm / ("quillora-move-" + std::to_string(::getpid()) + ".eml");
   WriteAll(source, MessageText("across"));
   SetTime(source, 1200000000);
