@@ -13,6 +13,8 @@
 #include "Quillora/messaging/DataFields.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <random>
 
 namespace {
 
@@ -33,6 +35,18 @@ void SetPersonFields(const std::string &addressList, const std::string &email, c
     SetLiteralDataFieldById(ids[2], middle, false);
     SetLiteralDataFieldById(ids[3], last, false);
     SetLiteralDataFieldById(ids[4], email, false);
+}
+
+// The numbers of $(Rand)…$(Rand3). The C library's rand() would start the same sequence at
+// every program start, so one generator per process is seeded from the system's random
+// source at first use; the lock lets the worker and the window draw at the same time.
+std::string RandomFieldValue()
+{
+    static std::mutex guard;
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> range(0, RAND_MAX);
+    const std::lock_guard<std::mutex> lock(guard);
+    return std::to_string(range(generator));
 }
 
 } // namespace
@@ -60,7 +74,7 @@ void SetMessageDataFields(const CMimeMessage &message)
     SetPersonFields(message.GetTo(), message.GetToEmail(), kToIds);
     SetLiteralDataFieldById(IDS_DF_DATE, message.GetDate(), false);
     for (uint32_t id : {IDS_DF_RAND, IDS_DF_RAND1, IDS_DF_RAND2, IDS_DF_RAND3})
-        SetLiteralDataFieldById(id, std::to_string(std::rand()), false);
+        SetLiteralDataFieldById(id, RandomFieldValue(), false);
 }
 
 void SetListDataFields(std::string_view listName, std::string_view listUsage)

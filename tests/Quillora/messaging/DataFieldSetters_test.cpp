@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +81,44 @@ TEST_F(SettersTest, NamePartsOfSenderAndRecipient)
     SetMessageDataFields(Parsed("From: \"ann  b  lee\" <a@example.com>\n\nBody\n"));
     EXPECT_EQ(GetDataField("From-Name"), "ann b lee");
     EXPECT_EQ(GetDataField("From-Middle-Name"), "b");
+}
+
+// Runs itself twice as a fresh process; the child prints the four random fields of one message.
+TEST_F(SettersTest, RandomFieldsDifferBetweenProcessesAndFields)
+{
+    if (std::getenv("QUILLORA_PRINT_RANDOM_FIELDS") != nullptr) {
+        SetMessageDataFields(Parsed("From: a@example.com\n\nBody\n"));
+        std::printf("RANDOM %s %s %s %s\n", GetDataField("Rand").c_str(), GetDataField("Rand1").c_str(),
+                    GetDataField("Rand2").c_str(), GetDataField("Rand3").c_str());
+        return;
+    }
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    std::set<std::string> runs;
+    for (int run = 0; run < 2; ++run) {
+        const std::string command = std::string("QUILLORA_PRINT_RANDOM_FIELDS=1 '") + self +
+                                    "' --gtest_filter=SettersTest.RandomFieldsDifferBetweenProcessesAndFields";
+        FILE *child = ::popen(command.c_str(), "r");
+        ASSERT_NE(child, nullptr);
+        std::string line;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, child) != nullptr)
+            if (std::string(buffer).rfind("RANDOM ", 0) == 0)
+                line = buffer;
+        ASSERT_EQ(::pclose(child), 0);
+        ASSERT_FALSE(line.empty());
+        runs.insert(line);
+    }
+    // Two starts of the program must not repeat one sequence (eight 31-bit draws alike by chance
+    // is out of the question).
+    EXPECT_EQ(runs.size(), 2u);
+    const std::string &one = *runs.begin();
+    std::set<std::string> values;
+    size_t from = 7;
+    for (size_t space; (space = one.find_first_of(" \n", from)) != std::string::npos; from = space + 1)
+        values.insert(one.substr(from, space - from));
+    EXPECT_EQ(values.size(), 4u) << one;
 }
 
 TEST_F(SettersTest, SenderFieldsAreLiteralAndCustomFieldsApplyInOrder)
