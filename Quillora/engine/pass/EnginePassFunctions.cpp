@@ -11,7 +11,10 @@
 #include "Quillora/engine/rulesets/RuleSetRepair.h"
 #include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/send/SendPass.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/MailingLists.h"
+#include "Quillora/store/SentMessages.h"
 
 int EnginePassFunctions::CountAutoresponders() { return GetMailingLists().GetCount(); }
 
@@ -36,7 +39,17 @@ bool EnginePassFunctions::RemoveUnusedOutboxFolders() {
 
 int EnginePassFunctions::ReceiveAll() { return ::ReceiveAll(m_inAccounts); }
 
-int EnginePassFunctions::ApplyRules() { return ::ApplyRules(GetMailingLists(), m_inAccounts, m_outAccounts) ? 1 : 0; }
+// Expired signing entries go once per pass, before the rules read the store: signing alone
+// clears them only when it happens to run while the oldest entry is due. A failure to clear
+// them does not stop the rules.
+int EnginePassFunctions::ApplyRules() {
+  try {
+    ExpireSentMessages();
+  } catch (const CException& e) {
+    WriteEventLog(LOG_ERROR, e.GetErrorMessage());
+  }
+  return ::ApplyRules(GetMailingLists(), m_inAccounts, m_outAccounts) ? 1 : 0;
+}
 
 int EnginePassFunctions::FollowUp() { return ::FollowUp(GetMailingLists()) ? 1 : 0; }
 
