@@ -8,11 +8,14 @@
 #include <boost/serialization/vector.hpp>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <strings.h>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/TypedTable.h"
 
 namespace SendDaemon {
@@ -143,15 +146,20 @@ void CDispatchChecker::Load() {
   m_checks.clear();
 }
 
+// The archive is made in memory and replaces the file through a temporary file and a
+// rename: a crash or a full disk while saving leaves the old limits, never a damaged file
+// (which Load would read as "no limits").
 void CDispatchChecker::Save() const {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::ostringstream bytes(std::ios::binary);
   RethrowAsVekException([&] {
-    std::ofstream out(ToSystemPath(JoinPath(m_folder, "checker.cfg")), std::ios::binary | std::ios::trunc);
-    out.exceptions(std::ios::failbit | std::ios::badbit);
-    boost::archive::binary_oarchive archive(out);
+    boost::archive::binary_oarchive archive(bytes);
     archive << *this;
-    out.flush();
   });
+  const std::string archived = bytes.str();
+  const std::string path = ToSystemPath(JoinPath(m_folder, "checker.cfg"));
+  if (!StoreFiles::ReplaceFileContents(path, archived.data(), archived.size()))
+    ThrowVekException("The sending limits could not be saved to \"" + path + "\".", GetLastPlatformError());
 }
 
 int CDispatchChecker::GetCount() const {

@@ -5,6 +5,10 @@
 #include "SendDaemonTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
 namespace {
 
 using namespace SendDaemon;
@@ -39,6 +43,34 @@ TEST_F(CheckerTest, ChecksSurviveTheArchiveAndADamagedOneMeansNoLimits) {
     loaded.Load();
     EXPECT_EQ(loaded.GetCount(), 0) << damaged.size();
   }
+}
+
+// A save that the disk cannot take (here a file-size limit) fails with an exception and
+// leaves the limits saved before, whole.
+TEST_F(CheckerTest, AFailedSaveKeepsThePreviousLimits) {
+  CDispatchChecker checker;
+  ASSERT_TRUE(checker.SetFolder((base_ / "Outbox").string()));
+  checker.Add({"smtp.example.com", 10, 1});
+  checker.Save();
+  const std::string saved = ReadAll(base_ / "Outbox" / "checker.cfg");
+  for (int i = 0; i < 2000; ++i) checker.Add({"relay" + std::to_string(i) + ".example.com", i, 24});
+
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(checker.Save(), CVekException);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(ReadAll(base_ / "Outbox" / "checker.cfg"), saved);
+  CDispatchChecker loaded;
+  ASSERT_TRUE(loaded.SetFolder((base_ / "Outbox").string()));
+  loaded.Load();
+  EXPECT_EQ(loaded.GetCount(), 1);
+  EXPECT_FALSE(std::filesystem::exists(base_ / "Outbox" / "checker.cfg.tmp"));
 }
 
 TEST_F(CheckerTest, LimitsCountTheMessagesOfTheirPeriodAndRefusalsRecordNothing) {
