@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Platform/PlatformError.h"
 #include "Platform/PppLink.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/Validation.h"
@@ -197,8 +198,22 @@ TEST_F(DialUpTest, PhonebookEntriesAreThePeersFiles) {
   EXPECT_EQ(error, 0u);
   EXPECT_TRUE(IsDialUpInstalled());
 
-  EXPECT_THROW(DeleteRasPhonebookEntry("../Solvej.cfg"), CVekException);
-  EXPECT_TRUE(fs::exists(GetSettingsFilePath()));
+  // A name that is a path is refused before anything is removed: the file it names, which
+  // exists beside the peers folder, survives, and the error is the invalid-name one.
+  const fs::path victim = peers_.parent_path() / "victim.cfg";
+  std::ofstream(victim) << "keep\n";
+  for (const std::string& path : {std::string("../victim.cfg"), victim.string(), std::string("./../victim.cfg")}) {
+    try {
+      DeleteRasPhonebookEntry(path);
+      FAIL() << path << ": no exception";
+    } catch (const CVekException& e) {
+      const std::string invalidName =
+          "An error occurred while editing a RAS connection : (" + std::to_string(Platform::kErrorInvalidName) + ") ";
+      EXPECT_EQ(e.GetMessage().rfind(invalidName, 0), 0u) << path << ": " << e.GetMessage();
+    }
+    EXPECT_TRUE(fs::exists(victim)) << path;
+  }
+  fs::remove(victim);
   EXPECT_EQ(DeleteRasPhonebookEntry("a"), 0);
   EXPECT_FALSE(fs::exists(peers_ / "a"));
   try {
