@@ -6,8 +6,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +33,11 @@ bool FailWithErrno(int err) {
 
 void RemoveQuietly(const std::string& path) { ::unlink(ToSystemPath(path).c_str()); }
 
+std::function<std::string()> g_messageNameSource;  // set only by tests, before any thread moves files
+
 // A decimal name of the form that the unique-name functions give (Folders.h).
 std::string RandomMessageName() {
+  if (g_messageNameSource) return g_messageNameSource();
   thread_local std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<int> part(0, 32767);
   const int first = part(generator);
@@ -100,6 +103,8 @@ int MessageFilesIn(const std::string& source) {
 }
 
 }  // namespace
+
+void SetMessageNameSourceForTests(std::function<std::string()> source) { g_messageNameSource = std::move(source); }
 
 bool CopyMessageToFolder(const std::string& source, const std::string& folder, std::string& newPath) {
   if (folder.empty()) {

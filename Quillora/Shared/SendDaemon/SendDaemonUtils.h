@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,8 @@ bool CountMessageFiles(const std::string& folder, int& count);
 
 // The current time in seconds since 1970.
 int64_t CurrentTime();
+
+// Tests only: where the candidate names of new message files come from (empty: random).
+void SetMessageNameSourceForTests(std::function<std::string()> source);
 
 }  // namespace SendDaemon

@@ -113,6 +113,30 @@ TEST_F(AccountTest, MovesRenameKeepingTheTimeAndCopiesLeaveTheSource) {
   EXPECT_GE(TimeOf(blocked), CurrentTime() - 5);
 }
 
+// A move claims its name with the rename itself: a candidate name already taken in the
+// target folder is passed over, and the message that holds it stays as it was.
+TEST_F(AccountTest, AMoveNeverReplacesAMessageThatHoldsTheName) {
+  const fs::path queue = base_ / "acct" / ".Queue";
+  fs::create_directories(queue);
+  WriteAll(queue / "5.eml", MessageText("already queued"));
+  const std::string queued = ReadAll(queue / "5.eml");
+  const fs::path source = base_ / "in" / "1.eml";
+  WriteAll(source, MessageText("moved"));
+  const std::string moving = ReadAll(source);
+
+  std::vector<std::string> candidates = {"5.eml", "5.eml", "6.eml"};
+  size_t next = 0;
+  SetMessageNameSourceForTests([&] { return candidates.at(std::min(next++, candidates.size() - 1)); });
+  std::string moved;
+  const bool ok = MoveMessageToFolder(source.string(), queue.string(), moved);
+  SetMessageNameSourceForTests({});
+  ASSERT_TRUE(ok) << GetLastErrorText();
+  EXPECT_EQ(fs::path(moved).filename(), "6.eml");
+  EXPECT_EQ(ReadAll(queue / "5.eml"), queued);
+  EXPECT_EQ(ReadAll(queue / "6.eml"), moving);
+  EXPECT_FALSE(fs::exists(source));
+}
+
 TEST_F(AccountTest, AMoveAcrossFileSystemsCopiesThenDeletesTheSource) {
   const fs::path shm = "/dev/shm";
   struct stat a {};
