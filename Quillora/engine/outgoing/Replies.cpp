@@ -10,6 +10,7 @@
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
+#include "Quillora/engine/outgoing/MessageIds.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/outgoing/SenderAddress.h"
 #include "Quillora/messaging/DataFieldNames.h"
@@ -52,6 +53,7 @@ std::string AutomaticMessageMark(const CMimeMessage& incoming) {
 void CreateReply(const CMessage& incoming, const CMessage& response, CMessage& reply) {
   reply = response;
   reply.SetTo(FormatSenderAddress(incoming));
+  MarkAsReplyTo(incoming, reply);
 
   SetLiteralDataFieldById(IDS_DF_ORIGINAL_HEADER, incoming.GetHeaderText(), false);
   SetLiteralDataFieldById(IDS_DF_ORIGINAL_TO, incoming.GetTo(), false);

@@ -17,8 +17,9 @@ class CMimeMessage;
 // The loop-options flag that signs replies, follow-ups and copies to address lists.
 inline constexpr int kLoopSignOutgoing = 8;
 
-// The reply := the response addressed to the sender of the incoming message; the
-// Original-* fields are set in the current data-field table. No sender address: throws
+// The reply := the response addressed to the sender of the incoming message and marked as
+// the automatic reply to it (MarkAsReplyTo); the Original-* fields are set in the current
+// data-field table. No sender address: throws
 // "Failed to create reply to the message ..." after the fields before it are set.
 void CreateReply(const CMessage& incoming, const CMessage& response, CMessage& reply);
 // CreateReply with a message made of the header block alone.

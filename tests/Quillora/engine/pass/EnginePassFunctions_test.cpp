@@ -83,6 +83,30 @@ class PassTest : public ::testing::Test {
     return uids;
   }
 
+  // What the command prints; it must end with status 0.
+  static std::string CommandOutput(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t got;
+    while (pipe != nullptr && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    EXPECT_EQ(pipe == nullptr ? -1 : ::pclose(pipe), 0) << command << "\n" << out;
+    return out;
+  }
+  // A delivered message as Python's email package and GMime read it (the readers of the
+  // outgoing tests): "Name: value" lines.
+  static std::string PythonReading(const fs::path& file) {
+    return CommandOutput("/usr/bin/python3 '" + std::string(std::getenv("QUILLORA_SOURCE_DIR")) +
+                         "/tests/Quillora/engine/outgoing/read_queued.py' '" + file.string() + "'");
+  }
+  static std::string GmimeReading(const fs::path& file) {
+    return CommandOutput("ASAN_OPTIONS=detect_leaks=0 '" + std::string(QUILLORA_GMIME_READER) + "' '" +
+                         file.string() + "'");
+  }
+  static std::string ReadingLine(const std::string& reading, const std::string& name) {
+    return HeaderOf(reading, name);
+  }
+
   std::unique_ptr<PassWorld> world_;
 };
 
@@ -91,7 +115,8 @@ constexpr const char* kReply =
 
 TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
-  world_->Pop().Deliver("1", IncomingMessage("\"Joe Public\" <joe@example.org>", "Price list please", "Send it.\n"));
+  world_->Pop().Deliver("1", IncomingMessage("\"Joe Public\" <joe@example.org>", "Price list please", "Send it.\n",
+                                             "Message-ID: <price-1@example.org>\n"));
 
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   // Preparing, Receiving, MessageReceived, ApplyingRules, FollowingUp, CleaningUp,
@@ -120,6 +145,22 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   const std::regex control(R"((^|\n)(X-Vek-|X-Qo-(?!Loop:))[^\n]*)", std::regex::icase);
   std::smatch leaked;
   EXPECT_FALSE(std::regex_search(reply, leaked, control)) << leaked.str();
+  // The automatic answer to that message, under an identifier of the sending domain, as
+  // two independent readers see what reached the relay.
+  const fs::path dump = world_->Sink().Dumps().front();
+  const std::string python = PythonReading(dump);
+  const std::string id = ReadingLine(python, "Message-ID");
+  EXPECT_TRUE(std::regex_match(id, std::regex(R"(<[0-9a-f]+\.[0-9a-f]{32}@example\.com>)"))) << python;
+  EXPECT_EQ(ReadingLine(python, "In-Reply-To"), "<price-1@example.org>") << python;
+  EXPECT_EQ(ReadingLine(python, "References"), "<price-1@example.org>") << python;
+  EXPECT_EQ(ReadingLine(python, "Auto-Submitted"), "auto-replied") << python;
+  EXPECT_EQ(ReadingLine(python, "Defects"), "") << python;
+  const std::string gmime = GmimeReading(dump);
+  EXPECT_EQ("<" + ReadingLine(gmime, "Message-Id") + ">", id) << gmime;
+  EXPECT_EQ(ReadingLine(gmime, "In-Reply-To"), "price-1@example.org") << gmime;
+  EXPECT_EQ(ReadingLine(gmime, "References"), "price-1@example.org") << gmime;
+  EXPECT_EQ(ReadingLine(gmime, "Auto-Submitted"), "auto-replied") << gmime;
+  EXPECT_EQ(ReadingLine(gmime, "Warnings"), "") << gmime;
 
   EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
@@ -177,6 +218,12 @@ TEST_F(PassTest, DoubleOptInAddsTheProspectInactiveThenItsReplyConfirmsAndTheFir
   std::sort(sent.begin(), sent.end());
   EXPECT_EQ(sent, (std::vector<std::string>{"joe@example.org | Lesson 1", "joe@example.org | " + subject}))
       << world_->ServerLogs();
+  // The confirmation answers the sign-up; the lesson is the user's own text, sent on time.
+  for (const std::string& message : Delivered()) {
+    const bool lesson = HeaderOf(message, "Subject") == "Lesson 1";
+    EXPECT_EQ(HeaderOf(message, "Auto-Submitted"), lesson ? "(missing)" : "auto-replied") << message;
+    EXPECT_TRUE(HeaderOf(message, "Message-ID").ends_with("@example.com>")) << message;
+  }
   EXPECT_EQ(CountInLog("matched the rule \"Add Confirmed Lead Rule\""), 1) << ReadFile(GetEventLogPath());
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
 }
