@@ -31,7 +31,8 @@ bool IsAutomaticReplyAllowed(const CMimeMessage& incoming);
 // reply went to the preparation.
 bool SendReply(const CMessage& incoming, const CMessage& response, CMailingList& list, const std::string& sourceHint,
                const std::string& queueFolder);
-// The received message itself goes to the redirect address, without its CC and BCC and
-// without the control headers it came with; its changes stay on it. The rule loop, which
-// decides on the redirect, writes its log line.
+// A copy of the received message goes to the redirect address, without its CC and BCC,
+// without the control headers it came with and marked "Auto-Submitted: auto-generated".
+// The received message itself only takes the redirect address as its To. The rule loop,
+// which decides on the redirect, writes its log line.
 void RedirectLoopingMessage(CMessage& received, const std::string& address, const std::string& queueFolder);

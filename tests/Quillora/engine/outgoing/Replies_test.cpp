@@ -153,9 +153,14 @@ TEST_F(RepliesTest, RedirectSendsTheMessageWithoutItsCopiesOrOutsideControlHeade
   for (const char* gone : {"X-Vek-To-Override", "X-Vek-Recipient-Override", "X-Vek-From-Override",
                            "X-Vek-Sender-Override", "x-qo-update-attachments", "X-Vek-Should-Sign", "CC", "BCC"})
     EXPECT_EQ(PythonLine(reading, gone), "<absent>") << gone;
+  EXPECT_EQ(PythonLine(reading, "Auto-Submitted"), "auto-generated");
   EXPECT_EQ(PythonLine(reading, "Defects"), "");
-  // The redirect works on the message itself: the rules that follow see it redirected.
+  // The rules that follow see the message redirected, but with the copies and without the
+  // mark it came with.
   EXPECT_EQ(received.GetToEmail(), "postmaster@example.com");
+  EXPECT_EQ(received.GetHeader("CC"), "cc@example.org");
+  EXPECT_EQ(received.GetHeader("BCC"), "bcc@example.org");
+  EXPECT_EQ(received.GetHeader("Auto-Submitted"), "");
   // The rule loop writes the redirect's line; a second one here would double it.
   EXPECT_EQ(LogText().find("Redirecting the message to"), std::string::npos);
 }
