@@ -1,14 +1,13 @@
 // The commit of a processed message; see RulesCommit.h.
 #include "Quillora/engine/rulespass/RulesCommit.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <sstream>
 
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
@@ -35,19 +34,6 @@ std::string RecordName(const std::string& messagePath) {
 [[noreturn]] void ThrowErrno(int err, const std::string& path) {
   PlatformErrorFromErrno(err, true);
   ThrowVekException(SaveFileErrorText(path));
-}
-
-std::vector<std::string> SubfolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(ToSystemPath(folder).c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The queued files of a committed record go to their folders (each file in one rename, so a
@@ -96,7 +82,7 @@ void FinishInterruptedCommits(const std::string& inboxFolder) {
   const std::string records = RecordsFolder(inboxFolder);
   if (!IsDirectory(records)) return;
   int finished = 0;
-  for (const std::string& name : SubfolderNames(records)) {
+  for (const std::string& name : SendDaemon::ListSubfolderNames(records)) {
     const std::string record = JoinPath(records, name);
     if (PathExists(JoinPath(record, kMessageFileName))) {
       ApplyRecord(record);

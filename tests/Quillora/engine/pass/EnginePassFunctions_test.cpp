@@ -15,6 +15,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
 #include "tests/Quillora/engine/send/SendTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -83,31 +84,15 @@ class PassTest : public ::testing::Test {
     return uids;
   }
 
-  // What the command prints; it must end with status 0.
-  static std::string CommandOutput(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while (pipe != nullptr && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    EXPECT_EQ(pipe == nullptr ? -1 : ::pclose(pipe), 0) << command << "\n" << out;
-    return out;
-  }
-  // A delivered message as Python's email package and GMime read it (the readers of the
-  // outgoing tests): "Name: value" lines.
-  static std::string PythonReading(const fs::path& file) {
-    return CommandOutput("/usr/bin/python3 '" + std::string(std::getenv("QUILLORA_SOURCE_DIR")) +
-                         "/tests/Quillora/engine/outgoing/read_queued.py' '" + file.string() + "'");
-  }
-  static std::string GmimeReading(const fs::path& file) {
-    return CommandOutput("ASAN_OPTIONS=detect_leaks=0 '" + std::string(QUILLORA_GMIME_READER) + "' '" +
-                         file.string() + "'");
-  }
-  static std::string ReadingLine(const std::string& reading, const std::string& name) {
-    return HeaderOf(reading, name);
-  }
-
   std::unique_ptr<PassWorld> world_;
+};
+
+// The outgoing tests' two readers of a message file, Python's email package and GMime,
+// for what reached the relay.
+struct Readers : outgoing_test::OutgoingTest {
+  using OutgoingTest::GmimeReading;
+  using OutgoingTest::PythonLine;
+  using OutgoingTest::PythonReading;
 };
 
 constexpr const char* kReply =
@@ -148,19 +133,19 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   // The automatic answer to that message, under an identifier of the sending domain, as
   // two independent readers see what reached the relay.
   const fs::path dump = world_->Sink().Dumps().front();
-  const std::string python = PythonReading(dump);
-  const std::string id = ReadingLine(python, "Message-ID");
+  const std::string python = Readers::PythonReading(dump);
+  const std::string id = Readers::PythonLine(python, "Message-ID");
   EXPECT_TRUE(std::regex_match(id, std::regex(R"(<[0-9a-f]+\.[0-9a-f]{32}@example\.com>)"))) << python;
-  EXPECT_EQ(ReadingLine(python, "In-Reply-To"), "<price-1@example.org>") << python;
-  EXPECT_EQ(ReadingLine(python, "References"), "<price-1@example.org>") << python;
-  EXPECT_EQ(ReadingLine(python, "Auto-Submitted"), "auto-replied") << python;
-  EXPECT_EQ(ReadingLine(python, "Defects"), "") << python;
-  const std::string gmime = GmimeReading(dump);
-  EXPECT_EQ("<" + ReadingLine(gmime, "Message-Id") + ">", id) << gmime;
-  EXPECT_EQ(ReadingLine(gmime, "In-Reply-To"), "price-1@example.org") << gmime;
-  EXPECT_EQ(ReadingLine(gmime, "References"), "price-1@example.org") << gmime;
-  EXPECT_EQ(ReadingLine(gmime, "Auto-Submitted"), "auto-replied") << gmime;
-  EXPECT_EQ(ReadingLine(gmime, "Warnings"), "") << gmime;
+  EXPECT_EQ(Readers::PythonLine(python, "In-Reply-To"), "<price-1@example.org>") << python;
+  EXPECT_EQ(Readers::PythonLine(python, "References"), "<price-1@example.org>") << python;
+  EXPECT_EQ(Readers::PythonLine(python, "Auto-Submitted"), "auto-replied") << python;
+  EXPECT_EQ(Readers::PythonLine(python, "Defects"), "") << python;
+  const std::string gmime = Readers::GmimeReading(dump);
+  EXPECT_EQ("<" + Readers::PythonLine(gmime, "Message-Id") + ">", id) << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "In-Reply-To"), "price-1@example.org") << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "References"), "price-1@example.org") << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "Auto-Submitted"), "auto-replied") << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "Warnings"), "") << gmime;
 
   EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
