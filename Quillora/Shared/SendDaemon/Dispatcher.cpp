@@ -178,7 +178,7 @@ CDispatcher::Outcome CDispatcher::DispatchMessage(const std::string& messageFile
   LogDebug("Got message info!");
   ChangeActiveCount(+1);
   if (!sender->SendInSeparateThread(m_configuration, senderAddress, recipients, queued, this)) {
-    // The file stays in .Queue until the next Initialize returns it.
+    // Left in .Queue: the next Initialize puts it back.
     ChangeActiveCount(-1);
     return Outcome::Failed;
   }
@@ -310,15 +310,21 @@ bool CDispatcher::Update(CSubjectChange* change) {
 }
 
 void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
-  LogDebug("Successfully sent message!");
-  if (m_events != nullptr) {
-    std::string senderAddress, recipients;
-    GetMessageInfo(messageFile, senderAddress, recipients);
-    m_events->OnMessageSent(messageFile, senderAddress, recipients);
-  }
-  if (GetSaveSentMessages()) {
-    MoveToFolder(messageFile, ".Sent", true);
-  } else if (::unlink(ToSystemPath(messageFile).c_str()) != 0) {
+  // Until the file has left the queue, a restart sends the message again: it leaves first,
+  // and the record of the delivery (log lines, the activity entry) reads it where it went.
+  // Not kept, it is first renamed out of the "*.eml" names, read there and then deleted; a
+  // killed process leaves it in ".Queue", whose leftovers the next start removes.
+  const bool keep = GetSaveSentMessages();
+  std::string delivered;
+  if (keep) {
+    CBatchFolder sent;
+    if (!m_account.OpenFolder(".Sent", sent) || !sent.AddMessageGetPath(messageFile, true, true, delivered)) {
+      WriteLog(LOGKIND_ERROR, MoveErrorLine(messageFile, ".Sent"));
+      delivered.clear();
+    }
+  } else if (::rename(ToSystemPath(messageFile).c_str(), ToSystemPath(messageFile + ".sent").c_str()) == 0) {
+    delivered = messageFile + ".sent";
+  } else {
     SetLastErrorFromCode(Platform::PlatformErrorFromErrno(errno));
     WriteLog(LOGKIND_WARNING,
              "Message in file \"" + messageFile +
@@ -328,6 +334,14 @@ void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
                  "error. Error occurred while trying to move the message to the \"Sent\" folder: " +
                  GetLastErrorText());
   }
+  LogDebug("Successfully sent message!");
+  const std::string readable = delivered.empty() ? messageFile : delivered;
+  if (m_events != nullptr) {
+    std::string senderAddress, recipients;
+    GetMessageInfo(readable, senderAddress, recipients);
+    m_events->OnMessageSent(readable, senderAddress, recipients);
+  }
+  if (!keep && !delivered.empty()) ::unlink(ToSystemPath(delivered).c_str());
   ChangeActiveCount(-1);
 }
 

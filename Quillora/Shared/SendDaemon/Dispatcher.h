@@ -9,7 +9,8 @@
 // daemon's sending limits are asked; a refused message moves to ".Blocked". Otherwise the
 // message moves to ".Queue" and is handed to the sender. Outcomes arrive on the senders'
 // threads: sent messages move to ".Sent" (when the account keeps them) or are deleted,
-// failed ones move to ".Errors".
+// failed ones move to ".Errors". A sent file leaves the queue before the delivery is told
+// to the daemon, so that a kill in between cannot send it again.
 //
 // (Re)initialising returns messages blocked more than an hour ago and messages left in
 // ".Queue" by an interrupted run to the account folder. Destruction stops the senders,

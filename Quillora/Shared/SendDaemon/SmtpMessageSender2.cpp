@@ -26,8 +26,12 @@ constexpr int kTransmitErrorLine = 552;
 
 // The headers that reach the server, in this order. "BCC" is not among them: its
 // recipients are in the envelope, and sending the header would show them to everyone.
+// The identifiers and the Auto-Submitted mark are the engine's own (set when a message is
+// queued): other mail systems thread replies and hold back their own automatic answers by
+// them.
 constexpr const char* kKeptHeaders[] = {
     "From",         "To",           "Reply-To",  "Subject",    "CC",          "Date",
+    "Message-ID",   "In-Reply-To",  "References", "Auto-Submitted",
     "X-Mailer",     "Content-Type", "Content-Transfer-Encoding", "MIME-Version", "X-Loop",
     "X-QO-Loop",    "X-Priority",   "X-Gateway-From",            "X-Gateway",
 };

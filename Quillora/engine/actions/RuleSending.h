@@ -10,6 +10,10 @@
 // or bring in an unsafe one, else nothing is forwarded (ERROR line). Signing is left to
 // the preparation, which signs after the overrides, so the sent-message store holds the
 // subject and the recipient that the copy really has.
+//
+// A forwarded copy is marked "Auto-Submitted: auto-generated": what it carries was written
+// by someone else and sent on by a machine. The rule's own message is the user's own text
+// and carries no such mark.
 #pragma once
 
 #include <string>

@@ -41,6 +41,27 @@ const char* DescribeKind(BounceKind kind) {
   }
 }
 
+// The line that says what was detected. Only a failed delivery names a failed address: an
+// automatic reply, a delay notice or a challenge comes from (or concerns) an address that
+// did not fail.
+std::string DetectionLine(int32_t code, const std::string& address) {
+  const std::string who = address.empty() ? std::string("an unknown email address") : address;
+  switch (code) {
+    case 60:
+      return address.empty() ? "Detected an automatic reply from an unknown email address.\n"
+                             : "Detected an automatic reply from: " + who + "\n";
+    case 70:
+      return address.empty() ? "Detected a delivery delay notice for an unknown email address.\n"
+                             : "Detected a delivery delay notice. Delivery is still being tried to: " + who + "\n";
+    case 100:
+      return address.empty() ? "Detected a challenge to prove the sender is a person, from an unknown email address.\n"
+                             : "Detected a challenge to prove the sender is a person, from: " + who + "\n";
+    default:
+      return address.empty() ? "Detected bounced email. Failed delivery to an unknown email address.\n"
+                             : "Detected bounced email. Failed delivery to: " + who + "\n";
+  }
+}
+
 }  // namespace
 
 BounceKind FoldBounceCode(int32_t code) {
@@ -64,12 +85,13 @@ bool IsProspectRemovalWanted(BounceKind kind, const std::string& address, int op
   }
 }
 
-void ClassifyBounce(const CMessage& message, BounceKind& kind, std::string& address) {
+void ClassifyBounce(const CMessage& message, BounceKind& kind, std::string& address, int32_t* libraryCode) {
   const std::string text = WithCrLf(message.ToString());
   char failedAddress[kAddressBufferSize] = {};
   int32_t length = 0;
   char ignoreList[1] = {'\0'};
   const int32_t code = RKBOUNCECHECK(text.c_str(), failedAddress, &length, ignoreList);
+  if (libraryCode != nullptr) *libraryCode = code;
   kind = FoldBounceCode(code);
   if (kind == BOUNCE_KIND_NONE) return;
   // The library writes at most 255 bytes and the terminating zero; the bound is ours too.
@@ -80,13 +102,11 @@ bool HandleBounce(CMessage& message, CMailingList& list, const std::string& tras
   if (!list.IsBounceHandling()) return false;
   BounceKind kind = BOUNCE_KIND_NONE;
   std::string address;
-  ClassifyBounce(message, kind, address);
+  int32_t code = 0;
+  ClassifyBounce(message, kind, address, &code);
   if (kind == BOUNCE_KIND_NONE) return false;
 
-  if (address.empty())
-    WriteEventLog(LOG_INFO, "Detected bounced email. Failed delivery to an unknown email address.\n");
-  else
-    WriteEventLog(LOG_INFO, "Detected bounced email. Failed delivery to: %s\n", address.c_str());
+  WriteEventLog(LOG_INFO, DetectionLine(code, address));
   WriteEventLog(LOG_INFO, "Returned message of kind %d: %s.\n", static_cast<int>(kind), DescribeKind(kind));
 
   if (IsProspectRemovalWanted(kind, address, list.GetBounceHandlingOptions()) &&

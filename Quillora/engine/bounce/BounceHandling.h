@@ -1,9 +1,10 @@
-// Bounce handling: returned mail (delivery failures, blocks, temporary conditions,
-// auto-replies and the like) that reaches an autoresponder with bounce handling on is
-// classified by the bounce library (libKelvane, RKBOUNCECHECK), logged, may remove the
-// prospect whose address failed, is marked for removal from the server as the server-copy
-// settings say, and never reaches the autoresponder's rules. Nothing is ever sent in
-// answer to a returned message.
+// Bounce handling: mail that comes back (a failed or refused delivery, a temporary failure,
+// an automatic reply and so on) to an autoresponder whose bounce handling is on is
+// classified by the bounce library (libKelvane, RKBOUNCECHECK), logged (a failed delivery
+// with the address that failed; an auto-reply, a delay notice or a challenge as what it
+// is, with the address the library named), may remove the prospect whose address failed,
+// is marked for removal from the server as the server-copy settings say, and never reaches
+// the autoresponder's rules. Nothing is ever sent in answer to a returned message.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +31,12 @@ BounceKind FoldBounceCode(int32_t code);
 bool IsProspectRemovalWanted(BounceKind kind, const std::string& address, int options);
 
 // Classifies the message. The kind is always written; the address (at most 255 bytes, empty
-// when the library found none) only for returned mail, and left as it was for kind 0.
-void ClassifyBounce(const CMessage& message, BounceKind& kind, std::string& address);
+// when the library found none) only for returned mail, and left as it was for kind 0. The
+// library's own code goes to libraryCode when one is given.
+void ClassifyBounce(const CMessage& message, BounceKind& kind, std::string& address, int32_t* libraryCode = nullptr);
 
-// True when the message was handled as returned mail for this autoresponder: its loop test
-// and rules are then skipped. False when bounce handling is off, when the message is not
-// returned mail, or when the prospects stayed locked past the removal's wait, which sets
-// abortFlag to 1 and leaves the message unmarked so that a later pass tries again.
+// True when this autoresponder dealt with the message as returned mail, so that neither its
+// loop test nor its rules see it. False with bounce handling switched off, for a message
+// the library does not take for returned mail, and when the prospects stayed locked past the removal's wait,
+// which sets abortFlag to 1 and leaves the message unmarked so that a later pass tries again.
 bool HandleBounce(CMessage& message, CMailingList& list, const std::string& trashFolder, int& abortFlag);

@@ -14,6 +14,7 @@
 #include "Quillora/engine/blocked/BlockedAddresses.h"
 #include "Quillora/engine/outgoing/AddressSafety.h"
 #include "Quillora/engine/outgoing/MessageDate.h"
+#include "Quillora/engine/outgoing/MessageIds.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/messaging/DataFieldSetters.h"
 #include "Quillora/messaging/DataFields.h"
@@ -182,5 +183,9 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
     return;
   }
   if (!message.GetHeader(kUpdateAttachmentsHeader).empty()) message.ReloadAttachments();
+  // Our identifier, never one the message brought along: a redirect, a forward or a stored
+  // template names another message with its own. Set after the expansion, which it needs not.
+  while (message.GetRoot()->GetHeaderList().HasHeader("Message-ID")) message.RemoveHeader("Message-ID");
+  message.SetHeader("Message-ID", NewMessageId(message.GetFromEmail()));
   QueueMessage(message, queueFolder);
 }

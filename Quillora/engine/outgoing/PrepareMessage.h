@@ -1,8 +1,8 @@
 // PrepareAndQueueMessage: the one way out of the engine for every message it sends. It
 // turns the message into its final form (data fields of its recipient and time, override
 // headers resolved, Date, X-Mailer, Mime-Version and the two loop headers, personalised
-// through the data-field engine, signed when it asks to be) and writes it into a queue
-// folder for the send daemon.
+// through the data-field engine, signed when it asks to be, and a new Message-ID in the
+// domain of its From address) and writes it into a queue folder for the send daemon.
 //
 // What the preparation promises beyond the plain steps:
 // - Signing comes after the overrides and the expansion, so the sent-message store records

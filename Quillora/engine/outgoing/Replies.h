@@ -17,8 +17,9 @@ class CMimeMessage;
 // The loop-options flag that signs replies, follow-ups and copies to address lists.
 inline constexpr int kLoopSignOutgoing = 8;
 
-// The reply := the response addressed to the sender of the incoming message; the
-// Original-* fields are set in the current data-field table. No sender address: throws
+// The reply := the response addressed to the sender of the incoming message and marked as
+// the automatic reply to it (MarkAsReplyTo); the Original-* fields are set in the current
+// data-field table. No sender address: throws
 // "Failed to create reply to the message ..." after the fields before it are set.
 void CreateReply(const CMessage& incoming, const CMessage& response, CMessage& reply);
 // CreateReply with a message made of the header block alone.
@@ -30,7 +31,8 @@ bool IsAutomaticReplyAllowed(const CMimeMessage& incoming);
 // reply went to the preparation.
 bool SendReply(const CMessage& incoming, const CMessage& response, CMailingList& list, const std::string& sourceHint,
                const std::string& queueFolder);
-// The received message itself goes to the redirect address, without its CC and BCC and
-// without the control headers it came with; its changes stay on it. The rule loop, which
-// decides on the redirect, writes its log line.
+// A copy of the received message goes to the redirect address, without its CC and BCC,
+// without the control headers it came with and marked "Auto-Submitted: auto-generated".
+// The received message itself only takes the redirect address as its To. The rule loop,
+// which decides on the redirect, writes its log line.
 void RedirectLoopingMessage(CMessage& received, const std::string& address, const std::string& queueFolder);

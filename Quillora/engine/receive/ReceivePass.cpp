@@ -15,6 +15,7 @@
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/services/StopRequest.h"
@@ -72,21 +73,27 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
                     headers.GetHeader("From").c_str(), uid.c_str());
       const std::string stored = work.MessagePath(number);
       if (connection.StoreMessageToFile(number, stored, FormatDownloadPrefix(uid, number))) {
+        // Everything the message brings waits in the hold until its UID is recorded
+        // (HeldDownload.h): a kill anywhere in between neither loses it nor brings it twice.
+        Engine::CHeldDownload held(account.AccountFolder);
         bool ok;
         if (IsMessageTooLarge(connection, number)) {
           WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
                         headers.GetHeader("Subject").c_str(), GetMaxPop3MessageSize() / 1024);
-          ok = SendTooLargeReply(headers, account.OutboxFolder);
-          if (ReadIntSettingByKey(kRemoveTooLarge) != 0) trash.AddMessage(stored, true, true);
+          ok = SendTooLargeReply(headers, held.ReplyFolder()) &&
+               held.HoldMessage(stored, ReadIntSettingByKey(kRemoveTooLarge) != 0 ? Engine::HeldTarget::Trash
+                                                                                   : Engine::HeldTarget::Nowhere);
         } else {
           // Moved: a rename when the temporary folder shares the data folder's file system.
-          ok = inbox.AddMessage(stored, true, true);
+          ok = held.HoldMessage(stored, Engine::HeldTarget::Inbox);
         }
         ::unlink(stored.c_str());
-        if (ok) {
+        // Recorded before anything leaves the hold; a record that fails leaves the message
+        // held, and the next download of the account records and releases it.
+        if (ok && (connection.MarkMessageKnown(number) || !HasLastErrorText()) &&
+            held.Release(inbox, trash, account.OutboxFolder)) {
           ++received;
           PostServerStatus(ServerStatus::MessageReceived, 0);
-          connection.MarkMessageKnown(number);
           continue;
         }
       } else {
@@ -113,6 +120,9 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
 
 bool ReceiveFromServer(const CAccountInfo& account) {
   return TryInvokeAt("ReceivePass", __LINE__, [&] {
+    // A message that a killed pass downloaded is known before the listing; the hold uses
+    // the identifier store of its own before the connection opens the store.
+    if (!Engine::FinishHeldDownloads(account)) return false;
     Engine::CPopMessageReceiver connection;
     Engine::SetAccountConnection(account, connection);
     WriteEventLog(LOG_INFO, "Looking for new messages on the POP3 server \"%s\" used by following autoresponder(s): %s.\n",

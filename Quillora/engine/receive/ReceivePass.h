@@ -3,11 +3,12 @@
 //
 // One connection per account walks the maildrop by number. A message whose UID the
 // account's store ("UIDL.DAT" in the inbox folder) already holds is never retrieved; a
-// new one is stored as an ".eml" file of the inbox batch folder behind the download
-// prefix (DownloadPrefix.h), then posted as MessageReceived (11) and recorded as known.
-// Nothing is deleted on the server here: the clean-up does that. A message at or over
-// the size limit is answered with the too-large reply instead (TooLargeReply.h), and with
-// [Service] RemoveTooLargePop3Message also put into the inbox's ".Trash" for the clean-up.
+// new one is held behind the download prefix (DownloadPrefix.h), recorded as known, then
+// stored as an ".eml" file of the inbox batch folder and posted as MessageReceived (11);
+// what a killed pass held is finished before the next listing (HeldDownload.h). Nothing
+// is deleted on the server here: the clean-up does that. A message at or over the size
+// limit is answered with the too-large reply instead (TooLargeReply.h), and with [Service]
+// RemoveTooLargePop3Message also put into the inbox's ".Trash" for the clean-up.
 //
 // A message that fails is logged and tried again in the next pass; a failure to retrieve
 // one ends that account's loop. A stop request (IsStopRequested) ends the download at the
@@ -23,6 +24,6 @@ struct CAccountInfo;
 // Dials up when the settings ask for it (a failure throws), then downloads every account
 // in order. Nonzero to let the pass go on; 0 when a stop was requested.
 int ReceiveAll(const std::vector<CAccountInfo>& accounts);
-// One account; false with the last-error text set (or, after a stop request, possibly
-// without one). Never throws.
+// One account. False with the reason as the last-error text, which a stop request may
+// leave empty; nothing is thrown.
 bool ReceiveFromServer(const CAccountInfo& account);

@@ -22,6 +22,7 @@
 #include "Quillora/engine/rulespass/AccountGroups.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
+#include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/MailingLists.h"
@@ -43,13 +44,13 @@ void CommitMessage(const std::string& path, AccountGroup& group, const MessageFo
                    const MessageFolders& trashFolders) {
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   const std::string trashFolder = JoinPath(group.inAccount.AccountFolder, ".Trash");
+  std::vector<CommitMove> moves;
   for (const ListEntry& entry : group.entries) {
-    CreateFolderTree(entry.outAccount.AccountFolder);
-    MoveQueuedMessages(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
-    CreateFolderTree(trashFolder);
-    MoveQueuedMessages(trashFolders.at(entry.row), trashFolder);
+    moves.emplace_back(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
+    moves.emplace_back(trashFolders.at(entry.row), trashFolder);
   }
-  ::unlink(path.c_str());
+  // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
+  CommitProcessedMessage(path, group.inAccount.AccountFolder, moves);
 }
 
 void ReportFailedMessage(const std::string& path, const std::string& reason) {
@@ -112,6 +113,14 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
                 const std::vector<CAccountInfo>& outAccounts) {
   WriteEventLog(LOG_DEBUG, "Database path: " + lists.GetTable().GetFilePath() + "\n");
+  // A commit that a killed pass began is finished or undone before any message is read.
+  for (const CAccountInfo& account : inAccounts) {
+    try {
+      FinishInterruptedCommits(account.AccountFolder);
+    } catch (const CException& error) {
+      WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
+    }
+  }
   // Whatever an earlier pass left (a crash between folders) goes now.
   const std::string base = GetRulesPassTempFolder();
   DeleteFolderTree(base);

@@ -1,12 +1,13 @@
 // The rules step of a processing pass: every message waiting in the incoming folder of an
 // active mailbox goes to each autoresponder that uses the mailbox.
 //
-// One message is one transaction. What processing it produces for an autoresponder
-// (replies, forwards, redirects, copies for prospects, and the copies that mark the
-// message for removal from the server) goes first into temporary folders of that message;
-// only when the message was processed without an abort or a stop are they moved into the
-// autoresponder's sending-account folder and the mailbox's ".Trash" folder and the
-// message file deleted. Otherwise the message stays in the inbox for the next pass.
+// One message is one transaction. Whatever the autoresponders make of it (replies,
+// forwards, redirects, copies for prospects, and the copies that ask the clean-up to delete
+// it on the server) waits in temporary folders of that message. A message processed to the
+// end, without an abort or a stop, is committed: those files go to each autoresponder's
+// sending-account folder and to the mailbox's ".Trash", and the message leaves the inbox,
+// in one step that a kill cannot split (RulesCommit.h; what a killed pass began is
+// finished first). Otherwise the message stays in the inbox for the next pass.
 //
 // A downloaded message is outside input: before anything reads it, the program's own
 // control headers it came with are taken off the loaded copy (the stored file stays as it

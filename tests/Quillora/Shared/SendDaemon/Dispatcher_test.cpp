@@ -53,6 +53,8 @@ struct Events : IDispatcher_SendMessageEvents {
   void OnMessageSent(const std::string&, const std::string& sender, const std::string& recipients) override {
     std::lock_guard<std::mutex> guard(lock);
     sent.push_back(sender + " -> " + recipients);
+    // Told only once the file has left the queue, where a restart would send it again.
+    if (!queue.empty()) queuedWhenTold += CountIn(queue);
   }
   void OnMessageFailed() override { ++failed; }
   std::atomic<int> asked{0};
@@ -60,6 +62,8 @@ struct Events : IDispatcher_SendMessageEvents {
   bool allow = true;
   std::mutex lock;
   std::vector<std::string> sent;
+  fs::path queue;
+  size_t queuedWhenTold = 0;
 };
 
 struct Lines : CMessageLogger {
@@ -136,9 +140,11 @@ TEST_F(DispatcherTest, AHeaderlessMessageGoesToErrorsWithALineAndTheOthersAreSen
   Queue(MessageText("no recipient", "a@x.com", ""));
   Queue(MessageText("good two"));
   CDispatcher dispatcher;
+  events_.queue = account_ / ".Queue";
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
   RunUntilDone(dispatcher);
   EXPECT_EQ(events_.sent.size(), 2u);
+  EXPECT_EQ(events_.queuedWhenTold, 0u);
   EXPECT_EQ(events_.asked.load(), 2) << "the limits are asked for sendable messages only";
   EXPECT_EQ(CountIn(account_ / ".Errors"), 2u);
   EXPECT_EQ(CountIn(account_), 0u);

@@ -114,8 +114,10 @@ TEST_F(SmtpSenderTest, TheSinkGetsTheCleanedHeadersTheEnvelopeAndOneConnectionPe
   EXPECT_NE(dump.find("X-Rcpt-Args: <hidden@example.org>"), std::string::npos) << dump;
   EXPECT_NE(dump.find("X-Mail-Args: <ann@example.com>"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("NOTIFY=NEVER"), std::string::npos) << dump;
-  for (const char* gone : {"BCC:", "X-Vek-Msg-ID", "Received: from somewhere", "Message-ID", "\nBCC"})
+  for (const char* gone : {"BCC:", "X-Vek-Msg-ID", "Received: from somewhere", "\nBCC"})
     EXPECT_EQ(dump.find(gone), std::string::npos) << gone << "\n" << dump;
+  // The identifier is the one the engine gave the message when it queued it.
+  EXPECT_NE(dump.find("\nMessage-ID: <1@example.com>"), std::string::npos) << dump;
   const size_t from = dump.find("From: "), to = dump.find("To: "), subject = dump.find("Subject: "),
                type = dump.find("Content-Type: ");
   ASSERT_NE(type, std::string::npos) << dump;

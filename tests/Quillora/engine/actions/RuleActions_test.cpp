@@ -280,7 +280,7 @@ TEST_F(RuleActionsTest, ForwardIgnoresWhatTheReceivedMessageAsksForAndKeepsOverr
   CMessage received;
   received.Parse(std::string(kSender) + "To: sales@example.com\nCC: copy@example.net\nCC: copy2@example.net\n"
                  "X-Vek-To-Override: victim@example.net\nX-Vek-Sender-Override: bounce@example.net\n"
-                 "Subject: Price please\n" + kPlainBody);
+                 "Auto-Submitted: no\nSubject: Price please\n" + kPlainBody);
   int abortFlag = 0;
   ASSERT_TRUE(Run(received, rule, abortFlag));
   // The marks of action 3 stay on the received message.
@@ -295,6 +295,9 @@ TEST_F(RuleActionsTest, ForwardIgnoresWhatTheReceivedMessageAsksForAndKeepsOverr
   EXPECT_EQ(copy.GetHeader("X-List-Name"), "Price list");
   EXPECT_EQ(copy.GetHeader(kSourceHintHeader), "Forward Unhandled");
   EXPECT_EQ(copy.GetHeader(kSenderOverrideHeader), "returns@example.com");
+  // Received mail sent on by a machine: no other autoresponder should answer it.
+  EXPECT_EQ(copy.GetHeader("Auto-Submitted"), "auto-generated");
+  EXPECT_EQ(forwarded.find("Auto-Submitted: no"), std::string::npos);
   EXPECT_EQ(TrimText(copy.GetPlainText()), "Please send the price list.\n-- The price list");
   for (const char* gone : {"CC", "X-Vek-Recipient-Override", "X-Vek-To-Override"})
     EXPECT_EQ(copy.GetHeader(gone), "") << gone;

@@ -109,8 +109,9 @@ TEST(BounceKinds, WholeMessagesAreClassifiedByTheLibrary) {
 
 class BounceHandlingTest : public ActionsTest {
  protected:
-  // The server-copy settings kept in the built-in rules: leave copies is the removal flag
-  // of "Remove Messages From Server" being off, remove when matched that of another rule.
+  // The server-copy settings live in the built-in rules: copies stay on the server while
+  // "Remove Messages From Server" has its removal flag off; another rule's flag removes a
+  // matched message.
   void SetServerCopies(bool leaveCopies, bool removeWhenMatched) {
     MakeRule(kRemoveFromServerRule, [&](CRuleRecord& row) { row.SetRemoveFromServer(leaveCopies ? 0 : 1); });
     MakeRule(kAutoReplyRule, [&](CRuleRecord& row) { row.SetRemoveFromServer(removeWhenMatched ? 1 : 0); });
@@ -132,6 +133,7 @@ TEST_F(BounceHandlingTest, DeliveryFailureRemovesTheProspectLogsTheKindSendsNoth
     bool handled;
     std::string effects;
     std::string logged;  // "" for nothing the test needs
+    const char* notLogged = nullptr;
   } cases[] = {
       {"bounce handling off: whatever the message, the rules get it", kUserUnknown, false, 7, false, true, false,
        "prospects: bob@example.org (active) ann@example.org (active)\nactivity:\nblocked:\noutgoing:\ntrash: 0", ""},
@@ -159,6 +161,10 @@ TEST_F(BounceHandlingTest, DeliveryFailureRemovesTheProspectLogsTheKindSendsNoth
       {"an auto-reply is returned mail that never removes", kVacation, true, 7, false, false, true,
        "prospects: bob@example.org (active) ann@example.org (active)\nactivity:\nblocked:\noutgoing:\ntrash: 1",
        "Returned message of kind 4: another returned message."},
+      // Its sender's address did not fail: the log says what came.
+      {"an auto-reply is logged as one", kVacation, true, 0, true, false, true,
+       "prospects: bob@example.org (active) ann@example.org (active)\nactivity:\nblocked:\noutgoing:\ntrash: 0",
+       "Detected an automatic reply from: carol@example.com", "Failed delivery"},
       {"a failure without an address removes nobody", kNoAddress, true, 7, false, false, true,
        "prospects: bob@example.org (active) ann@example.org (active)\nactivity:\nblocked:\noutgoing:\ntrash: 1",
        "Detected bounced email. Failed delivery to an unknown email address."},
@@ -180,6 +186,9 @@ TEST_F(BounceHandlingTest, DeliveryFailureRemovesTheProspectLogsTheKindSendsNoth
     EXPECT_EQ(Effects(*list_), c.effects);
     if (!c.logged.empty()) {
       EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    }
+    if (c.notLogged != nullptr) {
+      EXPECT_EQ(LogText().find(c.notLogged), std::string::npos) << LogText();
     }
   }
 }

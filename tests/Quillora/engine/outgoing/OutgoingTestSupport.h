@@ -73,9 +73,11 @@ class OutgoingTest : public ::testing::Test {
     std::string lf;
     for (char c : text)
       if (c != '\r') lf.push_back(c);
-    // The sending time and a new autoresponder's GUID differ from run to run.
+    // The sending time, a new autoresponder's GUID and a new message identifier differ
+    // from run to run.
     for (const auto& [field, placeholder] : {std::pair<std::string, std::string>{"\nDate: ", "<date>"},
-                                             {"\nX-Vek-Origin-List-Id: ", "<guid>"}}) {
+                                             {"\nX-Vek-Origin-List-Id: ", "<guid>"},
+                                             {"\nMessage-ID: ", "<message-id>"}}) {
       const size_t at = lf.find(field);
       if (at != std::string::npos)
         lf.replace(at + field.size(), lf.find('\n', at + 1) - at - field.size(), placeholder);

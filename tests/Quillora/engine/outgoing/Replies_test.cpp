@@ -39,7 +39,8 @@ class RepliesTest : public OutgoingTest {
 
 TEST_F(RepliesTest, ReplyGoesToTheSenderWithTheOriginalFieldsAndReadsBackCleanly) {
   const CMessage received = Received("From: \"Joe Q. Public\" <Joe@Example.org>\nTo: sales@example.com\n"
-                                     "Subject: Price list\nDate: Tue, 09 Mar 2004 14:05:09 +0100\n");
+                                     "Subject: Price list\nDate: Tue, 09 Mar 2004 14:05:09 +0100\n"
+                                     "Message-ID: <question-2@example.org>\nReferences: <question-1@example.org>\n");
   SetSenderFields(received);
   ASSERT_TRUE(SendReply(received, Response(), *list_, "Response Message", queue_));
   const std::string text = OnlyQueued();
@@ -52,6 +53,21 @@ TEST_F(RepliesTest, ReplyGoesToTheSenderWithTheOriginalFieldsAndReadsBackCleanly
   EXPECT_EQ(PythonLine(reading, "Recipients"), "Joe@Example.org");
   EXPECT_EQ(PythonLine(reading, "Defects"), "");
   EXPECT_NE(text.find("Dear Joe,\r\nyou wrote from Joe@Example.org."), std::string::npos) << text;
+
+  // Marked as the automatic answer to that message, under an identifier of the sending
+  // domain, as both readers see it.
+  EXPECT_EQ(PythonLine(reading, "In-Reply-To"), "<question-2@example.org>");
+  EXPECT_EQ(PythonLine(reading, "References"), "<question-1@example.org> <question-2@example.org>");
+  EXPECT_EQ(PythonLine(reading, "Auto-Submitted"), "auto-replied");
+  const std::string id = PythonLine(reading, "Message-ID");
+  EXPECT_TRUE(id.size() > 14 && id.ends_with("@example.com>")) << id;
+#ifdef QUILLORA_GMIME_READER
+  const std::string gmime = GmimeReading(Queued().front());
+  EXPECT_EQ("<" + PythonLine(gmime, "Message-Id") + ">", id);
+  EXPECT_EQ(PythonLine(gmime, "In-Reply-To"), "question-2@example.org");
+  EXPECT_EQ(PythonLine(gmime, "References"), "question-1@example.org question-2@example.org");
+  EXPECT_EQ(PythonLine(gmime, "Auto-Submitted"), "auto-replied");
+#endif
 }
 
 TEST_F(RepliesTest, SenderNamesThatTryToAddRecipientsAreQuoted) {
@@ -137,9 +153,14 @@ TEST_F(RepliesTest, RedirectSendsTheMessageWithoutItsCopiesOrOutsideControlHeade
   for (const char* gone : {"X-Vek-To-Override", "X-Vek-Recipient-Override", "X-Vek-From-Override",
                            "X-Vek-Sender-Override", "x-qo-update-attachments", "X-Vek-Should-Sign", "CC", "BCC"})
     EXPECT_EQ(PythonLine(reading, gone), "<absent>") << gone;
+  EXPECT_EQ(PythonLine(reading, "Auto-Submitted"), "auto-generated");
   EXPECT_EQ(PythonLine(reading, "Defects"), "");
-  // The redirect works on the message itself: the rules that follow see it redirected.
+  // The rules that follow see the message redirected, but with the copies and without the
+  // mark it came with.
   EXPECT_EQ(received.GetToEmail(), "postmaster@example.com");
+  EXPECT_EQ(received.GetHeader("CC"), "cc@example.org");
+  EXPECT_EQ(received.GetHeader("BCC"), "bcc@example.org");
+  EXPECT_EQ(received.GetHeader("Auto-Submitted"), "");
   // The rule loop writes the redirect's line; a second one here would double it.
   EXPECT_EQ(LogText().find("Redirecting the message to"), std::string::npos);
 }

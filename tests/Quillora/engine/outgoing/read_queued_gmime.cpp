@@ -3,6 +3,9 @@
 //
 // Prints "Subject: " with the decoded subject, "From: " and "Recipients: " with the
 // addresses of From and of To, CC and BCC as GMime parses them (comma-separated),
+// "Message-Id: " with the identifier GMime reads from Message-ID (without brackets),
+// "In-Reply-To: " and "References: " with the identifiers it reads from those fields
+// (without brackets, blank-separated), "Auto-Submitted: " with that field's value,
 // "Headers: " with the names of the root header fields in order, and "Warnings: " with
 // the codes of the problems the parser reported. Exit status 1 when the file does not
 // parse as a message.
@@ -30,6 +33,17 @@ void AppendAddresses(InternetAddressList* list, std::string& text) {
   }
 }
 
+std::string Identifiers(GMimeParserOptions* options, const char* value) {
+  std::string text;
+  if (value == nullptr) return text;
+  GMimeReferences* references = g_mime_references_parse(options, value);
+  if (references == nullptr) return text;
+  for (int i = 0; i < g_mime_references_length(references); ++i)
+    text += (i == 0 ? "" : " ") + std::string(g_mime_references_get_message_id(references, i));
+  g_mime_references_free(references);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +69,13 @@ int main(int argc, char** argv) {
   for (GMimeAddressType type : {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC})
     AppendAddresses(g_mime_message_get_addresses(message, type), recipients);
   std::printf("Recipients: %s\n", recipients.c_str());
+  const char* messageId = g_mime_message_get_message_id(message);
+  std::printf("Message-Id: %s\n", messageId != nullptr ? messageId : "");
+  GMimeObject* root = GMIME_OBJECT(message);
+  std::printf("In-Reply-To: %s\n", Identifiers(options, g_mime_object_get_header(root, "In-Reply-To")).c_str());
+  std::printf("References: %s\n", Identifiers(options, g_mime_object_get_header(root, "References")).c_str());
+  const char* autoSubmitted = g_mime_object_get_header(root, "Auto-Submitted");
+  std::printf("Auto-Submitted: %s\n", autoSubmitted != nullptr ? autoSubmitted : "");
   std::string names;
   GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
   for (int i = 0; i < g_mime_header_list_get_count(headers); ++i)

@@ -15,6 +15,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
 #include "tests/Quillora/engine/send/SendTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -86,12 +87,21 @@ class PassTest : public ::testing::Test {
   std::unique_ptr<PassWorld> world_;
 };
 
+// The outgoing tests' two readers of a message file, Python's email package and GMime,
+// for what reached the relay.
+struct Readers : outgoing_test::OutgoingTest {
+  using OutgoingTest::GmimeReading;
+  using OutgoingTest::PythonLine;
+  using OutgoingTest::PythonReading;
+};
+
 constexpr const char* kReply =
     "From: \"Price Desk\" <info@example.com>\nSubject: Our prices\nContent-Type: text/plain\n\nPrices inside.\n";
 
 TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
-  world_->Pop().Deliver("1", IncomingMessage("\"Joe Public\" <joe@example.org>", "Price list please", "Send it.\n"));
+  world_->Pop().Deliver("1", IncomingMessage("\"Joe Public\" <joe@example.org>", "Price list please", "Send it.\n",
+                                             "Message-ID: <price-1@example.org>\n"));
 
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   // Preparing, Receiving, MessageReceived, ApplyingRules, FollowingUp, CleaningUp,
@@ -120,6 +130,22 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
   const std::regex control(R"((^|\n)(X-Vek-|X-Qo-(?!Loop:))[^\n]*)", std::regex::icase);
   std::smatch leaked;
   EXPECT_FALSE(std::regex_search(reply, leaked, control)) << leaked.str();
+  // The automatic answer to that message, under an identifier of the sending domain, as
+  // two independent readers see what reached the relay.
+  const fs::path dump = world_->Sink().Dumps().front();
+  const std::string python = Readers::PythonReading(dump);
+  const std::string id = Readers::PythonLine(python, "Message-ID");
+  EXPECT_TRUE(std::regex_match(id, std::regex(R"(<[0-9a-f]+\.[0-9a-f]{32}@example\.com>)"))) << python;
+  EXPECT_EQ(Readers::PythonLine(python, "In-Reply-To"), "<price-1@example.org>") << python;
+  EXPECT_EQ(Readers::PythonLine(python, "References"), "<price-1@example.org>") << python;
+  EXPECT_EQ(Readers::PythonLine(python, "Auto-Submitted"), "auto-replied") << python;
+  EXPECT_EQ(Readers::PythonLine(python, "Defects"), "") << python;
+  const std::string gmime = Readers::GmimeReading(dump);
+  EXPECT_EQ("<" + Readers::PythonLine(gmime, "Message-Id") + ">", id) << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "In-Reply-To"), "price-1@example.org") << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "References"), "price-1@example.org") << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "Auto-Submitted"), "auto-replied") << gmime;
+  EXPECT_EQ(Readers::PythonLine(gmime, "Warnings"), "") << gmime;
 
   EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
@@ -177,6 +203,12 @@ TEST_F(PassTest, DoubleOptInAddsTheProspectInactiveThenItsReplyConfirmsAndTheFir
   std::sort(sent.begin(), sent.end());
   EXPECT_EQ(sent, (std::vector<std::string>{"joe@example.org | Lesson 1", "joe@example.org | " + subject}))
       << world_->ServerLogs();
+  // The confirmation answers the sign-up; the lesson is the user's own text, sent on time.
+  for (const std::string& message : Delivered()) {
+    const bool lesson = HeaderOf(message, "Subject") == "Lesson 1";
+    EXPECT_EQ(HeaderOf(message, "Auto-Submitted"), lesson ? "(missing)" : "auto-replied") << message;
+    EXPECT_TRUE(HeaderOf(message, "Message-ID").ends_with("@example.com>")) << message;
+  }
   EXPECT_EQ(CountInLog("matched the rule \"Add Confirmed Lead Rule\""), 1) << ReadFile(GetEventLogPath());
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
 }

@@ -1,0 +1,206 @@
+// Every message answered exactly once through kills. A child process runs whole passes
+// against dovecot and smtp-sink and kills itself with SIGKILL right after a chosen lasting
+// change (a change in the mail folders, or bytes sent to a server) of the download, the
+// rules, the clean-up or the sending: kill points are counted changes, not moments, so
+// they fall where the test aims them however loaded the machine is. Over hundreds of
+// messages, every step is killed many times, and passes without a kill finish the work.
+// Then every sender has each autoresponder's reply (the sender of a message over the size
+// limit the too-large reply alone), each under one Message-ID: a reply made twice (a
+// download or a commit done again) would have two. A reply that the relay took in the
+// moment before the sender could remove its file goes again under its own Message-ID;
+// with one connection, a kill leaves at most one such reply.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "Quillora/engine/worker/ServerStatus.h"
+#include "tests/Quillora/engine/pass/PassWorld.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+extern char** environ;
+
+namespace pass_world {
+namespace {
+
+constexpr int kRounds = 10;
+constexpr int kMessagesPerRound = 25;
+constexpr int kKillsPerStep = 3;  // in each round
+// The steps a kill is aimed at, in the order a pass runs them.
+constexpr ServerStatus kKilledSteps[] = {ServerStatus::Receiving, ServerStatus::ApplyingRules,
+                                         ServerStatus::CleaningUp, ServerStatus::Sending};
+// The autoresponders sharing the mailbox, by the address their replies come from; a message
+// over the size limit gets the too-large reply alone.
+const char* const kRepliers[] = {"first@example.com", "second@example.com"};
+constexpr const char* kTooLargeReplier = "toolarge@example.com";
+constexpr int kEveryTooLarge = 7;
+
+struct ChildRun {
+  bool killed = false;
+  int exitCode = -1;
+  std::map<int, long> changes;  // lasting changes per step, from a run that was not killed
+};
+
+ChildRun RunChild(const fs::path& folder, ServerStatus step, long n) {
+  const std::string output = (folder / "child.out").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string stepText = std::to_string(static_cast<int>(step)), nText = std::to_string(n);
+  const char* args[] = {PASS_KILL_CHILD, stepText.c_str(), nText.c_str(), nullptr};
+  pid_t child = 0;
+  ChildRun run;
+  const int spawned =
+      posix_spawn(&child, PASS_KILL_CHILD, &actions, nullptr, const_cast<char**>(args), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream lines(ReadFile(output));
+  int code = 0;
+  long count = 0;
+  while (lines >> code >> count) run.changes[code] = count;
+  return run;
+}
+
+std::string HeaderOf(const std::string& message, const std::string& name) {
+  const std::regex line("(^|\n)" + name + ": ([^\r\n]*)", std::regex::icase);
+  std::smatch found;
+  return std::regex_search(message, found, line) ? found[2].str() : std::string();
+}
+
+std::string SenderOf(int number) { return "sender" + std::to_string(number) + "@example.org"; }
+
+class ExactlyOnceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_home::Root();
+    world_ = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    for (int i = 0; i < 2; ++i) {
+      const std::string reply = std::string("From: ") + kRepliers[i] + "\nSubject: Reply " + std::to_string(i + 1) +
+                                "\nContent-Type: text/plain\n\nThe end of reply " + std::to_string(i + 1) + ".\n";
+      PassWorld::NewSimpleReplier("Replier " + std::to_string(i + 1), reply);
+    }
+    WriteIntSetting(1, "Service", "LimitPop3MessageSize");
+    WriteIntSetting(4096, "Service", "MaxPop3MessageSize");
+    WriteIntSetting(1, "Service", "RemoveTooLargePop3Message");
+    std::ofstream(JoinPath(GetAppDataFolder(), "toolarge.dat"), std::ios::binary)
+        << "From: " << kTooLargeReplier << "\nSubject: Too large\nContent-Type: text/plain\n\n"
+        << "The end of reply too large.\n";
+  }
+  void TearDown() override { world_.reset(); }
+
+  static bool IsTooLarge(int number) { return number % kEveryTooLarge == kEveryTooLarge - 1; }
+
+  void DeliverRound(int round) {
+    for (int i = 0; i < kMessagesPerRound; ++i) {
+      const int number = round * kMessagesPerRound + i;
+      const std::string body = IsTooLarge(number) ? std::string(6000, 'x') + "\n" : "Tell me.\n";
+      world_->Pop().Deliver(std::to_string(number),
+                            IncomingMessage(SenderOf(number), "Question " + std::to_string(number), body));
+    }
+  }
+
+  std::unique_ptr<PassWorld> world_;
+};
+
+TEST_F(ExactlyOnceTest, KillsInEveryStepNeitherLoseNorRepeatAReply) {
+  const fs::path folder = test_home::Root() / "kill-test";
+  fs::create_directories(folder);
+
+  // One round without a kill measures how many lasting changes each step makes for a
+  // round's messages; the kills of the later rounds are spread over that range.
+  DeliverRound(0);
+  const ChildRun measured = RunChild(folder, ServerStatus::Idle, 0);
+  ASSERT_EQ(measured.exitCode, 0) << ReadFile(GetEventLogPath());
+  std::map<ServerStatus, int> killed;
+  for (int round = 1; round <= kRounds; ++round) {
+    DeliverRound(round);
+    for (size_t s = 0; s < std::size(kKilledSteps); ++s) {
+      const ServerStatus step = kKilledSteps[s];
+      for (int k = 0; k < kKillsPerStep; ++k) {
+        // Golden-ratio steps place the kills evenly over the changes of one message, round
+        // after round; each falls within the first share of the step's work, so what the
+        // kills before it left is enough to meet it.
+        const int serial =
+            (round * static_cast<int>(std::size(kKilledSteps)) + static_cast<int>(s)) * kKillsPerStep + k;
+        const double where = std::fmod(serial * 0.6180339887, 1.0);
+        const double share = 0.9 * static_cast<double>(measured.changes.at(static_cast<int>(step))) / kKillsPerStep;
+        const long n = 1 + static_cast<long>(where * share);
+        if (RunChild(folder, step, n).killed) ++killed[step];
+      }
+    }
+  }
+  // Passes without a kill finish what the last kills left.
+  for (int pass = 0; pass < 3; ++pass) {
+    const ChildRun run = RunChild(folder, ServerStatus::Idle, 0);
+    ASSERT_EQ(run.exitCode, 0) << ReadFile(GetEventLogPath());
+  }
+
+  // Each reply by its recipient and its autoresponder; the Message-IDs it went out under
+  // and how often.
+  std::map<std::pair<std::string, std::string>, std::multiset<std::string>> replies;
+  int cut = 0;
+  for (const fs::path& dump : world_->Sink().Dumps()) {
+    const std::string message = ReadFile(dump);
+    // A transfer that a kill cut short never got the relay's 250.
+    if (message.find("The end of reply") == std::string::npos) {
+      ++cut;
+      continue;
+    }
+    const std::string to = HeaderOf(message, "To");
+    const std::string recipient = to.substr(to.find('<') + 1, to.find('>') - to.find('<') - 1);
+    replies[{recipient, HeaderOf(message, "From")}].insert(HeaderOf(message, "Message-ID"));
+  }
+  int resent = 0;
+  size_t expected = 0;
+  for (int number = 0; number < (kRounds + 1) * kMessagesPerRound; ++number) {
+    const std::vector<const char*> repliers =
+        IsTooLarge(number) ? std::vector<const char*>{kTooLargeReplier} : std::vector<const char*>(kRepliers, kRepliers + 2);
+    expected += repliers.size();
+    for (const char* replier : repliers) {
+      const auto found = replies.find({SenderOf(number), replier});
+      if (found == replies.end()) {
+        ADD_FAILURE() << "no reply from " << replier << " to " << SenderOf(number);
+        continue;
+      }
+      const std::multiset<std::string>& ids = found->second;
+      EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u)
+          << replier << " answered " << SenderOf(number) << " with more than one reply";
+      EXPECT_FALSE(ids.begin()->empty()) << "a reply without a Message-ID";
+      resent += static_cast<int>(ids.size()) - 1;
+    }
+  }
+  EXPECT_EQ(replies.size(), expected);
+  EXPECT_LE(resent, killed[ServerStatus::Sending]);
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+
+  // The kills met every step in most rounds; what a run that was not killed did instead is
+  // a whole pass, which the check above covers as well.
+  for (const ServerStatus step : kKilledSteps)
+    EXPECT_GE(killed[step], kRounds * kKillsPerStep / 2) << "step " << static_cast<int>(step);
+  std::printf("[ kills ] download %d, rules %d, clean-up %d, sending %d of %d each, among %ld, %ld, %ld and %ld "
+              "lasting changes a round; %d replies sent again, %d transfers cut\n",
+              killed[ServerStatus::Receiving], killed[ServerStatus::ApplyingRules],
+              killed[ServerStatus::CleaningUp], killed[ServerStatus::Sending], kRounds * kKillsPerStep,
+              measured.changes.at(static_cast<int>(ServerStatus::Receiving)),
+              measured.changes.at(static_cast<int>(ServerStatus::ApplyingRules)),
+              measured.changes.at(static_cast<int>(ServerStatus::CleaningUp)),
+              measured.changes.at(static_cast<int>(ServerStatus::Sending)), resent, cut);
+}
+
+}  // namespace
+}  // namespace pass_world

@@ -1,0 +1,53 @@
+// The child process of the pass kill test: one processing pass after the program's
+// start-up, over the data folder of the test that started it (QUILLORA_TEST_HOME), killed
+// with SIGKILL right after the n-th lasting change it makes while the given step runs: a
+// change in the mail folders or bytes sent to a server (KillHooks.c).
+//
+//   engine_pass_kill_child <step> <n>     step: the step's status code; n 0: no kill
+//
+// Exits 0 after a pass that finished, 1 after one that finished with errors, and prints
+// the number of lasting changes made in each step ("<step> <count>" lines).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/StatusSink.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/engine/pass/EnginePassFunctions.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
+#include "Quillora/engine/worker/ServerStatus.h"
+#include "Quillora/store/DataFieldEngineSource.h"
+#include "tests/Quillora/engine/pass/KillHooks.h"
+
+namespace {
+
+constexpr ServerStatus kSteps[] = {ServerStatus::Receiving, ServerStatus::ApplyingRules, ServerStatus::FollowingUp,
+                                   ServerStatus::CleaningUp, ServerStatus::Sending};
+
+// The step in hand follows the pass's posts; posts within a step (a message received,
+// removed or sent) and the end of the pass leave it.
+class StepFollower : public Platform::IStatusSink {
+ public:
+  void Post(const Platform::StatusPost& post) noexcept override {
+    for (const ServerStatus step : kSteps)
+      if (post.code == static_cast<int>(step)) KillHooks_SetStep(post.code);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string mailFolder = JoinPath(GetAppDataFolder(), "Mail") + "/";
+  KillHooks_Arm(std::atoi(argv[1]), std::atol(argv[2]), mailFolder.c_str());
+  StepFollower follower;
+  InstallDataFieldValueSource();
+  InstallEngine();
+  Platform::RegisterStatusSink(&follower);
+  const PassOutcome outcome = RunProcessingPass(false);
+  Platform::RegisterStatusSink(nullptr);
+  for (const ServerStatus step : kSteps)
+    std::printf("%d %ld\n", static_cast<int>(step), KillHooks_Count(static_cast<int>(step)));
+  return outcome == PassOutcome::Finished ? 0 : 1;
+}

@@ -1,0 +1,243 @@
+/* The kill points of the pass kill test's child. This file takes the place of the C
+ * library's calls that change files or send bytes, for the whole child process, shared
+ * libraries included; each call goes on to the next definition (the C library, or a
+ * sanitizer's wrapper of it). A call that made a lasting change (see KillHooks.h) while
+ * the armed step runs is counted, and right after the n-th the process kills itself with
+ * SIGKILL. A call that changed nothing (a folder that already existed, a file that was not
+ * there) does not count, so the kills fall between the changes the program really made.
+ *
+ * Written in C: the C library declares these functions without the exception
+ * specifications that C++ would demand of a definition. */
+#define _GNU_SOURCE
+#include "KillHooks.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+static atomic_int g_step;
+static int g_armedStep = -1;
+static long g_killAt;
+static char g_mailFolder[PATH_MAX];
+static atomic_long g_counts[KILL_HOOKS_MAX_STEP + 1];
+
+void KillHooks_Arm(int step, long n, const char* mailFolder) {
+  g_armedStep = step;
+  g_killAt = n;
+  snprintf(g_mailFolder, sizeof g_mailFolder, "%s", mailFolder);
+}
+
+void KillHooks_SetStep(int step) {
+  if (step >= 0 && step <= KILL_HOOKS_MAX_STEP) atomic_store(&g_step, step);
+}
+
+long KillHooks_Count(int step) {
+  return step >= 0 && step <= KILL_HOOKS_MAX_STEP ? atomic_load(&g_counts[step]) : 0;
+}
+
+/* A lasting change was just made. */
+static void Changed(void) {
+  const int step = atomic_load(&g_step);
+  const long count = atomic_fetch_add(&g_counts[step], 1) + 1;
+  if (step == g_armedStep && count == g_killAt) kill(getpid(), SIGKILL);
+}
+
+static int InMailFolder(const char* path) {
+  return g_mailFolder[0] != '\0' && path != NULL && strncmp(path, g_mailFolder, strlen(g_mailFolder)) == 0;
+}
+
+/* The path of a descriptor, through /proc; "" when it has none. */
+static void DescriptorPath(int fd, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, path, size - 2);
+  path[length > 0 ? length : 0] = '\0';
+}
+
+/* A path given relative to a folder descriptor, made whole. */
+static int AtInMailFolder(int dir, const char* path) {
+  if (path == NULL) return 0;
+  if (path[0] == '/' || dir == AT_FDCWD) return InMailFolder(path);
+  char full[PATH_MAX];
+  DescriptorPath(dir, full, sizeof full);
+  strncat(full, "/", sizeof full - strlen(full) - 1);
+  return InMailFolder(full);
+}
+
+/* Bytes on a connection, or into a file of the mail folder. */
+static int WriteLasts(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) return 1;
+  char path[PATH_MAX];
+  DescriptorPath(fd, path, sizeof path);
+  return InMailFolder(path);
+}
+
+/* The next definition of each function, looked up before main runs, while the process has
+ * one thread; a call made even earlier looks them up itself. */
+#define HOOKED(X)                                                                          \
+  X(rename) X(renameat) X(renameat2) X(link) X(unlink) X(unlinkat) X(remove) X(mkdir)       \
+  X(rmdir) X(open) X(open64) X(openat) X(openat64) X(ftruncate) X(write) X(pwrite)          \
+  X(pwrite64) X(writev) X(send) X(sendto) X(sendmsg)
+#define DECLARE_NEXT(name) static __typeof__(&name) next_##name;
+#define RESOLVE_NEXT(name) next_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name);
+HOOKED(DECLARE_NEXT)
+
+static void ResolveAll(void) { HOOKED(RESOLVE_NEXT) }
+
+__attribute__((constructor)) static void ResolveBeforeMain(void) { ResolveAll(); }
+
+#define NEXT(name) (next_##name != NULL ? next_##name : (ResolveAll(), next_##name))
+
+int rename(const char* from, const char* to) {
+  const int result = NEXT(rename)(from, to);
+  if (result == 0 && (InMailFolder(from) || InMailFolder(to))) Changed();
+  return result;
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  const int result = NEXT(renameat)(fromDir, from, toDir, to);
+  if (result == 0 && (AtInMailFolder(fromDir, from) || AtInMailFolder(toDir, to))) Changed();
+  return result;
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  const int result = NEXT(renameat2)(fromDir, from, toDir, to, flags);
+  if (result == 0 && (AtInMailFolder(fromDir, from) || AtInMailFolder(toDir, to))) Changed();
+  return result;
+}
+
+int link(const char* from, const char* to) {
+  const int result = NEXT(link)(from, to);
+  if (result == 0 && InMailFolder(to)) Changed();
+  return result;
+}
+
+int unlink(const char* path) {
+  const int result = NEXT(unlink)(path);
+  if (result == 0 && InMailFolder(path)) Changed();
+  return result;
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  const int inMail = AtInMailFolder(dir, path);
+  const int result = NEXT(unlinkat)(dir, path, flags);
+  if (result == 0 && inMail) Changed();
+  return result;
+}
+
+int remove(const char* path) {
+  const int result = NEXT(remove)(path);
+  if (result == 0 && InMailFolder(path)) Changed();
+  return result;
+}
+
+int mkdir(const char* path, mode_t mode) {
+  const int result = NEXT(mkdir)(path, mode);
+  if (result == 0 && InMailFolder(path)) Changed();
+  return result;
+}
+
+int rmdir(const char* path) {
+  const int result = NEXT(rmdir)(path);
+  if (result == 0 && InMailFolder(path)) Changed();
+  return result;
+}
+
+/* Opening counts only when it may create or empty a file. */
+static int Creates(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
+
+#define OPEN_MODE(flags, mode)        \
+  mode_t mode = 0;                    \
+  if (Creates(flags)) {               \
+    va_list args;                     \
+    va_start(args, flags);            \
+    mode = (mode_t)va_arg(args, int); \
+    va_end(args);                     \
+  }
+
+int open(const char* path, int flags, ...) {
+  OPEN_MODE(flags, mode);
+  const int fd = NEXT(open)(path, flags, mode);
+  if (fd >= 0 && Creates(flags) && InMailFolder(path)) Changed();
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  OPEN_MODE(flags, mode);
+  const int fd = NEXT(open64)(path, flags, mode);
+  if (fd >= 0 && Creates(flags) && InMailFolder(path)) Changed();
+  return fd;
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  OPEN_MODE(flags, mode);
+  const int fd = NEXT(openat)(dir, path, flags, mode);
+  if (fd >= 0 && Creates(flags) && AtInMailFolder(dir, path)) Changed();
+  return fd;
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  OPEN_MODE(flags, mode);
+  const int fd = NEXT(openat64)(dir, path, flags, mode);
+  if (fd >= 0 && Creates(flags) && AtInMailFolder(dir, path)) Changed();
+  return fd;
+}
+
+int ftruncate(int fd, off_t length) {
+  const int result = NEXT(ftruncate)(fd, length);
+  if (result == 0 && WriteLasts(fd)) Changed();
+  return result;
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  const ssize_t result = NEXT(write)(fd, data, size);
+  if (result > 0 && WriteLasts(fd)) Changed();
+  return result;
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  const ssize_t result = NEXT(pwrite)(fd, data, size, offset);
+  if (result > 0 && WriteLasts(fd)) Changed();
+  return result;
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+  const ssize_t result = NEXT(pwrite64)(fd, data, size, offset);
+  if (result > 0 && WriteLasts(fd)) Changed();
+  return result;
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count) {
+  const ssize_t result = NEXT(writev)(fd, parts, count);
+  if (result > 0 && WriteLasts(fd)) Changed();
+  return result;
+}
+
+ssize_t send(int fd, const void* data, size_t size, int flags) {
+  const ssize_t result = NEXT(send)(fd, data, size, flags);
+  if (result > 0) Changed();
+  return result;
+}
+
+ssize_t sendto(int fd, const void* data, size_t size, int flags, const struct sockaddr* to, socklen_t length) {
+  const ssize_t result = NEXT(sendto)(fd, data, size, flags, to, length);
+  if (result > 0) Changed();
+  return result;
+}
+
+ssize_t sendmsg(int fd, const struct msghdr* message, int flags) {
+  const ssize_t result = NEXT(sendmsg)(fd, message, flags);
+  if (result > 0) Changed();
+  return result;
+}
