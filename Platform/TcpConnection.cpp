@@ -96,8 +96,11 @@ bool TcpConnection::Connect(const std::string& host, unsigned port, std::chrono:
 }
 
 bool TcpConnection::SendAll(std::string_view bytes, std::chrono::milliseconds timeout) {
+  return SendAll(bytes, std::chrono::steady_clock::now() + timeout);
+}
+
+bool TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
   if (m_fd < 0) return Fail(ConnectionError::Closed);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!bytes.empty()) {
     ReportProgress();
     if (m_cancelled.load()) return Fail(ConnectionError::Cancelled);
@@ -141,7 +144,10 @@ bool TcpConnection::Fill(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool TcpConnection::ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  return ReadLine(line, maxLength, std::chrono::steady_clock::now() + timeout);
+}
+
+bool TcpConnection::ReadLine(std::string& line, size_t maxLength, Deadline deadline) {
   size_t searched = m_bufferStart;
   for (;;) {
     const size_t end = m_buffer.find('\n', searched);

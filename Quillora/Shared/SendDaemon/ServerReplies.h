@@ -14,6 +14,9 @@ namespace SendDaemon {
 
 // More lines than this in one SMTP reply, or in one POP3 listing, end it with an error.
 constexpr size_t kMaxReplyLines = 100000;
+// More octets than this in one POP3 listing end it with an error (a UIDL line holds a
+// number and an identifier of at most 70 characters; this leaves room to spare).
+constexpr size_t kMaxListingBytes = size_t{16} << 20;
 // The longest line accepted from a server (RFC 5321 allows 512 for replies; servers send
 // longer ones, and POP3 message lines may reach 998 octets plus a stuffed dot).
 constexpr size_t kMaxServerLine = 8192;

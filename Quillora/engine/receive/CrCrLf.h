@@ -1,11 +1,10 @@
 // The repair of doubled carriage returns in a downloaded message: some servers hand out
-// line ends as CR CR LF, which mail readers take for a line end followed by a stray CR.
+// line ends as CR CR LF, which mail readers take for a line end followed by a stray CR,
+// or, read as text, for two line ends (which would end the header block after its first
+// line).
 //
-// The repair has the effect of reading the file as text (CR LF read as LF), turning every
-// CR that then stands before a LF into a second LF, and writing it back as text (LF
-// written as CR LF): each CR CR LF becomes CR LF CR LF (the doubled carriage return turns
-// into an empty line), each lone LF becomes CR LF, and every other byte stays. A file
-// without CR CR LF is never rewritten.
+// The repair makes each CR CR LF the one line end it stands for, CR LF, and each lone LF
+// a CR LF; every other byte stays. A file without CR CR LF is never rewritten.
 #pragma once
 
 #include <string>
