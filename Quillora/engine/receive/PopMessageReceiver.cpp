@@ -108,6 +108,11 @@ bool CPopMessageReceiver::GetMessageCount(int& count) {
     ReportPopClientError(*this);
     return false;
   }
+  // The count of this session: the map's look-ups need no second STAT.
+  if (!m_loaded && m_store != nullptr) {
+    m_count = count;
+    m_loaded = true;
+  }
   return true;
 }
 
@@ -138,9 +143,8 @@ bool CPopMessageReceiver::LoadServerMessages() {
   m_serverMessages.clear();
   // Only the count: an entry is made when its message is first asked for, so the memory
   // follows what the server sends, never the count it claims.
-  if (!GetMessageCount(m_count)) return false;
-  m_loaded = true;
-  return true;
+  int count = 0;
+  return GetMessageCount(count);
 }
 
 CServerMessage* CPopMessageReceiver::FindMessage(int number) {
