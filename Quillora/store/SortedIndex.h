@@ -2,14 +2,14 @@
 // form CSSIndexInMem, over a comparison policy and a key column.
 //
 // The file holds nothing but record numbers (int32, little-endian), sorted by ascending
-// key (equal keys newest first), no header. Every live record is listed; lookups skip a
-// deleted record that is still listed. A lookup is a binary search of the file that reads
-// only the keys it compares; the file stays mapped while any index object on it exists
-// (FileMapping.h). The keys of a small table are read through its mapping; those of a
-// large one through the table (a read call each): a search's deep probes land on records
-// all over the table, and the first touch of a page of a large mapping costs several
-// times a read call. The keys that searches met at their first probes are kept per index
-// file in the process (CSearchMemo).
+// key with equal keys newest first; there is no header. Every live record is listed;
+// lookups skip a deleted record that is still listed. A lookup is a binary search of the
+// file that reads only the keys it compares; the file stays mapped while any index object
+// on it exists (FileMapping.h). The keys of a small table are read through its mapping;
+// those of a large one through the table (a read call each): a search's deep probes land
+// on records all over the table, and the first touch of a page of a large mapping costs
+// several times a read call. The keys that searches met at their first probes are kept
+// per index file in the process (CSearchMemo).
 //
 // For bulk work the index is held in memory (CreateInMem ... CMemoryIndexRef) and written
 // back once when released. There an insert or removal costs no move of the entries: new
