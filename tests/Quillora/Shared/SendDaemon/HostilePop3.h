@@ -43,11 +43,11 @@ class HostilePop3 {
       ++count;
     return count;
   }
-  // Waits (up to a generous minute) until the server logged the line.
-  bool WaitFor(const std::string& line) const {
+  // Waits (up to a generous minute) until the server logged the line that many times.
+  bool WaitFor(const std::string& line, int times = 1) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Count(line) > 0) return true;
+      if (Count(line) >= times) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

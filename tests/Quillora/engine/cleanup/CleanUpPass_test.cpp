@@ -146,8 +146,9 @@ TEST_F(CleanUpPassTest, OnlyAnAcceptedQuitLetsTheTrashedFilesGo) {
     TrashFile(inbox[0]);
     TrashFile(inbox[1]);
     sink_.TakeAll();
+    // The download's session ended with a QUIT already; the clean-up's is the second.
     std::thread stopper([&] {
-      if (test.stopAtQuit && hostile_->WaitFor("C: QUIT")) SetServerStopRequested(true);
+      if (test.stopAtQuit && hostile_->WaitFor("C: QUIT", 2)) SetServerStopRequested(true);
     });
     CleanUpAll({account_});
     stopper.join();
