@@ -251,6 +251,10 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
 }
 
 bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& recipients, const std::string& text) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "CSmtpClient::SendMessageText (%s, %s, %zu octets) - m_hClient = %d",
+                sender.c_str(), recipients.c_str(), text.size(), m_hClient);
+  DebugLine(line);
   m_refused.clear();
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   const std::vector<std::string> addresses = SplitRecipients(recipients);
