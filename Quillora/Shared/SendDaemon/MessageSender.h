@@ -1,5 +1,5 @@
-// CMessageSender: the base of every message sender. A sender delivers one message file
-// at a time on a worker thread of its own, which waits on the job event for its next job.
+// CMessageSender: the base of every message sender. Each sender owns a worker thread that
+// sleeps on the job event and, when woken, delivers a single message file.
 //
 // A sender is busy from SendInSeparateThread until its thread has told the listener and
 // cleared the send job; the listener is called on the sender's thread while the sender
