@@ -1,9 +1,7 @@
 // The rules step; see RulesPass.h.
 #include "Quillora/engine/rulespass/RulesPass.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 #include <unistd.h>
 
@@ -23,13 +21,12 @@
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
+#include "Quillora/engine/services/GiveWay.h"
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/MailingLists.h"
 
 namespace {
-
-constexpr auto kPauseBeforeMailbox = std::chrono::milliseconds(1);
 
 // The receive pass writes "X-Vek-Msg-ID" as the first line of every message it stores;
 // a message the program queued itself (a published one) has no such line.
@@ -137,7 +134,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);
       if (!messages.MoveFirst()) continue;
-      std::this_thread::sleep_for(kPauseBeforeMailbox);
+      GiveWayToOtherThreads();
       WriteEventLog(LOG_INFO, "Processing messages in the inbox folder of account \"" + group.inAccount.HostAddress +
                                   "\" used by following autoresponder(s): " + group.inAccount.ListNames + "\n ");
       do {
