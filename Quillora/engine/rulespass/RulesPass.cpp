@@ -8,6 +8,7 @@
 #include "Platform/AsciiCase.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
@@ -24,6 +25,7 @@
 #include "Quillora/engine/services/GiveWay.h"
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/messaging/Message.h"
+#include "Quillora/store/KeptTables.h"
 #include "Quillora/store/MailingLists.h"
 
 namespace {
@@ -109,6 +111,11 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
 
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
                 const std::vector<CAccountInfo>& outAccounts) {
+  // The log settings as the step begins, for all its entries (a change reaches the next
+  // pass); and the autoresponders' tables opened once for all its messages instead of once
+  // or more for each (a change by the window still stops the step at its next use).
+  CEventLogSwitchesHold logSwitches;
+  CKeepTablesOpen tables;
   WriteEventLog(LOG_DEBUG, "Database path: " + lists.GetTable().GetFilePath() + "\n");
   // A commit that a killed pass began is finished or undone before any message is read.
   for (const CAccountInfo& account : inAccounts) {
