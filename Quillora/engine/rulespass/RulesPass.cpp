@@ -44,9 +44,13 @@ void CommitMessage(const std::string& path, AccountGroup& group, const MessageFo
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   const std::string trashFolder = JoinPath(group.inAccount.AccountFolder, ".Trash");
   std::vector<CommitMove> moves;
+  // A temporary folder exists only when something was queued into it.
+  auto addMove = [&moves](const std::string& temporary, const std::string& target) {
+    if (IsDirectory(temporary)) moves.emplace_back(temporary, target);
+  };
   for (const ListEntry& entry : group.entries) {
-    moves.emplace_back(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
-    moves.emplace_back(trashFolders.at(entry.row), trashFolder);
+    addMove(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
+    addMove(trashFolders.at(entry.row), trashFolder);
   }
   // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
   CommitProcessedMessage(path, group.inAccount.AccountFolder, moves);
@@ -85,17 +89,17 @@ void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, A
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
 
 void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group) {
+  // One folder of the message's own; inside it each autoresponder's outgoing and trash
+  // folders are made by the first message queued there (most autoresponders queue nothing
+  // for most messages, and every folder made and removed again costs the disk).
   CTempFolderList temporaryFolders;
   MessageFolders outgoingFolders;
   MessageFolders trashFolders;
-  const std::string base = GetRulesPassTempFolder();
+  const std::string folder = CreateUniqueFolder(GetRulesPassTempFolder());
+  temporaryFolders.Add(folder);
   for (const ListEntry& entry : group.entries) {
-    const std::string outgoing = CreateUniqueFolder(base);
-    temporaryFolders.Add(outgoing);
-    outgoingFolders[entry.row] = outgoing;
-    const std::string trash = CreateUniqueFolder(base);
-    temporaryFolders.Add(trash);
-    trashFolders[entry.row] = trash;
+    outgoingFolders[entry.row] = JoinPath(folder, std::to_string(entry.row) + "-outgoing");
+    trashFolders[entry.row] = JoinPath(folder, std::to_string(entry.row) + "-trash");
   }
 
   CMessage message;
