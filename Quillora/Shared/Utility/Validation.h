@@ -2,10 +2,10 @@
 // must not use such an object once another thread has changed the data under it.
 //
 // When the GUI changes stored data it calls InvalidateAll: every listed object is flagged.
-// On a registered worker thread the next record operation of a flagged object fails with
-// "The database has been modified by another application." (GuardValidation) and the
-// pass is abandoned; the next pass calls ValidateAll under the table mutex, which makes
-// every flagged object of that worker reload what it caches and clears the flags.
+// On a registered worker thread the next record operation of a flagged object throws
+// "The database has been modified by another application." (GuardValidation) and the pass
+// is abandoned; the next pass calls ValidateAll under the table mutex, which makes every
+// flagged object of that worker reload what it caches and clears the flags.
 // An object that holds data in memory belongs to the thread that constructed it: a worker
 // never reloads the GUI's copy (the GUI may be reading it at that moment), and its flag
 // does not count for the worker's IsDatabaseInvalidated. An object that keeps no copy of
