@@ -118,7 +118,10 @@ public:
     // fn answers false to stop. Lets the message pump run once per chunk.
     void ScanRecords(const std::function<bool(int, const uint8_t*)>& fn);
 
+    // Nothing to re-read: the record kept in memory is checked against the file's writes
+    // at every read. So one table object may serve several threads (see IsThreadBound).
     void Reload() override {}
+    bool IsThreadBound() const override { return false; }
 
     // While one is held, the record operations of this object skip the validation guard.
     // A change that must reach the table and its index together (an indexed record's key,

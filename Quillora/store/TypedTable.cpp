@@ -1,6 +1,8 @@
 // The table mutex, typed tables and row cursors (see TypedTable.h).
 #include "Quillora/store/TypedTable.h"
 
+#include "Quillora/store/KeptTables.h"
+
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
@@ -21,13 +23,58 @@ namespace {
 
 }  // namespace
 
+struct CKeepTablesOpen::Kept {
+    std::string path;
+    const CSTableColumnDef* schema;
+    bool readOnly;
+    CSharedPointer<CSTable> table;
+};
+
+namespace {
+
+// The tables kept by the outermost CKeepTablesOpen of this thread; null when none lives.
+thread_local std::vector<CKeepTablesOpen::Kept>* t_keptTables = nullptr;
+
+}  // namespace
+
+CKeepTablesOpen::CKeepTablesOpen()
+{
+    if (t_keptTables != nullptr)
+        return;
+    m_kept = std::make_unique<std::vector<Kept>>();
+    t_keptTables = m_kept.get();
+}
+
+CKeepTablesOpen::~CKeepTablesOpen()
+{
+    if (!m_kept)
+        return;
+    t_keptTables = nullptr;
+    CSafeMutex mutex(GetTableMutexName({}));
+    Platform::NamedMutexLock lock(mutex);
+    m_kept.reset();  // the last holder of a table closes it here, under the mutex
+}
+
 CSharedPointer<CSTable> OpenSharedTable(const std::string& path, const CSTableColumnDef* schema, bool readOnly)
 {
     CSafeMutex mutex(GetTableMutexName(path));
     Platform::NamedMutexLock lock(mutex);
+    if (t_keptTables != nullptr) {
+        for (CKeepTablesOpen::Kept& kept : *t_keptTables) {
+            // A table closed by a failed reopen (RemoveAll) is opened anew below.
+            if (kept.schema == schema && kept.readOnly == readOnly && kept.path == path && kept.table->IsOpen())
+                return kept.table;
+        }
+    }
     CSharedPointer<CSTable> table(new CSTable());
     if (!table->Open(path, schema, readOnly, true))
         ThrowOpenError(path, GetLastPlatformError());
+    if (t_keptTables != nullptr) {
+        std::erase_if(*t_keptTables, [&](const CKeepTablesOpen::Kept& kept) {
+            return kept.schema == schema && kept.readOnly == readOnly && kept.path == path;
+        });
+        t_keptTables->push_back({path, schema, readOnly, table});
+    }
     return table;
 }
 

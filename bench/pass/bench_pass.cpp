@@ -13,8 +13,8 @@
 //
 //   [BENCH_PASS_FOLDER=dir] bench_pass [messages] [large messages]
 //   (default 1000 and 2000 messages, 10 prospects per message, data folder in /dev/shm;
-//   the rules step grows faster than the message count, so 10000 messages take the best
-//   part of an hour)
+//   10000 messages take a few minutes in memory and about ten on this machine's disk
+//   when it is loaded)
 #include <sys/resource.h>
 #include <sys/stat.h>
 

@@ -1,6 +1,8 @@
 // Writing, trimming, copying and measuring the event log.
 #include "Quillora/Shared/Utility/EventLog.h"
 
+#include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 #include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
@@ -140,7 +143,17 @@ CKeptLogSwitches& KeptLogSwitches() {
   return *kept;
 }
 
+// The switches of the outermost CEventLogSwitchesHold of this thread, while one lives.
+thread_local std::optional<CLogSwitches> t_heldSwitches;
+
+CLogSwitches ReadLogSwitches();
+
 CLogSwitches CurrentLogSwitches() {
+  if (t_heldSwitches) return *t_heldSwitches;
+  return ReadLogSwitches();
+}
+
+CLogSwitches ReadLogSwitches() {
   const std::string path = GetSettingsFilePath();
   const CSettingsFileState file = CSettingsFileState::Of(path);
   CKeptLogSwitches& kept = KeptLogSwitches();
@@ -164,6 +177,14 @@ CLogSwitches CurrentLogSwitches() {
 }
 
 }  // namespace
+
+CEventLogSwitchesHold::CEventLogSwitchesHold() : m_outermost(!t_heldSwitches) {
+  if (m_outermost) t_heldSwitches = ReadLogSwitches();
+}
+
+CEventLogSwitchesHold::~CEventLogSwitchesHold() {
+  if (m_outermost) t_heldSwitches.reset();
+}
 
 std::string_view GetLogLevelTag(int level) {
   switch (level) {

@@ -43,6 +43,11 @@ void ThrowIfClosed(Registry& registry, int line) {
   if (registry.closed.load()) ThrowInternalError("validation", line);
 }
 
+// The objects whose flag stops the worker and whose validation is the worker's to do.
+bool IsHeededBy(const IValidation* object, Platform::ThreadKey worker) {
+  return !object->IsThreadBound() || object->GetOwnerThread() == worker;
+}
+
 bool IsWorkerLocked(Registry& registry, Platform::ThreadKey thread) {
   return std::find(registry.workers.begin(), registry.workers.end(), thread) != registry.workers.end();
 }
@@ -124,9 +129,10 @@ void ValidateAll(Platform::NamedMutex& lock) {
   std::lock_guard<std::recursive_mutex> guard(registry.lock);
   const Platform::ThreadKey self = Platform::CurrentThreadKey();
   if (!IsWorkerLocked(registry, self)) return;
-  // Only the calling worker's objects: the GUI's may be in use on the GUI thread.
+  // Not the GUI's in-memory copies: the GUI may be reading them. A table shared with the
+  // GUI is cleared here, or the worker would stay refused on it for good.
   Walk(registry, [self](IValidation* object) {
-    if (object->GetOwnerThread() == self && object->IsInvalid()) object->Validate();
+    if (IsHeededBy(object, self) && object->IsInvalid()) object->Validate();
   });
 }
 
@@ -137,7 +143,7 @@ bool IsDatabaseInvalidated() {
   const Platform::ThreadKey self = Platform::CurrentThreadKey();
   if (!IsWorkerLocked(registry, self)) return false;
   return std::any_of(registry.objects.begin(), registry.objects.end(), [self](IValidation* object) {
-    return object != nullptr && object->GetOwnerThread() == self && object->IsInvalid();
+    return object != nullptr && IsHeededBy(object, self) && object->IsInvalid();
   });
 }
 

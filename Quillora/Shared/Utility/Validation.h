@@ -5,11 +5,14 @@
 // On a registered worker thread the next record operation of a flagged object throws
 // "The database has been modified by another application." (GuardValidation) and the pass
 // is abandoned; the next pass calls ValidateAll under the table mutex, which makes every
-// flagged object of that worker reload what it caches and clears the flags. Objects belong
-// to the thread that constructed them: a worker never reloads the GUI's objects (the GUI
-// may be using them at that moment), and their flags, which only workers heed, do not
-// count for the worker's IsDatabaseInvalidated. Threads that are not workers ignore the
-// flags.
+// flagged object of that worker reload what it caches and clears the flags.
+// An object that holds data in memory belongs to the thread that constructed it: a worker
+// never reloads the GUI's copy (the GUI may be reading it at that moment), and its flag
+// does not count for the worker's IsDatabaseInvalidated. An object that keeps no copy of
+// its own (a table file, read afresh at each use) belongs to no thread: one object may
+// serve both threads (the process-wide autoresponder table), so every worker heeds its
+// flag and every worker's ValidateAll clears it, whoever opened it first. Threads that are
+// not workers ignore the flags.
 //
 // The flag is atomic (one thread sets it, another reads it). The registry's own lock is
 // recursive and is taken inside the table mutex: an object's Reload may open or close
@@ -37,6 +40,10 @@ class IValidation {
   virtual bool Invalidate();
   // Re-reads whatever the object caches.
   virtual void Reload() = 0;
+  // True for an object that holds data in memory for the thread that made it; false for
+  // one that any thread may use and any worker may validate (its Reload is safe on any
+  // thread under the table mutex).
+  virtual bool IsThreadBound() const { return true; }
 
   bool IsInvalid() const { return m_invalid.load(std::memory_order_acquire); }
   // The thread that constructed the object.
@@ -60,10 +67,12 @@ void RegisterValidation(IValidation* object);
 void UnregisterValidation(IValidation* object);
 // IValidation::Invalidate on every listed object. Closed: internal error validation(67).
 void InvalidateAll();
-// On a worker thread: holds lock while every flagged object of that thread is validated.
-// On other threads nothing changes. Closed: internal error validation(80).
+// On a worker thread: holds lock while every flagged object of that thread, and every
+// flagged object bound to no thread, is validated. On other threads nothing changes.
+// Closed: internal error validation(80).
 void ValidateAll(Platform::NamedMutex& lock);
-// The calling thread is a worker and at least one of its objects is flagged. Closed: internal error validation(99).
+// The calling thread is a worker and at least one object it heeds (as ValidateAll picks
+// them) is flagged. Closed: internal error validation(99).
 bool IsDatabaseInvalidated();
 
 bool IsWorkerThread(Platform::ThreadKey thread = Platform::CurrentThreadKey());

@@ -13,6 +13,7 @@
 #include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/send/SendPass.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/SentMessages.h"
@@ -42,11 +43,13 @@ int EnginePassFunctions::ReceiveAll() { return ::ReceiveAll(m_inAccounts); }
 
 // Expired signing entries go once per pass, before the rules read the store: signing alone
 // clears them only when it happens to run while the oldest entry is due. A failure to clear
-// them does not stop the rules.
+// them does not stop the rules, except the window's change of the tables meanwhile: that
+// ends the step as changed data, as it would at the rules' own first read, not as an error.
 int EnginePassFunctions::ApplyRules() {
   try {
     ExpireSentMessages();
   } catch (const CException& e) {
+    if (IsDatabaseInvalidated()) throw;
     WriteEventLog(LOG_ERROR, e.GetErrorMessage());
   }
   return ::ApplyRules(GetMailingLists(), m_inAccounts, m_outAccounts) ? 1 : 0;

@@ -1,9 +1,6 @@
 // The rule loop; see RuleLoop.h.
 #include "Quillora/engine/rulespass/RuleLoop.h"
 
-#include <chrono>
-#include <thread>
-
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/engine/actions/RuleActions.h"
 #include "Quillora/engine/bounce/BounceHandling.h"
@@ -14,6 +11,7 @@
 #include "Quillora/engine/rulespass/AccountGroups.h"
 #include "Quillora/engine/rulespass/ParseFieldValues.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
+#include "Quillora/engine/services/GiveWay.h"
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/engine/signing/LoopTests.h"
 #include "Quillora/messaging/DataFieldSetters.h"
@@ -23,8 +21,6 @@
 #include "Quillora/store/MailingLists.h"
 
 namespace {
-
-constexpr auto kPauseBetweenAutoresponders = std::chrono::milliseconds(1);
 
 void HandleLoopingMessage(CMessage& message, CMailingList& list, const std::string& outgoingFolder,
                           const std::string& trashFolder) {
@@ -88,7 +84,8 @@ int RunListRules(CMessage& message, CMailingLists& lists, AccountGroup& group,
   int abortFlag = 0;
   for (ListEntry& entry : group.entries) {
     if (IsStopRequested() || abortFlag != 0) break;
-    std::this_thread::sleep_for(kPauseBetweenAutoresponders);
+    // The window gets the processor between autoresponders, though not at a cost for each.
+    GiveWayToOtherThreads();
     if (entry.outAccount.IsActive == 0) continue;
     CMailingList list = lists.GetAt(entry.row);
     WriteEventLog(LOG_DEBUG, "List GUID: " + list.GetGuid() + "\n");

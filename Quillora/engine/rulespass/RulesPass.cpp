@@ -1,15 +1,14 @@
 // The rules step; see RulesPass.h.
 #include "Quillora/engine/rulespass/RulesPass.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 #include <unistd.h>
 
 #include "Platform/AsciiCase.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
@@ -23,13 +22,13 @@
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
+#include "Quillora/engine/services/GiveWay.h"
 #include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/messaging/Message.h"
+#include "Quillora/store/KeptTables.h"
 #include "Quillora/store/MailingLists.h"
 
 namespace {
-
-constexpr auto kPauseBeforeMailbox = std::chrono::milliseconds(1);
 
 // The receive pass writes "X-Vek-Msg-ID" as the first line of every message it stores;
 // a message the program queued itself (a published one) has no such line.
@@ -45,9 +44,13 @@ void CommitMessage(const std::string& path, AccountGroup& group, const MessageFo
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   const std::string trashFolder = JoinPath(group.inAccount.AccountFolder, ".Trash");
   std::vector<CommitMove> moves;
+  // A temporary folder exists only when something was queued into it.
+  auto addMove = [&moves](const std::string& temporary, const std::string& target) {
+    if (IsDirectory(temporary)) moves.emplace_back(temporary, target);
+  };
   for (const ListEntry& entry : group.entries) {
-    moves.emplace_back(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
-    moves.emplace_back(trashFolders.at(entry.row), trashFolder);
+    addMove(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
+    addMove(trashFolders.at(entry.row), trashFolder);
   }
   // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
   CommitProcessedMessage(path, group.inAccount.AccountFolder, moves);
@@ -86,17 +89,17 @@ void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, A
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
 
 void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group) {
+  // One folder of the message's own; inside it each autoresponder's outgoing and trash
+  // folders are made by the first message queued there (most autoresponders queue nothing
+  // for most messages, and every folder made and removed again costs the disk).
   CTempFolderList temporaryFolders;
   MessageFolders outgoingFolders;
   MessageFolders trashFolders;
-  const std::string base = GetRulesPassTempFolder();
+  const std::string folder = CreateUniqueFolder(GetRulesPassTempFolder());
+  temporaryFolders.Add(folder);
   for (const ListEntry& entry : group.entries) {
-    const std::string outgoing = CreateUniqueFolder(base);
-    temporaryFolders.Add(outgoing);
-    outgoingFolders[entry.row] = outgoing;
-    const std::string trash = CreateUniqueFolder(base);
-    temporaryFolders.Add(trash);
-    trashFolders[entry.row] = trash;
+    outgoingFolders[entry.row] = JoinPath(folder, std::to_string(entry.row) + "-outgoing");
+    trashFolders[entry.row] = JoinPath(folder, std::to_string(entry.row) + "-trash");
   }
 
   CMessage message;
@@ -112,6 +115,11 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
 
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
                 const std::vector<CAccountInfo>& outAccounts) {
+  // The log settings as the step begins, for all its entries (a change reaches the next
+  // pass); and the autoresponders' tables opened once for all its messages instead of once
+  // or more for each (a change by the window still stops the step at its next use).
+  CEventLogSwitchesHold logSwitches;
+  CKeepTablesOpen tables;
   WriteEventLog(LOG_DEBUG, "Database path: " + lists.GetTable().GetFilePath() + "\n");
   // A commit that a killed pass began is finished or undone before any message is read.
   for (const CAccountInfo& account : inAccounts) {
@@ -137,7 +145,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);
       if (!messages.MoveFirst()) continue;
-      std::this_thread::sleep_for(kPauseBeforeMailbox);
+      GiveWayToOtherThreads();
       WriteEventLog(LOG_INFO, "Processing messages in the inbox folder of account \"" + group.inAccount.HostAddress +
                                   "\" used by following autoresponder(s): " + group.inAccount.ListNames + "\n ");
       do {

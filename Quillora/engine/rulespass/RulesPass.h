@@ -15,6 +15,10 @@
 // the message is deleted or kept as [Service] DeleteOnApplyFailure says; only a change of
 // the tables by another thread ends the whole step.
 //
+// The step reads the log settings once and keeps each table it opens open until its end
+// (CEventLogSwitchesHold, CKeepTablesOpen): a change of the settings applies from the next
+// pass; a change of the tables by the window stops the step at the kept table's next use.
+//
 // The temporary folders live under the data folder (one file system with the queues, so a
 // commit is a rename) and are emptied at the start of every pass.
 #pragma once

@@ -93,10 +93,13 @@ bool PrepareProcessing(IPassFunctions& functions, PassInProgress& pass) {
     TrimEventLog(ReadIntSetting("Service", "MaxLogSize", 1024) * 1024);
   }
   LogStep("About to validate the databases.\n");
-  {
-    Platform::NamedMutex tableMutex(kTableMutexName);
-    ValidateAll(tableMutex);
-  }
+  // One hold of the table mutex from the validation to the last account read: the window
+  // changes the tables only under this mutex and marks them changed (InvalidateAll) when
+  // it does, so a change cannot land between the validation and the reads and fail the
+  // preparation (which fails the whole pass and holds the next one back for the back-off).
+  Platform::NamedMutex tableMutex(kTableMutexName);
+  Platform::NamedMutexLock tables(tableMutex);
+  ValidateAll(tableMutex);
   LogStep("About to repair the autoresponders.\n");
   if (functions.CountAutoresponders() <= 0) {
     LogStep("No lists to process.\n");
@@ -109,6 +112,7 @@ bool PrepareProcessing(IPassFunctions& functions, PassInProgress& pass) {
   if (IsStopRequested()) return false;
   LogStep("Getting out-accounts information.\n");
   functions.GetOutAccounts();
+  tables.Unlock();
   LogStep("Removing unused folders.\n");
   if (IsStopRequested()) return false;
   return functions.RemoveUnusedInboxFolders() && functions.RemoveUnusedOutboxFolders();

@@ -1,12 +1,15 @@
 // Typed tables and row cursors, and two table objects of one process on one file.
 #include "Quillora/store/TypedTable.h"
 
+#include "Quillora/store/KeptTables.h"
+
 #include "Quillora/Shared/Utility/VekException.h"
 #include "StoreTestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -213,6 +216,47 @@ TEST(TypedTable, OpenFailureNamesThePathAndEmptyTableIsAnInternalError)
         EXPECT_NE(e.GetMessage().find("SSArray(260)"), std::string::npos);
     }
     EXPECT_THROW(empty.GetCount(), CVekException);
+}
+
+// Inside a keep, opening a file again on the same thread gives the table already open; it
+// still sees what another object writes to the file, and after another thread's
+// InvalidateAll it stops a worker at its next use, as the tables of a pass must. After the
+// keep a new open is a new object again.
+TEST(TypedTable, TablesKeptOpenAreSharedYetSeeOtherWritersAndChanges)
+{
+    CTestFolder folder;
+    const std::string path = folder / "1.RUL";
+    CRuleTable outside(path, false);
+    outside.Add();
+    std::thread([&] {
+        RegisterWorkerThread();
+        Platform::NamedMutex tableMutex(kTableMutexName);
+        {
+            CKeepTablesOpen keep;
+            auto first = std::make_unique<CRuleTable>(path, false);
+            CSTable* kept = &first->GetTable();
+            first.reset();
+            CRuleTable again(path, false);
+            EXPECT_EQ(&again.GetTable(), kept);
+            CRuleTable otherFile(folder / "2.RUL", false);
+            EXPECT_NE(&otherFile.GetTable(), kept);
+
+            outside.GetAt(0).SetString(1, "renamed");
+            outside.Add();
+            EXPECT_EQ(again.GetCount(), 2);
+            EXPECT_EQ(again.GetAt(0).GetName(), "renamed");
+
+            std::thread([] { InvalidateAll(); }).join();
+            EXPECT_THROW(CRuleTable(path, false).GetCount(), CVekException);
+            ValidateAll(tableMutex);
+            EXPECT_EQ(again.GetCount(), 2);
+        }
+        CRuleTable fresh(path, false);
+        std::thread([] { InvalidateAll(); }).join();
+        CRuleTable afterKeep(path, false);
+        EXPECT_NE(&afterKeep.GetTable(), &fresh.GetTable());
+        EXPECT_EQ(afterKeep.GetCount(), 2);
+    }).join();
 }
 
 }  // namespace

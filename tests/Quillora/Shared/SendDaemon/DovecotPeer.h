@@ -59,11 +59,14 @@ class DovecotPop3 {
   unsigned Port() const { return m_port; }
   std::string Log() const { return ReadFile(m_folder / "dovecot.log") + ReadFile(m_folder / "stdout.log"); }
 
-  // Delivers a message into the maildir (lines end in a line feed, as dovecot keeps them).
+  // Delivers a message into the maildir (lines end in a line feed, as dovecot keeps them):
+  // written whole and given to dovecot's user in "tmp", then renamed into "new", so a
+  // session running meanwhile never meets a half-written file or one it may not read.
   void Deliver(const std::string& name, const std::string& text) {
-    const fs::path file = m_folder / "Maildir/new" / (name + ".host");
-    std::ofstream(file, std::ios::binary) << text;
-    Own(file);
+    const fs::path written = m_folder / "Maildir/tmp" / (name + ".host");
+    std::ofstream(written, std::ios::binary) << text;
+    Own(written);
+    fs::rename(written, m_folder / "Maildir/new" / (name + ".host"));
   }
   fs::path MaildirFolder() const { return m_folder / "Maildir"; }
   size_t MessageCount() const {

@@ -1,4 +1,5 @@
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 
 #include <sys/resource.h>
 
@@ -152,6 +153,30 @@ TEST_F(EventLogTest, SettingsFileThatAppearsChangesOrGoesDecidesTheNextEntry) {
       EXPECT_EQ(fs::exists(path), step.debugWritten) << step.what;
     }
   }
+}
+
+// A thread that holds the switches writes by them whatever the file says meanwhile, other
+// threads follow the file at once, and the holder follows it again after the hold.
+TEST_F(EventLogTest, HeldSwitchesLastForTheHoldOfTheirThreadOnly) {
+  WriteIntSetting(2, "Execution", "DebugMode");
+  auto deepEntryWritten = [&] {
+    fs::remove(path);
+    WriteEventLog(LOG_DEBUGLVL2, "deep");
+    return fs::exists(path);
+  };
+  {
+    CEventLogSwitchesHold hold;
+    WriteIntSetting(0, "Execution", "DebugMode");
+    EXPECT_TRUE(deepEntryWritten());
+    bool otherThreadWrote = true;
+    std::thread([&] { otherThreadWrote = deepEntryWritten(); }).join();
+    EXPECT_FALSE(otherThreadWrote);
+    {
+      CEventLogSwitchesHold inner;  // changes nothing, and its end ends nothing
+    }
+    EXPECT_TRUE(deepEntryWritten());
+  }
+  EXPECT_FALSE(deepEntryWritten());
 }
 
 TEST_F(EventLogTest, TrimKeepsWholeLinesFromTheEnd) {

@@ -95,6 +95,32 @@ TEST(Validation, GuiObjectsAreNeitherReloadedByTheWorkerNorCountedForIt) {
   EXPECT_TRUE(guiCache.IsInvalid());
 }
 
+// An object that keeps no copy of its own (a table file) may serve both threads whichever
+// made it: its flag stops the worker, and the worker's next validation clears it, while
+// the GUI's own in-memory copy stays the GUI's.
+class SharedTable : public Cache {
+ public:
+  bool IsThreadBound() const override { return false; }
+};
+
+TEST(Validation, AnObjectBoundToNoThreadIsValidatedByTheWorkerWhoeverMadeIt) {
+  Platform::NamedMutex tableMutex("Quillora.Test.ValidationTables");
+  SharedTable shared;  // made on the GUI thread
+  Cache guiCache;
+  InvalidateAll();
+  WorkerThread().Run([&] {
+    EXPECT_TRUE(IsDatabaseInvalidated());
+    EXPECT_THROW(shared.Read(), CVekException);
+    ValidateAll(tableMutex);
+    EXPECT_FALSE(IsDatabaseInvalidated());
+    shared.Read();
+  });
+  EXPECT_EQ(shared.reloads, 1);
+  EXPECT_FALSE(shared.IsInvalid());
+  EXPECT_EQ(guiCache.reloads, 0);
+  EXPECT_TRUE(guiCache.IsInvalid());
+}
+
 TEST(Validation, ReloadMayOpenAndCloseOtherObjectsDuringTheWalk) {
   Platform::NamedMutex tableMutex("Quillora.Test.ValidationTables");
   WorkerThread().Run([&] {
