@@ -96,8 +96,9 @@ void Visit(const CMimeEntityPtr &part, size_t &sink)
             Visit(child, sink);
 }
 
-// The same tree: kinds, shapes, leaf headers and bodies. Containers that reading makes
-// anew get boundaries of their own, so a container's boundary may differ.
+// The same tree: kinds, shapes, leaf headers, bodies and text forms (a leaf writes back
+// the white space read at its end). Containers that reading makes anew get boundaries of
+// their own, so a container's boundary may differ.
 bool SameTree(const CMimeEntityPtr &a, const CMimeEntityPtr &b)
 {
     const CMimeEntity &first = *a.Get(), &second = *b.Get();
@@ -107,8 +108,9 @@ bool SameTree(const CMimeEntityPtr &a, const CMimeEntityPtr &b)
     const auto *right = dynamic_cast<const CMimeMultipart *>(b.Get());
     if (left == nullptr)
         return a->GetHeaderText() == b->GetHeaderText() && a->GetBody() == b->GetBody() &&
-               a->GetDecodedContent() == b->GetDecodedContent();
-    if (left->GetPartCount() != right->GetPartCount() || a->GetContentSubtype() != b->GetContentSubtype())
+               a->GetDecodedContent() == b->GetDecodedContent() && a->ToString() == b->ToString();
+    if (left->GetPartCount() != right->GetPartCount() || a->GetContentSubtype() != b->GetContentSubtype() ||
+        a->GetBody() != b->GetBody())
         return false;
     for (size_t i = 0; i < left->GetPartCount(); ++i)
         if (!SameTree(left->GetPart(i), right->GetPart(i)))
@@ -137,9 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CMimeMessage kept;
     kept.ParseOwnedText(text);
     if (!SameTree(kept.GetRoot(), message.GetRoot()))
-        __builtin_trap();
-    // Parts that refer to the kept text write back what copied parts write.
-    if (kept.ToString() != message.ToString())
         __builtin_trap();
     Visit(kept.GetRoot(), sink);
 
