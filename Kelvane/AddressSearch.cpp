@@ -44,7 +44,106 @@ bool IsSystemMailbox(std::string_view address)
     return false;
 }
 
+// One address in a text: [begin, end) without the dots that followed it, and where
+// the search goes on.
+struct AddressHit {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t next = 0;
+};
+
+// The next match of the address pattern at or after `from`, less the dots at its
+// end: the pattern's domain takes dots, so "bob@example.org... no such user" would
+// otherwise carry the ellipsis of the wording. A match left with nothing after "@"
+// is passed over.
+bool FindAddress(std::string_view text, size_t from, AddressHit &hit)
+{
+    for (;;) {
+        const Pattern::Match match = EmailPattern().Find(text, from);
+        if (!match.Found() || match.length == 0)
+            return false;
+        hit.begin = match.position;
+        hit.next = match.position + match.length;
+        hit.end = hit.next;
+        while (hit.end > hit.begin && text[hit.end - 1] == '.')
+            --hit.end;
+        if (text[hit.end - 1] != '@')
+            return true;
+        from = hit.next;
+    }
+}
+
+std::vector<std::string_view> PhraseParts(std::string_view phrase)
+{
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t bar = phrase.find('|', start);
+        const std::string_view part =
+            phrase.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        // An empty part is present everywhere and ties the phrase to no line.
+        if (!part.empty())
+            parts.push_back(part);
+        if (bar == std::string_view::npos)
+            return parts;
+        start = bar + 1;
+    }
+}
+
+// The one address on the line that is neither a system mailbox nor inside the
+// wording of a part found on the line; "" when there is none, or two different ones
+// ("from <sender> ..., to <recipient>" does not say which one failed).
+std::string SoleAddressOnLine(std::string_view line, const std::vector<std::pair<size_t, size_t>> &wording)
+{
+    std::string_view found;
+    AddressHit hit;
+    for (size_t from = 0; FindAddress(line, from, hit); from = hit.next) {
+        const std::string_view address = line.substr(hit.begin, hit.end - hit.begin);
+        bool inWording = false;
+        for (const auto &[begin, end] : wording)
+            inWording = inWording || (hit.begin < end && begin < hit.end);
+        if (inWording || IsSystemMailbox(address) || address == found)
+            continue;
+        if (!found.empty())
+            return {};
+        found = address;
+    }
+    return std::string(found);
+}
+
 }  // namespace
+
+bool IsUsableAddress(std::string_view address)
+{
+    const size_t at = address.find('@');
+    if (at == std::string_view::npos || at == 0 || address.find('@', at + 1) != std::string_view::npos)
+        return false;
+    const std::string_view local = address.substr(0, at);
+    if (local.front() == '.' || local.back() == '.' || local.find("..") != std::string_view::npos)
+        return false;
+    // The domain: two or more labels of letters, digits and inner hyphens, the last
+    // one not all digits (a bare number is no top-level domain).
+    const std::string_view domain = address.substr(at + 1);
+    size_t labels = 0;
+    bool lastAllDigits = true;
+    for (size_t start = 0; start <= domain.size();) {
+        size_t dot = domain.find('.', start);
+        if (dot == std::string_view::npos)
+            dot = domain.size();
+        const std::string_view label = domain.substr(start, dot - start);
+        if (label.empty() || label.front() == '-' || label.back() == '-')
+            return false;
+        lastAllDigits = true;
+        for (char c : label) {
+            const bool digit = c >= '0' && c <= '9';
+            if (!digit && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '-')
+                return false;
+            lastAllDigits = lastAllDigits && digit;
+        }
+        ++labels;
+        start = dot + 1;
+    }
+    return labels >= 2 && !lastAllDigits;
+}
 
 void REGREPLACEALL(std::string &text, const Pattern &pattern)
 {
@@ -103,9 +202,8 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position)
         return {};
     const std::string_view line = text.substr(lineStart, lineEnd + 1 - lineStart);
 
-    const Pattern::Match address = EmailPattern().Find(line);
-    if (address.Found() && address.length > 0)
-        return LowerCopy(line.substr(address.position, address.length));
+    if (AddressHit address; FindAddress(line, 0, address))
+        return LowerCopy(line.substr(address.begin, address.end - address.begin));
 
     const size_t open = line.find('<');
     const size_t close = line.find('>');
@@ -134,13 +232,13 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
     for (const Pattern &pattern : BlankedInBody())
         REGREPLACEALL(body, pattern);
     std::unordered_set<std::string> seen;
-    for (size_t from = 0; addresses.size() < limit;) {
-        const Pattern::Match match = EmailPattern().Find(body, from);
-        if (!match.Found())
-            break;
-        from = match.position + match.length;
-        std::string address = body.substr(match.position, match.length);
-        if (IsSystemMailbox(address) || !seen.insert(address).second)
+    AddressHit hit;
+    for (size_t from = 0; addresses.size() < limit && FindAddress(body, from, hit); from = hit.next) {
+        std::string address = body.substr(hit.begin, hit.end - hit.begin);
+        // Binary or 7-bit-encoded text (ISO-2022-JP) holds runs that the pattern takes
+        // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
+        // nothing but a well-formed address is offered.
+        if (IsSystemMailbox(address) || !IsUsableAddress(address) || !seen.insert(address).second)
             continue;
         addresses.push_back(std::move(address));
     }
@@ -149,23 +247,17 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
 
 std::string AddressOnPhraseLine(std::string_view text, std::string_view phrase)
 {
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-        const size_t bar = phrase.find('|', start);
-        const std::string_view part =
-            phrase.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-        // An empty part is present everywhere and ties the phrase to no line.
-        if (!part.empty())
-            parts.push_back(part);
-        if (bar == std::string_view::npos)
-            break;
-        start = bar + 1;
-    }
+    const std::vector<std::string_view> parts = PhraseParts(phrase);
     if (parts.empty())
         return {};
 
     constexpr std::string_view lineBreaks = "\r\n";
     const std::string_view anchor = parts.front();
+    // The line of the first part's first occurrence, which the match position names:
+    // when the parts are spread over several lines, the report names the recipient
+    // there ("550 5.1.1 <bob@x>: recipient address rejected:" folded before its reason).
+    std::string_view firstLine;
+    std::vector<std::pair<size_t, size_t>> firstWording;
     // Each line is looked at once: the next search starts where the line ends.
     for (size_t hit = FindText(text, anchor); hit != NotFound;) {
         const size_t before = hit == 0 ? std::string_view::npos : text.find_last_of(lineBreaks, hit - 1);
@@ -174,46 +266,35 @@ std::string AddressOnPhraseLine(std::string_view text, std::string_view phrase)
         const size_t lineEnd = after == std::string_view::npos ? text.size() : after;
         const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
 
-        // Where each part stands on the line, so that an address inside the
-        // wording (an abuse contact the refusal names) is not taken.
+        // Where the parts stand on the line, so that an address inside the wording
+        // (an abuse contact the refusal names) is not taken.
         std::vector<std::pair<size_t, size_t>> wording;
-        for (std::string_view part : parts) {
-            const size_t at = FindText(line, part);
-            if (at == NotFound)
-                break;
-            wording.emplace_back(at, at + part.size());
-        }
-        if (wording.size() == parts.size()) {
-            // A line that names two different addresses ("from <sender> ..., to
-            // <recipient>") does not say which one failed.
-            std::string_view found;
-            for (size_t from = 0;;) {
-                const Pattern::Match match = EmailPattern().Find(line, from);
-                if (!match.Found())
-                    return std::string(found);
-                from = match.position + match.length;
-                const std::string_view address = line.substr(match.position, match.length);
-                bool inWording = false;
-                for (const auto &[begin, end] : wording)
-                    inWording = inWording || (match.position < end && begin < from);
-                if (inWording || IsSystemMailbox(address) || address == found)
-                    continue;
-                if (!found.empty())
-                    return {};
-                found = address;
-            }
+        for (std::string_view part : parts)
+            if (const size_t at = FindText(line, part); at != NotFound)
+                wording.emplace_back(at, at + part.size());
+        if (wording.size() == parts.size())
+            return SoleAddressOnLine(line, wording);
+        if (firstLine.data() == nullptr) {
+            firstLine = line;
+            firstWording = std::move(wording);
         }
         hit = lineEnd >= text.size() ? NotFound : FindText(text, anchor, lineEnd);
     }
-    return {};
+    // No line holds the whole phrase.
+    return firstLine.data() == nullptr ? std::string() : SoleAddressOnLine(firstLine, firstWording);
 }
 
 std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position, std::string_view phrase)
 {
     std::string address = AddressOnPhraseLine(text, phrase);
-    if (IsBlank(address))
-        address = GETADDRESSFROMTOLINE(text, position);
     if (IsBlank(address)) {
+        address = GETADDRESSFROMTOLINE(text, position);
+        // A recipient line without a well-formed address ("undisclosed-recipients:;")
+        // names nobody: the body is searched instead.
+        if (!IsUsableAddress(address))
+            address.clear();
+    }
+    if (address.empty()) {
         // Only the first candidate is ever used.
         const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1);
         address = candidates.empty() ? std::string() : candidates.front();

@@ -1,12 +1,15 @@
 // Finding the address a bounce is about: an address on the line that holds the
-// deciding phrase, else the recipient line that follows the phrase, else the first
-// usable address in the body once message ids, envelope and reply addresses are
-// blanked out; for replies and requests, the sender on the From: line. Every
-// search is linear in the text.
+// deciding phrase (or, when its parts lie on several lines, on the line of its first
+// part), else the recipient line that follows the phrase, else the first usable
+// address in the body once message ids, envelope and reply addresses are blanked
+// out; for replies and requests, the sender on the From: line. Every search is
+// linear in the text. Dots right after an address end a sentence or an ellipsis and
+// are not part of it; the two fall-backs give a well-formed address or nothing.
 //
 // The phrase's own line comes first because reports about several recipients put
 // each address beside its reason ("a@x: 550 5.2.2 mailbox full"); without it, the
-// first address of the report would be charged with another recipient's failure.
+// first address of the report would be charged with another recipient's failure,
+// and the recipient line of the returned message may name a list, not the member.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +33,15 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position);
 // most `limit` of them.
 std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit = SIZE_MAX);
 
+// A whole address with a local part and a domain of two or more labels of letters,
+// digits and inner hyphens whose last label is not a number; no length limit.
+bool IsUsableAddress(std::string_view address);
+
 // The first line of the text that holds every part of `phrase` (an entry of a
 // phrase table), and the one address on it that is not a system mailbox and does
-// not lie in the phrase's own wording; "" when no line holds the whole phrase, or
-// that line holds no such address or two different ones. Line ends are CR or LF.
+// not lie in the phrase's own wording; when no line holds the whole phrase, the
+// same on the line of the first part's first occurrence. "" when that line holds
+// no such address or two different ones. Line ends are CR or LF.
 std::string AddressOnPhraseLine(std::string_view text, std::string_view phrase);
 
 // `phrase` is the deciding entry; without one, only the recipient line and the

@@ -1,7 +1,7 @@
 // The address search: blanking resumes near the replaced position yet gives what
 // restarting from the text's start gives; the address on the phrase's line; the
-// recipient-line rule; the body candidates; and linear cost on texts made to be
-// slow.
+// recipient-line rule; the body candidates; what counts as a usable address; and
+// linear cost on texts made to be slow.
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +80,8 @@ TEST(AddressFromToLine, Rules)
         {"three lines: the second", "h\r\nto: a@x\r\nto: b@x\r\nto: c@x\r\n", 5, "b@x"},
         {"three lines: absolute positions", "h\r\nto: a@x\r\n" + std::string(30, '.') + "\r\nto: b@x\r\nto: c@x\r\n",
          40, "b@x"},
+        {"dots after the address end the sentence", "h\r\nto: b@x.y...\r\n", 1, "b@x.y"},
+        {"a domain of dots alone is no address", "h\r\nto: b@... <c@x.y>\r\n", 1, "c@x.y"},
     };
     for (const ToLineCase &c : cases)
         EXPECT_EQ(GETADDRESSFROMTOLINE(c.text, c.position), c.address) << c.name;
@@ -98,8 +100,18 @@ TEST(AddressOnPhraseLine, Rules)
         {"each recipient beside its reason", "h\r\n\r\na@x: mailbox full\r\nb@x: user unknown\r\n", "user unknown",
          "b@x"},
         {"every part on one line", "h\r\n\r\n550 a@x\r\nb@x: 550 user unknown\r\n", "550|user unknown", "b@x"},
-        {"parts on two lines tie the phrase to none", "h\r\n\r\na@x 550\r\nuser unknown\r\n", "550|user unknown",
-         ""},
+        {"parts on two lines: the first part's line", "h\r\n\r\na@x 550\r\nb@x user unknown\r\n",
+         "550|user unknown", "a@x"},
+        {"parts on two lines: the first part's first line", "h\r\n\r\na@x 550\r\nb@x 550\r\nuser unknown\r\n",
+         "550|user unknown", "a@x"},
+        {"parts on two lines: two addresses on the first part's line",
+         "h\r\n\r\na@x 550 c@x\r\nb@x user unknown\r\n", "550|user unknown", ""},
+        {"parts on two lines: the wording there is not the recipient",
+         "h\r\n\r\n550 5.1.1 b@x... rejected:\r\naccount closed\r\n", "550 |rejected:|account closed", "b@x"},
+        {"a later line that holds the whole phrase decides", "h\r\n\r\na@x 550\r\nb@x 550 user unknown\r\n",
+         "550|user unknown", "b@x"},
+        {"dots after the address are not the wording's", "h\r\n\r\n550 b@x.y... no such user\r\n",
+         "... no such user", "b@x.y"},
         {"the first line that holds it decides, address or not",
          "h\r\n\r\nuser unknown\r\nb@x: user unknown\r\n", "user unknown", ""},
         {"system mailboxes are passed over", "h\r\n\r\npostmaster@x: b@x user unknown\r\n", "user unknown", "b@x"},
@@ -122,11 +134,42 @@ TEST(AddressOnPhraseLine, Rules)
 
 TEST(BouncedAddress, ThePhraseLineComesBeforeTheRecipientLine)
 {
-    const std::string text = "h\r\n\r\nann@x: mailbox full\r\nbob@x: user unknown\r\nto: ann@x\r\n";
-    EXPECT_EQ(GETBOUNCEDADDRESS(text, 30, "user unknown"), "bob@x");
+    const std::string text = "h\r\n\r\nann@x.y: mailbox full\r\nbob@x.y: user unknown\r\nto: cid@x.y\r\n";
+    EXPECT_EQ(GETBOUNCEDADDRESS(text, 30, "user unknown"), "bob@x.y");
     // Without an address on its line, the recipient line and the body stand.
-    EXPECT_EQ(GETBOUNCEDADDRESS(text, 30, "bob@x: user unknown"), "ann@x");
-    EXPECT_EQ(GETBOUNCEDADDRESS(text, 1, "mailbox full|user unknown"), "ann@x");
+    EXPECT_EQ(GETBOUNCEDADDRESS(text, 30, "bob@x.y: user unknown"), "cid@x.y");
+    // Parts on two lines: the line of the first part, before the recipient line.
+    EXPECT_EQ(GETBOUNCEDADDRESS(text, 1, "mailbox full|user unknown"), "ann@x.y");
+}
+
+TEST(BouncedAddress, FallBacksGiveAWellFormedAddressOrNothing)
+{
+    const struct {
+        const char *name;
+        std::string text;
+        std::string address;
+    } cases[] = {
+        {"a recipient line that names nobody", "h\r\n\r\nann@x.y\r\nrefused\r\nto: undisclosed-recipients:;\r\n",
+         "ann@x.y"},
+        {"a recipient line without a domain", "h\r\n\r\nann@x.y\r\nrefused\r\nto: <bob>\r\n", "ann@x.y"},
+        {"7-bit Japanese text before the address", "h\r\n\r\n\x1b$B08@h$N%a!<%k\x1b(B +f0e*$k@8\r\nann@x.y\r\nrefused\r\n",
+         "ann@x.y"},
+        {"nothing but such text", "h\r\n\r\n\x1b$B08@h$N%a!<%k\x1b(B +f0e*$k@8\r\nrefused\r\n", ""},
+        {"dots after a body address", "h\r\n\r\nrefused\r\nwrite to ann@x.y.\r\n", "ann@x.y"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GETBOUNCEDADDRESS(c.text, 1, "refused"), c.address) << c.name;
+}
+
+TEST(BouncedAddress, UsableAddresses)
+{
+    for (const char *address : {"b@x.y", "first.last@mail.example.org", "a+tag@mx-1.example", "o'neil@x.co",
+                                "k@xn--bcher-kva.example", "a@1.example"})
+        EXPECT_TRUE(IsUsableAddress(address)) << address;
+    for (const char *address : {"", "b", "@x.y", "b@", "b@x", "+f0e*$k@8", "$b08@h", "b@1.2.3.4", "b@x.y.", "b@.x.y",
+                                "b@x..y", "b@-x.y", "b@x-.y", "b@x_y.z", "b@x+y.z", ".b@x.y", "b.@x.y", "a..b@x.y",
+                                "a@b@x.y", "undisclosed-recipients:;"})
+        EXPECT_FALSE(IsUsableAddress(address)) << address;
 }
 
 TEST(AddressOnPhraseLine, LinesThatHoldOnlyTheFirstPartCostOnePass)
@@ -135,14 +178,16 @@ TEST(AddressOnPhraseLine, LinesThatHoldOnlyTheFirstPartCostOnePass)
     while (text.size() < 4u * 1000u * 1000u)
         text += "550 a@b.c\r\n";
     text += std::string(4u * 1024u * 1024u, '5') + "0 user unknown\r\n";
-    EXPECT_EQ(AddressOnPhraseLine(text, "550|user unknown|z"), "");
+    // No line holds the whole phrase: the first line that holds its first part.
+    EXPECT_EQ(AddressOnPhraseLine(text, "550|user unknown|z"), "a@b.c");
     EXPECT_EQ(AddressOnPhraseLine(text, "550|user unknown"), "");
 }
 
 TEST(BodyAddresses, OrderWithoutDuplicatesOrSystemMailboxes)
 {
     const std::string text = "h@x.y\r\n\r\nMessage-ID: <m@x.y>\r\nreply-to: r@x.y\r\npostmaster@x.y b@x.y "
-                             "localhost@x.y c@x.y b@x.y first_last@x.y Return-Path: <rp@x.y> id <i@x.y> for f@x.y\r\n";
+                             "localhost@x.y c@x.y b@x.y... first_last@x.y Return-Path: <rp@x.y> id <i@x.y> for f@x.y "
+                             "j@8 d@x\r\n";
     EXPECT_EQ(COLLECTBODYADDRESSES(text), (std::vector<std::string>{"b@x.y", "c@x.y"}));
     EXPECT_EQ(COLLECTBODYADDRESSES(text, 1), (std::vector<std::string>{"b@x.y"}));
     EXPECT_EQ(GETBOUNCEDADDRESS(text, 1), "b@x.y");

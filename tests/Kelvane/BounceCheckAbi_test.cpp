@@ -157,10 +157,14 @@ std::vector<Fixture> Fixtures()
          "From: MAILER-DAEMON@mx.example.net\r\nTo: bob@example.org\r\nSubject: x\r\n\r\nmailbox is full\r\n"
          "other@example.net\r\n",
          "", 22, "other@example.net"},
+        // A recipient line without a well-formed address names nobody.
         {"recipient line in angle brackets without address",
-         Bounce + "mailbox is full\r\nTo: Bob <bob at example>\r\n", "", 22, "bob at example"},
-        {"'>' before '<' is not a bracket pair", Bounce + "mailbox is full\r\nTo: bob> <x\r\n", "", 22, "bob> <x"},
-        {"lone '>' is not a bracket pair", Bounce + "mailbox is full\r\nTo: bob >\r\n", "", 22, "bob >"},
+         Bounce + "mailbox is full\r\nTo: Bob <bob at example>\r\n", "", 30, ""},
+        {"'>' before '<' is not a bracket pair", Bounce + "mailbox is full\r\nTo: bob> <x\r\n", "", 30, ""},
+        {"lone '>' is not a bracket pair", Bounce + "mailbox is full\r\nTo: bob >\r\n", "", 30, ""},
+        {"recipient line without address leaves the body",
+         Bounce + "other@example.net\r\nmailbox is full\r\nTo: Bob <bob at example>\r\n", "", 22,
+         "other@example.net"},
         {"more than two recipient lines: the second, by absolute position",
          "From: MAILER-DAEMON@mx.example.net\r\nX-Padding: " + std::string(200, 'p') +
              "\r\nTo: first@example.com\r\nSubject: x\r\n\r\nother@example.net\r\nmailbox is full\r\n"

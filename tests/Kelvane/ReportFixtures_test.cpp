@@ -88,5 +88,32 @@ TEST(TodaysReports, EachRecipientIsChargedWithItsOwnFailure)
         ExpectBoth(e);
 }
 
+// The returned message of a list mailing names the list on its To: line; the failed
+// member is only named where the report gives the reason.
+TEST(TodaysReports, AReasonOverTwoLinesChargesTheAddressWhereItBegins)
+{
+    const Expected cases[] = {
+        {"RFC 3464 report, reason folded after the status", Fixture("postfix_quota_folded.eml"), MailboxFull,
+         "bob@example.org"},
+        {"DSN, the 550 line apart from the rest of the reason", Fixture("sendmail_reason_folded.eml"), UserUnknown,
+         "carol@example.net"},
+    };
+    for (const Expected &e : cases)
+        ExpectBoth(e);
+}
+
+TEST(TodaysReports, AnEllipsisAfterTheAddressIsNotPartOfIt)
+{
+    const Expected cases[] = {
+        {"\"addr... No such user\" below Japanese text", Fixture("iso2022jp_no_such_user.eml"), UserUnknown,
+         "bob@example.jp"},
+        {"7-bit Japanese text is never taken for an address",
+         "From: MAILER-DAEMON@mx.example.jp\r\nSubject: x\r\n\r\n\x1b$B08@h$N%a!<%k\x1b(B\r\nmailbox is full\r\n",
+         NoAddressFound, ""},
+    };
+    for (const Expected &e : cases)
+        ExpectBoth(e);
+}
+
 }  // namespace
 }  // namespace kelvane

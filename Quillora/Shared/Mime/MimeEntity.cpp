@@ -133,7 +133,24 @@ void CMimeEntity::WriteText(TextSink &sink) const
     for (const auto &field : m_header.GetFields())
         field.AppendLineTo(out);
     out.push_back('\n');
-    sink.Append(m_body.View());
+    WriteEntityBody(sink);
+}
+
+void CMimeEntity::WriteEntityBody(TextSink &sink) const
+{
+    const std::string_view body = m_body.View();
+    if (m_readBodyLength > body.size()) {
+        sink.Append(body);
+        return;
+    }
+    sink.Append(body.substr(0, m_readBodyLength));
+    sink.Buffer().append(m_readTail);
+}
+
+void CMimeEntity::ForgetReadForm()
+{
+    m_readBodyLength = std::string::npos;
+    m_readTail.clear();
 }
 
 bool CMimeEntity::Parse(std::string_view text)
@@ -146,14 +163,19 @@ bool CMimeEntity::Parse(std::string_view text)
 
 void CMimeEntity::ParseEntityBody(std::string_view text, const HeaderBlockBounds &bounds)
 {
+    ForgetReadForm();
     if (!bounds.hasBody || bounds.bodyStart >= text.size())
         return;
-    std::string_view body = text.substr(bounds.bodyStart);
+    const std::string_view whole = text.substr(bounds.bodyStart);
+    std::string_view body = whole;
     while (!body.empty() && IsBodyTrailingSpace(body.back()))
         body.remove_suffix(1);
+    const std::string_view tail = whole.substr(body.size());
     // A final quoted-printable soft break must stay whole: "=" keeps one line feed.
     const bool softBreakAtEnd = !body.empty() && body.back() == '=';
-    if (body.find('\r') == std::string_view::npos) {
+    if (body.find('\r') == std::string_view::npos && tail.find('\r') == std::string_view::npos) {
+        m_readBodyLength = body.size();
+        m_readTail.assign(tail);
         // A body inside a loaded message's text refers to it. After a final "=" the
         // line feed that the trimming took (or that ended the part's text before its
         // delimiter) must follow in the loaded text, to be kept with it.
@@ -178,6 +200,8 @@ void CMimeEntity::ParseEntityBody(std::string_view text, const HeaderBlockBounds
         m_body.Assign(std::move(copy));
     } else {
         std::string copy = Platform::FromCrLf(body);
+        m_readBodyLength = copy.size();
+        m_readTail = Platform::FromCrLf(tail);
         if (softBreakAtEnd)
             copy.push_back('\n');
         m_body.Assign(std::move(copy));
@@ -196,6 +220,7 @@ void CMimeEntity::SetBody(std::string_view text)
 
 void CMimeEntity::SetEntityBody(std::string_view text)
 {
+    ForgetReadForm();
     if (text.find('\r') == std::string_view::npos)
         m_body.Assign(text);
     else
@@ -204,11 +229,18 @@ void CMimeEntity::SetEntityBody(std::string_view text)
 
 void CMimeEntity::AppendBody(std::string_view text)
 {
+    AppendEntityBody(text);
+}
+
+void CMimeEntity::AppendEntityBody(std::string_view text)
+{
+    ForgetReadForm();
     m_body.Append(text);
 }
 
 void CMimeEntity::PrependBody(std::string_view text)
 {
+    ForgetReadForm();
     m_body.Prepend(text);
 }
 

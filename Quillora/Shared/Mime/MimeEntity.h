@@ -5,6 +5,10 @@
 // picture without an attachment disposition, say) is a plain CMimeEntity and keeps its
 // body undecoded.
 // Parts are always held through CSharedPointer<CMimeEntity>.
+//
+// A part read from a message and not changed writes back the bytes it was read from: the
+// white space that reading takes off the end of the body is kept aside and written after
+// it again, until the body changes.
 #pragma once
 
 #include "Quillora/Shared/Mime/BodyText.h"
@@ -82,14 +86,23 @@ protected:
     // The stored body, past any override of the body operations.
     std::string_view EntityBody() const { return m_body.View(); }
     void SetEntityBody(std::string_view text);
-    void AppendEntityBody(std::string_view text) { m_body.Append(text); }
+    void AppendEntityBody(std::string_view text);
     // Reads the body of a text whose header block has been read.
     void ParseEntityBody(std::string_view text, const HeaderBlockBounds &bounds);
+    // The body as it goes out: as read, white space at its end included, while unchanged.
+    void WriteEntityBody(TextSink &sink) const;
 
     CMimeHeader m_header;
 
 private:
+    // A change of the body drops the form it was read in.
+    void ForgetReadForm();
+
     BodyText m_body;
+    // While the body is as read: how much of it came from the text, and the white space
+    // that followed it there (single line feeds).
+    size_t m_readBodyLength = std::string::npos;
+    std::string m_readTail;
 };
 
 // Media type and subtype of a header list, as CMimeEntity gives them.

@@ -2,6 +2,7 @@
 #include "Quillora/Shared/Mime/MimeMultipart.h"
 
 #include "Platform/AsciiCase.h"
+#include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/MimeMultipartAlternative.h"
 #include "Quillora/Shared/Mime/MimeMultipartRelated.h"
 #include "Quillora/Shared/Mime/MimeParser.h"
@@ -166,26 +167,39 @@ void CMimeMultipart::SetBoundary(std::string_view boundary)
     SetHeader("Content-Type", value);
 }
 
+void CMimeMultipart::ForgetReadForm()
+{
+    if (m_closed)
+        return;
+    // A container read without its closing delimiter gets one once it changes.
+    m_closed = true;
+    m_epilogue = "\n";
+}
+
 bool CMimeMultipart::AppendPart(const CMimeEntityPtr &part)
 {
     m_children.push_back(part);
     m_unsplit = false;
+    ForgetReadForm();
     return true;
 }
 
 void CMimeMultipart::InsertPart(size_t index, const CMimeEntityPtr &part)
 {
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_children.size())), part);
+    ForgetReadForm();
 }
 
 void CMimeMultipart::RemovePart(size_t index)
 {
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    ForgetReadForm();
 }
 
 void CMimeMultipart::RemoveAllParts()
 {
     m_children.clear();
+    ForgetReadForm();
 }
 
 void CMimeMultipart::MovePartToFront(size_t index)
@@ -278,20 +292,27 @@ void CMimeMultipart::WriteText(TextSink &sink) const
     for (const auto &field : m_header.GetFields())
         field.AppendLineTo(out);
     out.push_back('\n');
-    sink.Append(EntityBody());
+    WriteEntityBody(sink);
     if (m_unsplit && m_children.empty())
         return; // the body was kept whole: it already is the text
     const std::string boundary = GetBoundary();
+    // A preamble ends where the first delimiter's line break begins.
+    bool lineBreak = m_breakBeforeFirst || !EntityBody().empty();
     for (const auto &child : m_children) {
-        out.append("\n--");
+        if (lineBreak)
+            out.push_back('\n');
+        lineBreak = true;
+        out.append("--");
         out.append(boundary);
         out.push_back('\n');
         child->WriteText(sink);
-        out.push_back('\n');
     }
-    out.append("\n--");
-    out.append(boundary);
-    out.append("--\n");
+    if (m_closed) {
+        out.append("\n--");
+        out.append(boundary);
+        out.append("--");
+    }
+    out.append(m_epilogue);
 }
 
 void CMimeMultipart::KeepUnsplitBody(std::string_view text, const HeaderBlockBounds &bounds)
@@ -301,8 +322,9 @@ void CMimeMultipart::KeepUnsplitBody(std::string_view text, const HeaderBlockBou
 }
 
 bool CMimeMultipart::SplitChildRanges(std::string_view text, std::string_view delimiter, size_t first,
-                                      std::vector<Range> &ranges) const
+                                      std::vector<Range> &ranges, size_t &closeAt) const
 {
+    closeAt = std::string_view::npos;
     std::string closing(delimiter);
     closing.append("--");
     size_t start = StartAfterDelimiter(text, first, delimiter.size());
@@ -314,8 +336,10 @@ bool CMimeMultipart::SplitChildRanges(std::string_view text, std::string_view de
             // nothing is dropped.
             const size_t close = text.rfind(closing);
             size_t end = EndOfUnclosedText(text);
-            if (close != std::string_view::npos && close >= start)
+            if (close != std::string_view::npos && close >= start) {
                 end = EndBeforeLineBreak(text, close);
+                closeAt = close;
+            }
             ranges.push_back({start, end});
             return true;
         }
@@ -325,8 +349,10 @@ bool CMimeMultipart::SplitChildRanges(std::string_view text, std::string_view de
             return true;
         }
         ranges.push_back({start, EndBeforeLineBreak(text, next)});
-        if (text.compare(next, closing.size(), closing) == 0)
+        if (text.compare(next, closing.size(), closing) == 0) {
+            closeAt = next;
             return true;
+        }
         start = StartAfterDelimiter(text, next, delimiter.size());
     }
     return false; // the text ended right after a delimiter that was not the closing one
@@ -338,6 +364,9 @@ bool CMimeMultipart::Parse(std::string_view text)
     ParseHeader(text.substr(0, bounds.headerEnd));
     RemoveAllParts();
     m_unsplit = true;
+    m_breakBeforeFirst = false;
+    m_closed = true;
+    m_epilogue = "\n";
     if (!bounds.hasBody)
         return false;
     const std::string boundary = GetBoundary();
@@ -348,11 +377,17 @@ bool CMimeMultipart::Parse(std::string_view text)
     const std::string delimiter = "--" + boundary;
     const size_t first = FindDelimiter(text, delimiter, bounds.bodyStart);
     std::vector<Range> ranges;
-    if (first == std::string_view::npos || !SplitChildRanges(text, delimiter, first, ranges)) {
+    size_t closeAt = std::string_view::npos;
+    if (first == std::string_view::npos || !SplitChildRanges(text, delimiter, first, ranges, closeAt)) {
         KeepUnsplitBody(text, bounds);
         return false;
     }
     const size_t preambleEnd = EndBeforeLineBreak(text, first);
+    // What follows the closing delimiter, or, without one, what follows the last child
+    // (the line break taken off its end).
+    const std::string_view epilogue = closeAt != std::string_view::npos
+                                          ? text.substr(closeAt + delimiter.size() + 2)
+                                          : text.substr(ranges.back().end);
     SetEntityBody(preambleEnd > bounds.bodyStart ? text.substr(bounds.bodyStart, preambleEnd - bounds.bodyStart)
                                                  : std::string_view());
     m_unsplit = false;
@@ -378,6 +413,9 @@ bool CMimeMultipart::Parse(std::string_view text)
                 AppendPart(part);
         }
     }
+    m_breakBeforeFirst = first > std::max(preambleEnd, bounds.bodyStart);
+    m_closed = closeAt != std::string_view::npos;
+    m_epilogue = epilogue.find('\r') == std::string_view::npos ? std::string(epilogue) : Platform::FromCrLf(epilogue);
     Normalize();
     return true;
 }

@@ -11,6 +11,12 @@
 // A body that cannot be split is kept whole and written back unchanged.
 // A delimiter is found anywhere in a line, but only where no longer boundary goes on
 // from it ("--b" in "--b2" is not a delimiter of "b").
+//
+// The line break in front of a delimiter is the delimiter's own, not the end of the
+// part before it: the writer puts exactly one there, and the reader takes exactly one
+// away. A container read from a message writes back what it was read from: whether a
+// line break stood before its first delimiter, its text after the closing delimiter
+// (or the lack of one), and each child as it was read.
 #pragma once
 
 #include "Quillora/Shared/Mime/MimeEntity.h"
@@ -81,13 +87,21 @@ private:
         size_t begin;
         size_t end;
     };
+    // `closeAt` receives where the closing delimiter starts (npos: the text has none).
     bool SplitChildRanges(std::string_view text, std::string_view delimiter, size_t preambleEnd,
-                          std::vector<Range> &ranges) const;
+                          std::vector<Range> &ranges, size_t &closeAt) const;
+    // A change of the children gives the container the form the writer makes.
+    void ForgetReadForm();
     void KeepUnsplitBody(std::string_view text, const HeaderBlockBounds &bounds);
 
     Children m_children;
     // Set when a parsed body could not be split: it is then written back as it came.
     bool m_unsplit = false;
+    // A new container starts with its first delimiter and ends with a closing one and a
+    // line break; one read from a message keeps what it had there.
+    bool m_breakBeforeFirst = false;
+    bool m_closed = true;
+    std::string m_epilogue = "\n";
 };
 
 // The nesting level of the multipart being parsed on this thread; the parser reads it.

@@ -49,8 +49,9 @@ std::string FromHex(const std::string &hex)
     return out;
 }
 
-// Texts are compared without CR and without trailing white space: the readers keep the
-// file's CR LF and the final line break, the library hands out single line feeds.
+// Texts are compared without CR: the readers keep the file's CR LF, the library hands
+// out single line feeds. A line break the readers see at a text's end is one the
+// library wrote into the text, not the one that belongs to the next delimiter.
 std::string Comparable(const std::string &type, std::string bytes)
 {
     if (type.rfind("text/", 0) != 0)
@@ -59,8 +60,6 @@ std::string Comparable(const std::string &type, std::string bytes)
     for (char c : bytes)
         if (c != '\r')
             out.push_back(c);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
     return out;
 }
 

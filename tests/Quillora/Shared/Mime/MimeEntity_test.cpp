@@ -62,14 +62,16 @@ TEST(CMimeEntity, ParseSplitsHeaderAndBodyAndTrimsTheBodyEnd)
         std::string text;
         std::string header;
         std::string body;
+        std::string written; // an unchanged part writes back what it was read from
     };
     const std::vector<Case> cases = {
-        {"all header", "A: 1\nB: 2", "A: 1\nB: 2\n", ""},
-        {"LF", "A: 1\n\nline 1\nline 2\n\n  \n", "A: 1\n", "line 1\nline 2"},
-        {"CR LF", "A: 1\r\n\r\nline 1\r\nline 2\r\n", "A: 1\n", "line 1\nline 2"},
-        {"soft break at the end", "A: 1\n\nqp text=  \n\n", "A: 1\n", "qp text=\n"},
-        {"no fields", "\nbody only\n", "", "body only"},
-        {"empty", "", "", ""},
+        {"all header", "A: 1\nB: 2", "A: 1\nB: 2\n", "", "A: 1\nB: 2\n\n"},
+        {"LF", "A: 1\n\nline 1\nline 2\n\n  \n", "A: 1\n", "line 1\nline 2", "A: 1\n\nline 1\nline 2\n\n  \n"},
+        {"CR LF", "A: 1\r\n\r\nline 1\r\nline 2\r\n", "A: 1\n", "line 1\nline 2", "A: 1\n\nline 1\nline 2\n"},
+        {"soft break at the end", "A: 1\n\nqp text=  \n\n", "A: 1\n", "qp text=\n", "A: 1\n\nqp text=  \n\n"},
+        {"soft break at the text's end", "A: 1\n\nqp text=", "A: 1\n", "qp text=\n", "A: 1\n\nqp text="},
+        {"no fields", "\nbody only\n", "", "body only", "\nbody only\n"},
+        {"empty", "", "", "", "\n"},
     };
     for (const auto &c : cases) {
         CMimeEntity part;
@@ -79,6 +81,9 @@ TEST(CMimeEntity, ParseSplitsHeaderAndBodyAndTrimsTheBodyEnd)
         part.GetHeaderList().ToString(header);
         EXPECT_EQ(header, c.header) << c.name;
         EXPECT_EQ(part.GetBody(), c.body) << c.name;
+        EXPECT_EQ(part.ToString(), c.written) << c.name;
+        // A changed body is written as it now is.
+        part.SetBody(part.GetBody());
         EXPECT_EQ(part.ToString(), c.header + "\n" + c.body) << c.name;
     }
 }

@@ -1,6 +1,7 @@
 // Multipart containers and the part parser, shown as tree dumps: boundaries, the text
 // form, splitting a body into children (also damaged bodies), flattening, and the rules
 // of the alternative, mixed and related kinds.
+#include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/Mime/MimeMultipartAlternative.h"
 #include "Quillora/Shared/Mime/MimeMultipartMixed.h"
 #include "Quillora/Shared/Mime/MimeMultipartRelated.h"
@@ -119,26 +120,26 @@ TEST(CMimeMultipart, SplitsBodiesAndKeepsDamagedOnesWhole)
     };
     const std::string head = "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
     const std::vector<Case> cases = {
-        {"preamble, CR LF delimiters, epilogue dropped",
+        {"preamble, CR LF delimiters, epilogue",
          head + "preamble\r\n--b\r\n\r\none\r\n--b\r\nContent-Type: application/pdf\r\n\r\nPDF\r\n--b--\r\nepilogue",
          true, "mixed multipart/mixed [preamble]\n  text text/plain [one]\n  entity application/pdf [PDF]\n",
-         head + "preamble\n--b\n\none\n\n--b\nContent-Type: application/pdf\n\nPDF\n\n--b--\n"},
-        {"no closing delimiter: the final line feed goes", head + "--b\n\none\n--b\nContent-Type: x/y\n\ntwo\n",
-         true, "mixed multipart/mixed\n  text text/plain [one]\n  entity x/y [two]\n",
-         head + "\n--b\n\none\n\n--b\nContent-Type: x/y\n\ntwo\n\n--b--\n"},
+         head + "preamble\n--b\n\none\n--b\nContent-Type: application/pdf\n\nPDF\n--b--\nepilogue"},
+        {"no closing delimiter: none is added", head + "--b\n\none\n--b\nContent-Type: x/y\n\ntwo\n",
+         true, "mixed multipart/mixed\n  text text/plain [one]\n  entity x/y [two]\n", ""},
         {"no closing delimiter, no final line feed", head + "--b\nContent-Type: x/y\n\ntwo=", true,
          "mixed multipart/mixed\n  entity x/y [two=|]\n", ""},
         {"last delimiter open and last in the text", head + "pre\n--b\n\none\n--b\n", false,
-         "mixed multipart/mixed [pre|--b||one|--b]\n", head + "pre\n--b\n\none\n--b"},
+         "mixed multipart/mixed [pre|--b||one|--b]\n", ""},
         {"no boundary parameter", "Content-Type: multipart/mixed\n\n--b\n\none\n--b--\n", false,
-         "mixed multipart/mixed [--b||one|--b--]\n", "Content-Type: multipart/mixed\n\n--b\n\none\n--b--"},
-        {"no delimiter at all", head + "just text\n", false, "mixed multipart/mixed [just text]\n",
-         head + "just text"},
+         "mixed multipart/mixed [--b||one|--b--]\n", ""},
+        {"no delimiter at all", head + "just text\n", false, "mixed multipart/mixed [just text]\n", ""},
         {"a longer boundary that begins with this one belongs to the nested part",
          head + "--b\nContent-Type: multipart/alternative; boundary=b2\n\n--b2\n\nplain\n--b2\n"
                 "Content-Type: text/html\n\n<p>h</p>\n--b2--\n--b \nContent-Type: application/x-two\n\ntwo\n--b--\n",
          true, "mixed multipart/mixed\n  alternative multipart/alternative\n    text text/plain [plain]\n"
-               "    text text/html [<p>h</p>]\n  entity application/x-two [two]\n", ""},
+               "    text text/html [<p>h</p>]\n  entity application/x-two [two]\n",
+         head + "--b\nContent-Type: multipart/alternative; boundary=b2\n\n--b2\n\nplain\n--b2\n"
+                "Content-Type: text/html\n\n<p>h</p>\n--b2--\n--b\nContent-Type: application/x-two\n\ntwo\n--b--\n"},
         {"header only", "Content-Type: multipart/mixed; boundary=b", false, "mixed multipart/mixed\n",
          "Content-Type: multipart/mixed; boundary=b\n\n"},
     };
@@ -147,13 +148,102 @@ TEST(CMimeMultipart, SplitsBodiesAndKeepsDamagedOnesWhole)
         EXPECT_EQ(part.Parse(c.text), c.parsed) << c.name;
         EXPECT_EQ(DumpTree(ParseMimePart(c.text)), c.tree) << c.name;
         const std::string written = part.ToString();
-        if (!c.written.empty()) {
-            EXPECT_EQ(written, c.written) << c.name;
-        }
+        EXPECT_EQ(written, c.written.empty() ? c.text : c.written) << c.name;
         CMimeMultipartMixed again;
         again.Parse(written);
         EXPECT_EQ(again.ToString(), written) << c.name;
     }
+}
+
+// The line break in front of a delimiter is the delimiter's: a part read from a message
+// and saved unchanged comes out as it went in, in its text form and in its file form.
+TEST(CMimeMultipart, ReadAndSavedUnchangedIsTheTextThatWasRead)
+{
+    const std::string head = "From: a@example.com\nContent-Type: multipart/mixed; boundary=\"XX\"\n\n";
+    const std::string tail = "--XX\nContent-Type: application/x-y\n\nQUJD\n--XX--\n";
+    const struct
+    {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"one line break before each delimiter", head + "--XX\n\nhello\n" + tail},
+        {"a preamble", head + "This is a multi-part message.\n--XX\n\nhello\n" + tail},
+        {"an empty line before the first delimiter", head + "\n--XX\n\nhello\n" + tail},
+        {"empty lines and blanks at a part's end", head + "--XX\n\nhello \n\n\n" + tail},
+        {"a part that ends in a soft line break", head + "--XX\nContent-Transfer-Encoding: quoted-printable\n\nhel=\n" + tail},
+        {"an empty part", head + "--XX\nContent-Type: text/plain\n\n\n" + tail},
+        {"an epilogue", head + "--XX\n\nhello\n" + tail + "epilogue\n"},
+        {"no line break after the closing delimiter", head + "--XX\n\nhello\n" + tail.substr(0, tail.size() - 1)},
+        {"no closing delimiter", head + "--XX\n\nhello\n--XX\nContent-Type: application/x-y\n\nQUJD\n"},
+        {"nested containers",
+         head + "--XX\nContent-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n"
+                "<img src=cid:p>\n--r\nContent-Type: image/png\nContent-ID: <p>\n\nUE5H\n--r--\n" + tail},
+        {"an empty line after a nested closing delimiter",
+         head + "--XX\nContent-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n"
+                "<img src=cid:p>\n--r\nContent-Type: image/png\nContent-ID: <p>\n\nUE5H\n--r--\n\n" + tail},
+        {"a single part with empty lines at its end", "Subject: x\n\nhello\n\n\n"},
+    };
+    TempFolder folder;
+    for (const auto &c : cases) {
+        CMimeMessage message;
+        message.Parse(c.text);
+        EXPECT_EQ(message.ToString(), c.text) << c.name;
+        std::string file;
+        for (char ch : c.text)
+            file.append(ch == '\n' ? "\r\n" : std::string(1, ch));
+        WriteBytes(folder.File("read.eml"), file);
+        CMimeMessage loaded;
+        ASSERT_TRUE(loaded.LoadFromFile(folder.File("read.eml"))) << c.name;
+        EXPECT_EQ(loaded.ToFileBytes(), file) << c.name;
+    }
+}
+
+// Files saved with an empty line before every delimiter read as they always did, and
+// are written back as they are.
+TEST(CMimeMultipart, FilesWithAnEmptyLineBeforeEachDelimiterReadAsBefore)
+{
+    const std::string written = "Content-Type: multipart/mixed; boundary=\"XX\"\n\n\n--XX\n\nhello\n\n"
+                                "--XX\nContent-Type: multipart/related; boundary=r\n\n\n--r\nContent-Type: text/html\n\n"
+                                "<img src=cid:p>\n\n--r\nContent-Type: image/png\nContent-ID: <p>\n\nUE5H\n\n--r--\n\n\n"
+                                "--XX--\n";
+    const CMimeEntityPtr root = ParseMimePart(written);
+    EXPECT_EQ(DumpTree(root), "mixed multipart/mixed\n  text text/plain [hello]\n  related multipart/related\n"
+                              "    text text/html [<img src=cid:p>]\n    attachment image/png\n");
+    EXPECT_EQ(root->ToString(), written);
+}
+
+// What the program builds has one line break before each delimiter, never an empty
+// line that a reader would take for the end of the part before it.
+TEST(CMimeMultipart, BuiltContainersPutOneLineBreakBeforeEachDelimiter)
+{
+    CMimeMultipartMixed mixed;
+    mixed.SetBoundary("XX");
+    mixed.AppendPart(Text("plain", "hello"));
+    CMimeEntityPtr data(new CMimeEntity);
+    data->ParseHeader("Content-Type: application/x-y\n");
+    data->SetBody("QUJD");
+    mixed.AppendPart(data);
+    EXPECT_EQ(mixed.ToString(), mixed.GetHeaderText() + "--XX\n" + Text("plain", "hello")->GetHeaderText() +
+                                    "hello\n--XX\nContent-Type: application/x-y\n\nQUJD\n--XX--\n");
+
+    // A read container that gains a part is written in that form too, closing
+    // delimiter included.
+    CMimeMultipartMixed read;
+    read.Parse("Content-Type: multipart/mixed; boundary=XX\n\n--XX\n\nhello\n--XX\nContent-Type: application/x-z\n\nWORLD");
+    read.AppendPart(data);
+    EXPECT_EQ(read.ToString(), "Content-Type: multipart/mixed; boundary=XX\n\n--XX\n\nhello\n--XX\n"
+                               "Content-Type: application/x-z\n\nWORLD\n--XX\nContent-Type: application/x-y\n\nQUJD\n"
+                               "--XX--\n");
+    // A changed body loses the white space it was read with.
+    CMimeMultipartMixed changed;
+    changed.Parse("Content-Type: multipart/mixed; boundary=XX\n\n--XX\n\nhello\n\n\n--XX\n"
+                  "Content-Type: application/x-y\n\nQUJD \n--XX--\n");
+    ASSERT_EQ(changed.GetPartCount(), 2u);
+    changed.GetPart(0)->SetBody("bye");
+    changed.GetPart(1)->AppendBody("RUY=");
+    EXPECT_EQ(changed.ToString(), "Content-Type: multipart/mixed; boundary=XX\n\n--XX\n"
+                                  "Content-Transfer-Encoding: 7bit\n\nbye\n--XX\n"
+                                  "Content-Type: application/x-y\n\nQUJDRUY=\n--XX--\n");
 }
 
 TEST(CMimeMultipart, ParsingFlattensAndKeepsWhatTheKindRefuses)

@@ -1,7 +1,7 @@
 // Fuzz target for received mail: any bytes must load as a message, survive a save and a
 // second load, and answer every question asked of a received message, without a crash
-// or undefined behaviour. A message whose parts refer to the text it keeps (as a loaded
-// file's do) must read exactly as one whose parts copy it.
+// or undefined behaviour. A message whose parts refer to the text it keeps (as a
+// loaded file's do) must read and write exactly as one whose parts copy it.
 #include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/EncodedWords.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
@@ -96,8 +96,9 @@ void Visit(const CMimeEntityPtr &part, size_t &sink)
             Visit(child, sink);
 }
 
-// The same tree: kinds, shapes, leaf headers and bodies. Containers that reading makes
-// anew get boundaries of their own, so a container's boundary may differ.
+// The same tree: kinds, shapes, leaf headers, bodies and text forms (a leaf writes back
+// the white space read at its end). Containers that reading makes anew get boundaries of
+// their own, so a container's boundary may differ.
 bool SameTree(const CMimeEntityPtr &a, const CMimeEntityPtr &b)
 {
     const CMimeEntity &first = *a.Get(), &second = *b.Get();
@@ -107,8 +108,9 @@ bool SameTree(const CMimeEntityPtr &a, const CMimeEntityPtr &b)
     const auto *right = dynamic_cast<const CMimeMultipart *>(b.Get());
     if (left == nullptr)
         return a->GetHeaderText() == b->GetHeaderText() && a->GetBody() == b->GetBody() &&
-               a->GetDecodedContent() == b->GetDecodedContent();
-    if (left->GetPartCount() != right->GetPartCount() || a->GetContentSubtype() != b->GetContentSubtype())
+               a->GetDecodedContent() == b->GetDecodedContent() && a->ToString() == b->ToString();
+    if (left->GetPartCount() != right->GetPartCount() || a->GetContentSubtype() != b->GetContentSubtype() ||
+        a->GetBody() != b->GetBody())
         return false;
     for (size_t i = 0; i < left->GetPartCount(); ++i)
         if (!SameTree(left->GetPart(i), right->GetPart(i)))
