@@ -14,7 +14,7 @@
 #include "Quillora/engine/rulespass/AccountGroups.h"
 #include "Quillora/engine/rulespass/ParseFieldValues.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/signing/LoopTests.h"
 #include "Quillora/messaging/DataFieldSetters.h"
 #include "Quillora/messaging/DataFields.h"

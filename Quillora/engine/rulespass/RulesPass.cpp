@@ -23,7 +23,7 @@
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/MailingLists.h"
 
