@@ -96,8 +96,11 @@ bool TcpConnection::Connect(const std::string& host, unsigned port, std::chrono:
 }
 
 bool TcpConnection::SendAll(std::string_view bytes, std::chrono::milliseconds timeout) {
+  return SendAll(bytes, std::chrono::steady_clock::now() + timeout);
+}
+
+bool TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
   if (m_fd < 0) return Fail(ConnectionError::Closed);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!bytes.empty()) {
     ReportProgress();
     if (m_cancelled.load()) return Fail(ConnectionError::Cancelled);
@@ -141,7 +144,10 @@ bool TcpConnection::Fill(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool TcpConnection::ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  return ReadLine(line, maxLength, std::chrono::steady_clock::now() + timeout);
+}
+
+bool TcpConnection::ReadLine(std::string& line, size_t maxLength, Deadline deadline) {
   size_t searched = m_bufferStart;
   for (;;) {
     const size_t end = m_buffer.find('\n', searched);
@@ -167,6 +173,13 @@ bool TcpConnection::HasUnreadInput() const {
   if (m_fd < 0) return false;
   pollfd entry{m_fd, POLLIN, 0};
   return ::poll(&entry, 1, 0) != 0;  // readable, hung up, failed, or poll itself failed
+}
+
+bool TcpConnection::HasUnreadBytes() const {
+  if (m_buffer.size() > m_bufferStart) return true;
+  if (m_fd < 0) return false;
+  char octet = 0;
+  return ::recv(m_fd, &octet, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 bool TcpConnection::ReadExactly(std::string& bytes, size_t count, std::chrono::milliseconds timeout) {

@@ -1,7 +1,8 @@
 // TcpConnection: one client TCP connection for the line-based mail protocols (SMTP, POP3)
 // and DNS over TCP, over POSIX sockets.
 //
-// Every wait (connect, send, receive) is bounded by a time-out and sliced into short
+// Every wait (connect, send, receive) is bounded by a time-out, or by a deadline that a
+// caller shares among several reads (one reply of many lines), and sliced into short
 // polls; between slices the progress callback runs, and a Cancel from it (or from any
 // thread) ends the wait at once with ConnectionError::Cancelled. Lines are read with a
 // length bound: a line longer than the bound is an error, never unbounded memory. Nothing
@@ -21,6 +22,7 @@ enum class ConnectionError { None, Resolve, Connect, TimedOut, Closed, LineTooLo
 
 class TcpConnection {
  public:
+  using Deadline = std::chrono::steady_clock::time_point;
   // Called between poll slices while a wait lasts.
   using ProgressCallback = std::function<void()>;
 
@@ -36,15 +38,20 @@ class TcpConnection {
   void Close();
 
   bool SendAll(std::string_view bytes, std::chrono::milliseconds timeout);
+  bool SendAll(std::string_view bytes, Deadline deadline);
   // One line without its CR LF (or bare LF). False on time-out, close, cancel or a line
   // longer than maxLength octets.
   bool ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout);
+  bool ReadLine(std::string& line, size_t maxLength, Deadline deadline);
   // Exactly count octets.
   bool ReadExactly(std::string& bytes, size_t count, std::chrono::milliseconds timeout);
   // True when something arrived that nobody has read yet (bytes, the peer's close, an
   // error), without waiting: on a connection where the peer speaks only when asked, the
   // sign that it has gone away or announced that it will.
   bool HasUnreadInput() const;
+  // True when octets arrived that nobody has read yet (the peer's close alone is not
+  // such an octet), without waiting.
+  bool HasUnreadBytes() const;
 
   void SetProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
   // Safe from any thread and from the progress callback.

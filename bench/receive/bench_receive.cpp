@@ -2,7 +2,7 @@
 // inbox folder, side by side with fetchmail fetching the same maildrop in keep mode into a
 // BSMTP file, interleaved, each run from scratch (an empty inbox and identifier store for
 // ours; fetchall for fetchmail). Both log in with APOP and retrieve every message once; ours
-// also asks each message's header lines (TOP n 0) and stores each one as a file of its own.
+// stores each one as a file of its own, held until its UID is recorded.
 // dovecot runs on a free loopback port from a private folder and is stopped by its process
 // id. The program reports; it never fails on a time.
 //

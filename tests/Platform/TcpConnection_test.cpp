@@ -1,7 +1,8 @@
 // The connection's bounds, with the far end a plain socket of this test (the protocols
 // are tested against real servers in the send daemon's tests): a line longer than its
 // bound and a line that never ends fail with LineTooLong after a bounded read, a silent
-// peer times out, and a cancel from the progress callback ends a wait at once.
+// peer times out, a deadline shared by several reads ends a trickle, and a cancel from the
+// progress callback ends a wait at once.
 #include "Platform/TcpConnection.h"
 
 #include <arpa/inet.h>
@@ -117,6 +118,30 @@ TEST(TcpConnectionTest, ASilentPeerTimesOutAndACancelFromTheCallbackEndsTheWait)
   EXPECT_FALSE(connection.ReadLine(line, 100, 60s));
   EXPECT_EQ(connection.GetLastError(), ConnectionError::Cancelled);
   EXPECT_EQ(calls, 3);
+  ::close(peer);
+}
+
+TEST(TcpConnectionTest, ADeadlineSharedBySeveralReadsEndsATrickleThatEachReadWouldSurvive) {
+  Listener listener;
+  TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", listener.Port(), 5s));
+  const int peer = listener.Accept();
+  // A line every 100 ms for five seconds; the reads share one deadline of half a second.
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int i = 0; i < 50 && !done.load(); ++i) {
+      if (::send(peer, "line\r\n", 6, MSG_NOSIGNAL) != 6) break;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  const TcpConnection::Deadline deadline = std::chrono::steady_clock::now() + 500ms;
+  std::string line;
+  int lines = 0;
+  while (connection.ReadLine(line, 100, deadline)) ++lines;
+  EXPECT_EQ(connection.GetLastError(), ConnectionError::TimedOut);
+  EXPECT_LT(lines, 50);
+  done.store(true);
+  trickle.join();
   ::close(peer);
 }
 

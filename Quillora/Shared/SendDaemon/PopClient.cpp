@@ -21,7 +21,10 @@
 namespace {
 
 std::atomic<int> g_nextHandle{1};
-constexpr std::chrono::milliseconds kQuitWait{2000};
+
+// Thrown out of a message file's writer when the answer breaks off, so that no part of
+// the message is left in place.
+struct AnswerBrokeOff {};
 
 void DebugLine(const std::string& text) { SendDaemon::WriteClientTraceLine("csclass4.h", text); }
 
@@ -49,11 +52,17 @@ CPopClient::CPopClient() : m_initialised(true) {
 }
 
 CPopClient::~CPopClient() {
-  if (m_hClient != -1) Disconnect();
+  // Nothing may leave a destructor: at worst the session ends without its QUIT.
+  try {
+    if (m_hClient != -1) Disconnect();
+  } catch (...) {
+    m_connection.Close();
+  }
   m_initialised = false;
 }
 
 void CPopClient::OnProgress() {
+  OnWait();
   const auto found = m_callbacks.find(kEventProgress);
   if (found != m_callbacks.end() && found->second.first != nullptr)
     found->second.first(m_hClient, kEventProgress, m_lastError, found->second.second);
@@ -65,41 +74,76 @@ bool CPopClient::Fail(unsigned error) {
 }
 
 bool CPopClient::FailFromConnection() {
-  return Fail(SendDaemon::MailClientErrorFromConnection(m_connection.GetLastError()));
+  return Abandon(SendDaemon::MailClientErrorFromConnection(m_connection.GetLastError()));
 }
 
-bool CPopClient::ReadStatus() {
+bool CPopClient::Abandon(unsigned error) {
+  // Whatever the server still sends of this answer would be read as the next one.
+  m_connection.Close();
+  m_hClient = -1;
+  return Fail(error);
+}
+
+CPopClient::Deadline CPopClient::CommandDeadline() const { return std::chrono::steady_clock::now() + m_timeout; }
+
+CPopClient::Deadline CPopClient::AnswerDeadline(Deadline sent, bool message, size_t received) const {
+  if (!message) return sent + m_timeout;
+  // Each kMinBytesPerSecond octets received buy one more second.
+  const auto earned = std::chrono::milliseconds(received / (kMinBytesPerSecond / 1000));
+  return sent + m_timeout + earned;
+}
+
+bool CPopClient::ReadStatus(Deadline deadline) {
   std::string line;
-  if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, m_timeout)) return FailFromConnection();
+  if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, deadline)) return FailFromConnection();
   m_trace.Received(line);
-  std::string_view text;
-  if (!SendDaemon::ParsePopStatus(line, m_lastOk, text)) {
-    m_lastReply = line;
-    return Fail(SendDaemon::kErrorBadReply);
-  }
   m_lastReply = line;
+  std::string_view text;
+  if (!SendDaemon::ParsePopStatus(line, m_lastOk, text)) return Abandon(SendDaemon::kErrorBadReply);
   return m_lastOk || Fail(SendDaemon::kErrorRefused);
 }
 
-bool CPopClient::Command(const std::string& line, const std::string& traced) {
+bool CPopClient::Command(const std::string& line, const std::string& traced, Deadline deadline) {
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   m_trace.Sent(traced);
-  if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
-  return ReadStatus();
+  if (!m_connection.SendAll(line + "\r\n", deadline)) return FailFromConnection();
+  return ReadStatus(deadline);
 }
 
-bool CPopClient::ReadMultiLine(std::string& text, size_t maxBytes) {
-  text.clear();
+bool CPopClient::Command(const std::string& line, const std::string& traced) {
+  return Command(line, traced, CommandDeadline());
+}
+
+template <class OnLine>
+bool CPopClient::ReadMultiLine(Deadline sent, bool message, OnLine&& onLine) {
   std::string line;
-  size_t lines = 0;
+  size_t received = 0;
   for (;;) {
-    if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, m_timeout)) return FailFromConnection();
+    if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, AnswerDeadline(sent, message, received)))
+      return FailFromConnection();
     std::string_view content;
     if (!SendDaemon::UnstuffPopLine(line, content)) return true;
-    if (text.size() + content.size() + 1 > maxBytes || ++lines > maxBytes / 2) return Fail(SendDaemon::kErrorTooLarge);
-    text.append(content);
-    text += '\n';
+    received += line.size() + 2;
+    if (!onLine(content, received)) return Abandon(m_lastError);
   }
+}
+
+bool CPopClient::ReadHeaderBlock(Deadline sent, bool message, std::string& headers) {
+  headers.clear();
+  bool inHeaders = true;
+  return ReadMultiLine(sent, message, [&](std::string_view content, size_t received) {
+    // What follows the header block is read only to reach the answer's end.
+    if (received > kMaxMessageBytes) return Fail(SendDaemon::kErrorTooLarge);
+    if (!inHeaders) return true;
+    if (content.empty()) {
+      inHeaders = false;
+      return true;
+    }
+    if (headers.size() + content.size() + 1 > kMaxHeaderBytes) return Fail(SendDaemon::kErrorTooLarge);
+    headers.append(content);
+    headers += '\n';
+    return true;
+  });
 }
 
 bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeoutSeconds, unsigned options,
@@ -114,12 +158,13 @@ bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeou
   m_connection.ClearCancel();
   m_quitAccepted = false;
   m_uidsLoaded = false;
+  m_uidlRefused = false;
   m_uids.clear();
   m_lastReply.clear();
   m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 60 : timeoutSeconds);
   m_trace.Note("connecting to " + host + ":" + std::to_string(port == 0 ? kDefaultPort : port));
   if (!m_connection.Connect(host, port == 0 ? kDefaultPort : port, m_timeout)) return FailFromConnection();
-  if (!ReadStatus()) {
+  if (!ReadStatus(CommandDeadline())) {
     m_connection.Close();
     return false;
   }
@@ -172,11 +217,13 @@ void CPopClient::Disconnect() {
   DebugLine(line);
   if (m_hClient == -1) return;
   // Only QUIT commits the deletions (RFC 1939 6); a cancelled connection closes without it.
+  // The server may take its time to commit: the answer gets the whole time-out.
   if (!m_connection.IsCancelled()) {
     m_trace.Sent("QUIT");
-    if (m_connection.SendAll("QUIT\r\n", kQuitWait)) {
+    const Deadline deadline = CommandDeadline();
+    if (m_connection.SendAll("QUIT\r\n", deadline)) {
       std::string reply;
-      if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, kQuitWait)) {
+      if (m_connection.ReadLine(reply, SendDaemon::kMaxServerLine, deadline)) {
         m_trace.Received(reply);
         m_quitAccepted = reply.rfind("+OK", 0) == 0;
       }
@@ -237,26 +284,45 @@ bool CPopClient::GetMessageSize(int number, int& size) {
 
 bool CPopClient::LoadUids() {
   if (m_uidsLoaded) return true;
-  if (!Command("UIDL", "UIDL")) {
+  const Deadline sent = std::chrono::steady_clock::now();
+  if (!Command("UIDL", "UIDL", sent + m_timeout)) {
     if (m_lastError == SendDaemon::kErrorRefused) {
       WriteEventLog(LOG_WARNING, "The POP3 server does not support UIDL: " + m_lastReply);
       m_uidsLoaded = true;  // asked once per connection; every UID then fails
+      m_uidlRefused = true;
     }
     return false;
   }
-  std::string listing;
-  if (!ReadMultiLine(listing, kMaxMessageBytes)) return false;
-  size_t start = 0;
-  while (start < listing.size()) {
-    const size_t end = listing.find('\n', start);
+  // Parsed as it comes: the memory follows the lines received, within the bounds.
+  m_uids.clear();
+  size_t lines = 0;
+  const bool listed = ReadMultiLine(sent, false, [&](std::string_view content, size_t received) {
+    if (++lines > SendDaemon::kMaxReplyLines || received > SendDaemon::kMaxListingBytes)
+      return Fail(SendDaemon::kErrorTooLarge);
     int number = 0;
     std::string uid;
-    if (SendDaemon::ParsePopNumberedLine(std::string_view(listing).substr(start, end - start), number, uid))
-      m_uids[number] = uid;
-    start = end + 1;
+    if (SendDaemon::ParsePopNumberedLine(content, number, uid)) m_uids[number] = std::move(uid);
+    return true;
+  });
+  if (!listed) {
+    m_uids.clear();
+    return false;
   }
   m_uidsLoaded = true;
   return true;
+}
+
+const std::map<int, std::string>* CPopClient::GetUidListing() {
+  if (m_hClient == -1) {
+    Fail(SendDaemon::kErrorNotConnected);
+    return nullptr;
+  }
+  if (!LoadUids()) return nullptr;
+  if (m_uidlRefused) {
+    Fail(SendDaemon::kErrorNoUidl);
+    return nullptr;
+  }
+  return &m_uids;
 }
 
 bool CPopClient::GetMessageUid(int number, std::string& uid) {
@@ -276,30 +342,48 @@ bool CPopClient::GetMessageHeaders(int number, std::string& headers) {
   std::snprintf(line, sizeof line, "CPopClient::GetMessageHeaders (%d) - m_hClient = %d", number, m_hClient);
   DebugLine(line);
   const std::string top = "TOP " + std::to_string(number) + " 0";
-  std::string text;
-  if (Command(top, top)) {
-    if (!ReadMultiLine(text, kMaxMessageBytes)) return false;
+  const Deadline sent = std::chrono::steady_clock::now();
+  if (Command(top, top, sent + m_timeout)) {
+    if (!ReadHeaderBlock(sent, false, headers)) return false;
   } else {
     if (m_lastError != SendDaemon::kErrorRefused) return false;
-    // TOP is optional (RFC 1939 7): take the header block of the whole message.
+    // TOP is optional (RFC 1939 7): take the header block of the whole message, which
+    // may take as long as a message does.
     const std::string retr = "RETR " + std::to_string(number);
-    if (!Command(retr, retr) || !ReadMultiLine(text, kMaxMessageBytes)) return false;
+    const Deadline retrSent = std::chrono::steady_clock::now();
+    if (!Command(retr, retr, retrSent + m_timeout) || !ReadHeaderBlock(retrSent, true, headers)) return false;
   }
-  headers = text.substr(0, FindHeaderBlockEnd(text).headerEnd);
-  if (!headers.empty() && headers.back() != '\n') headers += '\n';
   return true;
 }
 
-bool CPopClient::RetrieveMessage(int number, const std::string& filePath) {
+bool CPopClient::RetrieveMessage(int number, const std::string& filePath, const std::string& prefix) {
   char line[512];
   std::snprintf(line, sizeof line, "CPopClient::RetrieveMessage (%d, %s) - m_hClient = %d", number, filePath.c_str(),
                 m_hClient);
   DebugLine(line);
   const std::string retr = "RETR " + std::to_string(number);
-  std::string text;
-  if (!Command(retr, retr) || !ReadMultiLine(text, kMaxMessageBytes)) return false;
-  if (WriteMessageFileText(filePath, text) != FileWriteResult::Written) return Fail(SendDaemon::kErrorFile);
-  return true;
+  const Deadline sent = std::chrono::steady_clock::now();
+  if (!Command(retr, retr, sent + m_timeout)) return false;
+  // Written as it arrives; an answer that breaks off leaves no file.
+  bool answerRead = false;
+  FileWriteResult written = FileWriteResult::WriteFailed;
+  try {
+    written = WriteMessageFile(filePath, [&](TextSink& sink) {
+      sink.Append(prefix);
+      answerRead = ReadMultiLine(sent, true, [&](std::string_view content, size_t received) {
+        if (received > kMaxMessageBytes) return Fail(SendDaemon::kErrorTooLarge);
+        sink.Append(content);
+        sink.Append("\n");
+        return true;
+      });
+      if (!answerRead) throw AnswerBrokeOff{};
+    });
+  } catch (const AnswerBrokeOff&) {
+    return false;
+  }
+  if (written == FileWriteResult::Written) return true;
+  // A file that could not even be made leaves the whole answer on the connection.
+  return answerRead ? Fail(SendDaemon::kErrorFile) : Abandon(SendDaemon::kErrorFile);
 }
 
 bool CPopClient::DeleteMessage(int number) {
@@ -324,12 +408,20 @@ bool CPopMessageReceiver::Open() {
     EnableTrace(m_traceFile.empty() ? JoinPath(GetAppDataFolder(), "PopTrace.txt") : m_traceFile, 4);
   }
   WriteThreadTraceLine("Connect ()");
-  bool open = Connect(m_host, m_port, m_timeout, 0, nullptr, 0);
-  if (open) {
-    WriteThreadTraceLine("Login ()");
-    open = Login(m_login, m_password, kLoginApop);
+  if (!Connect(m_host, m_port, m_timeout, 0, nullptr, 0)) {
+    // No greeting: a second connection would only wait as long again.
+    ReportPopClientError(*this);
+    return false;
   }
-  if (!open) {
+  WriteThreadTraceLine("Login ()");
+  if (!Login(m_login, m_password, kLoginApop)) {
+    const unsigned error = GetLastError();
+    if (error != SendDaemon::kErrorRefused && error != SendDaemon::kErrorNoApop && error != SendDaemon::kErrorClosed) {
+      // Silent, broken off or cancelled: the server did not answer the log-in.
+      ReportPopClientError(*this);
+      Disconnect();
+      return false;
+    }
     // APOP refused or not offered: USER and PASS on a new connection, as a server may
     // close the first after a failed log-in.
     WriteThreadTraceLine("Disconnect ()");
@@ -346,19 +438,14 @@ bool CPopMessageReceiver::Open() {
       return false;
     }
   }
-  WriteThreadTraceLine("RegisterEvent ()");
-  if (!RegisterEvent(kEventProgress, &CPopMessageReceiver::OnPopEvent, this)) {
-    ReportPopClientError(*this);
-    return false;
-  }
   return true;
 }
 
-void CPopMessageReceiver::OnPopEvent(int /*handle*/, unsigned /*event*/, unsigned /*error*/, void* receiver) {
-  auto* self = static_cast<CPopMessageReceiver*>(receiver);
-  if (!self->m_stopRequested || !self->m_stopRequested()) return;
+void CPopMessageReceiver::OnWait() {
+  // From the connect on, the greeting and the log-in included.
+  if (!m_stopRequested || !m_stopRequested()) return;
   SendDaemon::WriteThreadTraceLine("Cancel ()");
-  self->Cancel();
+  Cancel();
   SendDaemon::WriteThreadTraceLine("Disconnect ()");
-  self->Disconnect();
+  Disconnect();
 }

@@ -11,8 +11,17 @@
 // without QUIT, so the server rolls its deletions back and the next pass deletes again.
 // Every operation writes a debug line "csclass4.h {tid} - ..."; the log-in line names the
 // account and the method, never the password or the APOP digest, and the protocol trace
-// masks both. Lines are read with a length bound, listings with a line bound and messages
-// with a size bound.
+// masks both.
+//
+// A server is outside input, so every answer is bounded in time and in size. A status
+// line, a listing or a header block must arrive whole within the time-out, counted from
+// the command; a message may take longer, by one second for every kMinBytesPerSecond
+// octets received, so a slow but steady server finishes while one that trickles a line
+// now and then does not. Lines are bounded in length, listings in lines and octets,
+// header blocks and messages in octets; a message goes to its file as it arrives, never
+// whole into memory. After an answer that broke off (time-out, line or answer too long,
+// a status line that is neither +OK nor -ERR) the rest of it may still come, so the
+// connection is closed at once, without QUIT.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +40,12 @@ class CPopClient {
   // Raised several times a second while an operation waits; the callback may Cancel.
   static constexpr unsigned kEventProgress = 128;
   using EventCallback = void (*)(int handle, unsigned event, unsigned error, void* parameter);
-  // The largest message (and header block) accepted: a never-ending answer ends here.
+  // The largest message accepted: a never-ending answer ends here.
   static constexpr size_t kMaxMessageBytes = size_t{256} << 20;
-
+  // The largest header block (TOP n 0, or the head of RETR where TOP is refused).
+  static constexpr size_t kMaxHeaderBytes = size_t{4} << 20;
+  // The slowest a message may arrive once its time-out is spent (about 80 kbit/s).
+  static constexpr size_t kMinBytesPerSecond = 10240;
 
   CPopClient();
   virtual ~CPopClient();
@@ -60,22 +72,42 @@ class CPopClient {
   bool GetMessageCount(int& count);
   bool GetMessageSize(int number, int& size);
   bool GetMessageUid(int number, std::string& uid);
+  // The whole UIDL listing by message number (made once per connection, like the UIDs);
+  // null with the error set when it cannot be had or the server refuses UIDL.
+  const std::map<int, std::string>* GetUidListing();
   // The header block, lines ending in a line feed.
   bool GetMessageHeaders(int number, std::string& headers);
-  // The message into the file, lines ending in CR LF.
-  bool RetrieveMessage(int number, const std::string& filePath);
+  // The message into the file behind the prefix, lines ending in CR LF.
+  bool RetrieveMessage(int number, const std::string& filePath, const std::string& prefix = {});
   bool DeleteMessage(int number);
 
  protected:
+  // Runs several times a second while an operation waits, before the registered events.
+  virtual void OnWait() {}
+
   int m_hClient = -1;
 
  private:
+  using Deadline = Platform::TcpConnection::Deadline;
+  // Sends the command and reads its status line by the deadline.
+  bool Command(const std::string& line, const std::string& traced, Deadline deadline);
   bool Command(const std::string& line, const std::string& traced);
-  bool ReadStatus();
-  bool ReadMultiLine(std::string& text, size_t maxBytes);
+  bool ReadStatus(Deadline deadline);
+  // Calls onLine (content, octets received so far) with each unstuffed line of the
+  // multi-line answer to the command sent at that time, until its end. False when the
+  // answer breaks off or onLine answers false (having set the error); the connection is
+  // closed then. A message's deadline grows with what it received.
+  template <class OnLine>
+  bool ReadMultiLine(Deadline sent, bool message, OnLine&& onLine);
+  // The header block of a multi-line answer; the rest is read and dropped.
+  bool ReadHeaderBlock(Deadline sent, bool message, std::string& headers);
+  Deadline CommandDeadline() const;
+  Deadline AnswerDeadline(Deadline sent, bool message, size_t received) const;
   bool LoadUids();
   bool Fail(unsigned error);
   bool FailFromConnection();
+  // The answer broke off: the error, and the connection closed without QUIT.
+  bool Abandon(unsigned error);
   void OnProgress();
 
   bool m_initialised = false;
@@ -87,6 +119,7 @@ class CPopClient {
   bool m_quitAccepted = false;
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   bool m_uidsLoaded = false;
+  bool m_uidlRefused = false;
   std::map<int, std::string> m_uids;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
   SendDaemon::ProtocolTrace m_trace;
@@ -117,7 +150,9 @@ class CPopMessageReceiver : public CPopClient {
 
   // Connects and logs in with APOP, else on a second connection with USER and PASS.
   bool Open();
-  static void OnPopEvent(int handle, unsigned event, unsigned error, void* receiver);
+
+ protected:
+  void OnWait() override;
 
  private:
   std::string m_host;

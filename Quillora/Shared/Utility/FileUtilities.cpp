@@ -78,6 +78,16 @@ bool TryReadTextFile(std::string_view path, std::string& text) {
   return TryInvoke([&] { text = ReadTextFile(path); });
 }
 
+bool CopyShippedFileIfMissing(std::string_view shippedPath, std::string_view target) {
+  try {
+    if (PathExists(target)) return true;
+    std::string text;
+    return TryReadTextFile(shippedPath, text) && TryWriteTextFile(text, target);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool CountFiles(std::string_view folder, std::string_view pattern, int& count) {
   if (!IsDirectory(folder)) {
     SetLastErrorText(std::string("Path is not directory"));

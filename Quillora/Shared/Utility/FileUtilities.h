@@ -18,6 +18,11 @@ bool TryWriteTextFile(std::string_view text, std::string_view path);
 std::string ReadTextFile(std::string_view path);
 bool TryReadTextFile(std::string_view path, std::string& text);
 
+// Copies a file the program ships into place when nothing is at the target yet: a file
+// the user keeps there is success and stays untouched. False when a copy was needed and
+// the shipped file cannot be read or the target written. Never throws.
+bool CopyShippedFileIfMissing(std::string_view shippedPath, std::string_view target);
+
 // The texts those two throw, for the failure just reported by the platform layer.
 std::string SaveFileErrorText(std::string_view path);
 std::string ReadFileErrorText(std::string_view path);

@@ -16,6 +16,7 @@
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/store/StopRequest.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/AccountInfo.h"
 
@@ -123,8 +124,10 @@ int CleanUpAll(const std::vector<CAccountInfo>& accounts) {
            DialUpIfNeeded();
            for (const CAccountInfo& account : accounts) {
              if (account.IsActive == 0) continue;
-             if (!CleanUpServer(account) && !IsStopRequested())
+             if (!CleanUpServer(account) && !IsStopRequested()) {
                WriteEventLog(LOG_ERROR, LastErrorOrUnknown() + "\n");
+               NotePassStepFailed();
+             }
            }
            return !IsStopRequested();
          })

@@ -8,6 +8,7 @@
 #include "Quillora/engine/cleanup/CleanUpPass.h"
 #include "Quillora/engine/followup/FollowUpPass.h"
 #include "Quillora/engine/receive/ReceivePass.h"
+#include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/rulesets/RuleSetRepair.h"
 #include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/send/SendPass.h"
@@ -59,5 +60,7 @@ int EnginePassFunctions::SendAll() { return ::SendAll(m_outAccounts); }
 
 void InstallEngine() {
   InstallBuiltInRuleSets();
+  // A missing shipped file only leaves too-large replies empty; start-up goes on.
+  (void)CopyShippedTooLargeReply();
   SetPassFunctionsFactory([] { return std::make_unique<EnginePassFunctions>(); });
 }

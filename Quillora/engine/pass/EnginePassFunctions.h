@@ -3,7 +3,8 @@
 // clean-up of the servers and the sending, each over the process-wide autoresponder table.
 //
 // InstallEngine is the one call the program makes at start-up, before the worker thread
-// runs: it installs these steps and the built-in rule sets' repair.
+// runs: it installs these steps and the built-in rule sets' repair, and puts the shipped
+// too-large reply into the data folder when it has none.
 #pragma once
 
 #include <vector>

@@ -20,24 +20,17 @@ constexpr std::string_view kCrCrLf = "\r\r\n";
 }  // namespace
 
 std::string RepairCrCrLf(std::string_view bytes) {
-  // Read as text: CR LF becomes LF.
-  std::string text;
-  text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    text += bytes[i];
-  }
-  // A CR before a LF becomes a LF of its own; written as text, each LF becomes CR LF.
   std::string repaired;
   repaired.reserve(bytes.size() + bytes.size() / 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      repaired += "\r\n\r\n";
-      ++i;
-    } else if (text[i] == '\n') {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.substr(i, kCrCrLf.size()) == kCrCrLf) {
+      // One line end written with a carriage return too many.
+      repaired += "\r\n";
+      i += kCrCrLf.size() - 1;
+    } else if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) {
       repaired += "\r\n";
     } else {
-      repaired += text[i];
+      repaired += bytes[i];
     }
   }
   return repaired;

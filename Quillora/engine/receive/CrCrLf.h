@@ -1,11 +1,10 @@
 // The repair of doubled carriage returns in a downloaded message: some servers hand out
-// line ends as CR CR LF, which mail readers take for a line end followed by a stray CR.
+// line ends as CR CR LF, which mail readers take for a line end followed by a stray CR,
+// or, read as text, for two line ends (which would end the header block after its first
+// line).
 //
-// The result is what you would get by reading the file in text mode (CR LF comes in as
-// LF), changing each CR that now sits right before a LF into another LF, and writing the
-// text back in text mode (LF goes out as CR LF). So CR CR LF ends up as CR LF CR LF, i.e.
-// the stray CR becomes a blank line; a bare LF ends up as CR LF; all other bytes are left
-// as they were. Files that contain no CR CR LF are not touched at all.
+// The repair makes each CR CR LF the one line end it stands for, CR LF, and each lone LF
+// a CR LF; every other byte stays. A file without CR CR LF is never rewritten.
 #pragma once
 
 #include <string>

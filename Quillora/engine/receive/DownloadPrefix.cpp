@@ -44,7 +44,9 @@ bool ParseDownloadPrefix(std::string_view text, std::string& uid, int& number) {
   number = 0;
   if (!LineValue(TakeLine(text), kDownloadUidHeader, uid)) return false;
   std::string value;
-  if (LineValue(TakeLine(text), kDownloadNumberHeader, value)) {
+  // Digits only: from_chars would also take a minus sign.
+  if (LineValue(TakeLine(text), kDownloadNumberHeader, value) && !value.empty() &&
+      value.find_first_not_of("0123456789") == std::string::npos) {
     int parsed = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
     if (error == std::errc() && end == value.data() + value.size()) number = parsed;

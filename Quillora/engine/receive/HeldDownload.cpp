@@ -115,8 +115,12 @@ CHeldDownload::CHeldDownload(const std::string& accountFolder)
 
 CHeldDownload::~CHeldDownload() {
   if (m_released || !m_message.empty()) return;
-  const std::string reply = ReplyFolder();
-  if (IsDirectory(reply)) DeleteFolderTree(reply);
+  // Nothing may leave a destructor; a reply left here is removed by the next download.
+  try {
+    const std::string reply = ReplyFolder();
+    if (IsDirectory(reply)) DeleteFolderTree(reply);
+  } catch (...) {
+  }
 }
 
 std::string CHeldDownload::ReplyFolder() const { return JoinPath(m_folder, m_key + kReplySuffix); }

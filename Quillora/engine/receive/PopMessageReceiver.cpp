@@ -30,29 +30,6 @@ constexpr CSettingKey kKeepUidls{"Service", "KeepUIDLs", "", 0};
 constexpr CSettingKey kSaveIncoming{"Service", "SaveIncoming", "", 0};
 constexpr CSettingKey kDebugMode{"Execution", "DebugMode", "", 0};
 
-// A new file (O_EXCL) made of the prefix, each line feed written as CR LF, and the bytes
-// of the source. False with the last-error text set.
-bool WritePrefixedFile(const std::string& prefix, const std::string& source, const std::string& target) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    PlatformErrorFromErrno(errno, true);
-    SetLastErrorText(ReadFileErrorText(source));
-    return false;
-  }
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  const std::string head = Platform::ToCrLf(prefix);
-  bool ok = out >= 0 && ::write(out, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
-            CopyFileStream(in, out);
-  if (!ok) PlatformErrorFromErrno(errno, true);
-  if (out >= 0 && ::close(out) != 0 && ok) {
-    ok = false;
-    PlatformErrorFromErrno(errno, true);
-  }
-  ::close(in);
-  if (!ok) SetLastErrorText(SaveFileErrorText(target));
-  return ok;
-}
-
 template <class Fn>
 bool LastErrorOnFailure(int line, Fn&& fn) {
   return TryInvokeAt("PopMessageReceiver", line, std::forward<Fn>(fn));
@@ -117,7 +94,9 @@ bool CPopMessageReceiver::SetConnection(const std::string& host, const std::stri
 bool CPopMessageReceiver::Open() {
   m_loaded = false;
   m_serverMessages.clear();
-  if (ReadIntSettingByKey(kDebugMode) != 0) SetTraceFile(JoinPath(GetAppDataFolder(), "PopTrace.txt"));
+  const bool debugMode = ReadIntSettingByKey(kDebugMode) != 0;
+  m_keepReceivedCopies = debugMode || ReadIntSettingByKey(kSaveIncoming) != 0;
+  if (debugMode) SetTraceFile(JoinPath(GetAppDataFolder(), "PopTrace.txt"));
   SetStopRequested([] { return IsStopRequested(); });
   return ::CPopMessageReceiver::Open();
 }
@@ -128,6 +107,11 @@ bool CPopMessageReceiver::GetMessageCount(int& count) {
     count = -1;
     ReportPopClientError(*this);
     return false;
+  }
+  // The count of this session: the map's look-ups need no second STAT.
+  if (!m_loaded && m_store != nullptr) {
+    m_count = count;
+    m_loaded = true;
   }
   return true;
 }
@@ -156,25 +140,33 @@ bool CPopMessageReceiver::LoadServerMessages() {
     SetLastErrorToInternalError("PopMessageReceiver", __LINE__);
     return false;
   }
-  return LastErrorOnFailure(__LINE__, [&] {
-    m_serverMessages.clear();
-    int count = 0;
-    if (!GetMessageCount(count)) return false;
-    for (int number = 1; number <= count; ++number)
-      m_serverMessages.emplace(number, CServerMessage(number, this, m_store.get()));
-    m_loaded = true;
-    return true;
-  });
+  m_serverMessages.clear();
+  // Only the count: an entry is made when its message is first asked for, so the memory
+  // follows what the server sends, never the count it claims.
+  int count = 0;
+  return GetMessageCount(count);
 }
 
 CServerMessage* CPopMessageReceiver::FindMessage(int number) {
   if (!LoadServerMessages()) return nullptr;
-  const auto found = m_serverMessages.find(number);
-  if (found == m_serverMessages.end()) {
+  if (number < 1 || number > m_count) {
     SetLastErrorText("Invalid message number");
     return nullptr;
   }
-  return &found->second;
+  return &m_serverMessages.try_emplace(number, number, this, m_store.get()).first->second;
+}
+
+bool CPopMessageReceiver::ListMessages(std::vector<int>& numbers) {
+  numbers.clear();
+  if (!LoadServerMessages()) return false;
+  const std::map<int, std::string>* listing = GetUidListing();
+  if (listing == nullptr) {
+    ReportPopClientError(*this);
+    return false;
+  }
+  for (auto it = listing->lower_bound(1); it != listing->end() && it->first <= m_count; ++it)
+    numbers.push_back(it->first);
+  return true;
 }
 
 bool CPopMessageReceiver::IsMessageKnown(int number) {
@@ -189,8 +181,9 @@ bool CPopMessageReceiver::MarkMessageKnown(int number) {
     return false;
   }
   if (!LoadServerMessages()) return false;
-  const auto found = m_serverMessages.find(number);
-  return found != m_serverMessages.end() && found->second.MarkUidKnown();
+  if (number < 1 || number > m_count) return false;
+  CServerMessage* message = FindMessage(number);
+  return message != nullptr && message->MarkUidKnown();
 }
 
 bool CPopMessageReceiver::GetMessageUid(int number, std::string& uid) {
@@ -217,11 +210,13 @@ void SetAccountConnection(const CAccountInfo& account, CPopMessageReceiver& conn
                            static_cast<unsigned>(timeout), store);
 }
 
-bool ListServerUids(std::map<int, CServerMessage>& messages, std::vector<std::string>& uids) {
+bool ListServerUids(const std::map<int, std::string>& listing, int count, std::vector<std::string>& uids) {
   uids.clear();
-  for (auto& [number, message] : messages) {
-    if (!message.GetUid()) return false;
-    uids.push_back(message.uid);
+  for (auto it = listing.lower_bound(1); it != listing.end() && it->first <= count; ++it) uids.push_back(it->second);
+  // Numbers are unique keys: as many in range as the count means every message is there.
+  if (uids.size() != static_cast<size_t>(std::max(count, 0))) {
+    uids.clear();
+    return false;
   }
   std::sort(uids.begin(), uids.end());
   return true;
@@ -233,8 +228,16 @@ bool CPopMessageReceiver::PruneUidlStore() {
     SetLastErrorToInternalError("PopMessageReceiver", __LINE__);
     return false;
   }
+  const std::map<int, std::string>* listing = GetUidListing();
+  if (listing == nullptr) {
+    ReportPopClientError(*this);
+    return false;
+  }
   std::vector<std::string> uids;
-  if (!ListServerUids(m_serverMessages, uids)) return false;
+  if (!ListServerUids(*listing, m_count, uids)) {
+    SetLastErrorText("The POP3 server's UID listing misses messages; the received-message identifiers stay.");
+    return false;
+  }
   // The store holds each UID in its stored form; compare in that form.
   for (std::string& uid : uids) uid = StoredUidlForm(uid);
   std::sort(uids.begin(), uids.end());
@@ -257,22 +260,19 @@ bool CPopMessageReceiver::Close() {
 }
 
 bool CPopMessageReceiver::StoreMessageToFile(int number, const std::string& target, const std::string& prefix) {
-  // Both files are new names in the caller's private folder: nothing is truncated or
-  // renamed over, which on ext4 would force each file to disk at once.
-  const std::string raw = target + ".raw";
+  // The target is a new name in the caller's private folder: it is written beside and
+  // renamed into place, never over a file, which on ext4 would force it to disk at once.
   SendDaemon::WriteThreadTraceLine("StoreMessage ()");
-  if (!RetrieveMessage(number, raw)) {
+  if (!RetrieveMessage(number, target, prefix)) {
     ReportPopClientError(*this);
-    ::unlink(raw.c_str());
-    return false;
-  }
-  const bool assembled = WritePrefixedFile(prefix, raw, target);
-  ::unlink(raw.c_str());
-  if (!assembled || !FixCrCrLfIfPresent(target)) {
     ::unlink(target.c_str());
     return false;
   }
-  if (ReadIntSettingByKey(kDebugMode) != 0 || ReadIntSettingByKey(kSaveIncoming) != 0) {
+  if (!FixCrCrLfIfPresent(target)) {
+    ::unlink(target.c_str());
+    return false;
+  }
+  if (m_keepReceivedCopies) {
     const std::string received = JoinPath(GetAppDataFolder(), "Received");
     TryCreateFolderTree(received);
     SendDaemon::CBatchFolder folder;

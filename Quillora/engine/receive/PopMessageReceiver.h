@@ -5,7 +5,8 @@
 //
 // Each map entry (CServerMessage) loads its UID and header lines on first use and caches
 // them until the connection closes; the UIDs all come from the client's one UIDL listing
-// per connection. UIDs are looked up, recorded and pruned in the store's own form
+// per connection. An entry is made when its message is first asked for: the count a server
+// claims costs no memory. UIDs are looked up, recorded and pruned in the store's own form
 // (StoredUidlForm), so a UID of any length is known after one download. Close prunes from
 // the store the UIDs of messages no longer on the server (unless [Service] KeepUIDLs),
 // then ends the session with QUIT, which commits the deletions. A failed listing leaves
@@ -67,8 +68,13 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   // Marks the message for deletion; the server removes it at QUIT (Close).
   bool DeleteMessage(int number);
 
-  // Builds the map from the message count, once per connection.
+  // Reads the message count, once per connection.
   bool LoadServerMessages();
+  // The numbers of the maildrop that the UIDL listing holds, ascending: the messages
+  // that can be downloaded. False when the listing cannot be had.
+  bool ListMessages(std::vector<int>& numbers);
+  // The UIDL listing by number (see CPopClient::GetUidListing).
+  using ::CPopClient::GetUidListing;
   // False also when the answer cannot be had (the last-error text clears first).
   bool IsMessageKnown(int number);
   // False without a text for a number outside the maildrop.
@@ -80,11 +86,10 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   // pruning failed (destroying the receiver closes the connection then, without QUIT).
   bool Close();
 
-  // Retrieves the message into target, a new file (O_EXCL), behind the prefix written
-  // as text; repairs doubled carriage returns; with [Service] SaveIncoming or DebugMode
-  // keeps a copy in the data folder's "Received". The raw download goes to target +
-  // ".raw". Both names must be free, in a folder of the caller's own; neither file is left
-  // behind on failure.
+  // Retrieves the message into target behind the prefix written as text; repairs doubled
+  // carriage returns; with [Service] SaveIncoming or DebugMode (as they were at Open)
+  // keeps a copy in the data folder's "Received". The name must be free, in a folder of
+  // the caller's own; no file is left behind on failure.
   bool StoreMessageToFile(int number, const std::string& target, const std::string& prefix);
 
  private:
@@ -92,7 +97,9 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
 
   std::unique_ptr<CUidlStore> m_store;
   std::map<int, CServerMessage> m_serverMessages;
+  int m_count = 0;
   bool m_loaded = false;
+  bool m_keepReceivedCopies = false;
 };
 
 // Makes the account's inbox folder, opens its identifier store ("UIDL.DAT" there, made
@@ -100,7 +107,8 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
 // and Pop3Timeout (60). Throws CVekException when the folder or the store cannot be made.
 void SetAccountConnection(const CAccountInfo& account, CPopMessageReceiver& connection);
 
-// The UIDs of every message of the map, sorted byte-wise; false when one cannot be had.
-bool ListServerUids(std::map<int, CServerMessage>& messages, std::vector<std::string>& uids);
+// The UIDs of messages 1 to count of the listing, sorted byte-wise; false when one of
+// them is not listed.
+bool ListServerUids(const std::map<int, std::string>& listing, int count, std::vector<std::string>& uids);
 
 }  // namespace Engine

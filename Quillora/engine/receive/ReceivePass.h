@@ -1,19 +1,25 @@
 // The download of a processing pass: every new message of every enabled incoming account
 // into the account's inbox folder, once.
 //
-// One connection per account walks the maildrop by number. A message whose UID the
-// account's store ("UIDL.DAT" in the inbox folder) already holds is never retrieved; a
-// new one is held behind the download prefix (DownloadPrefix.h), recorded as known, then
-// stored as an ".eml" file of the inbox batch folder and posted as MessageReceived (11);
-// what a killed pass held is finished before the next listing (HeldDownload.h). Nothing
-// is deleted on the server here: the clean-up does that. A message at or over the size
-// limit is answered with the too-large reply instead (TooLargeReply.h), and with [Service]
-// RemoveTooLargePop3Message also put into the inbox's ".Trash" for the clean-up.
+// One connection per account walks the messages of the server's UIDL listing by number
+// (what the server lists, not the count it claims, sets the work and the memory); UIDs
+// given to more than one message are named in a warning, and only the first message of
+// each is downloaded. A message whose UID the account's store ("UIDL.DAT" in the inbox
+// folder) already holds is never retrieved; a new one is held behind the download prefix
+// (DownloadPrefix.h), recorded as known, then stored as an ".eml" file of the inbox batch
+// folder and posted as MessageReceived (11); what a killed pass held is finished before
+// the next listing (HeldDownload.h). Nothing is deleted on the server here: the clean-up
+// does that. A message whose listed size is at or over the size limit is not downloaded:
+// its header block is answered with the too-large reply (TooLargeReply.h), and with
+// [Service] RemoveTooLargePop3Message it is also put into the inbox's ".Trash" for the
+// clean-up. The settings are read once per account and download.
 //
 // A message that fails is logged and tried again in the next pass; a failure to retrieve
-// one ends that account's loop. A stop request (IsStopRequested) ends the download at the
-// next message, or at once when a server operation was waiting: the message in hand is
-// neither stored nor recorded, and the store is not pruned.
+// one, or a broken connection, ends that account's loop. An account that fails as a whole
+// (its server unreachable, its log-in refused, no memory left) is logged, the others go
+// on, and the pass ends with errors. A stop request (IsStopRequested) ends the download at
+// the next message, or at once when a server operation was waiting: the message in hand
+// is neither stored nor recorded, and the store is not pruned.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -18,20 +19,31 @@ namespace {
 
 constexpr CSettingKey kLimitSize{"Service", "LimitPop3MessageSize", "", 0};
 constexpr CSettingKey kMaxSize{"Service", "MaxPop3MessageSize", "", kDefaultMaxPop3MessageSize};
-constexpr CSettingKey kReplyFile{"Service", "TooLargeReply", "toolarge.dat", 0};
+constexpr CSettingKey kReplyFile{"Service", "TooLargeReply", kDefaultTooLargeReplyFileName, 0};
 
 }  // namespace
 
 int GetMaxPop3MessageSize() { return ReadIntSettingByKey(kMaxSize); }
 
-bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number) {
-  if (ReadIntSettingByKey(kLimitSize) == 0) return false;
-  int size = 0;
-  if (!connection.GetMessageSize(number, size)) return false;
-  return size >= GetMaxPop3MessageSize();
+TooLargeLimit ReadTooLargeLimit() {
+  TooLargeLimit limit;
+  limit.on = ReadIntSettingByKey(kLimitSize) != 0;
+  limit.maxSize = GetMaxPop3MessageSize();
+  return limit;
 }
 
-bool SendTooLargeReply(const CMimeHeader& headers, const std::string& outboxFolder) {
+bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number, const TooLargeLimit& limit) {
+  if (!limit.on) return false;
+  int size = 0;
+  if (!connection.GetMessageSize(number, size)) return false;
+  return size >= limit.maxSize;
+}
+
+bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number) {
+  return IsMessageTooLarge(connection, number, ReadTooLargeLimit());
+}
+
+bool SendTooLargeReply(const CMimeHeader& headers, const std::string& outboxFolder, const std::string& mailbox) {
   return TryInvokeAt("TooLargeReply", __LINE__, [&] {
     // A fresh table: the sender is this message's, never the last one the rules pass (of
     // this pass or an earlier one) left in the data fields.
@@ -53,6 +65,24 @@ bool SendTooLargeReply(const CMimeHeader& headers, const std::string& outboxFold
     response.LoadFromFile(JoinPath(GetAppDataFolder(), ReadStringSettingByKey(kReplyFile)));
     CMessage reply;
     CreateReplyFromHeaders(headers, response, reply);
+    if (!IsSenderAddress(reply.GetFromEmail()) && !IsSenderAddress(reply.GetFromOverride())) {
+      // A message without a sender would go out as no one's, and its bounces nowhere.
+      if (!IsSenderAddress(mailbox) || mailbox.find('@') == std::string::npos) {
+        WriteEventLog(LOG_WARNING, "No reply to the too-large message \"" + incoming.GetSubject() +
+                                       "\": the reply file names no sender, and the mailbox's log-in name \"" +
+                                       mailbox + "\" is no address.");
+        return;
+      }
+      reply.SetFrom(mailbox);
+    }
     PrepareAndQueueMessage(reply, outboxFolder);
   });
+}
+
+bool CopyShippedTooLargeReply(const std::string& shippedPath) {
+  return CopyShippedFileIfMissing(shippedPath, JoinPath(GetAppDataFolder(), kDefaultTooLargeReplyFileName));
+}
+
+bool CopyShippedTooLargeReply() {
+  return CopyShippedTooLargeReply(JoinPath(GetProgramFolder(), kDefaultTooLargeReplyFileName));
 }

@@ -30,15 +30,7 @@ bool LoadDefaultConfirmation(CMessageTemplate& stored)
 
 bool CopyShippedDefaultConfirmation(const std::string& shippedPath)
 {
-    try {
-        const std::string target = DataFolderCopyPath();
-        if (PathExists(target))
-            return true;
-        std::string text;
-        return TryReadTextFile(shippedPath, text) && TryWriteTextFile(text, target);
-    } catch (...) {
-        return false;
-    }
+    return CopyShippedFileIfMissing(shippedPath, DataFolderCopyPath());
 }
 
 bool CopyShippedDefaultConfirmation()

@@ -33,6 +33,9 @@ class NoAutoresponders : public IPassFunctions {
   int SendAll() override { return 1; }
 };
 
+// Set by NotePassStepFailed during a step of this thread's pass.
+thread_local bool t_stepFailed = false;
+
 std::mutex g_factoryLock;
 PassFunctionsFactory g_factory;
 
@@ -140,8 +143,11 @@ std::string StepErrorText(const Step& step, const std::string& text) {
 bool RunStep(const Step& step, IPassFunctions& functions, int& error) {
   LogStep(step.announcement);
   PostServerStatus(step.status, 0);
+  t_stepFailed = false;
   try {
-    return (functions.*step.call)() != 0;
+    const bool goOn = (functions.*step.call)() != 0;
+    if (t_stepFailed) error = 1;
+    return goOn;
   } catch (const CException& e) {
     error = 1;
     if (step.databaseChanged != 0 && IsDatabaseInvalidated()) {
@@ -168,6 +174,8 @@ void FinishProcessing(bool failed, PassInProgress& pass) {
 }
 
 }  // namespace
+
+void NotePassStepFailed() { t_stepFailed = true; }
 
 void SetPassFunctionsFactory(PassFunctionsFactory factory) {
   std::lock_guard<std::mutex> guard(g_factoryLock);

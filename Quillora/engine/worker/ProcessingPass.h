@@ -46,11 +46,16 @@ void SetPassFunctionsFactory(PassFunctionsFactory factory);
 
 enum class PassOutcome {
   Finished,            // also a pass that ended early; LastCompleted was written
-  FinishedWithErrors,  // a step failed by an exception; LastCompleted unchanged
+  FinishedWithErrors,  // a step threw or noted a failure; LastCompleted unchanged
 };
 
 // One pass; sendOnly runs only the apply-rules and send steps.
 PassOutcome RunProcessingPass(bool sendOnly);
+
+// For a step that goes on after a failure it logged (an account whose server cannot be
+// reached): the pass then finishes with errors, as after an exception, so the worker
+// waits before it tries again. Called on the pass's own thread.
+void NotePassStepFailed();
 
 // Runs a send-only pass, clearing the inactive flag while it runs, and afterwards sets
 // [Service] SendOnce to 0. The flag is raised again afterwards only when it was raised

@@ -1,6 +1,8 @@
 // The POP3 client and receiver against dovecot on loopback: APOP, the fall-back to USER and
-// PASS, a wrong password, the message operations with QUIT committing deletions, a cancel
-// during a large download that deletes nothing, and traces without the password.
+// PASS, a wrong password, the message operations with QUIT committing deletions, and traces
+// without the password; and against a scripted server that misbehaves: a cancel during a
+// download that deletes nothing, deadlines per answer, answers over their bounds, a
+// greeting that never comes, a slow answer to QUIT.
 #include "Quillora/Shared/SendDaemon/PopClient.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <thread>
 
 #include "DovecotPeer.h"
+#include "HostilePop3.h"
+#include "Quillora/Shared/SendDaemon/MailClientError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
@@ -21,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using mail_peers::DovecotPop3;
+using mail_peers::HostilePop3;
 using PopClientTest = test_home::FolderPerTest;
 
 std::string Message(const std::string& subject, const std::string& body) {
@@ -106,30 +111,137 @@ TEST_F(PopClientTest, TheMessageOperationsServeByNumberAndQuitCommitsTheDeletion
 }
 
 TEST_F(PopClientTest, ACancelDuringALargeDownloadClosesWithoutQuitAndDeletesNothing) {
-  DovecotPop3 server(true);
+  // The server sends the message a line at a time for minutes: the stop, raised once the
+  // server has the RETR, is what ends the download, whatever the machine's load.
+  HostilePop3 server("trickle-retr");
   ASSERT_TRUE(server.Ready()) << server.Log();
-  server.Deliver("1", Message("small", "small\n"));
-  std::string large = Message("large", "");
-  const std::string line(76, 'x');
-  while (large.size() < (20u << 20)) large += line + "\n";
-  server.Deliver("2", large);
   std::atomic<bool> stop{false};
   CPopMessageReceiver receiver;
-  receiver.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, server.Port(), 20);
+  receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 60);
   receiver.SetStopRequested([&] { return stop.load(); });
   ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
   ASSERT_TRUE(receiver.DeleteMessage(1));
-  // The stop comes from another thread while the download runs.
   std::thread stopper([&] {
-    std::this_thread::sleep_for(20ms);
+    server.WaitFor("C: RETR 2");
     stop.store(true);
   });
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(receiver.RetrieveMessage(2, (base_ / "large.eml").string()));
   stopper.join();
+  EXPECT_EQ(receiver.GetLastError(), SendDaemon::kErrorCancelled);
+  // Far sooner than the 60 s time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   EXPECT_FALSE(receiver.IsConnected());
   EXPECT_FALSE(fs::exists(base_ / "large.eml"));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(server.MessageCount(), 2u);
+  ASSERT_TRUE(server.WaitFor("CLOSED")) << server.Log();
+  EXPECT_EQ(server.Count("C: QUIT"), 0) << server.Log();
+
+  // The deletion was rolled back: all three messages are still there.
+  CPopMessageReceiver again;
+  again.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 60);
+  ASSERT_TRUE(again.Open()) << GetLastErrorText();
+  int count = 0;
+  ASSERT_TRUE(again.GetMessageCount(count));
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(PopClientTest, AMessageHasADeadlineThatGrowsWithWhatArrivesNotATimeOutPerLine) {
+  // A trickle of one line every half second never lets a time-out per line run out; the
+  // whole message's deadline does. A steady 50 KB/s, slower than the time-out alone would
+  // allow for its size, is no trickle: it arrives.
+  struct Case {
+    const char* mode;
+    unsigned timeout;
+    bool arrives;
+  };
+  for (const Case& test : {Case{"trickle-retr", 1, false}, Case{"steady-retr", 2, true}}) {
+    SCOPED_TRACE(test.mode);
+    HostilePop3 server(test.mode);
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    CPopMessageReceiver receiver;
+    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), test.timeout);
+    ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+    const fs::path file = base_ / (std::string(test.mode) + ".eml");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(receiver.RetrieveMessage(1, file.string()), test.arrives);
+    if (test.arrives) {
+      EXPECT_EQ(fs::file_size(file), 150000u + std::string("Subject: steady\r\n\r\n").size());
+      continue;
+    }
+    EXPECT_EQ(receiver.GetLastError(), SendDaemon::kErrorTimedOut);
+    // The trickle would last five minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    EXPECT_FALSE(receiver.IsConnected());
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
+
+TEST_F(PopClientTest, AnAnswerOverItsBoundsEndsTheConnectionWithinASmallMemory) {
+  // Each answer breaks off at its bound, and what the server still sends of it is never
+  // read as the next answer: the connection is closed.
+  struct Case {
+    const char* mode;
+    bool listing;  // else the header block
+    unsigned error;
+  };
+  const Case cases[] = {
+      {"huge-uidl", true, SendDaemon::kErrorTooLarge},   // 20,000,000 lines
+      {"wide-uidl", true, SendDaemon::kErrorTooLarge},   // 40 MB in 5,000 lines
+      {"huge-top", false, SendDaemon::kErrorTooLarge},   // a 5 MiB header block
+      {"long-line", false, SendDaemon::kErrorLineTooLong},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mode);
+    HostilePop3 server(test.mode);
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    CPopMessageReceiver receiver;
+    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 20);
+    ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+    mail_peers::PeakMemory peak;
+    const size_t before = mail_peers::PeakMemory::Bytes();
+    std::string text;
+    EXPECT_FALSE(test.listing ? receiver.GetMessageUid(1, text) : receiver.GetMessageHeaders(1, text));
+    EXPECT_EQ(receiver.GetLastError(), test.error);
+    EXPECT_LT(mail_peers::PeakMemory::Bytes(), before + (64u << 20));
+    EXPECT_FALSE(receiver.IsConnected());
+    EXPECT_FALSE(receiver.GetMessageHeaders(2, text));
+    EXPECT_EQ(receiver.GetLastError(), SendDaemon::kErrorNotConnected);
+    EXPECT_TRUE(server.WaitFor("CLOSED")) << server.Log();
+  }
+}
+
+TEST_F(PopClientTest, OnlyAServerThatAnsweredIsTriedOnASecondConnection) {
+  // A greeting that never comes costs one time-out, not two; a refused APOP gets its
+  // second connection with USER and PASS.
+  {
+    HostilePop3 server("silent");
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    // The look for the port was a connection too.
+    ASSERT_TRUE(server.WaitFor("CLOSED")) << server.Log();
+    const int before = server.Count("CONNECT");
+    CPopMessageReceiver receiver;
+    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 1);
+    EXPECT_FALSE(receiver.Open());
+    EXPECT_NE(GetLastErrorText().find("Timed out"), std::string::npos) << GetLastErrorText();
+    EXPECT_EQ(server.Count("CONNECT"), before + 1) << server.Log();
+  }
+  DovecotPop3 server(false);
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  CPopMessageReceiver receiver;
+  receiver.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, server.Port(), 20);
+  EXPECT_TRUE(receiver.Open()) << GetLastErrorText();
+}
+
+TEST_F(PopClientTest, QuitsAnswerGetsTheWholeTimeOut) {
+  HostilePop3 server("slow-quit");  // answers QUIT after 3 s
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  CPopMessageReceiver receiver;
+  receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 20);
+  ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+  ASSERT_TRUE(receiver.DeleteMessage(2));
+  receiver.Disconnect();
+  EXPECT_TRUE(receiver.WasQuitAccepted()) << server.Log();
+  EXPECT_EQ(server.Count("COMMITTED 1"), 1) << server.Log();
 }
 
 }  // namespace

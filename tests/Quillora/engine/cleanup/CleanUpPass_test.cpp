@@ -1,11 +1,12 @@
 // The clean-up against dovecot on loopback: trashed messages found by their prefix and
 // removed on the server, their files deleted only once QUIT committed the deletions,
 // a renumbered maildrop, files that name no message there, and accounts that need no
-// connection.
+// connection; and against a scripted server whose QUIT answer never comes or comes late.
 #include "Quillora/engine/cleanup/CleanUpPass.h"
 
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "Quillora/Shared/SendDaemon/BatchFolder.h"
 #include "Quillora/Shared/SendDaemon/PopClient.h"
@@ -123,6 +124,39 @@ TEST_F(CleanUpPassTest, AnAccountWithNothingTrashedOrSwitchedOffCostsNoConnectio
 
   SetServerStopRequested(true);
   EXPECT_EQ(CleanUpAll({nothingTrashed}), 0);
+}
+
+TEST_F(CleanUpPassTest, OnlyAnAcceptedQuitLetsTheTrashedFilesGo) {
+  // The server's DELE answers count for nothing until its QUIT answer: a server that
+  // drops the connection after the first DELE, or a stop while QUIT's answer is awaited,
+  // keeps every file; an answer that takes three seconds is awaited.
+  struct Case {
+    const char* mode;
+    bool stopAtQuit;
+    int deleted;
+  };
+  const Case cases[] = {{"drop-after-dele", false, 0}, {"slow-quit", true, 0}, {"slow-quit", false, 2}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.mode) + (test.stopAtQuit ? ", stop at QUIT" : ""));
+    SetUp();
+    StartHostileServer(test.mode);
+    ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+    std::vector<fs::path> inbox = MessageFiles(Inbox());
+    ASSERT_EQ(inbox.size(), 3u);
+    TrashFile(inbox[0]);
+    TrashFile(inbox[1]);
+    sink_.TakeAll();
+    // The download's session ended with a QUIT already; the clean-up's is the second.
+    std::thread stopper([&] {
+      if (test.stopAtQuit && hostile_->WaitFor("C: QUIT", 2)) SetServerStopRequested(true);
+    });
+    CleanUpAll({account_});
+    stopper.join();
+    EXPECT_EQ(MessageFiles(Trash()).size(), 2u - test.deleted) << LogText();
+    EXPECT_EQ(Codes(), std::vector<int>(test.deleted, 13));
+    EXPECT_EQ(CountInLog("Deleted " + std::to_string(test.deleted) + " message(s)."), 1) << LogText();
+    TearDown();
+  }
 }
 
 }  // namespace

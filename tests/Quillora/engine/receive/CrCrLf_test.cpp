@@ -10,12 +10,13 @@
 
 namespace {
 
-TEST(CrCrLfTest, DoubledCarriageReturnsBecomeEmptyLinesAndLoneLineFeedsGetTheirCarriageReturn) {
+TEST(CrCrLfTest, ADoubledCarriageReturnIsOneLineEndAndLoneLineFeedsGetTheirCarriageReturn) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\r\nb\r\n", "a\r\nb\r\n"},
-      {"a\r\r\nb\r\n", "a\r\n\r\nb\r\n"},
+      {"a\r\r\nb\r\n", "a\r\nb\r\n"},
+      {"From: x\r\r\nTo: y\r\r\n\r\r\nbody\r\r\n", "From: x\r\nTo: y\r\n\r\nbody\r\n"},
       {"a\nb\n", "a\r\nb\r\n"},
-      {"a\r\r\r\nb", "a\r\r\n\r\nb"},
+      {"a\r\r\r\nb", "a\r\r\nb"},
       {"lone\rcr\r\n", "lone\rcr\r\n"},
       {"end\r\r", "end\r\r"},
       {"", ""},

@@ -1,7 +1,13 @@
 // The download against dovecot on loopback: each new message stored once behind its
 // prefix, identifiers of any length known after one download, pruning, the size limit
-// with the too-large reply, a stop in the middle, and accounts that fail or are off.
+// with the too-large reply, a stop in the middle, and accounts that fail or are off; and
+// against a scripted server that misbehaves: claims and listings beyond reason, shared
+// UIDs, a message that fails, no UIDL, no TOP.
 #include "Quillora/engine/receive/ReceivePass.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -10,6 +16,8 @@
 #include "Quillora/Shared/SendDaemon/PopClient.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/receive/TooLargeReply.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "ReceiveTestSupport.h"
 
 namespace receive_test {
@@ -58,7 +66,8 @@ TEST_F(ReceivePassTest, EachNewMessageIsStoredOnceBehindItsPrefixAndStaysOnTheSe
   const std::vector<std::string> messages = {
       Message("Ann <ann@example.com>", "first", "one\n.dotted line\n"),
       Message("bob@example.com", "=?UTF-8?Q?caf=C3=A9?=", "two\n"),
-      Message("cy@example.com", "doubled", "a line\r\r\nnext\n"),
+      // Every line ends CR CR LF, and From is the third header.
+      "X-First: 1\r\r\nX-Second: 2\r\r\nFrom: cy@example.com\r\r\nSubject: doubled\r\r\n\r\r\na line\r\r\nnext\r\r\n",
   };
   for (size_t i = 0; i < messages.size(); ++i) server_->Deliver(std::to_string(i + 1), messages[i]);
   WriteIntSetting(1, "Service", "SaveIncoming");
@@ -70,8 +79,9 @@ TEST_F(ReceivePassTest, EachNewMessageIsStoredOnceBehindItsPrefixAndStaysOnTheSe
   ASSERT_EQ(stored.size(), 3u) << LogText();
   for (int number = 1; number <= 3; ++number) {
     std::string expected = WithCrLf(messages[number - 1]);
-    // A doubled carriage return becomes an empty line.
-    if (number == 3) expected = WithCrLf(Message("cy@example.com", "doubled", "a line\n\nnext\n"));
+    // A doubled carriage return is one line end.
+    if (number == 3)
+      expected = WithCrLf("X-First: 1\nX-Second: 2\nFrom: cy@example.com\nSubject: doubled\n\na line\nnext\n");
     EXPECT_EQ(stored.at(number), "X-Vek-Msg-ID: " + uids.at(number) + "\r\nX-Vek-Pop3MessageNumber: " +
                                      std::to_string(number) + "\r\n" + expected);
   }
@@ -82,6 +92,7 @@ TEST_F(ReceivePassTest, EachNewMessageIsStoredOnceBehindItsPrefixAndStaysOnTheSe
                        "autoresponder(s): Sales, Support."),
             1);
   EXPECT_EQ(CountInLog("Receiving message \"café\" from \"bob@example.com\" (" + uids.at(2) + ")."), 1);
+  EXPECT_EQ(CountInLog("Receiving message \"doubled\" from \"cy@example.com\" (" + uids.at(3) + ")."), 1);
   EXPECT_EQ(CountInLog("Successfully retrieved 3 messages."), 1);
   EXPECT_EQ(CountInLog("Disconnecting"), 1);
   std::vector<std::string> expectedUids = {uids.at(1), uids.at(2), uids.at(3)};
@@ -171,7 +182,13 @@ TEST_F(ReceivePassTest, AMessageAtOrOverTheLimitIsAnsweredWithTheTooLargeReplyIn
   EXPECT_EQ(inbox.count(2), 1u);
   const std::map<int, std::string> trashed = StoredByNumber(Trash());
   EXPECT_EQ(trashed.size(), 4u) << LogText();
-  EXPECT_EQ(trashed.at(3).size(), WithCrLf(huge).size() + trashed.at(3).find("From:"));
+  // The size the server listed decided first: of a message over the limit only the header
+  // block was fetched, and it alone lies in the trash, for the clean-up.
+  const std::string head = huge.substr(0, huge.find("\n\n") + 2);
+  EXPECT_EQ(trashed.at(3).substr(trashed.at(3).find("From:")), WithCrLf(head));
+  const std::string trace = ReadFile(fs::path(GetAppDataFolder()) / "PopTrace.txt");
+  EXPECT_NE(trace.find("C: TOP 3 0"), std::string::npos);
+  EXPECT_EQ(trace.find("C: RETR 3"), std::string::npos);
 
   // Replies to Ann and to Cy; none to the bulk message or to the one without a sender.
   std::vector<std::string> recipients;
@@ -282,6 +299,198 @@ TEST_F(ReceivePassTest, AFailingAccountIsLoggedAndTheOthersGoOnWhileAnInactiveOn
   SetServerStopRequested(true);
   EXPECT_EQ(ReceiveAll({account_}), 0);
   EXPECT_EQ(CountInLog("Looking for new messages"), 2);
+}
+
+TEST_F(ReceivePassTest, WhatAServerClaimsOrListsCostsOnlyTheMemoryOfWhatItSends) {
+  // A count of 2147483647 downloads the three messages the listing holds; a listing of
+  // 20,000,000 lines or of 40 MB fails the account at its bound, and the pass goes on.
+  struct Case {
+    const char* mode;
+    size_t stored;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"huge-stat", 3, "The POP3 server lists no UID for 2147483644 of its 2147483647 messages"},
+      {"huge-uidl", 0, "[ERROR]       The server's answer is too large"},
+      {"wide-uidl", 0, "[ERROR]       The server's answer is too large"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mode);
+    SetUp();
+    StartHostileServer(test.mode);
+    mail_peers::PeakMemory peak;
+    const size_t before = mail_peers::PeakMemory::Bytes();
+    EXPECT_EQ(ReceiveAll({account_, account_}), 1);
+    EXPECT_LT(mail_peers::PeakMemory::Bytes(), before + (64u << 20));
+    EXPECT_EQ(MessageFiles(Inbox()).size(), test.stored) << LogText();
+    EXPECT_EQ(CountInLog(test.logged), 2) << LogText();  // once for each account
+    EXPECT_EQ(CountInLog("Looking for new messages"), 2);
+    TearDown();
+  }
+}
+
+TEST_F(ReceivePassTest, MessagesSharingAUidAreNamedInAWarningAndNotCountedAsRetrieved) {
+  StartHostileServer("dup-uid");  // messages 1 and 2 have one UID
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  const std::map<int, std::string> stored = StoredByNumber(Inbox());
+  EXPECT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored.count(2), 0u);
+  EXPECT_EQ(CountInLog("[WARNING]     The POP3 server gives one UID to several messages; only the first of each is "
+                       "downloaded: \"uid-one\" (messages 1 2)."),
+            1)
+      << LogText();
+  EXPECT_EQ(CountInLog("Successfully retrieved 2 messages."), 1);
+  EXPECT_EQ(Codes(), (std::vector<int>{11, 11}));
+  EXPECT_EQ(hostile_->Count("C: RETR 2"), 0);
+
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(CountInLog("No new messages on the server."), 1);
+}
+
+TEST_F(ReceivePassTest, AMessageThatCannotBeRetrievedEndsTheAccountsLoopAndIsCountedAsFailed) {
+  StartHostileServer("retr-fails");  // RETR 2 is refused
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(StoredByNumber(Inbox()).size(), 1u);
+  EXPECT_EQ(StoredByNumber(Inbox()).count(1), 1u);
+  EXPECT_EQ(hostile_->Count("C: RETR 3"), 0);  // waits for the next pass
+  EXPECT_EQ(CountInLog("Failed to retrieve 1 messages. Possible reason: The server refused the command -> -ERR "
+                       "message 2 is locked"),
+            1)
+      << LogText();
+  EXPECT_EQ(StoredUids(), (std::vector<std::string>{"uid-one"}));
+  EXPECT_EQ(CountInLog("Disconnecting"), 1);
+}
+
+TEST_F(ReceivePassTest, AServerWithoutUidlFailsTheAccountOnceWithItsAnswer) {
+  StartHostileServer("no-uidl");
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_TRUE(MessageFiles(Inbox()).empty());
+  EXPECT_EQ(CountInLog("The POP3 server does not support UIDL: -ERR UIDL not supported here"), 1) << LogText();
+  EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+  EXPECT_EQ(hostile_->Count("C: RETR 1"), 0);
+}
+
+TEST_F(ReceivePassTest, TheShippedTooLargeReplyGoesFromTheMailboxWhenItNamesNoSender) {
+  // The shipped reply names no sender: it goes from the mailbox's log-in name when that is
+  // an address, and not at all otherwise. The server refuses TOP, so the header lines
+  // come from the head of RETR.
+  const fs::path shipped = fs::path(std::getenv("QUILLORA_SOURCE_DIR")) / "Quillora/engine/receive/toolarge.dat";
+  struct Case {
+    const char* login;
+    size_t replies;
+  };
+  for (const Case& test : {Case{"reader@example.com", 3}, Case{"reader", 0}}) {
+    SCOPED_TRACE(test.login);
+    SetUp();
+    fs::remove(fs::path(GetAppDataFolder()) / "toolarge.dat");
+    ASSERT_TRUE(CopyShippedTooLargeReply(shipped.string()));
+    StartHostileServer("no-top");
+    account_.LoginName = test.login;
+    WriteIntSetting(1, "Service", "LimitPop3MessageSize");
+    WriteIntSetting(10, "Service", "MaxPop3MessageSize");
+    ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+    EXPECT_TRUE(MessageFiles(Inbox()).empty());
+    const std::vector<fs::path> replies = MessageFiles(Outbox());
+    ASSERT_EQ(replies.size(), test.replies) << LogText();
+    for (const fs::path& reply : replies) {
+      const std::string text = ReadFile(reply);
+      EXPECT_NE(text.find("\nFrom: reader@example.com\r"), std::string::npos) << text;
+      EXPECT_NE(text.find("larger than this mailbox accepts"), std::string::npos) << text;
+    }
+    EXPECT_EQ(CountInLog("the reply file names no sender, and the mailbox's log-in name \"reader\" is no address"),
+              test.replies == 0 ? 3 : 0)
+        << LogText();
+    EXPECT_EQ(StoredUids().size(), 3u);
+    TearDown();
+  }
+  // A reply file the user keeps is never replaced.
+  const fs::path kept = fs::path(GetAppDataFolder()) / "toolarge.dat";
+  std::ofstream(kept, std::ios::binary) << "Subject: mine\r\n\r\nmine\r\n";
+  EXPECT_TRUE(CopyShippedTooLargeReply(shipped.string()));
+  EXPECT_EQ(ReadFile(kept), "Subject: mine\r\n\r\nmine\r\n");
+  fs::remove(kept);
+  EXPECT_FALSE(CopyShippedTooLargeReply((fs::path(GetAppDataFolder()) / "missing.dat").string()));
+}
+
+TEST_F(ReceivePassTest, TheSettingsOfADownloadAreReadOnceAndAChangeCountsFromTheNextPass) {
+  StartServer();
+  WriteIntSetting(0, "Execution", "DebugMode");
+  server_->Deliver("1", Message("ann@example.com", "first", "1\n"));
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_TRUE(MessageFiles(fs::path(GetAppDataFolder()) / "Received").empty());
+  WriteIntSetting(1, "Service", "SaveIncoming");
+  server_->Deliver("2", Message("bob@example.com", "second", "2\n"));
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(MessageFiles(fs::path(GetAppDataFolder()) / "Received").size(), 1u);
+}
+
+// The pass's download step alone, over the accounts given.
+class ReceiveOnly : public IPassFunctions {
+ public:
+  explicit ReceiveOnly(std::vector<CAccountInfo> accounts) : accounts_(std::move(accounts)) {}
+  int CountAutoresponders() override { return 1; }
+  void GetInAccounts() override {}
+  void GetOutAccounts() override {}
+  bool RemoveUnusedInboxFolders() override { return true; }
+  bool RemoveUnusedOutboxFolders() override { return true; }
+  int ReceiveAll() override { return ::ReceiveAll(accounts_); }
+  int ApplyRules() override { return 1; }
+  int FollowUp() override { return 1; }
+  int CleanUpAll() override { return 1; }
+  int SendAll() override { return 1; }
+
+ private:
+  std::vector<CAccountInfo> accounts_;
+};
+
+TEST_F(ReceivePassTest, AnAccountWhoseServerCannotBeReachedEndsThePassWithErrors) {
+  StartServer();
+  server_->Deliver("1", Message("ann@example.com", "one", "1\n"));
+  // The same account, with nothing listening at its port the second time.
+  const unsigned port = server_->Port();
+  for (const bool reachable : {true, false}) {
+    SCOPED_TRACE(reachable ? "reachable" : "unreachable");
+    WriteIntSetting(static_cast<int32_t>(reachable ? port : mail_peers::FreePort()), "Service", "Pop3Port");
+    SetPassFunctionsFactory([&] { return std::make_unique<ReceiveOnly>(std::vector<CAccountInfo>{account_}); });
+    sink_.TakeAll();
+    EXPECT_EQ(RunProcessingPass(false), reachable ? PassOutcome::Finished : PassOutcome::FinishedWithErrors)
+        << LogText();
+    const std::vector<int> codes = Codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), reachable ? 6 : 8);
+  }
+  SetPassFunctionsFactory(nullptr);
+  EXPECT_EQ(CountInLog("Unable to connect to the server"), 1) << LogText();
+}
+
+// The process's mapped size in bytes.
+size_t MappedBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+  return 0;
+}
+
+TEST_F(ReceivePassTest, AnAllocationThatFailsEndsItsAccountWithAClearLineAndThePassGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's reserved memory and an address-space limit exclude each other";
+#endif
+  // A child process with little room left takes a 16 MB listing for each of two accounts.
+  StartHostileServer("wide-uidl");
+  CAccountInfo second = account_;
+  second.AccountFolder = (fs::path(GetAppDataFolder()) / "Mail/Inbox/second").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{MappedBytes() + (8u << 20), MappedBytes() + (8u << 20)};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::_exit(ReceiveAll({account_, second}) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << LogText();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << LogText();
+  EXPECT_EQ(CountInLog("[ERROR]       Not enough memory for the download from the POP3 server \"127.0.0.1\""), 2)
+      << LogText();
 }
 
 }  // namespace

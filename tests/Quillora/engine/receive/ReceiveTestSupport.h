@@ -1,5 +1,5 @@
-// What the download and clean-up tests share: dovecot on loopback with one mailbox, the
-// incoming account that reads it, a clean data folder, settings and event log per test,
+// What the download and clean-up tests share: dovecot on loopback with one mailbox (or the
+// scripted server that misbehaves), the incoming account that reads it, a clean data folder, settings and event log per test,
 // a recording status sink, and the message files of a batch folder.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"
+#include "tests/Quillora/Shared/SendDaemon/HostilePop3.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace receive_test {
@@ -67,6 +68,13 @@ class ReceiveTest : public ::testing::Test {
     WriteIntSetting(static_cast<int32_t>(server_->Port()), "Service", "Pop3Port");
     WriteIntSetting(20, "Service", "Pop3Timeout");
   }
+  // The scripted server in that mode instead of dovecot.
+  void StartHostileServer(const std::string& mode) {
+    hostile_ = std::make_unique<mail_peers::HostilePop3>(mode);
+    ASSERT_TRUE(hostile_->Ready()) << hostile_->Log();
+    WriteIntSetting(static_cast<int32_t>(hostile_->Port()), "Service", "Pop3Port");
+    WriteIntSetting(20, "Service", "Pop3Timeout");
+  }
   void SetUp() override {
     fs::remove(GetSettingsFilePath());
     fs::remove(GetEventLogPath());
@@ -89,6 +97,7 @@ class ReceiveTest : public ::testing::Test {
     Platform::RegisterStatusSink(nullptr);
     SetServerStopRequested(false);
     server_.reset();
+    hostile_.reset();
   }
 
   fs::path Inbox() const { return account_.AccountFolder; }
@@ -119,6 +128,7 @@ class ReceiveTest : public ::testing::Test {
   }
 
   std::unique_ptr<DovecotPop3> server_;
+  std::unique_ptr<mail_peers::HostilePop3> hostile_;
   CAccountInfo account_;
   Platform::QueuedStatusSink sink_;
 };

@@ -1,6 +1,6 @@
 // The pass chain with scripted steps: exact status sequences, log lines and LastCompleted
 // for the normal pass, no autoresponders, a stop during receive, exceptions in steps, a
-// failing clean-up, a database changed by another thread, and the send-only pass.
+// step that notes a failure, a failing clean-up, a database changed by another thread, and the send-only pass.
 #include "Quillora/engine/worker/ProcessingPass.h"
 
 #include <stdexcept>
@@ -91,6 +91,22 @@ TEST_F(PassTest, AnExceptionInAStepIsLoggedAndTheChainGoesOn) {
     EXPECT_EQ(LastCompleted(), 777);
     EXPECT_EQ(IsProcessingInProgress(), 0);
   }
+}
+
+TEST_F(PassTest, AStepThatNotesAFailureFinishesThePassWithErrorsWithoutAFatalLine) {
+  WriteIntSetting(777, "Service", "LastCompleted");
+  script_.receive = [] {
+    NotePassStepFailed();
+    return 1;
+  };
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+  EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 4, 8}));
+  EXPECT_EQ(script_.Calls(), kFullChain);
+  EXPECT_EQ(CountInLog("[FATAL]"), 0);
+  EXPECT_EQ(LastCompleted(), 777);
+  // Noted for that pass only.
+  script_.receive = [] { return 1; };
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
 }
 
 TEST_F(PassTest, ALongErrorTextIsCutNotReplaced) {
