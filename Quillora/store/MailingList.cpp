@@ -6,7 +6,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
-#include "Quillora/engine/services/ScheduleEntry.h"
+#include "Quillora/store/ScheduleEntry.h"
 
 #include <cctype>
 #include <mutex>

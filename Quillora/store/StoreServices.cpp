@@ -5,7 +5,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
-#include "Quillora/gui/hooks/WaitDialog.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 
 #include <atomic>
 #include <cstdarg>

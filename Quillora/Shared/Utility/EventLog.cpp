@@ -25,7 +25,7 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
-#include "Quillora/gui/hooks/LogLineHook.h"
+#include "Quillora/Shared/Utility/LogLineHook.h"
 
 namespace {
 

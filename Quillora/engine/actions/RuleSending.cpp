@@ -13,7 +13,7 @@
 #include "Quillora/engine/outgoing/Distribution.h"
 #include "Quillora/engine/outgoing/MessageIds.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/messaging/DataFieldNames.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"

@@ -11,7 +11,7 @@
 #include "Quillora/engine/outgoing/ListDataFields.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/outgoing/Replies.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/CustomFields.h"

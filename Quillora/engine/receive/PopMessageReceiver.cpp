@@ -19,7 +19,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/receive/CrCrLf.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
 
 namespace Engine {

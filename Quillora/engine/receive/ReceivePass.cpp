@@ -24,7 +24,7 @@
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/engine/receive/TooLargeReply.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/AccountInfo.h"

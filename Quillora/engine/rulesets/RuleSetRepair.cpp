@@ -7,7 +7,7 @@
 #include "Quillora/engine/rulesets/RuleNames.h"
 #include "Quillora/engine/rulesets/RulePages.h"
 #include "Quillora/engine/rulesets/RuleSets.h"
-#include "Quillora/engine/services/RepairListRules.h"
+#include "Quillora/store/RepairListRules.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Rule.h"
 #include "Quillora/store/Rules.h"

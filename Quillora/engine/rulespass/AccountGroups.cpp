@@ -6,7 +6,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/RegexFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Rules.h"

@@ -8,7 +8,7 @@
 #include "Quillora/engine/outgoing/ListDataFields.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/messaging/DataFieldSetters.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"

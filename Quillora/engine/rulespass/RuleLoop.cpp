@@ -8,17 +8,17 @@
 #include "Quillora/engine/outgoing/ListDataFields.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/outgoing/Replies.h"
-#include "Quillora/engine/rulespass/AccountGroups.h"
-#include "Quillora/engine/rulespass/ParseFieldValues.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
-#include "Quillora/engine/services/GiveWay.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/engine/rulespass/AccountGroups.h"
+#include "Quillora/engine/rulespass/GiveWay.h"
+#include "Quillora/engine/rulespass/ParseFieldValues.h"
 #include "Quillora/engine/signing/LoopTests.h"
 #include "Quillora/messaging/DataFieldSetters.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/MailingLists.h"
+#include "Quillora/store/StopRequest.h"
 
 namespace {
 

@@ -15,18 +15,18 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
-#include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/conditions/RuleConditions.h"
+#include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
+#include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
-#include "Quillora/engine/services/GiveWay.h"
-#include "Quillora/engine/services/StopRequest.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/KeptTables.h"
 #include "Quillora/store/MailingLists.h"
+#include "Quillora/store/StopRequest.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Quillora/engine/send/SendAccountConfig.h"
 #include "Quillora/engine/send/SendEvents.h"
 #include "Quillora/engine/send/SendStrings.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/MailingLists.h"

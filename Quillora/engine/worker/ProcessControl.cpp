@@ -6,7 +6,7 @@
 
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/engine/worker/ProcessFlags.h"
-#include "Quillora/gui/hooks/WaitDialog.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 
 void ResumeProcessing() {
   NoteUserResume();

@@ -3,13 +3,13 @@
 // in-progress: set while a pass is running (only the worker writes it); inactive: the user
 // stopped the server; exit: the program is closing. Each is an atomic word, so either
 // thread reads and writes it without a lock. The inactive and exit flags are the two stop
-// flags of Quillora/engine/services, so IsStopRequested (polled by every long loop of the
+// flags of Quillora/store/StopRequest.h, so IsStopRequested (polled by every long loop of the
 // engine) turns true as soon as either is raised.
 #pragma once
 
 #include <cstdint>
 
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 
 int IsProcessingInProgress();
 

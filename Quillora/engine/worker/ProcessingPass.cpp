@@ -10,7 +10,7 @@
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/dialup/DialUp.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/worker/ProcessFlags.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/engine/worker/WorkerStrings.h"

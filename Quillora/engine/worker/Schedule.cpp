@@ -8,7 +8,7 @@
 
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
-#include "Quillora/engine/services/ScheduleEntry.h"
+#include "Quillora/store/ScheduleEntry.h"
 #include "Quillora/engine/worker/EngineClock.h"
 
 namespace {

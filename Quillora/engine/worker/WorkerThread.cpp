@@ -16,7 +16,7 @@
 #include "Quillora/engine/worker/Schedule.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/engine/worker/WorkerStrings.h"
-#include "Quillora/gui/hooks/WaitDialog.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 
 namespace {
 

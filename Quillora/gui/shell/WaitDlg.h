@@ -1,5 +1,5 @@
 // CWaitDlg: the window of the process-wide wait dialog, and its installation as the view
-// and pump of Quillora/gui/hooks/WaitDialog.h (which keeps the nesting, levels and
+// and pump of Quillora/Shared/Utility/WaitDialog.h (which keeps the nesting, levels and
 // progress rules).
 //
 // The window shows the newest line over a progress bar, a Stop button that is never

@@ -7,7 +7,7 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
-#include "Quillora/engine/services/RepairListRules.h"
+#include "Quillora/store/RepairListRules.h"
 #include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/CustomFields.h"
 #include "Quillora/store/FollowUps.h"

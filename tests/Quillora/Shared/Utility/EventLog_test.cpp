@@ -21,7 +21,7 @@
 #include "Quillora/Shared/Utility/LogReader.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
-#include "Quillora/gui/hooks/LogLineHook.h"
+#include "Quillora/Shared/Utility/LogLineHook.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {

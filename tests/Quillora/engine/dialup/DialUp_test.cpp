@@ -20,7 +20,7 @@
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/dialup/Phonebook.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/send/SendPass.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/AccountInfo.h"

@@ -30,7 +30,7 @@
 #include "Quillora/engine/rulesets/DefaultConfirmation.h"
 #include "Quillora/engine/rulesets/RulePages.h"
 #include "Quillora/engine/rulesets/RuleSets.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/DataFieldEngineSource.h"
 #include "Quillora/store/FollowUps.h"

@@ -17,7 +17,7 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"

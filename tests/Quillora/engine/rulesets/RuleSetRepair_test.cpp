@@ -8,7 +8,7 @@
 #include "Quillora/engine/rulesets/BuiltInRules.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
 #include "Quillora/engine/rulesets/RuleSets.h"
-#include "Quillora/engine/services/RepairListRules.h"
+#include "Quillora/store/RepairListRules.h"
 #include "RuleSetTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 

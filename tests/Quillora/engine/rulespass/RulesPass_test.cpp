@@ -19,7 +19,7 @@
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
 #include "tests/Quillora/engine/actions/ActionsTestSupport.h"
 

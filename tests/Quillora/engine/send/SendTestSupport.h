@@ -17,7 +17,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/ActivityLog.h"

@@ -16,7 +16,7 @@
 #include "Platform/StatusSink.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/worker/EngineClock.h"
 #include "Quillora/engine/worker/ProcessFlags.h"
 #include "Quillora/engine/worker/ProcessingPass.h"

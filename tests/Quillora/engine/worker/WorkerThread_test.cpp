@@ -11,7 +11,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/worker/ProcessControl.h"
 #include "Quillora/engine/worker/ServerStatus.h"
-#include "Quillora/gui/hooks/WaitDialog.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 #include "tests/Quillora/engine/worker/EngineFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <wx/weakref.h>
 
 #include "Quillora/gui/base/GuiApp.h"
-#include "Quillora/gui/hooks/WaitDialog.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {

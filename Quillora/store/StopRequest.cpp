@@ -1,5 +1,5 @@
 // The two stop flags of the mail processing.
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // Wait dialog state (nesting, levels, progress ownership), its view and pump hooks.
-#include "Quillora/gui/hooks/WaitDialog.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The pauses of a long step come from the time worked, never from the number of calls.
-#include "Quillora/engine/services/GiveWay.h"
+#include "Quillora/engine/rulespass/GiveWay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The replaceable repair of an autoresponder's built-in rules (see RepairListRules.h).
-#include "Quillora/engine/services/RepairListRules.h"
+#include "Quillora/store/RepairListRules.h"
 
 #include <memory>
 #include <mutex>

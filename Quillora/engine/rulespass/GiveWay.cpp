@@ -1,5 +1,5 @@
 // Pauses of a long step; see GiveWay.h.
-#include "Quillora/engine/services/GiveWay.h"
+#include "Quillora/engine/rulespass/GiveWay.h"
 
 #include <thread>
 

@@ -1,5 +1,5 @@
 // One "hh:mm" entry of a schedule text.
-#include "Quillora/engine/services/ScheduleEntry.h"
+#include "Quillora/store/ScheduleEntry.h"
 
 #include <cctype>
 #include <cstdint>

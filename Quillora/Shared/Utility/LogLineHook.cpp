@@ -1,5 +1,5 @@
 // The log-line queue between the writing threads and the GUI thread.
-#include "Quillora/gui/hooks/LogLineHook.h"
+#include "Quillora/Shared/Utility/LogLineHook.h"
 
 #include <deque>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "Quillora/engine/services/ScheduleEntry.h"
+#include "Quillora/store/ScheduleEntry.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "Quillora/engine/services/StopRequest.h"
+#include "Quillora/store/StopRequest.h"
 
 namespace {
 

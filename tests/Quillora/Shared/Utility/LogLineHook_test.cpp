@@ -1,4 +1,4 @@
-#include "Quillora/gui/hooks/LogLineHook.h"
+#include "Quillora/Shared/Utility/LogLineHook.h"
 
 #include <atomic>
 #include <thread>

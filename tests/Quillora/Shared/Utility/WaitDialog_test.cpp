@@ -1,4 +1,4 @@
-#include "Quillora/gui/hooks/WaitDialog.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 
 #include <optional>
 #include <thread>
