@@ -14,6 +14,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/engine/blocked/BlockedAddresses.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/send/SendPass.h"
 #include "Quillora/engine/services/StopRequest.h"
@@ -234,6 +235,51 @@ TEST_F(FollowUpPassTest, AStopEndsTheStepAfterTheProspectInHand) {
   EXPECT_FALSE(FollowUp(GetMailingLists()));
   SetServerStopRequested(false);
   EXPECT_EQ(Queued(list).size(), 1u);
+}
+
+TEST_F(FollowUpPassTest, AFollowUpThatCannotBeQueuedLeavesTheProspectWhereItWas) {
+  for (int row = 0; row < GetMailingLists().GetCount(); ++row) GetMailingLists().GetAt(row).SetEnabled(false);
+  CMailingList list = NewSequential("Unqueued", {{"First", 0}, {"Second", 0}});
+  CMember member = AddProspect(list, "ann@example.org", "", "", 12345);
+  // A file where the queue folder belongs: nothing can be queued there.
+  const fs::path outbox = GetOutboxFolder(list);
+  fs::create_directories(outbox.parent_path());
+  std::ofstream(outbox) << "in the way\n";
+
+  EXPECT_ANY_THROW(FollowUp(GetMailingLists()));
+  EXPECT_EQ(member.GetLastFollowUpId(), "");
+  EXPECT_EQ(member.GetLastFollowUpTime(), 12345);
+
+  // The next pass, with the way clear, sends the follow-up that failed.
+  fs::remove(outbox);
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(member.GetLastFollowUpId(), IdOf(list, 0));
+  ASSERT_EQ(Queued(list).size(), 1u);
+  EXPECT_EQ(Queued(list)[0].rfind("ann@example.org | First for |", 0), 0u) << Queued(list)[0];
+}
+
+TEST_F(FollowUpPassTest, ABlockedProspectGetsNothingButMovesOnInItsSeries) {
+  CMailingList list = NewSequential("Blocking", {{"First", 0}, {"Second", 0}});
+  CMember blocked = AddProspect(list, "blocked@example.org", "", "", 0);
+  CMember open = AddProspect(list, "open@example.org", "", "", 0);
+  {
+    Engine::CBlockedAddresses addresses;
+    addresses.Open().Add("blocked@example.org");
+    addresses.Commit();
+  }
+  const int64_t before = std::time(nullptr);
+
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(blocked.GetLastFollowUpId(), IdOf(list, 0));
+  EXPECT_GE(blocked.GetLastFollowUpTime(), before);
+  EXPECT_EQ(open.GetLastFollowUpId(), IdOf(list, 0));
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(blocked.GetLastFollowUpId(), IdOf(list, 1));
+  for (const std::string& queued : Queued(list)) EXPECT_EQ(queued.rfind("open@example.org | ", 0), 0u) << queued;
+  EXPECT_EQ(Queued(list).size(), 2u);
+  EXPECT_EQ(CountInLog("to blocked@example.org because the recipient's email address is on the list of blocked "
+                       "addresses."),
+            2);
 }
 
 TEST_F(FollowUpPassTest, AFollowUpReachesTheServerAndIsRecordedAsSent) {
