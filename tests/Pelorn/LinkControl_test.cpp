@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Platform/PppLink.h"
 #include "Platform/StringTable.h"
@@ -31,10 +32,13 @@ class LinkControlTest : public ::testing::Test {
     ::unsetenv("FAKE_PPPD_MODE");
     settings_.pppd = pppd_.string();
   }
+  // What a test left running is ended, and gone before the next test looks.
   void TearDown() override {
     std::vector<pid_t> left;
     FindPppdProcesses(pppd_.string(), nullptr, left);
     for (pid_t pid : left) ::kill(pid, SIGKILL);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (Running() != 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
   }
 
   uint32_t Run(const std::string& line) { return RunPelorn(line, settings_); }
