@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "Quillora/Shared/SendDaemon/SendDaemon.h"
@@ -298,7 +299,10 @@ TEST_F(FollowUpPassTest, AFollowUpReachesTheServerAndIsRecordedAsSent) {
   ASSERT_EQ(SendAll({account}, daemon), 1);
 
   ASSERT_EQ(sink.Dumps().size(), 1u) << sink.Log();
-  EXPECT_NE(ReadText(sink.Dumps()[0]).find("Subject: Welcome for Ann"), std::string::npos);
+  const std::string delivered = ReadText(sink.Dumps()[0]);
+  EXPECT_NE(delivered.find("Subject: Welcome for Ann"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(delivered, std::regex(R"(\nMessage-ID: <[0-9a-f]+\.[0-9a-f]{32}@example\.com>\r?\n)")))
+      << delivered;
   std::unique_ptr<CActivityLog> log = list.GetActivityLog();
   ASSERT_EQ(log->GetCount(), 1);
   EXPECT_EQ(log->GetAt(0).GetAddress(), "ann@example.org");
