@@ -95,6 +95,8 @@ TEST_F(LinkControlTest, FailuresAnswerPppdsStatusOrOurOwnCodes) {
   ::setenv("FAKE_PPPD_MODE", "exit:19", 1);
   EXPECT_EQ(Run("-dial \"x\""), 19u);
 
+  // Short limits hold on any machine: a pppd that never comes up, or never ends, can only
+  // be answered by the time-out, however late it runs.
   ::setenv("FAKE_PPPD_MODE", "hang", 1);
   settings_.dialLimit = 200ms;
   EXPECT_EQ(Run("-dial \"slow\""), Platform::kLinkDialTimeout);

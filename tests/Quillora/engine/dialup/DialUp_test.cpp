@@ -194,6 +194,8 @@ TEST_F(DialUpTest, ALongControllerIsEndedByTheLimitOrTheExitRequest) {
   SetExitRequested(false);
 }
 
+// The limits are short, and safe on a loaded machine: the stand-ins never come up or never
+// end, so only the time-out can answer.
 TEST_F(DialUpTest, TheControllersTimeLimitsComeBackAsTheirOwnCodes) {
   ::setenv("FAKE_PPPD_MODE", "hang", 1);
   ::setenv("PELORN_DIAL_SECONDS", "0.2", 1);
