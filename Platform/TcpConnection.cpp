@@ -169,6 +169,13 @@ bool TcpConnection::HasUnreadInput() const {
   return ::poll(&entry, 1, 0) != 0;  // readable, hung up, failed, or poll itself failed
 }
 
+bool TcpConnection::HasUnreadBytes() const {
+  if (m_buffer.size() > m_bufferStart) return true;
+  if (m_fd < 0) return false;
+  char octet = 0;
+  return ::recv(m_fd, &octet, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 bool TcpConnection::ReadExactly(std::string& bytes, size_t count, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (m_buffer.size() - m_bufferStart < count)

@@ -45,6 +45,9 @@ class TcpConnection {
   // error), without waiting: on a connection where the peer speaks only when asked, the
   // sign that it has gone away or announced that it will.
   bool HasUnreadInput() const;
+  // True when octets arrived that nobody has read yet (the peer's close alone is not
+  // such an octet), without waiting.
+  bool HasUnreadBytes() const;
 
   void SetProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
   // Safe from any thread and from the progress callback.

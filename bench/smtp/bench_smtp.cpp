@@ -1,9 +1,11 @@
 // Messages per second that the send daemon delivers to postfix's smtp-sink through the SMTP
 // relay sender with 1, 4, 8 and 16 connections, side by side with postfix's smtp-source
-// sending the same number of 4 KiB messages over as many connections to the same sink,
-// interleaved: three rounds of the two, one after the other, and the median of each side's
-// rounds, so that a burst of load on the machine during one run does not decide the
-// ratio. The sink runs on a free loopback port and is stopped by its process id.
+// sending the same number of 4 KiB messages over as many connections to the same sink:
+// first with -d, which keeps each connection for all its messages as the daemon does (the
+// fair comparison), then without, a new connection per message (a second, labelled row).
+// The runs are interleaved: three rounds of the three, one after the other, and the median
+// of each side's rounds, so that a burst of load on the machine during one run does not
+// decide the ratio. The sink runs on a free loopback port and is stopped by its process id.
 //
 //   bench_smtp [messages [connections...]]   (default 2000 messages over 1, 4, 8 and 16
 //   connections; the reference run uses 20000)
@@ -92,11 +94,15 @@ double RunDaemon(unsigned port, int connections, int messages) {
   return rate;
 }
 
-double RunSmtpSource(unsigned port, int connections, int messages) {
+// reuse: smtp-source -d, one connection per session for all its messages, as the daemon
+// keeps its connections; without it, a new connection for every message.
+double RunSmtpSource(unsigned port, int connections, int messages, bool reuse) {
   const auto start = Clock::now();
-  const pid_t pid = Spawn({"/usr/sbin/smtp-source", "-s", std::to_string(connections), "-m", std::to_string(messages),
-                           "-l", "4096", "-f", "a@example.com", "-t", "b@example.com",
-                           "127.0.0.1:" + std::to_string(port)});
+  std::vector<std::string> argv{"/usr/sbin/smtp-source"};
+  if (reuse) argv.push_back("-d");
+  argv.insert(argv.end(), {"-s", std::to_string(connections), "-m", std::to_string(messages), "-l", "4096", "-f",
+                           "a@example.com", "-t", "b@example.com", "127.0.0.1:" + std::to_string(port)});
+  const pid_t pid = Spawn(argv);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return messages / std::chrono::duration<double>(Clock::now() - start).count();
@@ -118,23 +124,30 @@ int main(int argc, char** argv) {
   const pid_t sinkPid = Spawn(sink);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   constexpr int kRounds = 3;
-  std::printf("%-12s %-9s %-14s %-18s %-6s\n", "connections", "messages", "daemon msg/s", "smtp-source msg/s",
-              "ratio");
+  std::printf("%-12s %-9s %-14s %-22s %-6s %-22s %-6s\n", "connections", "messages", "daemon msg/s",
+              "smtp-source -d msg/s", "ratio", "smtp-source msg/s", "ratio");
   std::vector<int> counts{1, 4, 8, 16};
   if (argc > 2) counts.clear();
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   for (int connections : counts) {
-    std::vector<double> daemonRates, sourceRates;
+    std::vector<double> daemonRates, reuseRates, sourceRates;
     for (int round = 0; round < kRounds; ++round) {
       daemonRates.push_back(RunDaemon(port, connections, messages));
-      sourceRates.push_back(RunSmtpSource(port, connections, messages));
+      reuseRates.push_back(RunSmtpSource(port, connections, messages, true));
+      sourceRates.push_back(RunSmtpSource(port, connections, messages, false));
     }
     const double daemon = Median(daemonRates);
+    const double reuse = Median(reuseRates);
     const double source = Median(sourceRates);
-    std::printf("%-12d %-9d %-14.0f %-18.0f %.2f\n", connections, messages, daemon, source, daemon / source);
-    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s (msg/s, median of %d)|%.0f|"
-                "smtp-source|%.0f|%.2f\n",
-                messages, connections, connections == 1 ? "" : "s", kRounds, daemon, source, daemon / source);
+    std::printf("%-12d %-9d %-14.0f %-22.0f %-6.2f %-22.0f %.2f\n", connections, messages, daemon, reuse,
+                daemon / reuse, source, daemon / source);
+    const char* plural = connections == 1 ? "" : "s";
+    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s kept (msg/s, median of %d)|"
+                "%.0f|smtp-source -d|%.0f|%.2f\n",
+                messages, connections, plural, kRounds, daemon, reuse, daemon / reuse);
+    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s, peer reconnecting per "
+                "message (msg/s, median of %d)|%.0f|smtp-source|%.0f|%.2f\n",
+                messages, connections, plural, kRounds, daemon, source, daemon / source);
     std::fflush(stdout);
   }
   ::kill(sinkPid, SIGTERM);

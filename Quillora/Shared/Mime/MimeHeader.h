@@ -115,12 +115,15 @@ public:
     Fields::iterator end() { return m_fields.end(); }
     Fields::const_iterator end() const { return m_fields.end(); }
 
-    // Header-block files. All three answer false with a last-error text; none throws.
+    // Header-block files. All four answer false with a last-error text; none throws.
     // Loading reads at most kMaxHeaderBlockBytes. Saving replaces the file in one step:
-    // a symbolic link at the path is replaced, never written through.
+    // a symbolic link at the path is replaced, never written through. Rewriting gives
+    // this header block with the source file's body, as a file or as text with line
+    // feeds alone.
     bool LoadFromFile(std::string_view path);
     bool SaveToFile(std::string_view path) const;
     bool RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const;
+    bool RewriteMessageText(std::string_view sourcePath, std::string &text) const;
 
 private:
     Fields m_fields;

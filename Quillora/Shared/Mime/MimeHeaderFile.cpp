@@ -92,25 +92,34 @@ bool CMimeHeader::SaveToFile(std::string_view path) const
     return true;
 }
 
-bool CMimeHeader::RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const
+bool CMimeHeader::RewriteMessageText(std::string_view sourcePath, std::string &text) const
 {
-    if (IsSamePath(sourcePath, targetPath)) {
-        SetLastErrorToInvalidArguments("MimeHeader", kSameFileErrorLine);
-        return false;
-    }
     std::string source;
     if (!ReadMessageFileText(sourcePath, source)) {
         SetLastErrorText(ReadFileErrorText(sourcePath));
-        ::unlink(ToSystemPath(targetPath).c_str());
         return false;
     }
-    std::string text;
+    text.clear();
     ToString(text);
     text.push_back('\n'); // the empty line between header and body
     const std::string_view body = BodyAfterFirstEmptyLine(source);
     text.append(body);
     if (!body.empty() && body.back() != '\n')
         text.push_back('\n'); // every copied line ends with a line end
+    return true;
+}
+
+bool CMimeHeader::RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const
+{
+    if (IsSamePath(sourcePath, targetPath)) {
+        SetLastErrorToInvalidArguments("MimeHeader", kSameFileErrorLine);
+        return false;
+    }
+    std::string text;
+    if (!RewriteMessageText(sourcePath, text)) {
+        ::unlink(ToSystemPath(targetPath).c_str());
+        return false;
+    }
     if (WriteMessageFileText(targetPath, text) != FileWriteResult::Written) {
         SetLastErrorText(SaveFileErrorText(targetPath));
         ::unlink(ToSystemPath(targetPath).c_str());

@@ -1,6 +1,7 @@
 // The direct sender.
 #include "Quillora/Shared/SendDaemon/DirectMessageSender.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -21,6 +22,12 @@ constexpr const char* kUnit = "Shared\\SendDaemon\\DirectMessageSender";
 constexpr int kHeaderErrorLine = 94;
 constexpr int kConfigurationErrorLine = 183;
 constexpr const char* kGiveUp = "Could not send the message through any of the mail exchanges. Giving up.";
+// At most this many exchangers of one domain are tried per message (the domain itself,
+// tried after its exchangers, counts as one) ...
+constexpr size_t kMaxExchangersPerDomain = 5;
+// ... and no further one is started once this many time-outs have passed for the domain.
+constexpr int kDomainTimeoutsBudget = 10;
+constexpr int kDefaultTimeout = 30;  // the relay sender's, for an account without one
 
 // The recipients grouped by domain (compared without case), each group a comma-separated
 // list, in the order the domains first appear.
@@ -127,7 +134,21 @@ bool CDirectMessageSender::SendToDomain(const std::string& file, const std::stri
 bool CDirectMessageSender::SendThroughMxHosts(const std::string& file, const std::vector<std::string>& hosts,
                                               const std::string& sender, const std::string& recipients,
                                               CConfiguration& configuration) {
+  // A domain may name any number of exchangers, each of which may take the whole time-out
+  // at every step: the hosts tried and the time spent per domain are bounded, so that
+  // one domain cannot hold the sender for hours. A transaction under way is never cut.
+  std::string timeoutText;
+  configuration.Get("Timeout", timeoutText);
+  const int timeout = std::atoi(timeoutText.c_str());
+  const auto budget = std::chrono::seconds(kDomainTimeoutsBudget * (timeout > 0 ? timeout : kDefaultTimeout));
+  const auto started = std::chrono::steady_clock::now();
+  size_t tried = 0;
   for (const auto& host : hosts) {
+    if (tried == kMaxExchangersPerDomain || std::chrono::steady_clock::now() - started >= budget) {
+      LogInfo("No further mail exchanges are tried for this message.");
+      break;
+    }
+    ++tried;
     std::string folder, cfg;
     if (!TryCreateUniqueFolder(GetTempFolder(), folder)) return false;
     if (!TryCreateUniqueFile(folder, "cfg", cfg)) {

@@ -3,7 +3,8 @@
 // preference (the domain itself last), through a held SMTP relay sender with a temporary
 // configuration per exchanger (port 25, no login, one message per connection), and, when
 // `DnsUseFallback` allows, to the account's own SMTP server when the look-up fails or
-// every exchanger refuses. The message counts as sent only when every group was
+// every exchanger refuses. Per message and domain at most 5 exchangers are tried, and
+// none is started after ten times the account's time-out has passed for the domain. The message counts as sent only when every group was
 // accepted; the error then names the domains that failed.
 #pragma once
 

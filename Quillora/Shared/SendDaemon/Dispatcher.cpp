@@ -99,6 +99,7 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
   }
   if (!m_account.SetRootFolder(rootFolder)) return false;
   LogDebug("Initialized account");
+  m_queueOpen = false;
   if (!ReleaseBlockedMessages() || !UndoQueueFolder()) return false;
   LogDebug("Queue folder undone");
   m_iterator.Initialize(rootFolder);
@@ -166,10 +167,18 @@ CDispatcher::Outcome CDispatcher::DispatchNext() {
 
 CDispatcher::Outcome CDispatcher::DispatchMessage(const std::string& messageFile, CMessageSender* sender,
                                                   const std::string& senderAddress, const std::string& recipients) {
-  CBatchFolder queue;
+  // The queue folder stays open from message to message (opening lists its batches); a
+  // failed move opens it afresh once, in case its batches changed under it.
   std::string queued;
-  if (!m_account.OpenQueueFolder(queue) || !queue.AddMessageGetPath(messageFile, true, true, queued))
+  bool added = m_queueOpen && m_queue.AddMessageGetPath(messageFile, true, true, queued);
+  if (!added && ::access(ToSystemPath(messageFile).c_str(), F_OK) == 0) {
+    m_queueOpen = m_account.OpenQueueFolder(m_queue);
+    added = m_queueOpen && m_queue.AddMessageGetPath(messageFile, true, true, queued);
+  }
+  if (!added) {
+    m_queueOpen = false;
     return Outcome::Failed;
+  }
   if (m_configuration == nullptr) {
     WriteLog(LOGKIND_ERROR, InternalErrorText(kUnit, kNoConfigurationLine));
     return Outcome::Failed;

@@ -104,6 +104,9 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   CMessageIterator m_iterator;
   std::vector<std::unique_ptr<CMessageSender>> m_senders;
   CAccount m_account;
+  // ".Queue", open while m_queueOpen (the dispatching thread's only).
+  CBatchFolder m_queue;
+  bool m_queueOpen = false;
   mutable std::mutex m_lock;
   std::condition_variable m_activeChanged;
   int m_activeCount = 0;

@@ -80,47 +80,56 @@ bool CDnsClient::PrepareDns(const std::string& server, unsigned port, unsigned t
   return true;
 }
 
-bool CDnsClient::QueryUdp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
-                          DnsAnswer& answer) {
+CDnsClient::Reply CDnsClient::QueryUdp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
+                                       DnsAnswer& answer) {
   sockaddr_storage address;
   socklen_t length = 0;
-  if (!MakeAddress(m_server, m_port, address, length)) return false;
+  if (!MakeAddress(m_server, m_port, address, length)) return Reply::None;
   const int fd = ::socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Reply::None;
   // connect() makes the kernel drop datagrams from any other source.
-  bool got = false;
+  Reply got = Reply::None;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
       ::send(fd, query.data(), query.size(), 0) == static_cast<ssize_t>(query.size())) {
     const auto deadline = std::chrono::steady_clock::now() + m_timeout;
     char buffer[65536];
-    while (!got) {
+    while (got == Reply::None) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd entry{fd, POLLIN, 0};
       if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
       const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
       if (received <= 0) break;  // refused: nothing listens there
-      // A reply that does not match is dropped and the wait goes on.
-      got = SendDaemon::ParseDnsAnswer(std::string_view(buffer, static_cast<size_t>(received)), id, name, type,
-                                       answer) == DnsParseResult::Ok;
-      if (!got) m_trace.Note("a reply that does not match the query was dropped");
+      // A reply to another query (a stale or forged one) is dropped and the wait goes on;
+      // one to this query that cannot be read ends it, as no better one will come.
+      switch (SendDaemon::ParseDnsAnswer(std::string_view(buffer, static_cast<size_t>(received)), id, name, type,
+                                         answer)) {
+        case DnsParseResult::Ok: got = Reply::Answer; break;
+        case DnsParseResult::Malformed: got = Reply::Malformed; break;
+        case DnsParseResult::Mismatch: m_trace.Note("a reply that does not match the query was dropped"); break;
+      }
     }
   }
   ::close(fd);
   return got;
 }
 
-bool CDnsClient::QueryTcp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
-                          DnsAnswer& answer) {
+CDnsClient::Reply CDnsClient::QueryTcp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
+                                       DnsAnswer& answer) {
   Platform::TcpConnection connection;
-  if (!connection.Connect(m_server, m_port, m_timeout)) return false;
+  if (!connection.Connect(m_server, m_port, m_timeout)) return Reply::None;
   std::string framed{static_cast<char>(query.size() >> 8), static_cast<char>(query.size() & 0xFF)};
   framed += query;
   std::string prefix, reply;
-  if (!connection.SendAll(framed, m_timeout) || !connection.ReadExactly(prefix, 2, m_timeout)) return false;
+  if (!connection.SendAll(framed, m_timeout) || !connection.ReadExactly(prefix, 2, m_timeout)) return Reply::None;
   const size_t length = static_cast<uint8_t>(prefix[0]) << 8 | static_cast<uint8_t>(prefix[1]);
-  if (!connection.ReadExactly(reply, length, m_timeout)) return false;
-  return SendDaemon::ParseDnsAnswer(reply, id, name, type, answer) == DnsParseResult::Ok;
+  if (!connection.ReadExactly(reply, length, m_timeout)) return Reply::None;
+  switch (SendDaemon::ParseDnsAnswer(reply, id, name, type, answer)) {
+    case DnsParseResult::Ok: return Reply::Answer;
+    case DnsParseResult::Malformed: return Reply::Malformed;
+    case DnsParseResult::Mismatch: return Reply::None;
+  }
+  return Reply::None;
 }
 
 bool CDnsClient::Query(const std::string& name, uint16_t type, DnsAnswer& answer) {
@@ -132,16 +141,25 @@ bool CDnsClient::Query(const std::string& name, uint16_t type, DnsAnswer& answer
   }
   const std::string asked = std::string(TypeName(type)) + " " + name + " (id " + std::to_string(id) + ") to " +
                             m_server + ":" + std::to_string(m_port);
+  const auto malformed = [this] {
+    m_trace.Note("a malformed answer");
+    SetLastErrorText("The DNS server " + m_server + " sent a malformed answer");
+    return false;
+  };
   for (unsigned attempt = 0; attempt <= m_retries; ++attempt) {
     m_trace.Sent(asked + " over UDP");
-    if (!QueryUdp(query, id, name, type, answer)) {
+    const Reply reply = QueryUdp(query, id, name, type, answer);
+    if (reply == Reply::Malformed) return malformed();
+    if (reply == Reply::None) {
       m_trace.Note("no answer");
       continue;
     }
     m_trace.Received(DescribeAnswer(answer));
     if (answer.truncated) {
       m_trace.Sent(asked + " over TCP");
-      if (!QueryTcp(query, id, name, type, answer)) {
+      const Reply whole = QueryTcp(query, id, name, type, answer);
+      if (whole == Reply::Malformed) return malformed();
+      if (whole == Reply::None) {
         m_trace.Note("no answer");
         SetLastErrorText("The DNS server's answer was truncated and it did not answer over TCP");
         return false;
@@ -154,7 +172,8 @@ bool CDnsClient::Query(const std::string& name, uint16_t type, DnsAnswer& answer
   return false;
 }
 
-bool CDnsClient::EnumMailExchanges(const std::string& domain, CDnsClient& client, std::vector<std::string>& hosts) {
+bool CDnsClient::EnumMailExchanges(const std::string& domain, CDnsClient& client, std::vector<std::string>& hosts,
+                                   uint32_t* ttlSeconds) {
   hosts.clear();
   if (ReadIntSetting("Execution", "DebugMode", 0) != 0)
     client.EnableTrace(JoinPath(GetAppDataFolder(), "DnsTrace.txt"));
@@ -181,10 +200,13 @@ bool CDnsClient::EnumMailExchanges(const std::string& domain, CDnsClient& client
   std::stable_sort(answer.mx.begin(), answer.mx.end(),
                    [](const auto& a, const auto& b) { return a.preference < b.preference; });
   WriteEventLog(LOG_DEBUG, "After EnumMailExchanges\n");
+  uint32_t ttl = answer.mx.empty() ? kNoExchangersTtl : UINT32_MAX;
   for (const auto& mx : answer.mx) {
     WriteEventLog(LOG_DEBUG, "MX: " + mx.exchange + "\n");
     hosts.push_back(mx.exchange);
+    ttl = std::min(ttl, mx.ttl);
   }
+  if (ttlSeconds != nullptr) *ttlSeconds = ttl;
   return true;
 }
 

@@ -1,11 +1,13 @@
 // CDnsClient: our resolver of MX and A records against one configured DNS server. A
 // query goes over UDP (retried as configured); a truncated answer is asked again over
-// TCP. Replies whose id or question do not match are dropped and the wait goes on.
+// TCP. Replies whose id or question do not match are dropped and the wait goes on; a
+// matching one that cannot be read fails the query at once.
 //
-// Outcomes of EnumMailExchanges: the exchangers in order of preference (true); no MX
-// records (NODATA) gives an empty list (true), so that the domain is tried itself;
-// NXDOMAIN, a null MX (RFC 7505), a server error or no answer give false with the reason
-// as the last error.
+// Outcomes of EnumMailExchanges: the exchangers in order of preference (true), with the
+// smallest TTL of their records; no MX records (NODATA) gives an empty list (true) kept
+// for kNoExchangersTtl, so that the domain is tried itself; NXDOMAIN, a null MX (RFC
+// 7505), a server error, a malformed answer to the query (at once, without waiting for
+// another) or no answer give false with the reason as the last error.
 //
 // With [Execution] DebugMode not 0, EnumMailExchanges traces each query and answer into
 // "DnsTrace.txt" in the data folder, beside the SMTP and POP3 traces.
@@ -31,7 +33,10 @@ class CDnsClient {
   // address.
   static bool PrepareDns(const std::string& server, unsigned port, unsigned timeoutSeconds, unsigned retries,
                          CDnsClient& client);
-  static bool EnumMailExchanges(const std::string& domain, CDnsClient& client, std::vector<std::string>& hosts);
+  // How long "no exchangers" may be kept: the authority's negative TTL is not read.
+  static constexpr uint32_t kNoExchangersTtl = 300;
+  static bool EnumMailExchanges(const std::string& domain, CDnsClient& client, std::vector<std::string>& hosts,
+                                uint32_t* ttlSeconds = nullptr);
 
   // The A records of a host.
   bool ResolveAddresses(const std::string& host, std::vector<std::string>& addresses);
@@ -41,10 +46,11 @@ class CDnsClient {
   bool EnableTrace(const std::string& traceFile) { return m_trace.Open(traceFile); }
 
  private:
-  bool QueryUdp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
-                SendDaemon::DnsAnswer& answer);
-  bool QueryTcp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
-                SendDaemon::DnsAnswer& answer);
+  enum class Reply { Answer, Malformed, None };
+  Reply QueryUdp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
+                 SendDaemon::DnsAnswer& answer);
+  Reply QueryTcp(const std::string& query, uint16_t id, const std::string& name, uint16_t type,
+                 SendDaemon::DnsAnswer& answer);
 
   std::string m_server;
   unsigned m_port = 53;

@@ -118,6 +118,9 @@ DnsParseResult ParseDnsAnswer(std::string_view message, uint16_t id, std::string
       size_t field = at;
       if (length < 3 || !reader.U16(field, record.preference) || !reader.Name(field, record.exchange) || field > next)
         return DnsParseResult::Malformed;
+      // RFC 2181 8: a TTL with the top bit set counts as zero.
+      const uint32_t ttl = static_cast<uint32_t>(ttlHigh) << 16 | ttlLow;
+      record.ttl = ttl > 0x7FFFFFFF ? 0 : ttl;
       answer.mx.push_back(std::move(record));
     } else if (recordClass == 1 && recordType == kDnsTypeA && length == 4) {
       answer.addresses.push_back(std::to_string(static_cast<uint8_t>(message[at])) + "." +

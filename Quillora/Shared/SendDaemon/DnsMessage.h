@@ -20,6 +20,7 @@ constexpr uint8_t kDnsRcodeNameError = 3;  // NXDOMAIN
 struct DnsMxRecord {
   uint16_t preference = 0;
   std::string exchange;  // without the final dot; "" for the root (a null MX, RFC 7505)
+  uint32_t ttl = 0;      // seconds the record may be kept
 };
 
 struct DnsAnswer {

@@ -29,7 +29,10 @@ CMessageSender::CMessageSender(bool startThread) : m_lastDelivery(std::make_shar
 
 CMessageSender::~CMessageSender() { StopThread(); }
 
-bool CMessageSender::IsBusy() { return m_jobEvent.IsSignalled(); }
+bool CMessageSender::IsBusy() {
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  return m_jobCode == kJobSend;
+}
 
 bool CMessageSender::Stop() {
   RequestStop();
@@ -168,9 +171,9 @@ void CMessageSender::ThreadProc() {
     }
     {
       std::lock_guard<std::mutex> guard(m_jobLock);
-      m_jobCode = kJobNone;
-      // A custom job posted meanwhile keeps the event for the next round.
-      if (!m_customPending) m_jobEvent.Reset();
+      if (code == kJobSend) m_jobCode = kJobNone;
+      // A send or a custom job posted meanwhile keeps the event for the next round.
+      if (m_jobCode != kJobSend && !m_customPending) m_jobEvent.Reset();
     }
     if (Platform::Event* idle = m_idleEvent.load()) idle->Set();
     if (IsStopRequested() && !m_jobEvent.IsSignalled()) break;

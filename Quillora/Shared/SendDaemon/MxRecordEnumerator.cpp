@@ -1,6 +1,8 @@
 // The mail-exchange lookup and its cache.
 #include "Quillora/Shared/SendDaemon/MxRecordEnumerator.h"
 
+#include <algorithm>
+
 #include "Quillora/Shared/SendDaemon/DnsClient.h"
 #include "Quillora/Shared/Utility/AddressList.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -27,13 +29,22 @@ bool CMxCache::Lookup(const std::string& domain, std::vector<std::string>& hosts
   std::lock_guard<std::mutex> guard(m_lock);
   const auto found = m_entries.find(domain);
   if (found == m_entries.end()) return false;
-  hosts = found->second;
+  if (std::chrono::steady_clock::now() >= found->second.expires) {
+    m_entries.erase(found);
+    return false;
+  }
+  hosts = found->second.hosts;
   return true;
 }
 
-void CMxCache::Store(const std::string& domain, const std::vector<std::string>& hosts) {
+void CMxCache::Store(const std::string& domain, const std::vector<std::string>& hosts, uint32_t ttlSeconds) {
   std::lock_guard<std::mutex> guard(m_lock);
-  m_entries[domain] = hosts;
+  if (ttlSeconds == 0) {
+    m_entries.erase(domain);
+    return;
+  }
+  const auto kept = std::chrono::seconds(std::min(ttlSeconds, kMaxTtlSeconds));
+  m_entries[domain] = Entry{hosts, std::chrono::steady_clock::now() + kept};
 }
 
 CMxCache& GetMxCache() {
@@ -48,12 +59,13 @@ bool CMxRecordEnumerator::Enumerate(const std::string& addressText, const std::s
   if (!GetDomainOfAddress(addressText, domain)) return false;
   if (!GetMxCache().Lookup(domain, hosts)) {
     CDnsClient client;
+    uint32_t ttl = 0;
     if (!CDnsClient::PrepareDns(dnsServer, port, timeout, retries, client) ||
-        !CDnsClient::EnumMailExchanges(domain, client, hosts)) {
+        !CDnsClient::EnumMailExchanges(domain, client, hosts, &ttl)) {
       SetLastErrorText("Error while connecting to DNS server: " + GetLastErrorText());
       return false;
     }
-    GetMxCache().Store(domain, hosts);
+    GetMxCache().Store(domain, hosts, ttl);
   }
   if (addDomain) hosts.push_back(domain);
   return true;

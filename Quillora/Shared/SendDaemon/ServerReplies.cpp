@@ -31,7 +31,8 @@ SmtpReply::State SmtpReply::Add(std::string_view line) {
   SmtpReplyLine parsed;
   if (!ParseSmtpReplyLine(line, parsed)) return State::Malformed;
   if (!m_lines.empty() && parsed.code != m_code) return State::Malformed;
-  if (m_lines.size() >= kMaxReplyLines) return State::Malformed;
+  if (m_lines.size() >= kMaxReplyLines || m_bytes + line.size() > kMaxSmtpReplyBytes) return State::TooLarge;
+  m_bytes += line.size();
   m_code = parsed.code;
   m_lines.emplace_back(line);
   return parsed.last ? State::Complete : State::NeedMore;
@@ -39,6 +40,7 @@ SmtpReply::State SmtpReply::Add(std::string_view line) {
 
 void SmtpReply::Clear() {
   m_code = 0;
+  m_bytes = 0;
   m_lines.clear();
 }
 

@@ -14,6 +14,10 @@ namespace SendDaemon {
 
 // More lines than this in one SMTP reply, or in one POP3 listing, end it with an error.
 constexpr size_t kMaxReplyLines = 100000;
+// More octets than this in one SMTP reply end it with an error. The longest honest
+// replies (an EHLO with its extensions) are a few hundred octets; the line bound alone
+// would let one reply grow to the line count times the line length.
+constexpr size_t kMaxSmtpReplyBytes = 65536;
 // The longest line accepted from a server (RFC 5321 allows 512 for replies; servers send
 // longer ones, and POP3 message lines may reach 998 octets plus a stuffed dot).
 constexpr size_t kMaxServerLine = 8192;
@@ -29,8 +33,9 @@ bool ParseSmtpReplyLine(std::string_view line, SmtpReplyLine& parsed);
 // Collects the lines of one SMTP reply.
 class SmtpReply {
  public:
-  enum class State { NeedMore, Complete, Malformed };
-  // Every line of a reply must carry the same code.
+  enum class State { NeedMore, Complete, Malformed, TooLarge };
+  // Every line of a reply must carry the same code; a reply beyond kMaxReplyLines lines
+  // or kMaxSmtpReplyBytes octets is TooLarge.
   State Add(std::string_view line);
   void Clear();
   int GetCode() const { return m_code; }
@@ -40,6 +45,7 @@ class SmtpReply {
 
  private:
   int m_code = 0;
+  size_t m_bytes = 0;
   std::vector<std::string> m_lines;
 };
 

@@ -76,24 +76,55 @@ bool CSmtpClient::Fail(unsigned error) {
 }
 
 bool CSmtpClient::FailFromConnection() {
-  return Fail(SendDaemon::MailClientErrorFromConnection(m_connection.GetLastError()));
+  // A command half sent or a reply half read leaves the two sides out of step.
+  return Abandon(SendDaemon::MailClientErrorFromConnection(m_connection.GetLastError()));
+}
+
+bool CSmtpClient::Abandon(unsigned error) {
+  // What is left of a reply, or a reply still to come, would be read as the answer to the
+  // next command: the connection cannot serve again.
+  m_connection.Close();
+  m_hClient = -1;
+  m_transactionOpen = false;
+  return Fail(error);
 }
 
 bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
   m_reply.Clear();
+  // One deadline for the whole reply: a server that sends its lines slowly, or endless
+  // continuation lines, gets no more time than one that sends nothing.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string line;
   for (;;) {
-    if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, timeout)) return FailFromConnection();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, std::max(left, std::chrono::milliseconds(0))))
+      return FailFromConnection();
     m_trace.Received(line);
     switch (m_reply.Add(line)) {
       case SendDaemon::SmtpReply::State::NeedMore: break;
-      case SendDaemon::SmtpReply::State::Complete: m_lastReply = m_reply.GetText(); return true;
-      case SendDaemon::SmtpReply::State::Malformed: m_lastReply = line; return Fail(SendDaemon::kErrorBadReply);
+      case SendDaemon::SmtpReply::State::Complete:
+        m_lastReply = m_reply.GetText();
+        // Without pipelining the server speaks once per command: more after a complete
+        // reply is an answer to a command not yet sent (an early "250" would otherwise
+        // pass for the answer to the final "."), so the connection is given up.
+        if (m_connection.HasUnreadBytes()) {
+          m_trace.Note("the server sent more than one reply");
+          return Abandon(SendDaemon::kErrorBadReply);
+        }
+        return true;
+      case SendDaemon::SmtpReply::State::TooLarge: m_lastReply = line; return Abandon(SendDaemon::kErrorTooLarge);
+      case SendDaemon::SmtpReply::State::Malformed: m_lastReply = line; return Abandon(SendDaemon::kErrorBadReply);
     }
   }
 }
 
 bool CSmtpClient::Command(const std::string& line, bool secret) {
+  // Octets waiting before the command goes out were not asked for (see ReadReply).
+  if (m_connection.HasUnreadBytes()) {
+    m_trace.Note("the server spoke unasked");
+    return Abandon(SendDaemon::kErrorBadReply);
+  }
   m_trace.Sent(secret ? std::string("********") : line);
   if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
   return ReadReply(m_timeout);
@@ -198,11 +229,11 @@ bool CSmtpClient::Reset() {
   DebugLine(line);
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   if (!m_transactionOpen && !m_connection.HasUnreadInput()) return true;
-  if (!Command("RSET") || !Expect(2)) {
-    m_connection.Close();
-    m_hClient = -1;
-    return false;
-  }
+  // Between messages the server spoke or closed: a 421 or its close; either way the
+  // connection is replaced.
+  if (!m_transactionOpen) return Abandon(SendDaemon::kErrorClosed);
+  if (!Command("RSET")) return false;
+  if (!Expect(2)) return Abandon(SendDaemon::kErrorRefused);
   m_transactionOpen = false;
   return true;
 }
@@ -216,6 +247,16 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   std::string text;
   if (!ReadMessageFileText(filePath, text)) return Fail(SendDaemon::kErrorFile);
+  return SendMessageText(sender, recipients, text);
+}
+
+bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& recipients, const std::string& text) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "CSmtpClient::SendMessageText (%s, %s, %zu octets) - m_hClient = %d",
+                sender.c_str(), recipients.c_str(), text.size(), m_hClient);
+  DebugLine(line);
+  m_refused.clear();
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   const std::vector<std::string> addresses = SplitRecipients(recipients);
   if (addresses.empty()) {
     m_lastReply.clear();
@@ -257,6 +298,11 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
   }
   m_trace.Sent("<message, " + std::to_string(data.size()) + " octets>");
   if (!m_connection.SendAll(data, m_timeout)) return FailFromConnection();
+  // A reply that came during the data answers nothing we sent: the "." must not meet it.
+  if (m_connection.HasUnreadBytes()) {
+    m_trace.Note("the server spoke during the message");
+    return Abandon(SendDaemon::kErrorBadReply);
+  }
   // Sent only when the whole message went out: a cancel above leaves it unsent, so the
   // server drops the transaction with the connection.
   m_trace.Sent(".");
@@ -264,7 +310,12 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
   if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait))) return false;
   // Accepted or refused, the reply to "." ends the transaction.
   m_transactionOpen = false;
-  return Expect(2);
+  // Only 250 means the server took the message (RFC 5321 4.1.1.4). Another positive code
+  // (a 221 that closes) answers something else: the message is not taken and the
+  // connection cannot be trusted.
+  if (m_reply.GetCode() == 250) return true;
+  if (m_reply.GetCode() / 100 == 2 || m_reply.GetCode() / 100 == 3) return Abandon(SendDaemon::kErrorBadReply);
+  return Fail(SendDaemon::kErrorRefused);
 }
 
 bool CSmtpClient::EnableTrace(const std::string& traceFile, unsigned options) {

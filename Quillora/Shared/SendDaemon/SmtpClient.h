@@ -6,10 +6,18 @@
 //
 // Every operation writes one debug line to the event log, "csclass4 {tid} - ..."; the
 // AUTH line names the login and method only, and the protocol trace masks the AUTH LOGIN
-// exchange. Lines from the server are read with a length bound and replies with a line
-// bound. The reply to the final "." is awaited at least 600 seconds (RFC 5321 4.5.3.2.6),
-// so a slow server is never sent a message again that it has accepted; a cancel still ends
-// the wait at once, and a cancelled transfer never sends the final ".".
+// exchange. Lines from the server are read with a length bound, and each reply with a
+// bound on its lines and its octets and one deadline for the whole of it (the time-out),
+// however slowly its lines come. The reply to the final "." is awaited at least 600
+// seconds (RFC 5321 4.5.3.2.6), so a slow server is never sent a message again that it
+// has accepted; a cancel still ends any wait at once, and a cancelled transfer never sends
+// the final ".". Only 250 to the final "." means the message was taken.
+//
+// Commands are never pipelined, so the server speaks once per command: octets that arrive
+// beyond a complete reply, before a command or during the message data are a protocol
+// error. Such an error, a reply that is malformed, too long or too large, a time-out and
+// any broken read or write close the connection (IsConnected turns false): what is left
+// on it would be taken as the answer to the next command.
 //
 // Reset sends RSET only while a mail transaction is open. After a completed transaction
 // (or a reset) the server's state is already clear (RFC 5321 4.1.1.5), so the connection
@@ -59,6 +67,8 @@ class CSmtpClient {
   bool SetDeliveryOptions(uint32_t options);
   bool Reset();
   bool SendMessage(const std::string& sender, const std::string& recipients, const std::string& filePath);
+  // The same for a message already in memory (lines ending in a line feed).
+  bool SendMessageText(const std::string& sender, const std::string& recipients, const std::string& text);
   bool EnableTrace(const std::string& traceFile, unsigned options);
   bool Cancel();
   void Disconnect();
@@ -78,6 +88,8 @@ class CSmtpClient {
   bool ReadReply(std::chrono::milliseconds timeout);
   bool Expect(int firstDigit);
   bool Fail(unsigned error);
+  // Closes the connection, which no longer serves, and fails with the error.
+  bool Abandon(unsigned error);
   bool FailFromConnection();
   void DebugLine(const std::string& text);
   void OnProgress();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
@@ -158,7 +159,6 @@ bool SmtpMessageSender2::SendMessage() {
 }
 
 bool SmtpMessageSender2::Transmit() {
-  const std::string cleanFile = m_file + ".clean";
   bool sent = false;
   try {
     CMimeHeader original;
@@ -168,9 +168,11 @@ bool SmtpMessageSender2::Transmit() {
       std::string value;
       if (original.GetHeader(name, value)) cleaned.SetHeader(name, value);
     }
-    if (!cleaned.RewriteMessageFile(m_file, cleanFile)) throw CVekException(GetLastErrorText());
+    // The cleaned copy stays in memory: the queued file is the message's only record.
+    std::string clean;
+    if (!cleaned.RewriteMessageText(m_file, clean)) throw CVekException(GetLastErrorText());
     LogDebug("SendMessage ()");
-    if (!m_client.SendMessage(m_sender, m_recipients, cleanFile)) {
+    if (!m_client.SendMessageText(m_sender, m_recipients, clean)) {
       if (IsStopRequested())
         SetLastErrorText("User cancel");
       else
@@ -185,7 +187,8 @@ bool SmtpMessageSender2::Transmit() {
         const std::string copy = CreateUniqueFile(folder, "eml");
         namespace fs = std::filesystem;
         fs::copy_file(m_file, copy, fs::copy_options::overwrite_existing);
-        fs::copy_file(cleanFile, copy + ".clean", fs::copy_options::overwrite_existing);
+        if (WriteMessageFileText(copy + ".clean", clean) != FileWriteResult::Written)
+          LogError("The cleaned copy of the sent message could not be written: " + copy + ".clean");
       }
     }
   } catch (const CException& exception) {
@@ -195,8 +198,6 @@ bool SmtpMessageSender2::Transmit() {
     SetLastErrorToInternalError("Shared\\SendDaemon\\SmtpMessageSender2", kTransmitErrorLine);
     sent = false;
   }
-  std::error_code ignored;
-  std::filesystem::remove(cleanFile, ignored);
   return sent;
 }
 

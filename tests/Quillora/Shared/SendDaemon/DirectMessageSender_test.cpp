@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "MailPeers.h"
+#include "ScriptedPeers.h"
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -73,6 +74,31 @@ bool RunInsidePrivateNetwork(int& exitCode) {
   return fs::exists(marker);
 }
 
+enum class Network { Inside, RanOutside, Unavailable };
+
+// Inside the private network namespace (loopback brought up): Inside, and the test's body
+// goes on. Outside: runs the test there and gives RanOutside, or Unavailable with the
+// reason when that is not possible here.
+Network EnterPrivateNetwork(std::string& reason) {
+  const char* inside = std::getenv(kInsideVariable);
+  if (inside != nullptr) {
+    std::ofstream(inside) << "started\n";
+    EXPECT_EQ(std::system("ip link set lo up"), 0);
+    return Network::Inside;
+  }
+  if (::geteuid() != 0) {
+    reason = "direct delivery needs root for a private network with port 25";
+    return Network::Unavailable;
+  }
+  int exitCode = 0;
+  if (!RunInsidePrivateNetwork(exitCode)) {
+    reason = "unshare --mount --net is not possible here: " + mail_peers::ReadFile(test_home::Root() / "inside.log");
+    return Network::Unavailable;
+  }
+  EXPECT_EQ(exitCode, 0) << mail_peers::ReadFile(test_home::Root() / "inside.log");
+  return Network::RanOutside;
+}
+
 size_t WaitForDumps(const mail_peers::SmtpSink& sink, size_t count) {
   size_t found = 0;
   for (int i = 0; i < 250 && (found = sink.Dumps().size()) < count; ++i) std::this_thread::sleep_for(20ms);
@@ -80,18 +106,10 @@ size_t WaitForDumps(const mail_peers::SmtpSink& sink, size_t count) {
 }
 
 TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
-  const char* inside = std::getenv(kInsideVariable);
-  if (inside == nullptr) {
-    if (::geteuid() != 0) GTEST_SKIP() << "direct delivery needs root for a private network with port 25";
-    int exitCode = 0;
-    if (!RunInsidePrivateNetwork(exitCode))
-      GTEST_SKIP() << "unshare --mount --net is not possible here: "
-                   << mail_peers::ReadFile(test_home::Root() / "inside.log");
-    EXPECT_EQ(exitCode, 0) << mail_peers::ReadFile(test_home::Root() / "inside.log");
-    return;
-  }
-  std::ofstream(inside) << "started\n";
-  ASSERT_EQ(std::system("ip link set lo up"), 0);
+  std::string reason;
+  const Network network = EnterPrivateNetwork(reason);
+  if (network == Network::Unavailable) GTEST_SKIP() << reason;
+  if (network == Network::RanOutside) return;
 
   mail_peers::SmtpSink first({"-Q", "RCPT"}, "mx-refusing", "127.0.0.2", 25);
   mail_peers::SmtpSink second({}, "mx-accepting", "127.0.0.1", 25);
@@ -158,6 +176,54 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
   ASSERT_TRUE(configuration.Set("DnsRetries", "0"));
   ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "s@unknown.test", file)) << GetLastErrorText();
   EXPECT_EQ(WaitForDumps(relay, 2), 2u);
+  CMessageLogger::SetInstance(new CMessageLogger);
+}
+
+// A domain with 500 exchangers that all take the connection and never greet, or that
+// take each message slowly and then refuse it: a message tries a few of them within a
+// bounded time, never all of them.
+TEST(DirectSenderTest, ADomainOfManyDeadExchangersCostsAFewTimeOutsNotHundreds) {
+  std::string reason;
+  const Network network = EnterPrivateNetwork(reason);
+  if (network == Network::Unavailable) GTEST_SKIP() << reason;
+  if (network == Network::RanOutside) return;
+  scripted_peers::ScriptedDns dns;
+  ASSERT_TRUE(dns.WaitReady()) << dns.Output();
+  auto* logger = new LineLogger;
+  CMessageLogger::SetInstance(logger);
+  const fs::path folder = test_home::Root() / "direct-many";
+  CConfiguration configuration((folder / "account.cfg").string());
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"DnsHostAddress", "127.0.0.1"}, {"DnsPort", std::to_string(dns.Port())}, {"DnsTimeout", "5"},
+           {"DnsRetries", "1"}, {"DnsUseFallback", "0"}, {"Timeout", "1"}})
+    ASSERT_TRUE(configuration.Set(key, value));
+  const std::string file = (folder / "message.eml").string();
+  senddaemon_test::WriteAll(file, senddaemon_test::MessageText("many"));
+  CDirectMessageSender sender(false);
+  const std::string tried = "info: Sending through the following server: \"mx";
+  {
+    scripted_peers::ScriptedSmtp silent("silent", "127.0.0.1", 25);
+    ASSERT_TRUE(silent.WaitReady()) << silent.Output();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "x@many.test", file));
+    // Five exchangers, a time-out each for the greeting; all 500 would take minutes.
+    EXPECT_EQ(logger->Count(tried), 5u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 120s);
+    // The five, after the one that found the port open.
+    EXPECT_EQ(silent.Count("connect"), 6u) << silent.Events();
+  }
+  {
+    // Each exchanger takes over 3 s before it refuses; no new one starts after ten
+    // time-outs (10 s) for the domain, so at most four are tried.
+    scripted_peers::ScriptedSmtp slow("slowdot", "127.0.0.1", 25);
+    ASSERT_TRUE(slow.WaitReady()) << slow.Output();
+    const size_t before = logger->Count(tried);
+    EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "y@many.test", file));
+    const size_t count = logger->Count(tried) - before;
+    EXPECT_GE(count, 1u);
+    EXPECT_LE(count, 4u);
+    EXPECT_EQ(slow.Count("accepted"), 0u);
+  }
   CMessageLogger::SetInstance(new CMessageLogger);
 }
 

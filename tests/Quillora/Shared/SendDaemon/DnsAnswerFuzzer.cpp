@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const uint16_t type : {SendDaemon::kDnsTypeMx, SendDaemon::kDnsTypeA}) {
     SendDaemon::DnsAnswer answer;
     SendDaemon::ParseDnsAnswer(input, id, "example.com", type, answer);
-    for (const auto& mx : answer.mx) sink += mx.exchange.size() + mx.preference;
+    for (const auto& mx : answer.mx) sink += mx.exchange.size() + mx.preference + mx.ttl;
     sink += answer.addresses.size();
   }
   return sink == SIZE_MAX ? 1 : 0;

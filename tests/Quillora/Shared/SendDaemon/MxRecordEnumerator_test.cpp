@@ -1,20 +1,24 @@
 // The mail-exchange lookup against dnsmasq on loopback: exchangers in order of preference,
 // NODATA as "no exchangers", NXDOMAIN and a null MX as failures, a truncated answer asked
-// again over TCP, a server that does not answer, the cache, and addresses without a domain.
+// again over TCP, a server that does not answer, the cache, and addresses without a domain;
+// and against a scripted server: malformed answers and the cache's expiry by TTL.
 #include "Quillora/Shared/SendDaemon/MxRecordEnumerator.h"
 
 #include <gtest/gtest.h>
 
 #include "MailPeers.h"
+#include "ScriptedPeers.h"
 #include "Quillora/Shared/SendDaemon/DnsClient.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "tests/FinishesWithin.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using mail_peers::Process;
 using Hosts = std::vector<std::string>;
 
@@ -24,7 +28,7 @@ class Dnsmasq {
   Dnsmasq() : m_port(mail_peers::FreePort(SOCK_DGRAM)) {
     std::vector<std::string> argv{"/usr/sbin/dnsmasq",  "--keep-in-foreground", "--no-resolv", "--no-hosts",
                                   "--bind-interfaces", "--listen-address=127.0.0.1", "--pid-file=",
-                                  "--port=" + std::to_string(m_port),
+                                  "--port=" + std::to_string(m_port), "--local-ttl=600",
                                   "--mx-host=two.test,mx2.two.test,20", "--mx-host=two.test,mx1.two.test,10",
                                   "--host-record=mx1.two.test,127.0.0.1", "--local=/test/", "--host-record=nodata.test,127.0.0.2",
                                   "--address=/nx.test/", "--dns-rr=null.test,15,000000"};
@@ -101,6 +105,46 @@ TEST(MxRecordEnumeratorTest, AnswersAreCachedByDomainWithoutCaseAndFailuresAreNo
   EXPECT_FALSE(enumerator.Enumerate("eve@quiet.test", "127.0.0.1", mail_peers::FreePort(SOCK_DGRAM), 1, 0, true, hosts));
   EXPECT_EQ(GetLastErrorText(), "Error while connecting to DNS server: The DNS server 127.0.0.1 did not answer");
   EXPECT_FALSE(GetMxCache().Lookup("quiet.test", hosts));
+}
+
+// A compression loop or a pointer past the end: the answer can never be read, so the
+// look-up fails at once with that reason instead of waiting out the time-out.
+TEST(MxRecordEnumeratorTest, AMalformedAnswerFailsAtOnceAndSaysSo) {
+  scripted_peers::ScriptedDns dns;
+  ASSERT_TRUE(dns.WaitReady()) << dns.Output();
+  for (const std::string domain : {"loop.test", "pastend.test"}) {
+    SCOPED_TRACE(domain);
+    ExpectFinishesWithin(120, [&] {
+      CMxRecordEnumerator enumerator;
+      Hosts hosts;
+      EXPECT_FALSE(enumerator.Enumerate("x@" + domain, "127.0.0.1", dns.Port(), 600, 1, true, hosts));
+      EXPECT_EQ(GetLastErrorText(),
+                "Error while connecting to DNS server: The DNS server 127.0.0.1 sent a malformed answer");
+    });
+    EXPECT_EQ(dns.Count(domain + " 15"), 1u) << dns.Events();
+  }
+}
+
+TEST(MxRecordEnumeratorTest, CachedExchangersExpireWithTheirTtl) {
+  scripted_peers::ScriptedDns dns;
+  ASSERT_TRUE(dns.WaitReady()) << dns.Output();
+  CMxRecordEnumerator enumerator;
+  Hosts hosts;
+  // The server names a new exchanger at each query: a repeated name is the cache's.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(enumerator.Enumerate("a@long.test", "127.0.0.1", dns.Port(), 5, 1, false, hosts)) << GetLastErrorText();
+    EXPECT_EQ(hosts, Hosts{"mx1.long.test"});
+  }
+  EXPECT_EQ(dns.Count("long.test 15"), 1u) << dns.Events();
+  ASSERT_TRUE(enumerator.Enumerate("a@short.test", "127.0.0.1", dns.Port(), 5, 1, false, hosts)) << GetLastErrorText();
+  EXPECT_EQ(hosts, Hosts{"mx1.short.test"});
+  // A TTL of one second: the server is asked again once it has passed.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (hosts == Hosts{"mx1.short.test"} && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(enumerator.Enumerate("a@short.test", "127.0.0.1", dns.Port(), 5, 1, false, hosts));
+  }
+  EXPECT_EQ(hosts, Hosts{"mx2.short.test"});
 }
 
 TEST(MxRecordEnumeratorTest, InDebugModeQueriesAndAnswersAreTracedInTheDataFolder) {

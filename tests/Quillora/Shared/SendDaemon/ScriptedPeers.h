@@ -1,0 +1,229 @@
+// Small scripted servers that misbehave on purpose, for the tests of the SMTP and DNS
+// clients against broken and hostile peers. Each is a python3 script written into a
+// private folder, started on a free loopback port (or the address given), waited for by
+// polling its TCP port and stopped by its process id (mail_peers::Process). Each notes
+// what it saw, one line per event, in a log the test reads.
+//
+// The SMTP server speaks plain SMTP without pipelining and misbehaves by mode:
+//   normal    takes every message ("accepted" in the log)
+//   dot221    answers the final "." with 221 and closes
+//   early     sends 354 and 250 together for DATA, then answers "." with 554
+//   slowehlo  answers EHLO with continuation lines at one octet a second, forever
+//   endless   answers EHLO with endless continuation lines of 8000 octets
+//   longline  answers the first MAIL it gets with a line over 8192 octets followed by a
+//             250; later ones get a plain 250
+//   silent    accepts connections and never says a word
+//   slowdot   answers the final "." after 3 seconds with 451
+//
+// The DNS server answers over UDP and TCP by the first label of the name asked:
+//   loop      an MX record whose exchange name is a compression pointer to itself
+//   pastend   an MX record whose exchange name points past the end of the message
+//   many      500 MX records, mx0 .. mx499 under the domain asked
+//   short     one MX record "mx<n>" with a TTL of 1 second, n counting the queries
+//   long      the same with a TTL of 3600 seconds
+//   anything else: NXDOMAIN; every A query gets 127.0.0.1
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "MailPeers.h"
+
+namespace scripted_peers {
+
+namespace fs = std::filesystem;
+
+inline const char* const kSmtpScript = R"PY(
+import socket, sys, threading, time
+mode, host, port, log = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+lock = threading.Lock()
+count = [0]
+misbehaved = []
+
+def note(text):
+    with lock, open(log, "a") as out:
+        out.write(text + "\n")
+
+def serve(conn):
+    with lock:
+        count[0] += 1
+        number = count[0]
+    note("connect %d" % number)
+    lines = conn.makefile("rb")
+    send = conn.sendall
+    try:
+        if mode == "silent":
+            lines.read()
+            return
+        send(b"220 scripted ready\r\n")
+        for raw in lines:
+            line = raw.rstrip(b"\r\n")
+            verb = line[:4].upper()
+            note("C: " + line[:60].decode("latin-1"))
+            if verb in (b"EHLO", b"HELO"):
+                if verb == b"EHLO" and mode == "slowehlo":
+                    while True:
+                        for octet in b"250-dribbled\r\n":
+                            send(bytes([octet]))
+                            time.sleep(1)
+                if verb == b"EHLO" and mode == "endless":
+                    chunk = (b"250-" + b"x" * 7996 + b"\r\n") * 8
+                    while True:
+                        send(chunk)
+                send(b"250 scripted\r\n")
+            elif verb == b"MAIL":
+                if mode == "longline" and not misbehaved:
+                    misbehaved.append(number)
+                    send(b"250-" + b"x" * 10000 + b"\r\n250 ok\r\n")
+                else:
+                    send(b"250 ok\r\n")
+            elif verb == b"RCPT" or verb == b"RSET":
+                send(b"250 ok\r\n")
+            elif verb == b"DATA":
+                send(b"354 go ahead\r\n250 2.0.0 taken early\r\n" if mode == "early" else b"354 go ahead\r\n")
+                for data in lines:
+                    if data.rstrip(b"\r\n") == b".":
+                        break
+                if mode == "dot221":
+                    send(b"221 2.0.0 closing\r\n")
+                    return
+                if mode == "early":
+                    send(b"554 5.0.0 refused\r\n")
+                elif mode == "slowdot":
+                    time.sleep(3)
+                    send(b"451 4.3.0 try later\r\n")
+                else:
+                    note("accepted")
+                    send(b"250 2.0.0 queued\r\n")
+            elif verb == b"QUIT":
+                send(b"221 bye\r\n")
+                return
+            else:
+                send(b"500 unknown\r\n")
+    except OSError:
+        pass
+    finally:
+        note("closed %d" % number)
+        conn.close()
+
+server = socket.create_server((host, port), backlog=64)
+while True:
+    conn, _ = server.accept()
+    threading.Thread(target=serve, args=(conn,), daemon=True).start()
+)PY";
+
+inline const char* const kDnsScript = R"PY(
+import socket, struct, sys, threading
+port, log = int(sys.argv[1]), sys.argv[2]
+lock = threading.Lock()
+asked = {}
+
+def answer(query):
+    qid = struct.unpack(">H", query[:2])[0]
+    at, labels = 12, []
+    while query[at]:
+        labels.append(query[at + 1:at + 1 + query[at]].decode().lower())
+        at += 1 + query[at]
+    qtype = struct.unpack(">H", query[at + 1:at + 3])[0]
+    question = query[12:at + 5]
+    name = ".".join(labels)
+    with lock:
+        asked[name] = asked.get(name, 0) + 1
+        number = asked[name]
+        with open(log, "a") as out:
+            out.write("%s %d\n" % (name, qtype))
+    def head(count, rcode=0):
+        return struct.pack(">HHHHHH", qid, 0x8180 | rcode, 1, count, 0, 0) + question
+    def record(rtype, ttl, data):
+        return b"\xc0\x0c" + struct.pack(">HHIH", rtype, 1, ttl, len(data)) + data
+    def exchange(preference, label, ttl=60):
+        return record(15, ttl, struct.pack(">HB", preference, len(label)) + label + b"\xc0\x0c")
+    if qtype == 1:
+        return head(1) + record(1, 60, bytes([127, 0, 0, 1]))
+    first = labels[0]
+    if first == "loop":
+        own = 12 + len(question) + 12 + 2
+        return head(1) + record(15, 60, struct.pack(">HH", 10, 0xC000 | own))
+    if first == "pastend":
+        return head(1) + record(15, 60, struct.pack(">HH", 10, 0xFFFF))
+    if first == "many":
+        return head(500) + b"".join(exchange(i, b"mx%d" % i) for i in range(500))
+    if first in ("short", "long"):
+        return head(1) + exchange(10, b"mx%d" % number, 1 if first == "short" else 3600)
+    return head(0, 3)
+
+def serve_udp(sock):
+    while True:
+        query, peer = sock.recvfrom(65535)
+        sock.sendto(answer(query), peer)
+
+def serve_tcp(conn):
+    with conn:
+        stream = conn.makefile("rb")
+        while True:
+            size = stream.read(2)
+            if len(size) < 2:
+                return
+            reply = answer(stream.read(struct.unpack(">H", size)[0]))
+            conn.sendall(struct.pack(">H", len(reply)) + reply)
+
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.bind(("127.0.0.1", port))
+threading.Thread(target=serve_udp, args=(udp,), daemon=True).start()
+tcp = socket.create_server(("127.0.0.1", port))
+while True:
+    conn, _ = tcp.accept()
+    threading.Thread(target=serve_tcp, args=(conn,), daemon=True).start()
+)PY";
+
+// One scripted server process with its folder and log.
+class ScriptedServer {
+ public:
+  ScriptedServer(const std::string& name, const char* script, const std::vector<std::string>& arguments, unsigned port)
+      : m_folder(mail_peers::MakeFolder(name)), m_port(port) {
+    std::ofstream(m_folder / "server.py") << script;
+    std::vector<std::string> argv{"/usr/bin/python3", (m_folder / "server.py").string()};
+    for (const auto& argument : arguments)
+      argv.push_back(argument == "LOG"    ? (m_folder / "events.log").string()
+                     : argument == "PORT" ? std::to_string(m_port)
+                                          : argument);
+    m_process.Start(argv, (m_folder / "server.log").string());
+  }
+  ~ScriptedServer() {
+    m_process.Stop();
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+  }
+  bool WaitReady(const std::string& host = "127.0.0.1") { return mail_peers::WaitForPort(m_process, m_port, host); }
+  unsigned Port() const { return m_port; }
+  // The events noted so far, and the server's own output (tracebacks) after them.
+  std::string Events() const { return mail_peers::ReadFile(m_folder / "events.log"); }
+  std::string Output() const { return mail_peers::ReadFile(m_folder / "server.log"); }
+  size_t Count(const std::string& line) const {
+    const std::string events = Events();
+    size_t count = 0;
+    for (size_t at = events.find(line); at != std::string::npos; at = events.find(line, at + 1))
+      if (at == 0 || events[at - 1] == '\n') ++count;
+    return count;
+  }
+
+ private:
+  fs::path m_folder;
+  unsigned m_port;
+  mail_peers::Process m_process;
+};
+
+// The SMTP server in a mode, on host:port (port 0: a free one).
+class ScriptedSmtp : public ScriptedServer {
+ public:
+  explicit ScriptedSmtp(const std::string& mode, const std::string& host = "127.0.0.1", unsigned port = 0)
+      : ScriptedServer("smtp-" + mode, kSmtpScript, {mode, host, "PORT", "LOG"},
+                       port != 0 ? port : mail_peers::FreePort()) {}
+};
+
+class ScriptedDns : public ScriptedServer {
+ public:
+  ScriptedDns() : ScriptedServer("dns", kDnsScript, {"PORT", "LOG"}, mail_peers::FreePort(SOCK_DGRAM)) {}
+};
+
+}  // namespace scripted_peers
