@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Platform/PppLink.h"
 #include "Platform/StringTable.h"
@@ -31,10 +32,13 @@ class LinkControlTest : public ::testing::Test {
     ::unsetenv("FAKE_PPPD_MODE");
     settings_.pppd = pppd_.string();
   }
+  // What a test left running is ended, and gone before the next test looks.
   void TearDown() override {
     std::vector<pid_t> left;
     FindPppdProcesses(pppd_.string(), nullptr, left);
     for (pid_t pid : left) ::kill(pid, SIGKILL);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (Running() != 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
   }
 
   uint32_t Run(const std::string& line) { return RunPelorn(line, settings_); }
@@ -91,6 +95,8 @@ TEST_F(LinkControlTest, FailuresAnswerPppdsStatusOrOurOwnCodes) {
   ::setenv("FAKE_PPPD_MODE", "exit:19", 1);
   EXPECT_EQ(Run("-dial \"x\""), 19u);
 
+  // Short limits hold on any machine: a pppd that never comes up, or never ends, can only
+  // be answered by the time-out, however late it runs.
   ::setenv("FAKE_PPPD_MODE", "hang", 1);
   settings_.dialLimit = 200ms;
   EXPECT_EQ(Run("-dial \"slow\""), Platform::kLinkDialTimeout);

@@ -44,8 +44,10 @@ void OnTerm(int) {
   ::_exit(5);
 }
 
-[[noreturn]] void StayUp(bool ignoreTerm, int seconds) {
-  // Detached as pppd is: no terminal, no inherited output that a test runner waits on.
+// Detached as pppd is: no terminal, no inherited output that a test runner waits on.
+// The answer to SIGTERM is in place before the link reports itself up: a hang-up that
+// comes at once must meet the behaviour the mode asks for, however late this child runs.
+void PrepareToStayUp(bool ignoreTerm, int seconds) {
   ::setsid();
   const int null = ::open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
@@ -55,7 +57,6 @@ void OnTerm(int) {
     ::signal(SIGTERM, OnTerm);
   }
   ::alarm(static_cast<unsigned>(seconds));  // never outlives a test run by much
-  for (;;) ::pause();
 }
 
 }  // namespace
@@ -88,9 +89,10 @@ int main(int argc, char** argv) {
   if (child < 0) return 1;
   if (child == 0) {
     ::close(ready[0]);
+    PrepareToStayUp(stubborn, stubborn ? 10 : 120);
     Log("up " + std::to_string(::getpid()));
     ::close(ready[1]);  // tells the parent the link is "up"
-    StayUp(stubborn, stubborn ? 10 : 120);
+    for (;;) ::pause();
   }
   ::close(ready[1]);
   char byte = 0;

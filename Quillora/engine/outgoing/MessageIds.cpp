@@ -99,6 +99,11 @@ std::string NewMessageId(std::string_view senderAddress) {
   return "<" + std::string(time) + "." + RandomHex() + "@" + IdentifierDomain(senderAddress) + ">";
 }
 
+void SetOwnMessageId(CMimeMessage& message) {
+  RemoveEveryField(message, "Message-ID");
+  message.SetHeader("Message-ID", NewMessageId(message.GetFromEmail()));
+}
+
 std::vector<std::string> ParseMessageIds(std::string_view value) {
   std::vector<std::string> identifiers;
   // An identifier as long as a whole line is no identifier worth carrying along.

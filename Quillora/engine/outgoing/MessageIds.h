@@ -17,6 +17,10 @@ class CMimeMessage;
 
 // A new identifier, angle brackets included, for a message sent from that address.
 std::string NewMessageId(std::string_view senderAddress);
+// Every message that leaves goes under one identifier of our own, made here from its From
+// address: whatever Message-ID fields it brought (a stored template, a redirected or a
+// forwarded message, the user's own text) give way to it.
+void SetOwnMessageId(CMimeMessage& message);
 
 // The well-formed identifiers of a Message-ID, In-Reply-To or References value, in order.
 std::vector<std::string> ParseMessageIds(std::string_view value);

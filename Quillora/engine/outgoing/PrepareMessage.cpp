@@ -183,9 +183,7 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
     return;
   }
   if (!message.GetHeader(kUpdateAttachmentsHeader).empty()) message.ReloadAttachments();
-  // Our identifier, never one the message brought along: a redirect, a forward or a stored
-  // template names another message with its own. Set after the expansion, which it needs not.
-  while (message.GetRoot()->GetHeaderList().HasHeader("Message-ID")) message.RemoveHeader("Message-ID");
-  message.SetHeader("Message-ID", NewMessageId(message.GetFromEmail()));
+  // Set after the expansion, which it needs not, and from the From the expansion made.
+  SetOwnMessageId(message);
   QueueMessage(message, queueFolder);
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/Distribution.h"
 #include "Quillora/engine/outgoing/ListDataFields.h"
@@ -29,6 +30,24 @@ int FindAddressedProspect(const CMessage& message, CMembers& members) {
 bool IsPublishedTo(const CMessage& message, CMailingList& list) {
   // Compared exactly: a GUID is one spelling.
   return message.GetHeader(kListGuidHeader) == list.GetGuid();
+}
+
+// A published message that reaches no prospect would otherwise go through the rules
+// unnoticed, and the user would wait for a broadcast that never went: it is named here.
+// The autoresponder it was published to is "" when none of the mailbox serves it now
+// (deleted, disabled, out of its window since), else the To address is no live prospect.
+void ReportUndistributed(const CMessage& message, const std::string& publishedTo) {
+  const std::string subject = "\"" + message.GetSubject() + "\"";
+  if (publishedTo.empty()) {
+    WriteEventLog(LOG_WARNING, "The message " + subject + " was published to the autoresponder " +
+                                   message.GetHeader(kListGuidHeader) +
+                                   ", which does not serve this mailbox now; it goes through the rules like "
+                                   "received mail.\n");
+  } else {
+    WriteEventLog(LOG_WARNING, "The message " + subject + " was published to " + message.GetToEmail() +
+                                   ", who is not a prospect of the autoresponder \"" + publishedTo +
+                                   "\"; it goes through the rules like received mail.\n");
+  }
 }
 
 }  // namespace
@@ -65,8 +84,9 @@ void MarkMessageForList(CMessage& message, CMailingList& list) {
 bool PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGroup& group,
                             const std::map<int, std::string>& outgoingFolders) {
   if (!HasListGuidHeader(message)) return false;
+  std::string publishedTo;
   for (const ListEntry& entry : group.entries) {
-    if (IsStopRequested()) break;
+    if (IsStopRequested()) return false;
     CMailingList list = lists.GetAt(entry.row);
     const std::string& queueFolder = outgoingFolders.at(entry.row);
     ResetDataFieldsFor(message, list);
@@ -78,7 +98,9 @@ bool PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGrou
       SendToActiveProspects(message, list, queueFolder);
       return true;
     }
+    if (IsPublishedTo(message, list)) publishedTo = list.GetName();
   }
+  ReportUndistributed(message, publishedTo);
   return false;
 }
 

@@ -5,7 +5,7 @@
 // autoresponder's mailbox, where the next rules pass finds it. There an empty To means
 // "every active prospect", and a To that names a live prospect means "this prospect only"
 // (active or not). A marked message that fits no autoresponder of its mailbox goes on to
-// the rules like received mail.
+// the rules like received mail, with a WARNING line that names it.
 #pragma once
 
 #include <map>

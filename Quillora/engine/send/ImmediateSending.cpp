@@ -13,6 +13,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/outgoing/MessageIds.h"
 #include "Quillora/engine/send/SendAccountConfig.h"
 #include "Quillora/store/AccountInfo.h"
 
@@ -65,6 +66,8 @@ bool SendThroughTemporaryDaemon(const std::string& folder, CMimeMessage& message
 
 int SendMessageNow(CMimeMessage& message, const CAccountInfo& account) {
   ClearLastErrorText();
+  // It leaves like every message of the engine: under an identifier of its sender's domain.
+  SetOwnMessageId(message);
   std::string folder;
   if (!TryCreateUniqueFolder(GetTempFolder(), folder)) return 0;
   const bool sent = TryInvoke([&] { return SendThroughTemporaryDaemon(folder, message, account); });

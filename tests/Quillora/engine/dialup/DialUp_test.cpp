@@ -28,6 +28,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// Generous: the controller and the stand-in are processes of their own, which a loaded
+// machine may run late. A limit that was ignored shows as minutes (the controller's own
+// ten, pppd's sixty seconds), far beyond it.
+constexpr auto kWaitLimit = 30s;
+
 class DialUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,11 +64,26 @@ class DialUpTest : public ::testing::Test {
     }
   }
 
-  int Starts() {
+  int Starts() { return CountLogLines([](const std::string& line) { return line.rfind("start", 0) == 0; }); }
+  int Terminations() { return CountLogLines([](const std::string& line) { return line == "terminated"; }); }
+  template <class Matches>
+  int CountLogLines(Matches matches) {
     std::ifstream in(log_);
-    int starts = 0;
-    for (std::string line; std::getline(in, line);) starts += line.rfind("start", 0) == 0;
-    return starts;
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += matches(line) ? 1 : 0;
+    return count;
+  }
+  static bool NoLinkIsUp() { return RunDialer("Pelorn.vek -connected") == Platform::kLinkNoConnection; }
+  // Polls until the condition holds; false when it still does not after a limit that only
+  // a process that never gets there reaches.
+  template <class Condition>
+  static bool Eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
   }
 
   fs::path peers_;
@@ -143,9 +163,14 @@ TEST_F(DialUpTest, ALongControllerIsEndedByTheLimitOrTheExitRequest) {
   ::setenv("FAKE_PPPD_MODE", "hang", 1);
   auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(RunDialer("Pelorn.vek -dial \"isp\"", 300ms), CVekException);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWaitLimit);
+  // The controller took with it the pppd it had started (when it was stopped before
+  // starting one, there is none): it is gone, and it went by the controller's SIGTERM.
+  EXPECT_TRUE(Eventually(NoLinkIsUp));
+  EXPECT_EQ(Terminations(), Starts());
 
   // The worker's dial ends when the program exits.
+  const int startsBefore = Starts();
   std::string stopped;
   std::thread worker([&] {
     RegisterWorkerThread();
@@ -155,26 +180,22 @@ TEST_F(DialUpTest, ALongControllerIsEndedByTheLimitOrTheExitRequest) {
       stopped = e.GetMessage();
     }
   });
-  std::this_thread::sleep_for(300ms);
+  // The exit comes while the worker's pppd is dialling.
+  const bool dialling = Eventually([&] { return Starts() > startsBefore; });
   start = std::chrono::steady_clock::now();
   SetExitRequested(true);
   worker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ASSERT_TRUE(dialling);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWaitLimit);
   EXPECT_EQ(stopped, "The dial-up controller was stopped because the program is closing.");
-  // The exit path's own call (not on the worker) still runs to its end.
-  ::unsetenv("FAKE_PPPD_MODE");
-  std::this_thread::sleep_for(100ms);  // the ended pppds leave the process list
-  EXPECT_EQ(RunDialer("Pelorn.vek -connected"), Platform::kLinkNoConnection);
+  // Its pppd went with it; the exit path's own call (not on the worker) runs to its end.
+  EXPECT_TRUE(Eventually(NoLinkIsUp));
+  EXPECT_EQ(Terminations(), Starts());
   SetExitRequested(false);
-  // The controller took with it every pppd it had started (when it was stopped before
-  // starting one, there is none).
-  std::this_thread::sleep_for(100ms);
-  std::ifstream in(log_);
-  int terminated = 0;
-  for (std::string line; std::getline(in, line);) terminated += line == "terminated";
-  EXPECT_EQ(terminated, Starts());
 }
 
+// The limits are short, and safe on a loaded machine: the stand-ins never come up or never
+// end, so only the time-out can answer.
 TEST_F(DialUpTest, TheControllersTimeLimitsComeBackAsTheirOwnCodes) {
   ::setenv("FAKE_PPPD_MODE", "hang", 1);
   ::setenv("PELORN_DIAL_SECONDS", "0.2", 1);

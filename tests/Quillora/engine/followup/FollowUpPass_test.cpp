@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "Quillora/Shared/SendDaemon/SendDaemon.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/engine/blocked/BlockedAddresses.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/send/SendPass.h"
 #include "Quillora/store/StopRequest.h"
@@ -236,6 +238,51 @@ TEST_F(FollowUpPassTest, AStopEndsTheStepAfterTheProspectInHand) {
   EXPECT_EQ(Queued(list).size(), 1u);
 }
 
+TEST_F(FollowUpPassTest, AFollowUpThatCannotBeQueuedLeavesTheProspectWhereItWas) {
+  for (int row = 0; row < GetMailingLists().GetCount(); ++row) GetMailingLists().GetAt(row).SetEnabled(false);
+  CMailingList list = NewSequential("Unqueued", {{"First", 0}, {"Second", 0}});
+  CMember member = AddProspect(list, "ann@example.org", "", "", 12345);
+  // A file where the queue folder belongs: nothing can be queued there.
+  const fs::path outbox = GetOutboxFolder(list);
+  fs::create_directories(outbox.parent_path());
+  std::ofstream(outbox) << "in the way\n";
+
+  EXPECT_ANY_THROW(FollowUp(GetMailingLists()));
+  EXPECT_EQ(member.GetLastFollowUpId(), "");
+  EXPECT_EQ(member.GetLastFollowUpTime(), 12345);
+
+  // The next pass, with the way clear, sends the follow-up that failed.
+  fs::remove(outbox);
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(member.GetLastFollowUpId(), IdOf(list, 0));
+  ASSERT_EQ(Queued(list).size(), 1u);
+  EXPECT_EQ(Queued(list)[0].rfind("ann@example.org | First for |", 0), 0u) << Queued(list)[0];
+}
+
+TEST_F(FollowUpPassTest, ABlockedProspectGetsNothingButMovesOnInItsSeries) {
+  CMailingList list = NewSequential("Blocking", {{"First", 0}, {"Second", 0}});
+  CMember blocked = AddProspect(list, "blocked@example.org", "", "", 0);
+  CMember open = AddProspect(list, "open@example.org", "", "", 0);
+  {
+    Engine::CBlockedAddresses addresses;
+    addresses.Open().Add("blocked@example.org");
+    addresses.Commit();
+  }
+  const int64_t before = std::time(nullptr);
+
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(blocked.GetLastFollowUpId(), IdOf(list, 0));
+  EXPECT_GE(blocked.GetLastFollowUpTime(), before);
+  EXPECT_EQ(open.GetLastFollowUpId(), IdOf(list, 0));
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(blocked.GetLastFollowUpId(), IdOf(list, 1));
+  for (const std::string& queued : Queued(list)) EXPECT_EQ(queued.rfind("open@example.org | ", 0), 0u) << queued;
+  EXPECT_EQ(Queued(list).size(), 2u);
+  EXPECT_EQ(CountInLog("to blocked@example.org because the recipient's email address is on the list of blocked "
+                       "addresses."),
+            2);
+}
+
 TEST_F(FollowUpPassTest, AFollowUpReachesTheServerAndIsRecordedAsSent) {
   mail_peers::SmtpSink sink({"-a"}, "followup");
   ASSERT_TRUE(sink.Ready());
@@ -252,7 +299,10 @@ TEST_F(FollowUpPassTest, AFollowUpReachesTheServerAndIsRecordedAsSent) {
   ASSERT_EQ(SendAll({account}, daemon), 1);
 
   ASSERT_EQ(sink.Dumps().size(), 1u) << sink.Log();
-  EXPECT_NE(ReadText(sink.Dumps()[0]).find("Subject: Welcome for Ann"), std::string::npos);
+  const std::string delivered = ReadText(sink.Dumps()[0]);
+  EXPECT_NE(delivered.find("Subject: Welcome for Ann"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(delivered, std::regex(R"(\nMessage-ID: <[0-9a-f]+\.[0-9a-f]{32}@example\.com>\r?\n)")))
+      << delivered;
   std::unique_ptr<CActivityLog> log = list.GetActivityLog();
   ASSERT_EQ(log->GetCount(), 1);
   EXPECT_EQ(log->GetAt(0).GetAddress(), "ann@example.org");

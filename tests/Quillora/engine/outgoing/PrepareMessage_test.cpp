@@ -1,14 +1,23 @@
 // PrepareAndQueueMessage end to end: golden queued files read back by Python's email
 // package, overrides, Date zones, loop headers, signing after the overrides, the blocked
-// refusal, and data-field values that try to add recipients or headers.
+// refusal, data-field values that try to add recipients or headers, and the identifier of
+// every message, whichever way it leaves.
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 
 #include <clocale>
 #include <ctime>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
 
+#include "Quillora/engine/outgoing/Distribution.h"
 #include "Quillora/engine/outgoing/MessageDate.h"
+#include "Quillora/engine/outgoing/Replies.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/messaging/Message.h"
+#include "Quillora/store/MailingLists.h"
+#include "Quillora/store/Members.h"
 #include "Quillora/store/SentMessages.h"
 #include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
 
@@ -173,6 +182,54 @@ TEST_F(PrepareMessageTest, ValuesFromReceivedMailCannotAddRecipientsOrHeaders) {
   }
   EXPECT_NE(LogText().find("a data field added an address to To"), std::string::npos);
   EXPECT_NE(LogText().find("a data field added an address to CC"), std::string::npos);
+}
+
+TEST_F(PrepareMessageTest, EveryWayOutLeavesUnderANewIdentifierOfItsSendersDomain) {
+  CMailingList list = GetMailingLists().GetAt(GetMailingLists().Add());
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  CMember ann = members->GetAt(members->Add("ann@example.org", "Ann Lee"));
+  members->Add("bob@example.org", "");
+  // Each brings an identifier of its own, spelled as others spell the field.
+  const CMessage composed = Compose("From: \"Sales\" <sales@Example.com>\nSubject: News\n"
+                                    "Message-ID: <stale-1@elsewhere.example>\nMessage-Id: <stale-2@elsewhere.example>\n");
+  const CMessage received = Compose("From: \"Joe Public\" <joe@example.org>\nTo: info@example.com\nSubject: Hi\n"
+                                    "Message-ID: <question@example.org>\n");
+  struct Case {
+    const char* way;
+    std::function<void(const std::string&)> queue;
+    size_t messages;
+    const char* domain;
+  } const cases[] = {
+      {"a reply", [&](const std::string& q) { SendReply(received, composed, list, "Rule: Answer", q); }, 1,
+       "Example.com"},
+      {"a redirect",
+       [&](const std::string& q) {
+         CMessage looping(received);
+         RedirectLoopingMessage(looping, "desk@example.net", q);
+       },
+       1, "example.org"},
+      {"a copy for one prospect", [&](const std::string& q) { SendMessageToMember(composed, list, ann, q); }, 1,
+       "Example.com"},
+      {"a broadcast", [&](const std::string& q) { SendMessageToListMembers(composed, list, true, false, q); }, 2,
+       "Example.com"},
+      {"copies for addresses",
+       [&](const std::string& q) { SendMessageToAddresses(composed, {"a@example.net", "b@example.net"}, list, q); }, 2,
+       "Example.com"},
+  };
+  std::set<std::string> identifiers;
+  for (const Case& c : cases) {
+    const std::string folder = queue_ + "-" + std::to_string(identifiers.size());
+    c.queue(folder);
+    const auto files = Queued(folder);
+    ASSERT_EQ(files.size(), c.messages) << c.way;
+    for (const auto& file : files) {
+      const std::string id = PythonLine(PythonReading(file), "Message-ID");
+      EXPECT_TRUE(std::regex_match(id, std::regex(std::string(R"(<[0-9a-f]+\.[0-9a-f]{32}@)") + c.domain + ">")))
+          << c.way << ": " << id;
+      EXPECT_TRUE(identifiers.insert(id).second) << c.way << ": " << id << " was used before";
+      EXPECT_EQ(ReadText(file).find("elsewhere.example"), std::string::npos) << c.way;
+    }
+  }
 }
 
 }  // namespace

@@ -291,6 +291,53 @@ TEST_F(RulesPassTest, PublishedMessagesReachActiveProspectsOrTheOneAddressed) {
   EXPECT_EQ(CountOf(LogText(), "\"Answer\""), 0);
 }
 
+// Published to an autoresponder that stopped serving the mailbox, or as a test copy for an
+// address that is no prospect (any more): nobody gets it as published, the rules of the
+// mailbox take it like received mail, and the log says so.
+TEST_F(RulesPassTest, APublishedMessageThatFitsNoAutoresponderGoesThroughTheRulesAndIsNamed) {
+  const std::string goesOn = "; it goes through the rules like received mail.";
+  struct Case {
+    const char* what;
+    const char* to;  // "" for every active prospect
+    bool publishedToServes;
+    std::string logged;
+  } const cases[] = {
+      {"its autoresponder was switched off", "", false,
+       "The message \"News\" was published to the autoresponder " + list_->GetGuid() +
+           ", which does not serve this mailbox now" + goesOn},
+      {"its address is no prospect", "gone@example.org", true,
+       "The message \"News\" was published to gone@example.org, who is not a prospect of the autoresponder "
+       "\"Price list\"" + goesOn},
+  };
+  Activate(*list_, true);
+  AddProspect(*list_, "active@example.org");
+  std::unique_ptr<CMailingList> second = NewList("Second");
+  Activate(*second, true);
+  AddProspect(*second, "other@example.org");
+  AddRule(*second, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(GetEventLogPath());
+    list_->SetEnabled(true);
+    CMessage news;
+    news.Parse("From: info@example.com\nSubject: News\nContent-Type: text/plain\n\nNews.\n");
+    if (*c.to == '\0')
+      SubmitMessageToList(*list_, news);
+    else
+      SubmitTestMessageToList(c.to, *list_, news);
+    list_->SetEnabled(c.publishedToServes);
+
+    EXPECT_TRUE(Pass());
+    // The other autoresponder's rule answered its sender; no prospect got it.
+    EXPECT_EQ(Folders(*second), "inbox: 0\noutbox: info@example.com\ntrash: 0");
+    EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, c.logged), 1) << log;
+    EXPECT_EQ(CountOf(log, "matched the rule \"Answer\""), 1) << log;
+    std::filesystem::remove_all(GetOutboxFolder(*second));
+  }
+}
+
 TEST_F(RulesPassTest, DownloadedMailCannotPublishItselfToTheProspects) {
   AddProspect(*list_, "active@example.org");
   AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);

@@ -3,6 +3,7 @@
 #include "Quillora/engine/send/SendEvents.h"
 
 #include <cstdlib>
+#include <regex>
 
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -71,17 +72,22 @@ TEST_F(SendEventsTest, ImmediateSendingSucceedsOnlyForOneAcceptedMessageAndLeave
   ASSERT_TRUE(server.Ready()) << server.Log();
   CMailingList list = NewAutoresponder("Now", server.Port());
   const CAccountInfo account = OutAccountOf(list);
+  // The identifier the message brings is not the one it leaves under.
   const auto send = [&](const std::string& to) {
     CMimeMessage message;
-    message.Parse("From: auto@example.com\r\nTo: " + to +
-                  "\r\nX-Vek-Origin-List-Id: " + list.GetGuid() + "\r\nSubject: test\r\n\r\nTest.\r\n");
+    message.Parse("From: auto@example.com\r\nTo: " + to + "\r\nX-Vek-Origin-List-Id: " + list.GetGuid() +
+                  "\r\nMessage-ID: <stale@elsewhere.example>\r\nSubject: test\r\n\r\nTest.\r\n");
     return SendMessageNow(message, account);
   };
   ASSERT_EQ(fs::path(GetTempFolder()), kTempFolder / "");
 
   EXPECT_EQ(send("ann@example.org"), 1) << GetLastErrorText();
   ASSERT_EQ(server.Messages().size(), 1u);
-  EXPECT_NE(ReadText(server.Messages()[0]).find("RCPT TO:ann@example.org"), std::string::npos);
+  const std::string delivered = ReadText(server.Messages()[0]);
+  EXPECT_NE(delivered.find("RCPT TO:ann@example.org"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(delivered, std::regex(R"(\nMessage-ID: <[0-9a-f]+\.[0-9a-f]{32}@example\.com>\r?\n)")))
+      << delivered;
+  EXPECT_EQ(delivered.find("stale@"), std::string::npos) << delivered;
 
   EXPECT_EQ(send("refused@example.org"), 0);
   EXPECT_EQ(GetLastErrorText(), "Unknown error");

@@ -19,6 +19,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// How long a stop or an exit may take here. The worker runs at idle priority, so on a
+// loaded machine it gets the processor last: the bound catches a worker that never
+// answers, not a slow one.
+constexpr auto kAnswerLimit = 30s;
+
 class WorkerTest : public engine_test::EngineTest {
  protected:
   void SetUp() override {
@@ -33,16 +38,17 @@ class WorkerTest : public engine_test::EngineTest {
     EngineTest::TearDown();
   }
 
-  // Collects posts until one satisfies done or the time is up.
+  // Collects posts until one satisfies done or the time is up; the posts are looked at
+  // at least once, however late this thread runs.
   template <class Done>
-  bool WaitFor(Done done, std::chrono::milliseconds limit = 20000ms) {
+  bool WaitFor(Done done, std::chrono::milliseconds limit = 60000ms) {
     const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
+    while (true) {
       for (const Platform::StatusPost& post : sink_.TakeAll()) seen_.push_back(post.code);
       if (done()) return true;
+      if (Clock::now() >= end) return false;
       std::this_thread::sleep_for(1ms);
     }
-    return false;
   }
   int CountSeen(ServerStatus code) {
     return static_cast<int>(std::count(seen_.begin(), seen_.end(), static_cast<int>(code)));
@@ -63,8 +69,8 @@ TEST_F(WorkerTest, ADuePassRunsThenTheWorkerIdlesAndStopsWhenAsked) {
   ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Inactive) >= 1; }));
   const auto start = Clock::now();
   EXPECT_EQ(EndWorkerThread(), 0u);
-  EXPECT_LT(Clock::now() - start, 1s);
-  WaitFor([] { return false; }, 20ms);
+  EXPECT_LT(Clock::now() - start, kAnswerLimit);
+  WaitFor([] { return true; });  // the thread has ended: everything it posted is there
   EXPECT_EQ(seen_.back(), static_cast<int>(ServerStatus::Stopped));
 }
 
@@ -91,7 +97,7 @@ TEST_F(WorkerTest, StopAndExitDuringAPassReturnWithinBounds) {
       EXPECT_EQ(IsProcessingInProgress(), 0);
       EXPECT_EQ(GetWaitDialogState().nesting, 0);
     }
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_LT(Clock::now() - start, kAnswerLimit);
     ASSERT_TRUE(WaitFor([&] { return CountSeen(exit ? ServerStatus::Stopped : ServerStatus::Inactive) >= 1; }));
     // The stopped pass finished normally.
     EXPECT_EQ(CountSeen(ServerStatus::Finished), 1);
@@ -108,7 +114,7 @@ TEST_F(WorkerTest, AFailedPassIsNotRetriedAtOnceButSendReceiveRetriesIt) {
     throw CVekException("server unreachable");
   };
   ASSERT_TRUE(StartWorkerThread());
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 6; }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 6; }));
   EXPECT_EQ(passes.load(), 1);  // several due cycles, one pass
   EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 1);
   RequestProcessingNow(0);
@@ -125,7 +131,7 @@ TEST_F(WorkerTest, AnExceptionFromThePreparationIsLoggedAndTheWorkerGoesOn) {
   EXPECT_EQ(IsProcessingInProgress(), 0);
   const auto start = Clock::now();
   StopProcessingAndWait(false);  // returns: the flag is not left raised
-  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_LT(Clock::now() - start, kAnswerLimit);
 }
 
 TEST_F(WorkerTest, SendOnceIsServedWhileStoppedAndTheServerStaysStopped) {

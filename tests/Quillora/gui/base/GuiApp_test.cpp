@@ -107,7 +107,7 @@ TEST(HelpRouting, HelpButtonAndF1ReachTheHelpFunction) {
   gui_test::Pump(50);
   wxUIActionSimulator keys;
   keys.Char(WXK_F1);
-  EXPECT_TRUE(gui_test::WaitFor([&] { return requests.size() == 2; }, 2000));
+  EXPECT_TRUE(gui_test::WaitFor([&] { return requests.size() == 2; }));
   if (requests.size() == 2) {
     EXPECT_EQ(requests[1], DialogHelpId(154));
   }

@@ -182,15 +182,15 @@ TEST_F(PropertySheetTest, AltLetterReachesTheControlsOfThePage) {
   ASSERT_FALSE(pages_[0]->remember->GetValue());
   wxUIActionSimulator keys;
   keys.Char('r', wxMOD_ALT);
-  EXPECT_TRUE(gui_test::WaitFor([&] { return pages_[0]->remember->GetValue(); }, 2000));
+  EXPECT_TRUE(gui_test::WaitFor([&] { return pages_[0]->remember->GetValue(); }));
   // Typing reaches the focused edit; Esc cancels the sheet.
   pages_[0]->edit->SetValue("");
   pages_[0]->edit->SetFocus();
   gui_test::Pump(50);
   keys.Text("abc");
-  EXPECT_TRUE(gui_test::WaitFor([&] { return pages_[0]->edit->GetValue() == "abc"; }, 2000));
+  EXPECT_TRUE(gui_test::WaitFor([&] { return pages_[0]->edit->GetValue() == "abc"; }));
   keys.Char(WXK_ESCAPE);
-  EXPECT_TRUE(gui_test::WaitFor([&] { return !sheet_->IsShown(); }, 2000));
+  EXPECT_TRUE(gui_test::WaitFor([&] { return !sheet_->IsShown(); }));
   EXPECT_EQ(sheet_->GetReturnCode(), wxID_CANCEL);
 }
 

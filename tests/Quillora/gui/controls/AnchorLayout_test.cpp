@@ -26,7 +26,7 @@ class AnchorLayoutTest : public ::testing::Test {
   }
   void Resize(int width, int height) {
     dialog_->SetClientSize(width, height);
-    gui_test::WaitFor([&] { return dialog_->GetClientSize() == wxSize(width, height); }, 1000);
+    gui_test::WaitFor([&] { return dialog_->GetClientSize() == wxSize(width, height); });
     ASSERT_EQ(dialog_->GetClientSize(), wxSize(width, height));
   }
   wxWindow* Child(const wxRect& rect, wxWindowID id = wxID_ANY) {

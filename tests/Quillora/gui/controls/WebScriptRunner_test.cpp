@@ -59,7 +59,7 @@ class HtmlEditingTest : public ::testing::Test {
     loaded_.clear();
     view_->SetPage(ToWxString(html), base);
     ASSERT_TRUE(gui_test::WaitFor([&] { return std::find(loaded_.begin(), loaded_.end(), base) != loaded_.end(); },
-                                  20000))
+                                  60000))
         << "the page did not load";
   }
   std::string Script(const std::string& script) {
@@ -79,7 +79,7 @@ TEST_F(HtmlEditingTest, BoldWordAndPictureBecomeAMimeMessage) {
   Load("<!DOCTYPE html><html><head><title>Offer</title></head><body>"
        "<p>Hello quillora world</p><p><img src=\"logo.png\" alt=\"logo\"></p></body></html>");
   // The picture came from the message's folder.
-  ASSERT_TRUE(gui_test::WaitFor([&] { return Script("document.querySelector('img').naturalWidth") == "8"; }, 5000));
+  ASSERT_TRUE(gui_test::WaitFor([&] { return Script("document.querySelector('img').naturalWidth") == "8"; }));
   EXPECT_EQ(Script("document.designMode === 'on' || document.body.isContentEditable"), "true");
 
   // Select the word by script, as the editor's commands will, then make it bold.
@@ -170,7 +170,7 @@ TEST_F(HtmlEditingTest, CallsDuringAScriptAreQueuedAndGetTheirOwnResults) {
     EXPECT_EQ(result, "slow");
   }
   timer.Stop();
-  gui_test::WaitFor([&] { return runner_->GetQueuedCount() == 0 && !runner_->IsBusy(); }, 2000);
+  gui_test::WaitFor([&] { return runner_->GetQueuedCount() == 0 && !runner_->IsBusy(); });
   EXPECT_GT(madeWhileBusy, 0) << "no call arrived while a script ran";
   EXPECT_EQ(answered, next);
   EXPECT_EQ(wrong, 0);

@@ -27,8 +27,10 @@ const std::filesystem::path& TempRoot();
 // Dispatches pending events (and idle work) for about the given time.
 void Pump(int milliseconds = 50);
 
-// Dispatches events until done() answers true or the time is up; answers done().
-bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
+// Dispatches events until done() answers true or the time is up; answers done(). The
+// default limit is generous: on a loaded machine the X server and WebKit answer late, and
+// the limit is only there to end a wait for something that never comes.
+bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 30000);
 
 // What the screen shows of the window now (after its pending drawing).
 wxImage CaptureScreen(wxWindow* window);
