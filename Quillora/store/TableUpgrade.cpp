@@ -140,7 +140,7 @@ bool RecordIsSound(const uint8_t* record, size_t size, const std::vector<CChecke
             return false;
         if (column.type == kColumnMemo) {
             const auto offset = static_cast<int32_t>(LoadLE32(field));
-            // A store that cannot be measured bounds nothing; a missing one is judged later.
+            // memoDataLength -1: the offsets are not bounded.
             if (offset < -1 || (memoDataLength >= 0 && offset >= memoDataLength))
                 return false;
         }
@@ -180,11 +180,14 @@ bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableCol
         return true;
     if (length < 0)
         return false;
-    const int64_t memoDataLength = StoreFiles::Length(tablePath + ".dat1");
+    // The upgrade only runs on records whose memos all lie in the store: one naming a
+    // block past its end would lose that memo in the copy. The current layout is not held
+    // to that, so a current table whose store was cut as well is still recognised.
+    const int64_t memoDataLength = std::max<int64_t>(StoreFiles::Length(tablePath + ".dat1"), 0);
     if (!RecordsAreSound(fd, length, schema, version, memoDataLength))
         return false;
     // A current table whose version file went missing or was replaced by an older one.
-    return length % currentSize != 0 || !RecordsAreSound(fd, length, schema, kTableVersionCurrent, memoDataLength);
+    return length % currentSize != 0 || !RecordsAreSound(fd, length, schema, kTableVersionCurrent, -1);
 }
 
 uint32_t ReadTableVersion(const std::string& tablePath)

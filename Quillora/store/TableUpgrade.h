@@ -27,8 +27,9 @@ void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync
 // current layout (its length a whole number of current records, each of them sound).
 // A record is sound when its status is 'N' or 'Y' (or it is all zero: an append that
 // stopped before its status), each text column holds its terminating zero and each memo
-// offset is -1 or inside P + ".dat1". An empty file, a version whose records are as long
-// as the current ones and one that lays out no column at all are not judged (true).
+// offset is -1 or not negative; in the older layout a memo offset must also lie inside
+// P + ".dat1" (a missing one holds none). An empty file, a version whose records are as
+// long as the current ones and one that lays out no column at all are not judged (true).
 bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema, uint32_t version);
 
 // Also removes the new file of a pack that stopped before its rename (TableFile.h).
