@@ -10,11 +10,11 @@
 #define KELVANE_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Category codes of the bounce check.
-// 0 not recognised, 10 no such recipient, 20 mailbox unavailable, 21 DNS or host
-// failure, 22 mailbox full, 23 message too large, 30 recognised without address,
-// 40 delivery failed, 50 blocked, 51 blacklisted, 52 spam, 53 attachment refused,
-// 54 relaying denied, 60 auto-reply, 70 delayed, 80 subscribe, 90 unsubscribe,
-// 100 challenge.
+// 0 not a bounce we know, 10 unknown recipient, 20 mailbox not available,
+// 21 DNS/host error, 22 mailbox over quota, 23 message too big, 30 a bounce whose
+// address could not be found, 40 delivery failure, 50 blocked, 51 on a blacklist,
+// 52 spam, 53 attachment rejected, 54 relay refused, 60 automatic reply, 70 only
+// delayed so far, 80 wants to join, 90 wants to leave, 100 challenge-response check.
 //
 // `address` is the caller's 256-byte buffer (at most 255 bytes and a zero byte are
 // written); `ignoreList` holds "|"-separated texts deleted before matching and is

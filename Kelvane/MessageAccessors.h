@@ -1,7 +1,8 @@
-// Reading a raw mail as plain text: header block and body, folded header lines
-// joined, the value of a header field, the address and quoted display name of the
-// To:, From: and Reply-To: lines, and a named field found in the body (where a
-// bounce carries the returned message). Nothing here fails: what is missing is "".
+// Plain-text views of a raw mail: split into header block and body, with folded
+// header lines unfolded; single header values; address and display name (with its
+// quotes) taken from the To:, From: and Reply-To: lines; and named fields looked up in
+// the body, which is where a bounce quotes the mail it returns. None of these can
+// fail; anything absent comes back as "".
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ namespace kelvane {
 // The message up to its first CR LF CR LF (all of it when there is none), folded
 // lines joined with one blank, followed by CR LF.
 std::string GETMESSAGEHEADER(std::string_view message);
-// Everything after the first CR LF CR LF; "" when there is none.
+// The text following the earliest CR LF CR LF, or "" if the message has no such gap.
 std::string_view GETMESSAGEBODY(std::string_view message);
 
 std::string GETMESSAGEHEADERTO(std::string_view message);

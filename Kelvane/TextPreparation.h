@@ -1,8 +1,8 @@
 // The one text that every phrase table is matched against: the received mail
-// lower-cased, its body's quoted-printable soft line breaks joined (an encoded word
-// that ends a line keeps its line end), the UTF-7 at-sign read as "@", the caller's
-// ignore-list items and "errors-to:" deleted. Every step is a single left-to-right
-// pass, so the cost is linear in the mail.
+// lower-cased, its body's quoted-printable soft line breaks joined (but where an encoded
+// word closes a line, that line break stays), the UTF-7 at-sign read as "@", the caller's
+// ignore-list items and "errors-to:" deleted. Every step is a single left-to-right pass,
+// so the cost is linear in the mail.
 #pragma once
 
 #include <cstddef>

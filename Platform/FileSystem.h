@@ -30,8 +30,8 @@ int CreateNewFile(const std::string& path);
 // Stops at the first entry that cannot be removed, leaving the rest in place.
 bool DeleteTree(const std::string& folder);
 
-// Copies from the source's current position to the target's current position in blocks
-// of 65536 bytes until the source ends.
+// Reads the source to its end, starting where its offset stands, and writes everything at
+// the target's offset, 65536 bytes per read.
 bool CopyDescriptor(int source, int target);
 
 // The creation time (kept in the modification time) in seconds since 1970 UTC.

@@ -4,8 +4,9 @@
 // one operation. This class promises exactly what they need: an existing, non-empty file
 // is mapped as a whole (a file of length 0 cannot be mapped); the view is reached through
 // the mapping's own lock, which is one lock per file path in the process, so two mappings
-// of one file never work on it at the same time; unmapping writes the view back to the
-// file and closes it. The file's length must not change while it is mapped.
+// of one file never work on it at the same time; on unmap, the view's contents go back to
+// the file before the file is closed. The file's length must not change while it is
+// mapped.
 #pragma once
 
 #include <cstddef>

@@ -26,8 +26,8 @@ class VAULTRY_API Connection {
   // Opens the database file (SQLite creates it when missing) and begins a new journal;
   // pending changes of an earlier Open are dropped. On failure the connection is unchanged.
   virtual void Open(const std::string& path) = 0;
-  // Runs every statement of the text on the file, outside the journal; the result is the
-  // number of rows that the last INSERT, UPDATE or DELETE among them changed.
+  // Runs every statement of the text on the file, outside the journal; returns how many
+  // rows the final INSERT, UPDATE or DELETE in the text affected.
   virtual int Execute(const std::string& sql) = 0;
   // True when the file's schema has a table of exactly this name.
   virtual bool TableExists(const std::string& name) = 0;

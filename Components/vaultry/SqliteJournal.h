@@ -1,10 +1,10 @@
 // The change journal of an open connection: pending changes in a private SQLite database.
 //
-// The journal database lives in a private temporary file inside one immediate transaction
-// until the caller commits. Reads look in the journal first and fall back to the data
-// source; new rows get provisional ids (above every id in the journal's copy of their
-// table and never given twice by the connection, told apart from committed ids by their flag); deleting a
-// committed row lists its id.
+// The journal database sits in a private temporary file, and one immediate transaction
+// stays open on it until the caller commits. A read is answered from the journal when it
+// holds the row and from the data source otherwise; new rows get provisional ids (above
+// every id in the journal's copy of their table and never given twice by the connection,
+// told apart from committed ids by their flag); deleting a committed row lists its id.
 // Queries judge a committed row that the journal holds a changed copy of by that copy.
 // Commit merges everything into the database file in one step. When the merge fails the
 // file is unchanged and the journal is opened again as it was, so a later Commit can try

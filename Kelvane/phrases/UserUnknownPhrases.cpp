@@ -1,5 +1,5 @@
-// Phrases with which mail servers report that the recipient does not exist: unknown, not
-// local, gone, or an account closed, cancelled or expired (code 10).
+// Wordings servers use to say a recipient address is not there: unknown, not local, gone,
+// or an account closed, cancelled or expired (code 10).
 //
 // Generated from the catalogue text and checked against its stated figures; do not retype.
 // Entries are Windows-1252 bytes: every byte outside printable ASCII is an octal escape

@@ -1,7 +1,7 @@
-// The setters that fill the data-field table (DataFields.h) from what a message is
-// prepared with: the message itself, the autoresponder that sends it, the sender of the
-// message being answered with the autoresponder's custom data fields, and the tracked
-// links of the click-tracking store.
+// Setters for the data-field table (DataFields.h). Each one copies in the values of one
+// source used while a message is prepared: the outgoing message, the sending
+// autoresponder, whoever wrote the mail we answer (together with the autoresponder's
+// custom data fields), or the links registered in the click-tracking store.
 //
 // The autoresponder and its custom data fields reach these setters as plain values, so
 // that the message library does not depend on the record store: the caller reads the

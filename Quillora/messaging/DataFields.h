@@ -4,8 +4,8 @@
 //
 // The table and its stack belong to the thread that uses them (thread_local): the mail
 // processing thread's fields never reach a message that the window's thread personalises,
-// and neither needs a lock. Names compare without regard to case (ASCII); "Sender-Email"
-// and "Sender-Name" are aliases of "Email" and "Name".
+// and neither needs a lock. Names compare without regard to case (ASCII); a lookup of
+// "Sender-Email" reads "Email", and one of "Sender-Name" reads "Name".
 //
 // Values that come from received mail (the original message's fields, the sender's name
 // and address, parse fields) are stored as literal values: they are inserted as they

@@ -1,9 +1,9 @@
-// CMessage: the message type the program passes around. A CMimeMessage with the
-// program's own header fields, which carry instructions and provenance from the part of
-// the program that builds a message to the parts that prepare, send and account for it
-// ("X-Vek-..." and "X-Qo-..."); it also reduces a message to a short text message, drops
-// or re-reads attachments, and runs a text transform over every root field and the two
-// message texts (the data-field engine expands its placeholders through it).
+// CMessage: the message type the program passes around. It is a CMimeMessage plus
+// private "X-Vek-..." and "X-Qo-..." header fields: whoever builds a message leaves notes
+// there (overrides, origin, whether to sign) for the code that later prepares, sends and
+// books it. On top of that it can cut a message down to a short plain-text form, strip
+// attachments or load them again, and apply a text transform to each root field and to
+// both message texts (that is how the data-field engine expands its placeholders).
 #pragma once
 
 #include "Quillora/Shared/Mime/MimeMessage.h"

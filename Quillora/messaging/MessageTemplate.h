@@ -1,7 +1,7 @@
 // CMessageTemplate: a stored message bound to its file beside the table files (a rule's
-// reply, a follow-up message, a header or footer text). It loads itself when made, saves
-// to the same file and can delete it, and refuses both when its owner's table was opened
-// read-only.
+// reply, a follow-up message, a header or footer text). The constructor loads the file;
+// Save writes back to that path and Delete removes it, and neither is allowed when the
+// owning table was opened read-only.
 //
 // The GUI thread (editing) and the worker thread (sending) make templates over the same
 // files, so load, save and delete each run under the table mutex, and a save writes a
@@ -18,7 +18,8 @@
 class CMessageTemplate : public CMessage
 {
 public:
-    // A missing, empty or unreadable file gives an empty message with this path.
+    // When the file is absent, empty or cannot be read, the template starts out empty
+    // but still remembers this path.
     CMessageTemplate(std::string_view path, bool readOnly);
     CMessageTemplate(const CMessageTemplate &) = delete;
     CMessageTemplate &operator=(const CMessageTemplate &) = delete;

@@ -72,5 +72,6 @@ void GetOutAccounts(CMailingLists& lists, std::vector<CAccountInfo>& accounts);
 // Entries whose name begins with "." (".Trash", ".Reports"), plain files and symbolic
 // links stay, a symbolic link is never followed, and a mailFolder that is itself a link
 // is left alone. Paths are compared absolute and lexically normal, without regard to
-// ASCII case. False when it stopped because the mail processing is being stopped.
+// ASCII case. Returns false if it gave up early because a stop of mail processing was
+// requested.
 bool RemoveUnusedAccountFolders(const std::vector<CAccountInfo>& accounts, const std::string& mailFolder);

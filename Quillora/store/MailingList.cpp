@@ -20,11 +20,11 @@ const CSTableColumnDef kListColumns[] = {
     {kColumnText, 128, 0x200, ""},      // 3 reserved
     {kColumnText, 128, 0x200, ""},      // 4 reserved
     {kColumnCounter, 4, 0x200, ""},     // 5 number
-    {kColumnText, 128, 0x200, ""},      // 6 POP3 server
+    {kColumnText, 128, 0x200, ""},      // 6 POP3 host
     {kColumnText, 64, 0x200, ""},       // 7 POP3 login
     {kColumnText, 64, 0x200, ""},       // 8 POP3 password
     {kColumnText, 1, 0x200, ""},        // 9 SMTP login required
-    {kColumnText, 128, 0x200, ""},      // 10 SMTP server
+    {kColumnText, 128, 0x200, ""},      // 10 SMTP host
     {kColumnText, 64, 0x200, ""},       // 11 SMTP login
     {kColumnText, 64, 0x200, ""},       // 12 SMTP password
     {kColumnText, 39, 0x200, ""},       // 13 GUID

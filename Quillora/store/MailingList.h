@@ -1,10 +1,11 @@
 // CMailingList: one autoresponder, a row of "LISTS.CST" (the table is MailingLists.h).
 //
 // The row holds the autoresponder's number (column 5, a counter that names its files
-// "%u.MBR" and the rest) and GUID (column 13), its name and texts, the POP3 mailbox it
-// reads, the SMTP or direct-delivery settings it sends with, loop and bounce options and
-// the weekly and daily send window. Flags and numbers are decimal text read as atoi reads
-// it; flag setters store 0 or 1. Each accessor takes the table mutex for its one access.
+// "%u.MBR" and the rest) and GUID (column 13), the name and descriptive texts, the POP3
+// mailbox to poll, how mail goes out (over SMTP or by direct delivery), the loop and
+// bounce options, and the days and hours in which sending is allowed. Flags and numbers
+// are decimal text read as atoi reads it; flag setters store 0 or 1. Each accessor takes
+// the table mutex for its one access.
 //
 // The three password columns (8, 12, 40; 64 characters) hold Platform::ProtectText forms:
 // the inline form where it fits, else a reference into the side file. A plain value left

@@ -21,6 +21,7 @@ public:
     int FindByGuid(const std::string& guid);
 };
 
-// The process-wide table over "LISTS.CST" in the data folder. The first call opens it
-// with the flag given; later calls return the same object and ignore the flag.
+// The process-wide table over "LISTS.CST" in the data folder. Only the first call's
+// readOnly flag counts: that call opens the table, and every later one gets the same
+// object back.
 CMailingLists& GetMailingLists(bool readOnly = false);

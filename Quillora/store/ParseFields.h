@@ -1,11 +1,11 @@
 // Parse fields of a rule: values lifted out of the matched message into data fields.
 //
-// In memory a rule keeps them as an ordered CParseFieldList of CParseField; on disk in the
-// companion table ".%u.rpf" of its rules table (CParseFields, rows CParseFieldRecord), one
-// row per field in list order. Columns (text, empty default): 1 name (64), 2 source (1:
-// 0 header lines, 1 body as plain text), 3 expression (1024), 4 format (1024), 5 trim (1),
-// all since 0x700; 6 default value (1024) since 0x1500, so an older file opened read-only
-// reads empty defaults.
+// In memory a rule keeps them as an ordered CParseFieldList of CParseField. They are
+// stored in ".%u.rpf" next to the rules table (CParseFields, rows CParseFieldRecord), a
+// row per field, in list order. Columns (text, empty default): 1 name (64), 2 source (1:
+// 0 header lines, 1 body as plain text), 3 expression (1024), 4 format (1024), 5 trim
+// (1), all since 0x700; 6 default value (1024) since 0x1500, so an older file opened
+// read-only reads empty defaults.
 //
 // The list is saved in place (RowsInPlace.h): the table is never emptied first, and holds
 // no deleted row after a save.

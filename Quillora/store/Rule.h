@@ -1,15 +1,16 @@
-// CRule: one rule of an autoresponder held in memory with everything that belongs to it:
-// the settings of its row (Rules.h), its word and address lists, its parse fields and its
-// five messages. The rules engine loads and applies rules, the rule dialogs edit copies
-// and write them back.
+// CRule: an in-memory copy of a single autoresponder rule and all of its parts: the row
+// settings (Rules.h), its lists of words and of addresses, its parse fields and its five
+// stored messages. The rules engine loads rules to apply them; the rule dialogs work on a
+// copy and save it back.
 //
 // LoadFrom reads the row and its companion files (a missing file is an empty list or
 // message) and compiles the patterns of every list whose regex switch is on; a pattern
 // that does not compile does not stop the load, it is kept in GetPatternError so that the
-// caller can report the rule. SaveTo writes the name and the enabled switch always, the
-// condition part (columns, word lists, From and To lists, parse fields) only with its
-// flag, and the action part (columns, forward-to and send-to lists, messages) only with
-// its flag. Lists and parse fields are written in place (RowsInPlace.h).
+// caller can report the rule. SaveTo always writes the name and the enabled switch; the
+// condition part (columns, word lists, From and To lists, parse fields) is written only
+// when `conditions` is set, and the action part (columns, forward-to and send-to lists,
+// messages) only when `actions` is set. Lists and parse fields are written in place
+// (RowsInPlace.h).
 //
 // A CRule is not shared between threads.
 #pragma once
@@ -76,7 +77,7 @@ public:
     int GetSignForwardedMessage() const { return m_SendAddresses.Switch; }
     void SetSignForwardedMessage(int value) { m_SendAddresses.Switch = value; }
 
-    // Replaces every member by what the row and its companion files hold.
+    // Reloads all members from the row and from the files that go with it.
     void LoadFrom(CRuleRecord& row);
     void SaveTo(bool conditions, bool actions, CRuleRecord& row);
     void SaveAllTo(CRuleRecord& row) { SaveTo(true, true, row); }

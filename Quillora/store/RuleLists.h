@@ -1,11 +1,12 @@
-// A rule's word and address lists: the in-memory address list with its match test, and
-// the two kinds of small list tables beside the rules table.
+// A rule's word and address lists. In memory an address list knows how to test an address
+// against itself; on disk both kinds of list are small tables next to the rules table.
 //
 // Word tables (CRuleWords: ".%u.suw" subject words, ".%u.bow" body words) have one text
-// column of 512 characters; address tables (CRuleAddresses: ".%u.fra" From, ".%u.toa" To,
-// ".%u.foa" forward-to, ".%u.sma" send-to) one of 128; both since file version 0x200.
-// Rows stand in list order; a deleted row is skipped when a list is read, and a table
-// left without rows is deleted from disk when it is closed.
+// column of 512 characters; address tables (CRuleAddresses) one of 128: ".%u.fra" holds
+// the From list, ".%u.toa" the To list, ".%u.foa" the forward-to and ".%u.sma" the
+// send-to list; both since file version 0x200. Rows stand in list order; a deleted row is
+// skipped when a list is read, and a table left without rows is deleted from disk when it
+// is closed.
 //
 // A list is saved in place (Write, RowsInPlace.h): the table is packed, the rows it
 // already has take the new entries, further entries are appended, the rows left over are
@@ -21,8 +22,9 @@
 
 using CStringArray = std::vector<std::string>;
 
-// A rule's address list. Each entry is an address, an address with data fields, or a
-// regular expression (Perl syntax) when the owning rule's regex switch for the list is on.
+// A rule's address list. Entries are plain addresses, which may contain data-field
+// placeholders, or, when the owning rule switches regex on for this list, Perl-syntax
+// patterns.
 class CAddressesInMem : public CStringArray {
 public:
     // The switch the owning rule stores with the list (From or To condition, forward, or

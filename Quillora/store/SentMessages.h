@@ -2,10 +2,11 @@
 // autoresponder (CSentMessages, rows CSentMessageRecord).
 //
 // A signed message carries a number in square brackets at the end of its subject; the
-// store keeps the number with the message's recipient, sender and time of signing. A
-// number found in an incoming subject tells whether the mail answers a signed message
-// (its sender is the stored recipient) or is one of them coming back (its sender is the
-// stored sender). Columns (text, since 0x200): 1 identifier ("%u", 15), 2 recipient (128),
+// store keeps the number with the message's recipient, sender and time of signing. When
+// an incoming subject carries such a number, its sender tells two cases apart: mail from
+// the stored recipient is a reply to the signed message, mail from the stored sender is
+// that message returning to us.
+// Columns (text, since 0x200): 1 identifier ("%u", 15), 2 recipient (128),
 // 3 time of signing (seconds since 1970, 15), 4 sender (128).
 //
 // Entries live for [Service] SignIdTimeout seconds (172800 by default). Look-ups ignore

@@ -259,9 +259,9 @@ int LowerBoundOf(CKeys& keys, IndexKeyLess less, int count, const std::string& k
     return low;
 }
 
-// The walk from first, the lower bound of key: equal keys are collected (when their
-// record is live); the first differing entry is passed over and the second ends the walk.
-// Two walked keys out of order are damage.
+// Walks on from `first`, the lower bound of key, gathering each equal key whose record is
+// live. One differing entry is skipped; meeting a second one stops the walk. Keys found
+// out of order along the way mean the index is damaged.
 template <class Entries>
 void CollectMatches(CKeys& keys, IndexKeyLess less, int count, const std::string& key, Entries at, int first,
                     std::vector<int>& records)

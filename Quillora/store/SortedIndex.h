@@ -1,8 +1,8 @@
 // Sorted record indexes: CSSIndex (the ".IDX" file beside a table) and its in-memory
 // form CSSIndexInMem, over a comparison policy and a key column.
 //
-// The file is a sequence of signed 32-bit little-endian record numbers of the table in
-// ascending key order (equal keys newest first), no header. Every live record is listed;
+// The file holds nothing but record numbers (int32, little-endian), sorted by ascending
+// key with equal keys newest first; there is no header. Every live record is listed;
 // lookups skip a deleted record that is still listed. A lookup is a binary search of the
 // file that reads only the keys it compares; the file stays mapped while any index object
 // on it exists (FileMapping.h). The keys of a small table are read through its mapping;
@@ -244,7 +244,7 @@ private:
     int m_exceptionsAtStart;
 };
 
-// Two keys are equal when neither is less than the other.
+// Equality as the ordering sees it: neither key sorts before the other.
 inline bool IndexKeysEqual(IndexKeyLess less, std::string_view a, std::string_view b)
 {
     return !less(a, b) && !less(b, a);

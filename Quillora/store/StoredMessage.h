@@ -20,7 +20,7 @@ public:
     bool operator==(const CMessageInMem& other) const { return ToString() == other.ToString(); }
 };
 
-// Parses the message's full text into the template and saves the template to its file.
-// Throws CVekException when the file cannot be written or the template is read-only: a
-// rule or follow-up whose message was not stored must never look saved.
+// Copies the message into the template (by way of its complete text) and writes the
+// template's file. Throws CVekException when the file cannot be written or the template
+// is read-only: a rule or follow-up whose message was not stored must never look saved.
 void StoreMessageInTemplate(const CMimeMessage& message, CMessageTemplate& stored);

@@ -1,13 +1,13 @@
 // The table mutex, typed tables (CSSArray) and row cursors (CSSRecord).
 //
-// Business code never calls a CSTable directly: a typed table owns a shared reference to
-// the open table file and hands out row cursors bound to one record number; both take the
-// one table mutex "Brandvik.Quillora.3.SSArray" (recursive for its owner thread) around
-// every call, so any table call on any thread excludes every other. A sequence of calls
-// that must not interleave with another thread's is wrapped by its caller in a lock of
-// the typed table's mutex (GetMutex), which the members then take again recursively.
-// A cursor keeps the table open by itself; packing renumbers records, so cursors taken
-// before a pack stand for other records afterwards.
+// Business code never calls a CSTable directly. A typed table holds the open table file
+// through a shared pointer and gives out cursors, each fixed on a record number; tables
+// and cursors alike lock the single table mutex "Brandvik.Quillora.3.SSArray" (recursive
+// for the thread holding it) for each call, so table calls on different threads never
+// overlap. When several calls have to run as one unit against other threads, the caller
+// locks GetMutex() around them and the members' own locking just nests inside. A cursor
+// holds its own reference that keeps the table open. Packing renumbers the records, so a
+// cursor made before a pack points at a different record after it.
 #pragma once
 
 #include "Quillora/Shared/Utility/Folders.h"

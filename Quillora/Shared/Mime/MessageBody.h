@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
-// The decoded body of the first text/plain part found from the part (attachments
-// excluded); else the first text/html part's body as plain text; else "".
+// Searching the part and its descendants, skipping attachments: the decoded body of the
+// earliest text/plain part; failing that, the earliest text/html part converted to plain
+// text; failing that, "".
 std::string GetPlainTextOfPart(const CMimeEntityPtr &part);
 // A new text/plain part holding the plain text of an HTML part; empty when the HTML
 // cannot be converted.
 CMimeEntityPtr HtmlPartToTextPart(const CMimeEntityPtr &part);
-// The first text/plain part found from the part (the part itself, not a copy); else a
-// plain part made from the first text/html part; else empty.
+// The earliest text/plain part in the part's subtree, returned as is (no copy); when there
+// is none, a new plain part converted from the earliest text/html one; otherwise empty.
 CMimeEntityPtr FindPlainTextPart(const CMimeEntityPtr &part);
 // A new content identifier: a GUID in the form "XXXXXXXXXXXX$xxxx$XXXX$XXXXXXXXXXXX".
 std::string NewContentId();

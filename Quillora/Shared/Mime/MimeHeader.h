@@ -38,7 +38,7 @@ std::string UnfoldHeaderValue(std::string_view text);
 
 // Where a part's header block ends: at whichever of "\n\n" and "\r\n\r\n" comes first,
 // or at once when the text starts with its empty line (a part without fields).
-// Without either the whole text is the header block and there is no body.
+// If neither occurs, everything counts as header and the body is empty.
 struct HeaderBlockBounds
 {
     size_t headerEnd;  // length of the header block
@@ -89,13 +89,14 @@ public:
     // The last field of that name, or end().
     Fields::iterator FindLast(std::string_view name);
     bool HasHeader(std::string_view name) const;
-    // Decoded value of the first field of that name; "" when there is none.
+    // Looks up the earliest field with this name and decodes its value; "" if it is
+    // absent.
     bool GetHeader(std::string_view name, std::string &out) const;
     std::string GetHeader(std::string_view name) const;
-    // An empty value removes the first field of that name; otherwise the first field of
-    // that name gets the value, or a new field is appended. A name that is not valid
-    // (IsValidHeaderName) is refused with a value: false, the last-error text set and the
-    // list unchanged.
+    // Setting "" deletes the earliest field with this name. Any other value replaces that
+    // field's value, or is added as a new field at the end when there is none yet. A name
+    // that is not valid (IsValidHeaderName) is refused with a value: false, the last-error
+    // text set and the list unchanged.
     bool SetHeader(std::string_view name, std::string_view value);
     bool ToString(std::string &out) const;
     // Calls back with every field of a snapshot, so the callback may change this list.

@@ -1,11 +1,12 @@
-// CMimeMessage: one e-mail message in memory: a tree of parts under one root, the path
-// of its file, and the list of its attachment parts. It reads and writes message files
-// (".eml": the root's text form with CR LF line ends), gives access to the root's header
-// fields, and adds and removes attachments while keeping the tree in its normal shape
-// (the root is never a multipart with exactly one child).
+// CMimeMessage: an e-mail message held in memory. It owns the part tree (a single root),
+// knows the path of the file it came from or goes to, and keeps a list of the parts that
+// are attachments. Loading and saving use ".eml" files (the root written out as text with
+// CR LF line ends). Header fields are read and set on the root. Attaching or detaching a
+// file reshapes the tree as needed so it stays normalised (a root that is a multipart
+// never holds just one child).
 //
-// A message object belongs to the one thread that made or loaded it; messages cross
-// threads and processes only as files.
+// Only the thread that created or loaded a message object may use it; to move a message
+// to another thread or process, write it to a file.
 #pragma once
 
 #include "Quillora/Shared/Mime/MimeEntity.h"

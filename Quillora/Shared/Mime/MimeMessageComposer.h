@@ -1,10 +1,10 @@
-// CMimeMessageComposer: between the HTML message editor and the message library. The
-// editor works on an HTML document whose pictures and style sheets are ordinary files;
-// the message keeps them as inline parts referred to by "cid:" addresses. The composer
-// converts between the two (SetHtml embeds, ExportHtml writes the parts out as files),
-// switches a message between plain text and HTML, loads and saves message, text and
-// HTML files, keeps the message's recipient in its To header and checks the message
-// before it is sent.
+// CMimeMessageComposer: the bridge from the HTML message editor to the message library. In
+// the editor, a message is an HTML page whose pictures and style sheets sit in plain
+// files; the message keeps them as inline parts referred to by "cid:" addresses. The
+// composer converts between the two (SetHtml embeds, ExportHtml writes the parts out as
+// files), turns a message from plain text into HTML and back, reads and writes whole
+// messages as well as bare text and HTML files, stores the recipient in the To header, and
+// validates a message before it goes out.
 //
 // Recipients travel in the To text: "%name" a recipient the system decides (stored
 // templates), "!" or "?" followed by quoted autoresponder names the prospects or the

@@ -1,7 +1,8 @@
 // CMimeMultipart: the base of every multipart/* part. It keeps the ordered children, the
-// boundary (in its own Content-Type value, nowhere else), writes a multipart body and
-// reads it back, flattens nested multiparts of a compatible kind, and looks children up
-// by media type. The concrete kinds (alternative, mixed, related) decide where parts go.
+// boundary (in its own Content-Type value, nowhere else), produces and parses the
+// multipart body, folds a nested multipart into its parent where the two kinds allow it,
+// and finds children by media type. The concrete kinds (alternative, mixed, related)
+// decide where parts go.
 //
 // Received mail is outside input, so reading is bounded: a container keeps at most
 // kMaxMultipartChildren children (the rest of its text stays in the last one; a nested
@@ -31,8 +32,8 @@ public:
     bool Merge(const CMimeEntityPtr &other) override;
     void Normalize() override;
     void WriteText(TextSink &sink) const override;
-    // True when the text was read as a multipart; false keeps the header and, as the
-    // preamble, the whole unsplit body.
+    // Returns false if the body could not be split into parts; the header is kept anyway
+    // and the entire body is stored as the preamble.
     bool Parse(std::string_view text) override;
 
     // Where a part goes is the kind's decision; false when the kind refuses the part.

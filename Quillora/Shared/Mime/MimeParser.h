@@ -1,4 +1,4 @@
-// ParseMimePart: the one place that decides the class of a part read from text. The
+// ParseMimePart: picks the C++ class for a part parsed from text; nothing else does. The
 // message root and every child of a multipart come from it, so a whole tree is built by
 // recursion between it and the multipart kinds (bounded by kMaxMultipartNesting).
 #pragma once

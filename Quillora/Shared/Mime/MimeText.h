@@ -1,7 +1,7 @@
-// CMimeText: the part that carries a message text, plain or HTML. The body is kept in
-// its transfer encoding and handed out decoded (and converted to UTF-8 from a foreign
-// charset); every new text chooses between 7bit and quoted-printable, and a text that
-// holds 8-bit bytes declares charset=utf-8.
+// CMimeText: a part holding the readable text of a message, either plain or HTML. The body
+// is kept in its transfer encoding and handed out decoded (and converted to UTF-8 from a
+// foreign charset); every new text chooses between 7bit and quoted-printable, and a text
+// that holds 8-bit bytes declares charset=utf-8.
 #pragma once
 
 #include "Quillora/Shared/Mime/MimeEntity.h"
@@ -16,7 +16,7 @@ class CMimeText : public CMimeEntity
 public:
     using BodyTransform = std::function<void(std::string &text, bool isHtml)>;
 
-    // Content-Type "text/plain", Content-Transfer-Encoding "7bit", empty body.
+    // Starts with no body, typed as "text/plain" and encoded as "7bit".
     CMimeText();
     ~CMimeText() override;
 

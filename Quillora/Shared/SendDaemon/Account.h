@@ -1,9 +1,10 @@
 // Sending accounts of the send daemon and the functions that queue messages into them.
 //
 // Below the daemon's root folder R every subfolder whose name does not begin with "." is
-// one account. A message waiting to be sent lies in a batch of the account folder; while
-// it is dispatched, sent, failed, expired or held back by a sending limit it lies in a
-// batch of one of the dot-folders ".Queue", ".Sent", ".Errors", ".Expired", ".Blocked".
+// one account. A message waiting to be sent lies in a batch of the account folder; once it
+// is picked up for sending, delivered, rejected, too old, or stopped by a sending limit,
+// it lies in a batch of the matching dot-folder, one of ".Queue", ".Sent", ".Errors",
+// ".Expired", ".Blocked".
 //
 // An account folder is made when missing. One that exists already is used only when it
 // is a real folder (not a symbolic link) of this user that nobody else may write into,

@@ -4,9 +4,9 @@
 // Nothing is cached: every Get reads the file, so a value set on one thread is seen by
 // the next Get of another. Values keep line breaks and backslashes through the settings
 // escapes. The passwords ("Password", "PopPassword") are stored protected for the user
-// and returned in the clear; one found in the clear in an older file is returned as it
-// is and protected at its next Set. Every successful Set tells the observers, which the
-// configuration does not own and detaches when it goes.
+// and returned in the clear; an older file may still hold one unprotected, which is handed
+// back unchanged and gets protected the next time it is Set. Every successful Set tells
+// the observers, which the configuration does not own and detaches when it goes.
 #pragma once
 
 #include <string>

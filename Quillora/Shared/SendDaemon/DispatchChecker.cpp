@@ -51,7 +51,7 @@ class CSendLogRecord : public CSSRecord {
 
 using CSendLog = CSSArray<CSendLogRecord>;
 
-// The first record whose time is not earlier than start (the log is in time order).
+// Binary search over the time-ordered log: index of the earliest record at or after start.
 int LowerBound(CSendLog& log, int count, int64_t start) {
   int low = 0;
   int high = count;

@@ -1,10 +1,11 @@
-// CMessageSender: the base of every message sender. A sender delivers one message file
-// at a time on a worker thread of its own, which waits on the job event for its next job.
+// CMessageSender: the base of every message sender. Each sender owns a worker thread that
+// sleeps on the job event and, when woken, delivers a single message file.
 //
-// A sender is idle (job event not signalled) or busy from SendInSeparateThread until its
-// thread has told the listener and reset the event; the listener is called on the
-// sender's thread while the sender still reports busy. After the reset the thread sets
-// the idle event given to it, if any ("a sender became idle").
+// A sender counts as busy from the moment SendInSeparateThread is called until its thread
+// has both notified the listener and cleared the job event; otherwise it is idle (job
+// event clear). The listener therefore runs on the sender's thread while busy is still
+// reported. Once the event is cleared the thread sets the idle event given to it, if any
+// ("a sender became idle").
 //
 // Stopping is sticky: a stop request (Stop of the base, StopThread) is never cleared by
 // the thread, it is checked before every wait, and a concrete sender's long waits use

@@ -1,6 +1,6 @@
-// SmtpMessageSender2 ("SmtpMessageSender2"): delivers one queued message file at a time to
-// the SMTP server of a sending account, keeping the connection open across messages (up
-// to `MaxMessagesPerConnection`), each message preceded by a transaction reset.
+// SmtpMessageSender2 ("SmtpMessageSender2"): hands queued message files, one after the
+// other, to a sending account's SMTP server. A single connection is reused for several
+// messages (at most `MaxMessagesPerConnection`), with a transaction reset before each.
 //
 // The message goes out as a cleaned copy: only the listed headers, in a fixed order, and
 // never "BCC" (its recipients stay in the envelope the caller gives). A connection is

@@ -1,6 +1,6 @@
 // E-mail addresses and address lists as people write them in mail headers.
 //
-// One address is either a display name followed by the address in angle brackets
+// One address is either written as a name plus the address in angle brackets
 // ("Jane Roe" <jane@example.com>, Jane <jane@example.com>, <jane@example.com> (Jane)) or
 // the bare address with an optional comment or quoted name (jane@example.com (Jane Roe)).
 // A list separates addresses with "," or ";" outside double quotes. Input is received
@@ -34,13 +34,14 @@ std::string GetDisplayName(std::string_view addressText);
 // The display name, else the settings' substitute name, else the address before "@".
 std::string GetFriendlyName(std::string_view addressText);
 
-// The item from start up to the next "," or ";" outside double quotes (a backslash has
-// no meaning here). Returns the index after that separator, or the list's length for the
-// last item; -1 with an empty item when the list is empty or start lies outside it.
+// Cuts out the item that begins at start; it ends at the first "," or ";" found outside a
+// quoted part (backslashes escape nothing here). The result is the position just past that
+// separator, or the length of the list when the item is the final one. An empty list, or a
+// start beyond its end, gives -1 and an empty item.
 int NextAddressListItem(std::string_view list, int start, std::string* item);
 // The first item of the list.
 std::string GetFirstAddress(std::string_view list);
 
-// True when the list has at least one item and each item's address is not empty, holds
-// "@" with a "." at or after it, and holds no blank, tab or line feed.
+// A list passes if it is not empty and every item has a non-empty address containing "@",
+// a "." at or after the "@", and no blank, tab or line feed.
 bool IsValidAddressList(std::string_view list);

@@ -1,5 +1,5 @@
-// Creating and deleting folder trees, unique names for new files and folders, and the
-// named mutex type of the program.
+// Folder helpers: make or remove whole folder trees, pick names for new files and folders
+// that clash with nothing, and the program's named mutex type.
 //
 // Unique names are chosen and the file or folder created (O_EXCL) under the one named
 // mutex "{483C076E-4CFA-4459-88C7-CADFD962C7F7}", so two threads never get the same

@@ -30,8 +30,8 @@ class CLogReader {
     m_lines.clear();
     return true;
   }
-  // False for an index outside the list. A line that does not parse gives an empty time,
-  // the whole line as message and LOG_INFO.
+  // False for an index outside the list. If the line cannot be split into its parts, time
+  // is left empty, message is the complete line and level is LOG_INFO.
   bool GetEntry(size_t index, std::string& time, std::string& message, int& level) const;
 
   size_t GetCount() const { return m_lines.size(); }

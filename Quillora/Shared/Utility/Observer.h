@@ -28,10 +28,11 @@ class CObserver {
   // Supplied by each concrete observer; true for success.
   virtual bool Update(CSubjectChange* change) = 0;
 
-  // Called by the subject. Runs Update while detached from the subject, so an update
-  // that notifies the same subject again does not come back here, and attaches again
-  // afterwards (also when Update throws; the exception goes on). A null change or one
-  // without a subject leaves the internal error Observer(52) as the last error: false.
+  // Called by the subject. Detaches from the subject for the duration of Update, so that
+  // if Update itself makes the subject notify again the call does not recurse into this
+  // observer; re-attaches when done (also when Update throws; the exception goes on). A
+  // null change or one without a subject leaves the internal error Observer(52) as the
+  // last error: false.
   bool OnNotify(CSubjectChange* change);
 
   void AddSubject(CSubject* subject);

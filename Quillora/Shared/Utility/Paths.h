@@ -27,8 +27,8 @@ std::string GetFileName(std::string_view path);
 // name; "/" for a name right under the root).
 std::string GetFolderPath(std::string_view path);
 
-// Scanning from the end: the text after the first dot; "" when a separator comes first or
-// there is no dot.
+// What follows the last dot of the name (searching backwards from the end); "" if the
+// search reaches a separator first or finds no dot at all.
 std::string GetFileExtension(std::string_view path);
 
 // The path without the extension and the dot that GetFileExtension stops at.

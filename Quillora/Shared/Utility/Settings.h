@@ -5,17 +5,18 @@
 // three escapes: '\' as "\\", line feed as "\n", carriage return as "\r", so a value is
 // always one line. A stored text is read at most 1023 bytes long.
 //
-// The mail-account passwords [MailServers] InPass and OutPass are stored protected
-// (Platform/ProtectedText.h) and read back in the clear; a plain value written by an
-// earlier version is read as it stands and protected when it is next written.
+// The passwords of the mail accounts, [MailServers] InPass and OutPass, never sit in the
+// file in the clear: they are written in protected form (Platform/ProtectedText.h) and
+// decoded when read. A plain password left by an earlier version still reads correctly and
+// gets protected on the following write.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// One value of the settings file. Each unit that reads a value declares its own
-// descriptor for it, always with the same defaults.
+// One value of the settings file. Units that need a value declare a descriptor of their
+// own; all descriptors of one key carry the same defaults.
 struct CSettingKey {
   std::string_view section;
   std::string_view key;
@@ -30,8 +31,8 @@ std::string GetSettingsFilePath();
 int32_t ReadIntSetting(std::string_view section, std::string_view key, int32_t defaultValue);
 int32_t ReadIntSettingByKey(const CSettingKey& key);
 
-// The decoded value; the decoded default when the key is missing; "" when the stored
-// value is empty, whatever the default.
+// The stored value with its escapes undone. A key that is absent yields the default (also
+// unescaped); a key that is present but empty yields "" even when a default is given.
 std::string ReadStringSetting(std::string_view section, std::string_view key,
                               std::string_view defaultValue);
 std::string ReadStringSettingByKey(const CSettingKey& key);
@@ -44,8 +45,8 @@ void WriteIntSettingByKey(int32_t value, const CSettingKey& key);
 // [Service] SubstituteName, "Friend" by default.
 std::string GetSubstituteName();
 
-// ReadStringSetting on any INI file, except that an empty or missing value yields the
-// default as it stands.
+// Like ReadStringSetting, but for an arbitrary INI file, and the default (taken literally,
+// not unescaped) also stands in for a value that is present but empty.
 std::string ReadIniString(std::string_view file, std::string_view section, std::string_view key,
                           std::string_view defaultValue);
 // WriteStringSetting on any INI file; false with the platform's error as the last error.

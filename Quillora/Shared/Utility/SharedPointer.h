@@ -1,11 +1,11 @@
-// CSharedPointer: the reference-counted owner of objects that several holders share
-// (open table files, sorted indexes, MIME parts).
+// CSharedPointer: shared ownership by reference count, for objects with more than one
+// holder (open table files, sorted indexes, MIME parts).
 //
-// All copies made from one pointer share one count; the object is deleted, through its
-// virtual destructor, when the last copy goes. The count is atomic, so copies may be made
-// and released on different threads, but the object itself is guarded by its owner's lock
-// (for tables, the table mutex). Reaching through an empty pointer is an internal error
-// and throws a CVekException rather than crashing.
+// Every copy descending from the same original uses a single counter; the object is
+// deleted, through its virtual destructor, when the last copy goes. The count is atomic,
+// so copies may be made and released on different threads, but the object itself is
+// guarded by its owner's lock (for tables, the table mutex). Reaching through an empty
+// pointer is an internal error and throws a CVekException rather than crashing.
 #pragma once
 
 #include <atomic>

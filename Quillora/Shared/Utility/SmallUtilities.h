@@ -25,18 +25,18 @@ std::string GetAppDataFolder();
 // $TMPDIR or "/tmp/", with a trailing '/', asked once and kept.
 std::string GetTempFolder();
 
-// The leading digits of the build text (after its ':' when it has one), as a number
-// without leading zeros; "no_build_number" when there are none.
+// The digits at the start of the build text (counting from after its ':', if any),
+// stripped of leading zeros; "no_build_number" if the text starts with no digit.
 std::string GetBuildNumber();
 std::string ParseBuildNumber(std::string_view buildText);
 
 // "Brandvik Quillora 3.2.<build> Standard Edition".
 std::string GetProductVersionString();
 
-// The format filled with the GUID's fields (the 32-bit field, the two 16-bit fields, the
-// eight bytes) and then the same eleven values again. Understands %% and conversions of
-// the form %[0][width][l|h|hh](X|x|u|d|i); anything else is copied as it stands, and a
-// conversion past the 22nd value prints nothing.
+// Fills the format from the GUID: values 1 to 11 are its first (32-bit) part, its two
+// 16-bit parts and its eight single bytes, and values 12 to 22 repeat them. Understands %%
+// and conversions of the form %[0][width][l|h|hh](X|x|u|d|i); anything else is copied as
+// it stands, and a conversion past the 22nd value prints nothing.
 std::string FormatGuid(const Platform::Guid& guid, std::string_view format);
 
 // A new GUID formatted with FormatGuid; an internal error (CVekException with the
@@ -57,8 +57,9 @@ uint32_t UniqueNumberFromGuid(const Platform::Guid& guid);
 class wxWindow;  // the GUI's window class; only passed through to the installed query
 
 // Whether the window's display shows more than 256 colours (deeper than 8 bits a pixel):
-// chooses between the 16-colour and 256-colour splash and about pictures. The colour
-// depth comes from a query that the GUI installs; without one (no display) it is 24 bits.
+// the splash screen and the about box pick their picture (16 or 256 colours) by it. The
+// colour depth comes from a query that the GUI installs; without one (no display) it is 24
+// bits.
 bool IsHighColorDisplay(const wxWindow* window);
 // Bits per pixel of the window's display. An empty function restores the headless answer.
 using DisplayColorDepthQuery = std::function<int(const wxWindow* window)>;

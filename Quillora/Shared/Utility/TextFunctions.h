@@ -14,8 +14,8 @@
 inline std::string ToLowerAscii(std::string_view text) { return Platform::FoldAscii(text); }
 
 // The first place in text where pattern occurs, or nullptr when there is none, when the
-// text is null or empty, or when the pattern is null. An empty pattern matches at the
-// start of a non-empty text.
+// text is null or empty, or when the pattern is null. With an empty pattern the result is
+// text itself, provided text is not empty.
 const char* StrStrNoCase(const char* text, const char* pattern);
 
 // Index of the first occurrence of pattern at or after start; -1 when there is none or
@@ -40,9 +40,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 std::string TrimText(std::string_view text);
 bool IsTrimmedSpace(char c);
 
-// Splits at runs of blanks, tabs and line feeds: one word is the first name, two are first
-// and last name, from three on the second is the middle name and the rest, joined with
-// single blanks, the last name.
+// Splits at runs of blanks, tabs and line feeds. A single word goes to first; with two
+// words, the second goes to last; with three or more, middle takes the second word and
+// last takes all later words, joined by single blanks.
 void SplitFullName(const std::string& fullName, std::string& first, std::string& middle, std::string& last);
 // The trimmed parts that are not empty, joined with single blanks.
 std::string JoinFullName(const std::string& first, const std::string& middle, const std::string& last);

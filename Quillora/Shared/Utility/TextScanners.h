@@ -1,9 +1,9 @@
 // Position-based scanners over 8-bit texts.
 //
-// Each scanner reads at a zero-based position and gives back the position after what it
-// read. All of them answer false, leaving every output untouched, when the position is
-// negative or not inside the text or a required output is null; optional outputs may be
-// null. They never throw and never read outside the text.
+// A scanner starts at a zero-based position and reports where its match ends. Every one
+// returns false without touching any output if the position lies outside the text
+// (negative included) or a required output pointer is null; optional outputs may be null.
+// They never throw and never read outside the text.
 #pragma once
 
 #include <string>
@@ -23,8 +23,9 @@ bool ScanDigits(std::string_view text, int position, int* end);
 // ScanDigits, and the digit run converted as atoi would convert it.
 bool ParseNumber(std::string_view text, int position, int* end, int* value = nullptr);
 
-// The character at position must be one of startChars; token is the text after it up to
-// the first of endChars, end is after that character. False when no end character follows.
+// Expects one of startChars at position. token receives what follows it until the next
+// character from endChars, and end points just past that closing character; false if none
+// of endChars appears.
 bool ParseDelimited(std::string_view text, int position, std::string_view startChars,
                     std::string_view endChars, int* end, std::string* token = nullptr);
 

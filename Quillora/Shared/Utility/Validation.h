@@ -2,14 +2,14 @@
 // must not use such an object once another thread has changed the data under it.
 //
 // When the GUI changes stored data it calls InvalidateAll: every listed object is flagged.
-// On a registered worker thread the next record operation of a flagged object fails with
-// "The database has been modified by another application." (GuardValidation) and the
-// pass is abandoned; the next pass calls ValidateAll under the table mutex, which makes
-// every flagged object of that worker reload what it caches and clears the flags. Objects
-// belong to the thread that constructed them: a worker never reloads the GUI's objects
-// (the GUI may be using them at that moment), and their flags, which only workers heed,
-// do not count for the worker's IsDatabaseInvalidated. Threads that are not workers
-// ignore the flags.
+// On a registered worker thread the next record operation of a flagged object throws
+// "The database has been modified by another application." (GuardValidation) and the pass
+// is abandoned; the next pass calls ValidateAll under the table mutex, which makes every
+// flagged object of that worker reload what it caches and clears the flags. Objects belong
+// to the thread that constructed them: a worker never reloads the GUI's objects (the GUI
+// may be using them at that moment), and their flags, which only workers heed, do not
+// count for the worker's IsDatabaseInvalidated. Threads that are not workers ignore the
+// flags.
 //
 // The flag is atomic (one thread sets it, another reads it). The registry's own lock is
 // recursive and is taken inside the table mutex: an object's Reload may open or close

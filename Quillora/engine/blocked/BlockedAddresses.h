@@ -1,6 +1,6 @@
-// Engine::CBlockedAddresses: the set of e-mail addresses that rules have blocked, kept in
-// the SQLite database "blocked.db3" of the data folder (table Blocked, one ADDRESS per row)
-// and reached through the vaultry library.
+// Engine::CBlockedAddresses: addresses put on the blocked list by a rule's action, kept in
+// the SQLite database "blocked.db3" of the data folder (table Blocked, one ADDRESS per
+// row) and reached through the vaultry library.
 //
 // Every use opens its own object, works and lets it go: open, look-ups and additions, a
 // commit when rows were added, destruction. Rows added and not committed never reach the

@@ -26,7 +26,8 @@ class CPopMessageReceiver;
 // 0 when a stop was requested or something threw (its text is then the last-error text,
 // and nothing is logged for it).
 int CleanUpAll(const std::vector<CAccountInfo>& accounts);
-// One account; false with the last-error text set. Never throws.
+// Cleans a single account. On failure returns false and leaves the reason as the
+// last-error text; exceptions never escape.
 bool CleanUpServer(const CAccountInfo& account);
 // Whether the server message of that number has exactly that UID (byte-wise). An empty
 // UID is refused with the invalid-arguments text.

@@ -1,12 +1,13 @@
-// TestRuleConditions: whether one rule of an autoresponder applies to one received message.
+// TestRuleConditions: decides if a given autoresponder rule matches a given incoming mail.
 //
 // A rule has four list conditions (Subject words, body words, From and To addresses) and
-// three flag conditions (a reply to a signed message, one of the engine's signed messages,
-// a blocked sender). A condition switched off counts as met; the rule applies when every
-// switched-on condition is met. They are tested in that order and the first that fails
-// ends the test. The sender is the one the current data fields describe (SenderAddress.h),
-// so the rule loop sets the fields of the message and applies the rule's parse fields
-// first. Disabled rules are tested too: their actions honour the switch.
+// three flag conditions (the mail answers one of our signed messages, the mail is one of
+// our signed messages coming back, the sender is blocked). Conditions that are switched
+// off are ignored, so a rule matches exactly when all of its active conditions hold. They
+// are tested in that order and the first that fails ends the test. The sender is the one
+// the current data fields describe (SenderAddress.h), so the rule loop sets the fields of
+// the message and applies the rule's parse fields first. Disabled rules are tested too:
+// their actions honour the switch.
 //
 // A rule whose switched-on conditions hold a pattern that does not compile does not apply
 // to any message: it is reported once per processing pass with an ERROR line, instead of

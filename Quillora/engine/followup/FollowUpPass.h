@@ -1,8 +1,8 @@
 // The follow-up step of a processing pass: every live, enabled, complete, sequential
 // autoresponder inside its send window that has a live follow-up sends each active
 // prospect its next follow-up once the whole hours since the previous one reach the next
-// one's interval, and records on the prospect which follow-up it had and when. A pass
-// sends a prospect at most one follow-up, so the series only ever moves forward one row.
+// one's interval, and records on the prospect which follow-up it had and when. No prospect
+// gets more than one follow-up per pass, so the series only ever moves forward one row.
 //
 // Each follow-up is prepared in a data-field scope of its own, emptied first: the
 // autoresponder's fields, the follow-up's sender fields, the tracked links and the

@@ -1,6 +1,7 @@
-// The sender of the message in hand as the current data fields describe it (the rule loop
-// sets them from the message, its parse fields may change them), with the message's From
-// as the fall-back. A missing From reads as "(none)", which counts as no address.
+// Who sent the message being handled, read from the current data fields (the rule loop
+// fills them from the message, and its parse fields may overwrite them); when they name
+// nobody, the message's From is used. A missing From reads as "(none)", which counts as no
+// address.
 #pragma once
 
 #include <string>

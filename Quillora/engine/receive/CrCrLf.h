@@ -1,11 +1,11 @@
 // The repair of doubled carriage returns in a downloaded message: some servers hand out
 // line ends as CR CR LF, which mail readers take for a line end followed by a stray CR.
 //
-// The repair has the effect of reading the file as text (CR LF read as LF), turning every
-// CR that then stands before a LF into a second LF, and writing it back as text (LF
-// written as CR LF): each CR CR LF becomes CR LF CR LF (the doubled carriage return turns
-// into an empty line), each lone LF becomes CR LF, and every other byte stays. A file
-// without CR CR LF is never rewritten.
+// The result is what you would get by reading the file in text mode (CR LF comes in as
+// LF), changing each CR that now sits right before a LF into another LF, and writing the
+// text back in text mode (LF goes out as CR LF). So CR CR LF ends up as CR LF CR LF, i.e.
+// the stray CR becomes a blank line; a bare LF ends up as CR LF; all other bytes are left
+// as they were. Files that contain no CR CR LF are not touched at all.
 #pragma once
 
 #include <string>

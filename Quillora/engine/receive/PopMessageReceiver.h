@@ -3,15 +3,16 @@
 // cancellation on a stop request) with the account's received-identifier store and a map
 // of the maildrop's messages by number.
 //
-// Each map entry (CServerMessage) fetches its UID and its header lines the first time
-// they are asked for and keeps them for the rest of the connection; the UIDs all come
-// from the client's one UIDL listing per connection. UIDs are looked up, recorded and
-// pruned in the store's own form (StoredUidlForm), so a UID of any length is known after
-// one download. Close prunes from the store the UIDs of messages no longer on the server
-// (unless [Service] KeepUIDLs), then ends the session with QUIT, which commits the
-// deletions. A failed listing leaves the store untouched.
+// Each map entry (CServerMessage) loads its UID and header lines on first use and caches
+// them until the connection closes; the UIDs all come from the client's one UIDL listing
+// per connection. UIDs are looked up, recorded and pruned in the store's own form
+// (StoredUidlForm), so a UID of any length is known after one download. Close prunes from
+// the store the UIDs of messages no longer on the server (unless [Service] KeepUIDLs),
+// then ends the session with QUIT, which commits the deletions. A failed listing leaves
+// the store untouched.
 //
-// Operations answer false with the calling thread's last-error text set, except where said.
+// Unless a comment below says otherwise, a failing operation returns false and leaves the
+// reason in this thread's last-error text.
 #pragma once
 
 #include <map>

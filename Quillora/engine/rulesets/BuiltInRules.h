@@ -22,7 +22,8 @@ class CRules;
 // Calls visit for every live rule in table order, under the table mutex.
 void ForEachLiveRule(CRules& rules, const std::function<void(CRuleRecord& rule, int position)>& visit);
 
-// The position of the first live rule at or after start named name exactly; -1 when none.
+// Scanning from start onward, the position of the first live rule whose name equals name
+// exactly; -1 if there is none.
 int FindBuiltInRule(CRules& rules, const std::string& name, int start = 0);
 int FindBuiltInRule(CMailingList& list, const std::string& name, int start = 0);
 
@@ -42,10 +43,11 @@ bool DeleteRulesNamedExcept(const std::string& name, int keep, CMailingList& lis
 bool CopyRuleSettings(CRules& rules, int from, int to);
 bool CopyRuleSettings(int from, int to, CMailingList& list);
 
-// CRule::LoadFrom of the first live rule of that name.
+// Loads the earliest live rule with that name into rule (CRule::LoadFrom).
 bool LoadRuleByName(CRules& rules, const std::string& name, CRule& rule);
 bool LoadRuleByName(CMailingList& list, const std::string& name, CRule& rule);
-// CRule::SaveTo with the two flags into the first live rule of that name.
+// Saves rule into the earliest live rule with that name; the two flags pick which parts
+// are written (CRule::SaveTo).
 bool SaveRuleByName(CRules& rules, CRule& rule, const std::string& name, bool conditions, bool actions);
 bool SaveRuleByName(CRule& rule, const std::string& name, bool conditions, bool actions, CMailingList& list);
 // SaveRuleByName with both parts.

@@ -4,12 +4,13 @@
 // the rules pass never interleave their table work. The writing ones first mark every
 // open table changed (InvalidateAll), so the processing thread reads them again. Several
 // first run a repair: the simple one (response page), the follow-up one (opt-in page) or
-// the one of the autoresponder's kind; a failed repair ends the operation with false. An
-// operation of one kind must only be called for an autoresponder of that kind, since the
-// other kind's repair replaces the set with its own.
+// the one of the autoresponder's kind; a failed repair ends the operation with false.
+// Never call a simple-set operation on a sequential autoresponder or the other way round:
+// the wrong repair would swap in its own rule set.
 //
-// Every operation answers false for a missing rule or a failed step and reports nothing;
-// the pages decide. A switch reads as on only when stored as 1.
+// A missing rule or a failing step makes an operation return false without reporting
+// anything; what to tell the user is up to the page. A switch reads as on only when stored
+// as 1.
 #pragma once
 
 class CMailingList;

@@ -3,12 +3,13 @@
 // A simple set is sound when the rules table holds exactly its five live rules, each once,
 // in set order; a follow-up set likewise with its eight, "Finalize Adding Lead" last. A
 // repair returns at once on a sound set. A damaged set (a rule missing, duplicated, out of
-// order, or a rule of the user's among them) is rebuilt: a fresh set is appended behind
-// every row, each fresh rule takes over all the settings of the first old rule of its
-// name, and every other rule goes, so a second repair finds the set sound. The fresh rules
-// carry new rule ids. A follow-up set whose "Add Lead Rule" did the whole work alone (no
-// "Finalize Adding Lead") is split in two, and every check of a follow-up set leaves the
-// confirmation message marked for signing, which the confirmed opt-in needs.
+// order, or a rule of the user's among them) is rebuilt: a new set is appended after the
+// existing rows, every new rule copies all settings from the earliest old rule with the
+// same name, and then all other rows are deleted, which leaves a set the next check
+// accepts. The fresh rules carry new rule ids. An older follow-up set in which
+// "Add Lead Rule" does all the work by itself, without "Finalize Adding Lead", gets split
+// into the two rules. Checking a follow-up set also makes sure its confirmation message is
+// flagged for signing, because the confirmed opt-in depends on that.
 //
 // Only call the repair of the autoresponder's own kind: the other kind's replaces the set
 // with its own. The repairs return false when the row is deleted or a step failed and
@@ -22,9 +23,10 @@ class CRules;
 bool RepairSimpleRuleSet(CMailingList& list);
 bool RepairFollowUpRuleSet(CMailingList& list);
 
-// Moves the actions of "Add Lead Rule" into "Finalize Adding Lead" (which also makes the
-// sender active and does not add it) and gives "Add Lead Rule" the add-lead actions and
-// the default confirmation; its conditions stay. Result of ConfigureAddLeadRule.
+// Hands the actions of "Add Lead Rule" over to "Finalize Adding Lead", which in addition
+// activates the sender rather than adding them, then fills "Add Lead Rule" with the
+// standard add-lead actions and confirmation while leaving its conditions alone. Result of
+// ConfigureAddLeadRule.
 bool SplitAddLeadRule(CMailingList& list);
 bool SplitAddLeadRule(CRules& rules);
 
@@ -32,8 +34,8 @@ bool SplitAddLeadRule(CRules& rules);
 // the add-lead rules cannot be read or written.
 bool EnsureSignedConfirmation(CMailingList& list);
 
-// Turns a disabled "Remove Messages From Server" into the enabled form (removal flag off),
-// then runs the repair of the autoresponder's kind (column 19).
+// A "Remove Messages From Server" rule that is disabled is rewritten as enabled with its
+// removal flag clear; after that the repair for the autoresponder's kind (column 19) runs.
 bool RepairRuleSet(CMailingList& list);
 
 // Under the autoresponder's table lock: marks every open table changed (InvalidateAll),

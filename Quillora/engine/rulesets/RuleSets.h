@@ -1,5 +1,5 @@
-// The built-in rule sets that make an autoresponder simple or sequential, and the creation
-// of a new autoresponder from the mail-server settings of the setup.
+// The built-in rule sets behind simple and sequential autoresponders, and creating a new
+// autoresponder from the mail-server settings entered at setup.
 //
 // A simple autoresponder carries five built-in rules ("Ignore Blocked" ... "Remove Messages
 // From Server", RuleNames.h), a sequential one eight. A creator appends its whole set

@@ -1,10 +1,11 @@
 // Whether a message that the engine handled stays on the POP3 server.
 //
-// The two server-copy settings of an autoresponder live in its built-in rules, not in a
-// settings file: "leave copies" is the removal flag (column 7) of "Remove Messages From
-// Server" being off, "remove when matched" is the removal flag of the other rules. The
-// rule loop and bounce handling read them back here and remove a handled message from the
-// server when leave copies is off or remove when matched is on.
+// An autoresponder keeps no separate entry for its two server-copy settings; they are
+// encoded in its built-in rules. "Leave copies" means column 7 (the removal flag) is clear
+// in "Remove Messages From Server"; "remove when matched" is that same flag as set on the
+// remaining rules. The rule loop and the bounce handling read the pair through this unit,
+// and delete a handled message on the server if leave copies is clear or if remove when
+// matched is set.
 #pragma once
 
 class CMailingList;

@@ -3,9 +3,9 @@
 // For each autoresponder of the group in turn: bounce handling; else the loop test (a
 // looping message is redirected and/or marked for removal as the autoresponder says, and
 // gets no rules); else its rules in stored order, each filling its parse fields, testing
-// its conditions and on a match running its actions, which may stop the rules or jump
-// forward to a named rule. The message object is shared: each autoresponder sees what the
-// ones before it changed.
+// its conditions and on a match running its actions; an action can end the loop over the
+// rules early or skip ahead to the rule with a given name. The message object is shared:
+// each autoresponder sees what the ones before it changed.
 #pragma once
 
 #include <map>

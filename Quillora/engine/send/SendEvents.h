@@ -4,10 +4,10 @@
 // its GUID) and what produced the message ("X-Vek-Source-Hint", the entry's source); a
 // message without an origin leaves no entry.
 //
-// Lock order: the daemon calls OnMessageSent on a sender thread while it holds its own
-// lock, and the handler then takes the table mutex of the autoresponders. Whoever holds
-// the table mutex must therefore never wait for the daemon's lock (read its sent counter,
-// say) while holding it.
+// Lock order: OnMessageSent runs on a sender thread with the daemon's lock already held,
+// and inside it the handler locks the autoresponders' table mutex. Whoever holds the table
+// mutex must therefore never wait for the daemon's lock (read its sent counter, say) while
+// holding it.
 #pragma once
 
 #include <string>

@@ -1,9 +1,10 @@
 // The send step of a processing pass: every active outgoing account is registered in the
-// send daemon and its keys written anew (so a change of an autoresponder's mail-server
-// settings takes effect at the next pass), its failed messages that are too old move to
-// ".Expired" and the others go back to be sent again, and the daemon is driven until no
-// sender is at work or a stop is requested. "Sent %i message(s)." and status 12 report the
-// growth of the daemon's sent counter while each account with waiting messages was driven.
+// send daemon and its keys written anew (edited mail-server settings of an autoresponder
+// are therefore picked up by the following pass), its failed messages that are too old
+// move to ".Expired" and the others go back to be sent again, and the daemon is driven
+// until no sender is at work or a stop is requested. "Sent %i message(s)." and status 12
+// report the growth of the daemon's sent counter while each account with waiting messages
+// was driven.
 //
 // The events handler that records delivered messages lives for the call; SendAll returns
 // only when no sender is at work and takes the handler back out of the daemon on every
@@ -21,8 +22,8 @@ namespace SendDaemon {
 class CSendDaemon;
 }
 
-// 1 when the pass may go on, 0 when a stop was requested. Exceptions (dial-up, daemon,
-// event log) leave it for the send step to log.
+// Returns 1 to let the pass continue and 0 if a stop request arrived. Exceptions (dial-up,
+// daemon, event log) leave it for the send step to log.
 int SendAll(const std::vector<CAccountInfo>& accounts);
 // The same over a daemon of one's own (the process-wide one above).
 int SendAll(const std::vector<CAccountInfo>& accounts, SendDaemon::CSendDaemon& daemon);

@@ -5,7 +5,7 @@
 // window goes on showing the status of the pass that is finishing.
 #pragma once
 
-// Starts the server: the worker serves the schedule again from its next cycle.
+// Starts the server: from its next cycle on, the worker follows the schedule again.
 void ResumeProcessing();
 // 1 when the server is not stopped.
 int IsProcessingEnabled();

@@ -1,10 +1,10 @@
 // The three process flags through which the GUI thread steers the worker thread.
 //
-// in-progress: a pass has started and not yet finished (written by the worker only);
-// inactive: the user stopped the server; exit: the program is closing. Each is an atomic
-// word, so either thread reads and writes it without a lock. The inactive and exit flags
-// are the two stop flags of Quillora/engine/services, so IsStopRequested (polled by every
-// long loop of the engine) turns true as soon as either is raised.
+// in-progress: set while a pass is running (only the worker writes it); inactive: the user
+// stopped the server; exit: the program is closing. Each is an atomic word, so either
+// thread reads and writes it without a lock. The inactive and exit flags are the two stop
+// flags of Quillora/engine/services, so IsStopRequested (polled by every long loop of the
+// engine) turns true as soon as either is raised.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,14 @@
-// One processing pass: prepare, receive, apply rules, follow up, clean up, send, finish.
+// One processing pass, a fixed chain of steps: preparation, download, rules, follow-ups,
+// clean-up, sending and the closing bookkeeping.
 //
 // The pass owns the order, the status posts, the log lines, the error flag and the
 // finish bookkeeping. What each step does to autoresponders, mailboxes and accounts comes
 // from a pass-functions object, made afresh for every pass by the installed factory and
 // destroyed when the pass ends: it holds the pass's incoming and outgoing account lists,
-// which the preparation fills and the steps receive. A pass function answers nonzero to
-// let the chain go on and 0 to end it (also whenever IsStopRequested turned true while it
-// worked); it may throw, and the step catches it, except CleanUpAll, which catches its own
-// failures and answers 0.
+// which the preparation fills and the steps receive. A pass function returns 0 to break
+// off the chain, which it must also do whenever IsStopRequested became true during its
+// work, and anything else to continue; it may throw, and the step catches it, except
+// CleanUpAll, which catches its own failures and answers 0.
 //
 // Whatever way a pass leaves after "Processing started", the in-progress flag is back to
 // 0: a pass that throws from its preparation or finish is recorded as failed (log line,
@@ -51,7 +52,7 @@ enum class PassOutcome {
 // One pass; sendOnly runs only the apply-rules and send steps.
 PassOutcome RunProcessingPass(bool sendOnly);
 
-// One send-only pass with the inactive flag lifted for its duration, then [Service]
-// SendOnce := 0. The flag is raised again afterwards only when it was raised before and
-// the user did not start the server meanwhile.
+// Runs a send-only pass, clearing the inactive flag while it runs, and afterwards sets
+// [Service] SendOnce to 0. The flag is raised again afterwards only when it was raised
+// before and the user did not start the server meanwhile.
 PassOutcome RunSendOncePass();

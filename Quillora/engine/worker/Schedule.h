@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-// True when the text holds at least one entry and every entry is valid ("" is invalid).
+// True only for a text with one or more entries, none of them malformed; "" is rejected.
 bool IsScheduleValid(std::string_view text);
 
 // Appends 0, period, 2 * period, ... while below 1440. period must be at least 1.

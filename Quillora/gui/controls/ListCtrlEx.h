@@ -1,7 +1,7 @@
 // CListCtrlEx: the list control of most views and dialogs. While it has no items it
 // shows a hint, centred and word-wrapped, 10 pixels below its column header (or below its
-// top edge when it has none): by default "There are no items in this view.". It also
-// offers DeselectAll and SelectItem.
+// top edge when it has none); unless told otherwise the hint reads
+// "There are no items in this view.". Besides that it provides DeselectAll and SelectItem.
 #pragma once
 
 #include <wx/dc.h>

@@ -1,5 +1,5 @@
-// CSeparator: a group caption followed by an etched line, or a plain etched line, in
-// place of a static text.
+// CSeparator: stands in for a static text and draws either a section heading with an
+// etched rule after it or just the etched rule.
 //
 // A control wider than high draws its text (padded with two blanks on the side the line
 // goes on: after it when left-aligned, before it when right-aligned, on both sides when

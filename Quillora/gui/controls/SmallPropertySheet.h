@@ -1,5 +1,5 @@
-// CSmallPropertySheet: a property sheet that, when it opens, fits itself to its active
-// page.
+// CSmallPropertySheet: a property sheet that resizes to suit whichever page is active at
+// the moment it is shown.
 //
 // The sheet is first laid out for its largest page. When it opens, the active page's best
 // size is compared with the page area: the page area, the book and the sheet become that

@@ -1,5 +1,5 @@
-// COutlookTitleCtrl: the coloured strip above the main window's active view that shows
-// the view's name.
+// COutlookTitleCtrl: the banner across the top of the main window's current view,
+// displaying that view's name on a coloured background.
 //
 // It fills itself with the strip colour (red 172, green 168, blue 153) and draws its text
 // in white, bold 12 points, on one line, vertically centred, 5 pixels from the left edge;

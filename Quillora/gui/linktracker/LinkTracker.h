@@ -53,8 +53,8 @@ struct CLinkCountError
 {
 };
 
-// The text of a count as the store reads it: a decimal integer with an optional sign and
-// nothing after it but white space; leading white space is refused. False otherwise.
+// Parses a stored count: optional sign, decimal digits, and then only trailing white
+// space. White space before the number, or anything else, makes it return false.
 bool ParseLinkCount(std::string_view text, int32_t &value);
 
 class CLinkTracker

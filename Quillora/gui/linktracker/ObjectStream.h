@@ -1,7 +1,8 @@
 // ObjectStream: the small object persistence of the program. Objects write themselves as
 // XML elements (attributes for their fields, child elements for the objects they hold)
-// and read themselves back through a stream that walks the document with three
-// positions: the parent element, the current element and the current child.
+// and read themselves back through a stream that moves over the document keeping three
+// cursors: one on the enclosing element, one on the element being read, and one on that
+// element's child being visited.
 //
 // Reading uses pugixml, so any well-formed document with any white space, attribute order
 // or entity spelling is read the same. Writing builds the same kind of tree and prints it

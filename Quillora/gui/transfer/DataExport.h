@@ -23,7 +23,7 @@ using CRecord = std::map<std::string, std::string>;
 class IDataSource {
 public:
     virtual ~IDataSource() = default;
-    // Positions on the first record; false when there is none.
+    // Moves to the first record; returns false for an empty source.
     virtual bool MoveFirst() = 0;
     virtual bool GetRecord(CRecord& record) = 0;
     // False after the last record.

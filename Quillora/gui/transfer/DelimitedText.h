@@ -6,8 +6,8 @@
 // quote runs to the closing quote, a doubled quote inside standing for one, and may hold
 // separators and line breaks (a record then runs over several lines, joined by LF). The
 // character right after a closing quote is taken as the separator, whatever it is. An
-// empty line has no fields, a separator at the end of a line makes no empty last field,
-// and two separators in a row make an empty field.
+// empty line yields no fields at all; a trailing separator does not add an empty field at
+// the end, while two adjacent separators do produce an empty field between them.
 //
 // Every record is handed to the target as a map from column name to field text: the names
 // of the first line when it holds names, else (and for columns beyond them, or with an

@@ -1,4 +1,5 @@
-// Custom-field names, custom data fields and the activity log of an autoresponder.
+// Tests for an autoresponder's custom-field names, its custom data fields and its
+// activity log.
 #include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/CustomFields.h"
 
@@ -26,7 +27,7 @@ TEST(MemberCustomFields, NewTableGetsOneRowOfDefaultNames)
     EXPECT_EQ(reopened.GetCount(), 1);
     EXPECT_EQ(reopened.GetFieldName(5), "Company");
 
-    // The other table gets its default row when it is opened, before the copy reads it.
+    // Opening the second table already creates its default row, so CopyFrom finds one.
     CMemberCustomFields empty(folder / "2.MCF", false);
     reopened.CopyFrom(empty);
     EXPECT_EQ(reopened.GetFieldName(5), "Field5");

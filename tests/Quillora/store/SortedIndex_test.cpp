@@ -105,8 +105,8 @@ TEST(SortedIndex, StoredOrderOfBothPoliciesAndTheirLookups)
     EXPECT_EQ(Entries(folder / "1.MBR.IDX"), (std::vector<int32_t>{1, 0}));
 }
 
-// A walk from the lower bound that meets a differing key and then a matching one has met
-// two keys out of order: the index is rebuilt before it answers, and every match is found.
+// Starting at the lower bound, a differing key followed by an equal one means the keys
+// are out of order: the index is rebuilt before it answers, and every match is found.
 TEST(SortedIndex, WalkThatMeetsKeysOutOfOrderRebuildsBeforeItAnswers)
 {
     CTestFolder folder;

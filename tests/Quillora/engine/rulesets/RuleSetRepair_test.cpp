@@ -1,6 +1,6 @@
-// The check and repair of the built-in rule sets: a sound set is left alone, a damaged
-// one is rebuilt keeping what the user set in each built-in rule, an old follow-up set is
-// split, and the store's initialisation runs the installed repair.
+// The check and repair of the built-in rule sets: a sound set is left alone, a damaged one
+// is rebuilt without losing the user's settings of each built-in rule, an old follow-up
+// set is split, and the store's initialisation runs the installed repair.
 #include "Quillora/engine/rulesets/RuleSetRepair.h"
 
 #include "Quillora/Shared/Utility/Paths.h"
@@ -139,8 +139,8 @@ TEST_F(RuleSetRepairTest, AFollowUpSetWithoutTheFinalisingRuleIsSplit)
     std::unique_ptr<CRuleRecord> addRow = LiveRule(*rules, kAddLeadRule);
     std::unique_ptr<CRuleRecord> finalizeRow = LiveRule(*rules, kFinalizeAddingLeadRule);
 
-    // "Add Lead Rule" keeps its condition and gets the add-lead actions and the default
-    // confirmation (empty here, marked for signing).
+    // "Add Lead Rule" keeps its condition; its actions become the add-lead ones with the
+    // standard confirmation (empty here, marked for signing).
     EXPECT_EQ(addLead.GetSubjectCondition(), 1);
     EXPECT_EQ(addLead.GetSubjectWords(), CStringArray{"join"});
     EXPECT_EQ(addRow->GetEnabled(), 1);
