@@ -51,6 +51,7 @@ constexpr CodeText kCodeTexts[] = {
     {kErrorOperationAborted,
      "The I/O operation has been aborted because of either a thread exit or an application request."},
     {kErrorIoDevice, "The request could not be performed because of an I/O device error."},
+    {kErrorFileCorrupt, "The file or directory is corrupted and unreadable."},
     {kErrorTimeout, "This operation returned because the timeout period expired."},
     {kErrorCantResolveFilename, "The name of the file cannot be resolved by the system."},
 };

@@ -44,6 +44,7 @@ inline constexpr uint32_t kErrorWaitTimeout = 258;
 inline constexpr uint32_t kErrorDirectory = 267;
 inline constexpr uint32_t kErrorOperationAborted = 995;
 inline constexpr uint32_t kErrorIoDevice = 1117;
+inline constexpr uint32_t kErrorFileCorrupt = 1392;
 inline constexpr uint32_t kErrorCantResolveFilename = 1921;
 inline constexpr uint32_t kErrorTimeout = 1460;
 

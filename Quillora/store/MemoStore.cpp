@@ -31,6 +31,9 @@ const CSTableColumnDef kFreeTableSchema[] = {
 constexpr int kFreeRecordSize = 13;
 constexpr int kFreeOffsetAt = 3;    // offset, byte 7, capacity: bytes 3 to 11
 constexpr int64_t kBlockHeader = 8;  // capacity and length
+// The length field of a block found cut short (see MemoStore.h). No write stores a length
+// below 0, so the mark never meets a text.
+constexpr int32_t kCutMark = INT32_MIN;
 
 std::recursive_mutex& StoresLock()
 {
@@ -145,9 +148,16 @@ bool CSMemosInfo::Read(int32_t offset, std::string& text)
         return false;
     const auto capacity = static_cast<int32_t>(LoadLE32(header));
     const auto length = static_cast<int32_t>(LoadLE32(header + 4));
-    // A block cut short by the end of the file is no block, whatever its length says.
+    // A block cut short by the end of the file is no block, whatever its length says. Its
+    // header is whole here, so the mark goes in without growing the file; should it fail,
+    // the first new block still marks it (ClaimBlocks).
     const int64_t fileLength = StoreFiles::Length(m_fd);
-    if (int64_t{offset} + kBlockHeader + capacity > fileLength)
+    if (int64_t{offset} + kBlockHeader + capacity > fileLength) {
+        if (length != kCutMark)
+            MarkCut(offset, fileLength);
+        return false;
+    }
+    if (length == kCutMark)
         return false;
     if (length <= 0) {
         text.clear();
@@ -181,8 +191,33 @@ int64_t CSMemosInfo::ClaimedEnd(int32_t offset)
     return std::max(BlockEnd(offset, static_cast<int32_t>(LoadLE32(bytes))), int64_t{offset} + kBlockHeader);
 }
 
-void CSMemosInfo::ClaimRange(int64_t end)
+bool CSMemosInfo::MarkCut(int32_t offset, int64_t fileLength)
 {
+    uint8_t header[kBlockHeader];
+    StoreLE32(header, 0);
+    StoreLE32(header + 4, static_cast<uint32_t>(kCutMark));
+    // A capacity that can be read stays: the block keeps claiming its range.
+    if (int64_t{offset} + 4 <= fileLength)
+        return StoreFiles::WriteAt(m_fd, header + 4, 4, int64_t{offset} + 4);
+    return StoreFiles::WriteAt(m_fd, header, sizeof header, offset);
+}
+
+void CSMemosInfo::ClaimBlocks(std::vector<int32_t> offsets)
+{
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    const int64_t fileLength = StoreFiles::Length(m_fd);
+    // Blocks never overlap, so the highest one claims the furthest end, and the blocks
+    // that a short file cut are the highest ones, down to the first whole block.
+    const int64_t end = offsets.empty() ? 0 : ClaimedEnd(offsets.back());
+    size_t firstCut = offsets.size();
+    while (firstCut > 0 && offsets[firstCut - 1] >= 0 && ClaimedEnd(offsets[firstCut - 1]) > fileLength)
+        --firstCut;
+    // From the lowest up: the mark of a block whose header is past the end grows the file,
+    // and must never make a cut block below it look whole before that one is marked.
+    for (size_t i = firstCut; i < offsets.size(); ++i)
+        if (!MarkCut(offsets[i], fileLength))
+            ThrowStoreFileError("write", m_dataPath, errno);
     m_claimedEnd = std::max({m_claimedEnd, end, int64_t{0}});
 }
 

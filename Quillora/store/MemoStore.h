@@ -8,10 +8,17 @@
 //
 // A block whose header and capacity run past the end of the data file (a file cut short)
 // is never taken as a block: it reads as a failure, is never rewritten in place and never
-// listed as free, and no new block is placed inside the range it claims. The furthest end
-// that the records' blocks claim is told to the store by its table before the first
-// block is written (ClaimRange); new blocks at the end start past it and past every
-// listed free block.
+// listed as free, and no new block is placed inside the range it claims. The blocks that
+// the records name are told to the store by its table before the first block is written
+// (ClaimBlocks); new blocks at the end start past the furthest end they claim and past
+// every listed free block.
+//
+// A later block at the end grows the file past a cut block, whose missing bytes would
+// then read as zeros of a whole block. So a cut block is marked as damaged in its header
+// (its length field; a header that is not whole becomes capacity 0 with the mark) when
+// ClaimBlocks, or a read of a block whose header is whole, finds it cut. A marked block
+// reads as a failure until its record writes it again; readers that do not know the mark
+// take it as an empty text (a length below 0).
 //
 // One store object serves every table object of the process on that file: its in-memory
 // list of the live free blocks (kept so allocations never rescan the free table from
@@ -44,12 +51,12 @@ public:
     void PackFreeTable();
     void Close();
 
-    // Whether the furthest end that the records' blocks claim is known yet.
+    // Whether the blocks that the records name have been told yet.
     bool ClaimsKnown() const { return m_claimedEnd >= 0; }
-    void ClaimRange(int64_t end);
-    // The end of the range that the block at offset claims, read from its header (its
-    // header alone when the capacity cannot be read or cannot be a block's).
-    int64_t ClaimedEnd(int32_t offset);
+    // The blocks (offsets) that the records name: marks those cut short, and keeps new
+    // blocks at the end past the furthest end they claim. Throws the store's file error
+    // when a mark cannot be written (a block placed after it would hide the damage).
+    void ClaimBlocks(std::vector<int32_t> offsets);
 
     const std::string& GetDataPath() const { return m_dataPath; }
     size_t GetFreeBlockCount() const { return m_free.size(); }
@@ -58,6 +65,12 @@ private:
     friend std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string&, const std::string&);
     CSMemosInfo() = default;
     void LoadFreeBlocks();
+    // The end of the range that the block at offset claims, read from its header (its
+    // header alone when the capacity cannot be read or cannot be a block's).
+    int64_t ClaimedEnd(int32_t offset);
+    // Writes the damage mark into the header of a block found cut short by a file of
+    // fileLength bytes; false when the write failed.
+    bool MarkCut(int32_t offset, int64_t fileLength);
 
     struct CFreeBlock {
         int record;

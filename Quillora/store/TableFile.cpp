@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +71,28 @@ void CSTable::Refresh()
     m_recordsSeen = 0;
 }
 
+void CSTable::FollowReplacedFile()
+{
+    if (m_fd < 0 || m_readOnly || !m_fileState)
+        return;
+    // A pack renames a new file over the name, which leaves this descriptor on a file
+    // that no name leads to: every write through it would be lost with it, and a record
+    // number counted in it would name another record of the new file.
+    struct stat held {};
+    if (::fstat(m_fd, &held) != 0 || held.st_nlink > 0)
+        return;
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        FileError("open");  // the table was deleted: the write fails rather than vanish
+    ::close(m_fd);
+    m_fd = fd;
+    m_keptRecord = -1;
+    // The other objects of this process on the file still read the old one: they open
+    // the name again at their next call.
+    m_generation = ++m_fileState->generation;
+    m_recordsSeen = 0;
+}
+
 void CSTable::FileError(const char* operation)
 {
     ThrowStoreFileError(operation, m_path, errno);
@@ -103,6 +126,17 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) {
         PlatformErrorFromErrno(errno);
+        return false;
+    }
+
+    // A file of the current layout whose version file went missing or names an older
+    // version would be read scrambled, and a writable open would cut it and upgrade it
+    // into a sound-looking table of garbage rows: it is reported as damaged instead, and
+    // neither it nor its version file is touched.
+    if (version < kTableVersionCurrent && !FileHoldsOlderLayout(fd, path, schema, version)) {
+        StoreTrace("### %s does not hold the records of version %u\n", path.c_str(), version);
+        ::close(fd);
+        SetLastPlatformError(Platform::kErrorFileCorrupt);
         return false;
     }
 
@@ -363,6 +397,7 @@ void CSTable::RequireCurrentRecord()
     if (HeldNewRecord(m_current))
         return;
     Refresh();
+    FollowReplacedFile();
     // A write to a record past the end would grow the file with zero-filled records that
     // read as live (a cursor kept across a pack that took its record away). The records
     // seen once stay until the file shrinks, which every object of the process hears of
@@ -494,7 +529,7 @@ void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
         return;
     }
     if (!memos.ClaimsKnown())
-        memos.ClaimRange(FurthestMemoEnd());
+        memos.ClaimBlocks(NamedMemoBlocks());
     int32_t newOffset = -1;
     if (!memos.Write(text, newOffset)) {
         fail();
@@ -511,17 +546,15 @@ void CSTable::SetMemo(const CSTableColumn& layout, const std::string& text)
         fail();
 }
 
-int64_t CSTable::FurthestMemoEnd()
+std::vector<int32_t> CSTable::NamedMemoBlocks()
 {
-    // Blocks never overlap, so the block at the highest offset that a record names is the
-    // one whose claim reaches furthest.
-    int32_t highest = -1;
+    std::vector<int32_t> offsets;
     ScanRecords([&](int, const uint8_t* record) {
         for (int32_t offset : MemoOffsets(record))
-            highest = std::max(highest, offset);
+            offsets.push_back(offset);
         return true;
     });
-    return highest < 0 ? 0 : Memos().ClaimedEnd(highest);
+    return offsets;
 }
 
 bool CSTable::ReadBinary(int column, void* data, size_t size)
@@ -560,6 +593,7 @@ std::vector<uint8_t> CSTable::NewRecordBytes()
 int CSTable::Append()
 {
     Guard();
+    FollowReplacedFile();
     StoreTrace("### Appending new record to %s\n", GetFileName().c_str());
     const int count = RecordCount();
     WriteNewRecord(NewRecordBytes().data(), count);
@@ -572,6 +606,7 @@ int CSTable::BeginNewRecord()
     Guard();
     if (m_newRecordNumber >= 0)
         ThrowInternalError("stable", __LINE__);
+    FollowReplacedFile();
     StoreTrace("### Appending new record to %s\n", GetFileName().c_str());
     const int count = RecordCount();
     m_newRecord = NewRecordBytes();
@@ -594,6 +629,7 @@ void CSTable::EndNewRecord()
 int CSTable::AppendRaw(const uint8_t* record)
 {
     Guard();
+    FollowReplacedFile();
     const int count = RecordCount();
     WriteNewRecord(record, count);
     m_current = count;
@@ -706,6 +742,7 @@ std::vector<int32_t> CSTable::MemoOffsets(const uint8_t* record) const
 void CSTable::RemoveRange(int count)
 {
     Guard();
+    FollowReplacedFile();
     const int total = RecordCount();
     const int first = m_current;
     StoreTrace("### RemoveRange (from: %i, count: %i) in %s\n", first, count, GetFileName().c_str());
@@ -746,6 +783,7 @@ void CSTable::FreeMemoBlocks(const std::vector<int32_t>& offsets)
 void CSTable::RemoveAll()
 {
     Guard();
+    FollowReplacedFile();
     StoreTrace("### Removing all records in %s\n", GetFileName().c_str());
     m_newRecord.clear();
     m_newRecordNumber = -1;
@@ -758,6 +796,7 @@ void CSTable::RemoveAll()
 int CSTable::Pack()
 {
     Guard();
+    FollowReplacedFile();
     StoreTrace("### Packing %s\n", GetFileName().c_str());
     const int total = RecordCount();
     bool anyDeleted = false;

@@ -10,7 +10,9 @@
 // A read of the current record reads it whole once and serves its columns from memory
 // until any object of the process writes to the file, replaces or shortens it, or another
 // record becomes current. Writes by another process are seen at the next read of a
-// record that is not the one kept.
+// record that is not the one kept. A file that another process replaced under its name
+// (its pack) is opened again before the next write, append, removal or pack, so no
+// write goes to the replaced file; reads until then see the file as it was.
 //
 // The table takes no lock: every call runs under the table mutex held by the typed
 // tables. Columns are addressed by their schema position (1 = first schema entry);
@@ -149,6 +151,9 @@ public:
 private:
     void Guard();
     void Refresh();
+    // Before a write: when another process replaced the file under its name (a pack),
+    // the name is opened again so the write reaches the table that others read.
+    void FollowReplacedFile();
     // The internal error for invalid arguments unless the current record exists.
     void RequireCurrentRecord();
     int RecordCount() const;
@@ -160,8 +165,8 @@ private:
     const CSTableColumn* Column(int column) const;
     void SetMemo(const CSTableColumn& column, const std::string& text);
     std::vector<int32_t> MemoOffsets(const uint8_t* record) const;
-    // The end of the range that the records' memo blocks claim in the data file.
-    int64_t FurthestMemoEnd();
+    // The memo blocks that the records name (offsets into the data file).
+    std::vector<int32_t> NamedMemoBlocks();
     void FreeMemoBlocks(const std::vector<int32_t>& offsets);
     bool ReadColumn(const CSTableColumn& column);
     // The current record's bytes, read whole and kept (see the top of this file);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sstream>
@@ -25,9 +26,6 @@ const char* const kCompanions[] = {".dat1", ".dat2", ".dat2.ver"};
 
 // The first line of every marker; the companions follow, one suffix a line.
 const char* const kMarkerHeader = "upgrade to 8192";
-
-// "The file or directory is corrupted".
-constexpr uint32_t kErrorFileCorrupt = 1392;
 
 std::string MarkerPath(const std::string& tablePath)
 {
@@ -100,7 +98,7 @@ std::vector<std::string> ReadMarker(const std::string& tablePath)
     std::istringstream lines(text);
     std::string line;
     if (!whole || !std::getline(lines, line) || line != kMarkerHeader) {
-        SetLastPlatformError(kErrorFileCorrupt);
+        SetLastPlatformError(Platform::kErrorFileCorrupt);
         CommitFailed(tablePath);
     }
     std::vector<std::string> listed;
@@ -110,7 +108,87 @@ std::vector<std::string> ReadMarker(const std::string& tablePath)
     return listed;
 }
 
+// Where a column of a layout sits in its records, for the soundness checks below.
+struct CCheckedColumn {
+    int32_t type;
+    int32_t offset;
+    int32_t width;
+};
+
+// The columns of the layout of version (as CSTable::LayOut places them) and its record size.
+int32_t CheckedLayout(const CSTableColumnDef* schema, uint32_t version, std::vector<CCheckedColumn>& columns)
+{
+    int32_t offset = 1;
+    for (int i = 0; schema[i].size != 0; ++i) {
+        if (schema[i].minimumVersion > static_cast<int32_t>(version))
+            continue;
+        const int32_t width = StoredColumnWidth(schema[i]);
+        columns.push_back({schema[i].type, offset, width});
+        offset += width;
+    }
+    return offset;
+}
+
+bool RecordIsSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
+                   int64_t memoDataLength)
+{
+    if (record[0] != 'N' && record[0] != 'Y')
+        return std::all_of(record, record + size, [](uint8_t byte) { return byte == 0; });
+    for (const CCheckedColumn& column : columns) {
+        const uint8_t* field = record + column.offset;
+        if (column.type == kColumnText && std::memchr(field, 0, static_cast<size_t>(column.width)) == nullptr)
+            return false;
+        if (column.type == kColumnMemo) {
+            const auto offset = static_cast<int32_t>(LoadLE32(field));
+            // memoDataLength -1: the offsets are not bounded.
+            if (offset < -1 || (memoDataLength >= 0 && offset >= memoDataLength))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether every whole record of the file is sound in the layout of version.
+bool RecordsAreSound(int fd, int64_t length, const CSTableColumnDef* schema, uint32_t version, int64_t memoDataLength)
+{
+    std::vector<CCheckedColumn> columns;
+    const auto recordSize = static_cast<size_t>(CheckedLayout(schema, version, columns));
+    const size_t perChunk = std::max<size_t>(1, 262144 / recordSize);
+    std::vector<uint8_t> chunk(perChunk * recordSize);
+    const int64_t records = length / static_cast<int64_t>(recordSize);
+    for (int64_t first = 0; first < records; first += static_cast<int64_t>(perChunk)) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perChunk), records - first));
+        if (StoreFiles::ReadAt(fd, chunk.data(), n * recordSize, first * static_cast<int64_t>(recordSize)) !=
+            n * recordSize)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!RecordIsSound(&chunk[i * recordSize], recordSize, columns, memoDataLength))
+                return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema, uint32_t version)
+{
+    const int64_t length = StoreFiles::Length(fd);
+    const int64_t oldSize = TableRecordSize(schema, version);
+    const int64_t currentSize = TableRecordSize(schema, kTableVersionCurrent);
+    // A layout without a column is refused by the open itself once the file holds bytes.
+    if (length == 0 || oldSize == currentSize || oldSize == 1)
+        return true;
+    if (length < 0)
+        return false;
+    // The upgrade only runs on records whose memos all lie in the store: one naming a
+    // block past its end would lose that memo in the copy. The current layout is not held
+    // to that, so a current table whose store was cut as well is still recognised.
+    const int64_t memoDataLength = std::max<int64_t>(StoreFiles::Length(tablePath + ".dat1"), 0);
+    if (!RecordsAreSound(fd, length, schema, version, memoDataLength))
+        return false;
+    // A current table whose version file went missing or was replaced by an older one.
+    return length % currentSize != 0 || !RecordsAreSound(fd, length, schema, kTableVersionCurrent, -1);
+}
 
 uint32_t ReadTableVersion(const std::string& tablePath)
 {

@@ -12,12 +12,25 @@
 #include <cstdint>
 #include <string>
 
+struct CSTableColumnDef;
+
 // The version in P + ".ver"; 512 when there is none; a short one is the internal error
 // stable(892) with the platform error code.
 uint32_t ReadTableVersion(const std::string& tablePath);
 // Replaces P + ".ver"; failure is the internal error stable(913) with the platform error code.
 // Without sync only for a table that holds no record: its first record syncs the file.
 void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync = true);
+
+// Whether the file fd of table P really holds the older layout of version, so that
+// reading it in that layout (and upgrading it) cannot scramble it: every whole record
+// reads as a record of that layout, and the file does not also read as one of the
+// current layout (its length a whole number of current records, each of them sound).
+// A record is sound when its status is 'N' or 'Y' (or it is all zero: an append that
+// stopped before its status), each text column holds its terminating zero and each memo
+// offset is -1 or not negative; in the older layout a memo offset must also lie inside
+// P + ".dat1" (a missing one holds none). An empty file, a version whose records are as
+// long as the current ones and one that lays out no column at all are not judged (true).
+bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema, uint32_t version);
 
 // Also removes the new file of a pack that stopped before its rename (TableFile.h).
 // false (with the last platform error set) when an interrupted commit could not be

@@ -87,11 +87,24 @@ TEST_F(ListFilesTest, InitializeCreatesEveryFileAndRepairsTheRulesLast)
     record[1] = 'F';
     WriteFileBytes(folder_ / "1.CFD", record);
     WriteFileBytes(folder_ / "1.CFD.ver", {0x00, 0x06, 0x00, 0x00});
-    // An old rules file restored from an archive: one rule of version 0x700.
-    std::vector<uint8_t> rule(1 + 4 + 43 * 2 + 257 + 3 * 129 + 5, '0');
-    rule[0] = 'N';
-    rule[1] = 7;
-    rule[2] = rule[3] = rule[4] = 0;
+    // An old rules file restored from an archive: one rule of version 0x700 (number 7),
+    // every text of it "0" with its terminating zero, in the order of the rule columns.
+    std::vector<uint8_t> rule = {'N', 7, 0, 0, 0};
+    auto text = [&rule](size_t width, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            rule.push_back('0');
+            rule.insert(rule.end(), width - 1, 0);
+        }
+    };
+    for (size_t width : {2, 257})
+        text(width);
+    text(2, 20);
+    for (size_t width : {129, 2, 129, 2, 129})
+        text(width);
+    text(2, 5);
+    text(5);
+    text(2, 15);
+    ASSERT_EQ(rule.size(), 1u + 4 + 43 * 2 + 257 + 3 * 129 + 5);
     WriteFileBytes(folder_ / "1.RUL", rule);
     WriteFileBytes(folder_ / "1.RUL.ver", {0x00, 0x07, 0x00, 0x00});
     list.Initialize();

@@ -205,6 +205,116 @@ TEST(MemoStore, MemoFileCutInsideItsLastBlockCostsNoOtherRecordItsMemo)
     }
 }
 
+// The three records of the test above, "first memo" at 0 (ending at 18), "second memo"
+// at 18 (ending at 37) and the last memo at 37 (ending at 75), with ".dat1" then cut to
+// cutTo bytes.
+void WriteThreeMemosAndCut(const std::string& path, int64_t cutTo)
+{
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+        for (const char* text : {"first memo", "second memo", "the last memo, thirty bytes .."}) {
+            table.Append();
+            table.SetString(1, text);
+        }
+    }
+    ASSERT_EQ(ReadFileBytes(path + ".dat1").size(), 75u);
+    ASSERT_EQ(::truncate((path + ".dat1").c_str(), cutTo), 0);
+}
+
+// After the cut, a memo written for another record grows the data file past the cut
+// blocks, whose missing bytes would then read as zeros of a whole block. A cut block
+// keeps reading as damaged (the empty text, the table flagged), also after a reopen,
+// until its own record writes it again; the other records keep their memos throughout.
+TEST(MemoStore, BlockCutShortStaysDamagedAfterTheFileGrowsPastIt)
+{
+    struct Case {
+        const char* name;
+        int64_t cutTo;
+        int firstDamaged;  // the records from here to the third are cut
+    };
+    const Case cases[] = {
+        {"cut inside the last text", 60, 2},
+        {"cut inside the last header", 39, 2},
+        {"cut inside the second text, the last block wholly gone", 30, 1},
+    };
+    const std::vector<std::string> kept = {"first memo", "second memo", "", "the new record's memo"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "T.CST";
+        WriteThreeMemosAndCut(path, c.cutTo);
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+            table.Append();
+            table.SetString(1, kept[3]);
+        }
+        ASSERT_GT(ReadFileBytes(path + ".dat1").size(), 37u + 8);  // past the last block's header
+
+        auto expectMemos = [&](const std::vector<std::string>& expected, int firstDamaged) {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+            ASSERT_EQ(table.GetRecordCount(), 4);
+            for (int record : {0, 1, 2, 3}) {
+                if (record >= firstDamaged && record < 3)
+                    continue;
+                table.SetCurrent(record);
+                EXPECT_EQ(table.GetString(1), expected[static_cast<size_t>(record)]) << record;
+            }
+            EXPECT_FALSE(table.IsInvalid());
+            for (int record = firstDamaged; record < 3; ++record) {
+                CSTable alone;
+                ASSERT_TRUE(alone.Open(path, kMemoSchema, false, true));
+                alone.SetCurrent(record);
+                EXPECT_EQ(alone.GetString(1), "") << record;
+                EXPECT_TRUE(alone.IsInvalid()) << record;
+            }
+        };
+        expectMemos(kept, c.firstDamaged);
+        expectMemos(kept, c.firstDamaged);  // the mark is in the file, not in a process
+
+        std::vector<std::string> rewritten = kept;
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+            for (int record = c.firstDamaged; record < 3; ++record) {
+                rewritten[static_cast<size_t>(record)] = "rewritten " + std::to_string(record);
+                table.SetCurrent(record);
+                table.SetString(1, rewritten[static_cast<size_t>(record)]);
+            }
+        }
+        expectMemos(rewritten, 3);
+    }
+}
+
+// The cut block's own record writes it again before anything else is written: after a
+// reopen every record reads its memo and nothing is flagged.
+TEST(MemoStore, CutBlockRewrittenByItsRecordAloneReadsBackAfterAReopen)
+{
+    for (int64_t cutTo : {60, 39}) {
+        SCOPED_TRACE(cutTo);
+        CTestFolder folder;
+        const std::string path = folder / "T.CST";
+        WriteThreeMemosAndCut(path, cutTo);
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+            table.SetCurrent(2);
+            table.SetString(1, "rewritten");
+        }
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kMemoSchema, false, true));
+        ASSERT_EQ(table.GetRecordCount(), 3);
+        const std::vector<std::string> expected = {"first memo", "second memo", "rewritten"};
+        for (int record : {0, 1, 2}) {
+            table.SetCurrent(record);
+            EXPECT_EQ(table.GetString(1), expected[static_cast<size_t>(record)]) << record;
+        }
+        EXPECT_FALSE(table.IsInvalid());
+    }
+}
+
 TEST(MemoStore, EmptiedTableLeavesEmptyFilesThatCloseDeletes)
 {
     CTestFolder folder;

@@ -9,9 +9,13 @@
 #include "UpgradeExpectations.h"
 #include "UpgradeFixtures.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +36,39 @@ std::vector<uint8_t> TextAndCounterRecord(char status, const std::string& text, 
     for (int i = 0; i < 4; ++i)
         record[32 + static_cast<size_t>(i)] = static_cast<uint8_t>(counter >> (8 * i));
     return record;
+}
+
+constexpr const char* kPackerVariable = "QUILLORA_STORE_TEST_PACK_TABLE";
+
+// This test program run again as the other process of the pack test: it packs the
+// kTextAndCounter table named by the variable and leaves at once (0: one record went).
+const bool kPackerRan = [] {
+    const char* path = std::getenv(kPackerVariable);
+    if (path == nullptr)
+        return false;
+    int code = 3;
+    try {
+        CSTable table;
+        if (table.Open(path, kTextAndCounter, false, false))
+            code = table.Pack() == 1 ? 0 : 4;
+    } catch (...) {
+        code = 5;
+    }
+    std::_Exit(code);
+}();
+
+// Runs the packer process on the table and waits for it; its exit code.
+int PackInAnotherProcess(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(kPackerVariable, path.c_str(), 1);
+        ::execl("/proc/self/exe", "table-packer", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
@@ -409,6 +446,75 @@ TEST(TableFile, VersionFileShorterThanFourBytesIsTheEndOfFileError)
     }
 }
 
+// Every file of a folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const std::string& name : FilesIn(folder))
+        files[name] = ReadFileBytes(folder + "/" + name);
+    return files;
+}
+
+// A table of the current layout whose version file went missing or names an older
+// version would be read in that layout: a writable open would cut it and upgrade its
+// rows into a sound-looking table of garbage. Every open reports the table as damaged
+// instead and leaves all of its files as they were; with its version file back it reads
+// as it was written. Some of the lengths are also whole numbers of the older records.
+TEST(TableFile, CurrentTableUnderAMissingOrOlderVersionFileIsReportedDamagedAndLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> version;  // none: the version file is removed
+        int rows;
+    };
+    const Case cases[] = {
+        {"no version file, 5 rows", std::nullopt, 5},
+        {"no version file, 8 rows (13 of version 512)", std::nullopt, 8},
+        {"version 0x700, 10 rows (13 of version 0x700)", "00 07 00 00", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "1.MBR";
+        auto key = [](int row) { return "key " + std::to_string(row); };
+        auto memo = [](int row) { return "memo of row " + std::to_string(row); };
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+            for (int row = 0; row < c.rows; ++row) {
+                table.Append();
+                table.SetString(1, key(row));
+                table.SetString(4, memo(row));
+            }
+        }
+        if (c.version)
+            WriteFileBytes(path + ".ver", FromHex(*c.version));
+        else
+            std::filesystem::remove(path + ".ver");
+        const auto before = FolderBytes(folder.Path());
+
+        for (bool readOnly : {false, true}) {
+            CSTable table;
+            EXPECT_FALSE(table.Open(path, kUpgradeSchema, readOnly, true)) << "read-only " << readOnly;
+            EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileCorrupt);
+            EXPECT_FALSE(table.IsOpen());
+        }
+        EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+
+        WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+        ASSERT_EQ(table.GetRecordCount(), c.rows);
+        for (int row = 0; row < c.rows; ++row) {
+            table.SetCurrent(row);
+            EXPECT_EQ(table.GetString(1), key(row));
+            EXPECT_EQ(table.GetString(3), std::to_string(row + 1));
+            EXPECT_EQ(table.GetString(4), memo(row));
+        }
+        EXPECT_FALSE(table.IsInvalid());
+    }
+}
+
 // The highest number was handed out to a row that is deleted: the upgrade keeps it.
 TEST(TableFile, UpgradeKeepsTheNumbersOfDeletedRows)
 {
@@ -636,6 +742,42 @@ TEST(TableFile, PackWhoseScanEndsShortFailsInsteadOfDroppingTheRest)
     g_shortenAtPackScan.clear();
     EXPECT_FALSE(FileExists(path + ".pack"));
     EXPECT_EQ(ReadFileBytes(path).size(), 2u * 36);  // the table itself is not replaced
+}
+
+// Another process packs the table while this one has it open: this one's next writes
+// reach the packed file under the name, at that file's record numbers, and its other
+// objects on the file read that file from then on.
+TEST(TableFile, WritesAfterAnotherProcessPackedTheTableReachThePackedFile)
+{
+    ASSERT_FALSE(kPackerRan);
+    CTestFolder folder;
+    const std::string path = folder / "T.CST";
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, kTextAndCounter, false, true));
+    for (const char* text : {"a", "b", "c"}) {
+        table.Append();
+        table.SetString(1, text);
+    }
+    table.SetCurrent(1);
+    table.MarkDeleted();
+    CSTable other;
+    ASSERT_TRUE(other.Open(path, kTextAndCounter, false, false));
+    ASSERT_EQ(other.GetRecordCount(), 3);
+
+    ASSERT_EQ(PackInAnotherProcess(path), 0);
+    ASSERT_EQ(ReadFileBytes(path).size(), 2u * 36);
+
+    EXPECT_EQ(table.Append(), 2);
+    table.SetString(1, "d");
+    table.SetCurrent(0);
+    table.SetString(1, "A");
+    EXPECT_EQ(other.GetRecordCount(), 3);
+    other.SetCurrent(2);
+    EXPECT_EQ(other.GetString(1), "d");
+    table.Close();
+    other.Close();
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(Concat({TextAndCounterRecord('N', "A", 1), TextAndCounterRecord('N', "c", 3),
+                                                    TextAndCounterRecord('N', "d", 4)})));
 }
 
 }  // namespace
