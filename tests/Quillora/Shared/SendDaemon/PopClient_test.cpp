@@ -177,6 +177,9 @@ TEST_F(PopClientTest, AMessageHasADeadlineThatGrowsWithWhatArrivesNotATimeOutPer
 }
 
 TEST_F(PopClientTest, AnAnswerOverItsBoundsEndsTheConnectionWithinASmallMemory) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow memory hides the peak this test measures";
+#endif
   // Each answer breaks off at its bound, and what the server still sends of it is never
   // read as the next answer: the connection is closed.
   struct Case {

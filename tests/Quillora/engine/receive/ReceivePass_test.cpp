@@ -302,6 +302,9 @@ TEST_F(ReceivePassTest, AFailingAccountIsLoggedAndTheOthersGoOnWhileAnInactiveOn
 }
 
 TEST_F(ReceivePassTest, WhatAServerClaimsOrListsCostsOnlyTheMemoryOfWhatItSends) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow memory hides the peak this test measures";
+#endif
   // A count of 2147483647 downloads the three messages the listing holds; a listing of
   // 20,000,000 lines or of 40 MB fails the account at its bound, and the pass goes on.
   struct Case {
@@ -472,8 +475,8 @@ size_t MappedBytes() {
 }
 
 TEST_F(ReceivePassTest, AnAllocationThatFailsEndsItsAccountWithAClearLineAndThePassGoesOn) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's reserved memory and an address-space limit exclude each other";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's reserved memory and an address-space limit exclude each other";
 #endif
   // A child process with little room left takes a 16 MB listing for each of two accounts.
   StartHostileServer("wide-uidl");
