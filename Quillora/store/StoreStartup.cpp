@@ -4,13 +4,21 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/store/SortedIndex.h"
 
+namespace {
+constexpr CSettingKey kWasShutDown{"Execution", "WasShutDown", "", 1};
+}
+
 bool BeginStoreSession()
 {
-    static const CSettingKey kWasShutDown{"Execution", "WasShutDown", "", 1};
     if (ReadIntSettingByKey(kWasShutDown) == 1) {
         WriteIntSettingByKey(0, kWasShutDown);
         return true;
     }
     SetVerifyIndexesOnFirstUse(true);
     return false;
+}
+
+void EndStoreSession()
+{
+    WriteIntSettingByKey(1, kWasShutDown);
 }

@@ -1,4 +1,5 @@
-// What the program's start-up asks of the record store before the first table is used.
+// What the program's start-up asks of the record store before the first table is used,
+// and what its orderly shut-down tells it last.
 #pragma once
 
 // Reads [Execution] WasShutDown (1 by default). When it is 1 the last run ended cleanly:
@@ -7,3 +8,7 @@
 // against its table the first time it is used (and rebuilt when wrong), the value stays
 // 0, and the answer is false, so that the start-up offers the repair of the databases.
 bool BeginStoreSession();
+
+// The other end: the program is shutting down in order; [Execution] WasShutDown := 1, so
+// the next start trusts the indexes. Written as the very last step of the shut-down.
+void EndStoreSession();

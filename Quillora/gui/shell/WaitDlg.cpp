@@ -2,6 +2,7 @@
 #include "Quillora/gui/shell/WaitDlg.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -9,6 +10,7 @@
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/WindowIds.h"
@@ -152,10 +154,11 @@ class CWaitDialogWindowView : public IWaitDialogView {
   void Create(void* parent) override {
     wxWindow* owner = static_cast<wxWindow*>(parent);
     if (owner == nullptr) owner = GetLastActivePopup();
-    m_disabled = owner;
-    if (owner != nullptr) owner->Disable();
     m_level = 0;
     m_window = new CWaitDlg(owner);
+    // Every other top-level window waits, not only the owner: a second window of the
+    // program must not start work while this operation holds the tables.
+    m_disabler = std::make_unique<wxWindowDisabler>(m_window);
     m_window->CentreOnParent();
     m_window->Show();
   }
@@ -179,8 +182,7 @@ class CWaitDialogWindowView : public IWaitDialogView {
       m_window->Update();
       WriteIntSettingByKey(m_window->IsDetailsShown() ? 1 : 0, kShowWaitDetails);
     }
-    if (wxWindow* disabled = m_disabled.get()) disabled->Enable();
-    m_disabled = nullptr;
+    m_disabler.reset();
     if (m_window != nullptr) {
       m_window->Destroy();
       m_window = nullptr;
@@ -191,7 +193,7 @@ class CWaitDialogWindowView : public IWaitDialogView {
 
  private:
   CWaitDlg* m_window = nullptr;
-  wxWeakRef<wxWindow> m_disabled;
+  std::unique_ptr<wxWindowDisabler> m_disabler;
   int m_level = 0;
 };
 

@@ -9,7 +9,8 @@
 // width and top-left corner stay. Whether the list is shown is the setting
 // General/ShowWaitDetails (default 1), read when the window opens and written when it
 // closes. A progress range of 0 shows an endless animation. Closing the outermost level
-// fills the bar, enables again the window it disabled and destroys the window.
+// fills the bar, enables again the windows it disabled and destroys the window. While it
+// is shown every other top-level window of the program is disabled.
 //
 // The parent a scope passes (void* in the headless layer) is a wxWindow*; without one the
 // dialog belongs to the program's active top-level window, else its main window.

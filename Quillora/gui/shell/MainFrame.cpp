@@ -1,0 +1,354 @@
+// The main window: views, commands, status bar, closing and placement.
+#include "Quillora/gui/shell/MainFrame.h"
+
+#include <wx/accel.h>
+#include <wx/artprov.h>
+#include <wx/display.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/taskbar.h>
+#include <wx/toolbar.h>
+
+#include "Platform/MessageBox.h"
+#include "Quillora/engine/worker/ProcessControl.h"
+#include "Quillora/engine/worker/ProcessFlags.h"
+#include "Quillora/gui/base/MessageDialog.h"
+#include "Quillora/gui/base/WindowIds.h"
+#include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/controls/TitleStrip.h"
+#include "Quillora/gui/shell/LogView.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/store/MailingLists.h"
+
+namespace {
+
+constexpr int kShowHidden = 0;
+constexpr int kShowNormal = 5;
+constexpr int kShowMinimized = 6;
+constexpr int kShowMaximized = 3;
+constexpr int kMissingPosition = -32000;
+
+}  // namespace
+
+// The autoresponders' view until the list view of its own replaces it: their names.
+class CMainFrame::ListView : public CMainFrameView {
+ public:
+  explicit ListView(wxListCtrl* list) : m_list(list) {}
+  bool IsCommandEnabled(int command) override {
+    if (command == ID_NEW_ITEM) return true;
+    if (command == ID_DELETE_ITEM || command == ID_EDIT_ITEM) return m_list->GetSelectedItemCount() > 0;
+    return false;
+  }
+  void OnCommand(int /*command*/) override {}
+
+ private:
+  wxListCtrl* m_list;
+};
+
+// The events view offers New only and does nothing with the others.
+class CMainFrame::EventsView : public CMainFrameView {
+ public:
+  bool IsCommandEnabled(int command) override { return command == ID_NEW_ITEM; }
+  void OnCommand(int /*command*/) override {}
+};
+
+void CMainFrame::Sink::Post(const Platform::StatusPost& post) noexcept {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_posts.push_back(post);
+    wake = !m_wakePending;
+    m_wakePending = true;
+  }
+  // Only queues an event for the GUI thread; the worker never waits for the window.
+  if (wake) m_owner->CallAfter([owner = m_owner] { owner->TakeStatusPosts(); });
+}
+
+std::vector<Platform::StatusPost> CMainFrame::Sink::TakeAll() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_wakePending = false;
+  std::vector<Platform::StatusPost> taken;
+  taken.swap(m_posts);
+  return taken;
+}
+
+CMainFrame::CMainFrame()
+    : wxFrame(nullptr, wxID_ANY, ToWxString(LoadResourceString(AFX_IDS_APP_TITLE)), wxDefaultPosition,
+              wxSize(ReadIntSettingByKey(kLayoutWidth), ReadIntSettingByKey(kLayoutHeight))),
+      m_readyTimer(this) {
+  SetIcon(wxArtProvider::GetIcon(wxART_GO_HOME, wxART_FRAME_ICON));
+  auto* outer = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH);
+  m_navigation = new wxListBox(outer, wxID_ANY);
+  for (const char* item : {"Autoresponders", "Events", "Help Contents", "User's Guide"}) m_navigation->Append(item);
+
+  auto* right = new wxPanel(outer);
+  m_title = new COutlookTitleCtrl;
+  m_title->Create(right, wxID_ANY);
+  m_listView = new wxListCtrl(right, IDC_VIEW_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_listView->InsertColumn(0, _("Name"), wxLIST_FORMAT_LEFT, FromDIP(200));
+  m_listView->InsertColumn(1, _("Description"), wxLIST_FORMAT_LEFT, FromDIP(260));
+  m_logView = new CLogView(right, IDC_VIEW_LOG);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(m_title, 0, wxEXPAND);
+  column->Add(m_listView, 1, wxEXPAND);
+  column->Add(m_logView, 1, wxEXPAND);
+  right->SetSizer(column);
+  outer->SetMinimumPaneSize(FromDIP(60));
+  outer->SplitVertically(m_navigation, right, FromDIP(130));
+
+  m_listCommands = std::make_unique<ListView>(m_listView);
+  m_eventsCommands = std::make_unique<EventsView>();
+
+  CreateStatusBar(2);
+  const int widths[] = {-1, FromDIP(230)};
+  GetStatusBar()->SetStatusWidths(2, widths);
+  SetStatusText(ToWxString(m_display.Summary()), kSummaryPane);
+  SetStatusText(ToWxString(m_display.State()), kStatePane);
+
+  BuildCommands();
+  ReloadAutoresponders();
+  SwitchView(kViewEvents);
+  SwitchView(kViewAutoresponders);
+
+  m_navigation->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
+    const int item = event.GetSelection();
+    if (item == kViewAutoresponders || item == kViewEvents) {
+      SwitchView(item);
+    } else {
+      RunCommand(item == 2 ? ID_HELP_CONTENTS : ID_USERS_GUIDE);
+      m_navigation->SetSelection(m_activeView);
+    }
+  });
+  m_readyTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (m_display.ShowReady()) SetStatusText(ToWxString(m_display.Summary()), kSummaryPane);
+  });
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
+
+  // Hiding into the notification area only where the desktop shows one: elsewhere a
+  // hidden window could not be brought back.
+  if (wxTaskBarIcon::IsAvailable()) {
+    m_tray = new wxTaskBarIcon;
+    m_tray->SetIcon(wxArtProvider::GetIcon(wxART_GO_HOME, wxART_OTHER, wxSize(16, 16)),
+                    ToWxString(LoadResourceString(AFX_IDS_APP_TITLE)) + " ");
+    m_tray->Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { RunCommand(ID_TRAY_OPEN); });
+  }
+}
+
+CMainFrame::~CMainFrame() {
+  // No post may reach the sink of a window that is gone.
+  Platform::RegisterStatusSink(nullptr);
+  if (m_tray != nullptr) {
+    m_tray->RemoveIcon();
+    delete m_tray;
+  }
+}
+
+void CMainFrame::BuildCommands() {
+  struct Tool {
+    int command;
+    const char* label;
+    wxArtID art;
+  };
+  const Tool tools[] = {
+      {ID_NEW_ITEM, "&New...", wxART_NEW},
+      {ID_DELETE_ITEM, "&Delete", wxART_DELETE},
+      {ID_EDIT_ITEM, "&Edit...", wxART_EDIT},
+      {0, nullptr, {}},
+      {ID_SERVER_START, "&Start", wxART_GO_FORWARD},
+      {ID_SERVER_STOP, "S&top", wxART_CROSS_MARK},
+      {ID_SEND_RECEIVE, "Send/&Recv", wxART_REDO},
+      {0, nullptr, {}},
+      {ID_LOG_WINDOW, "Details...", wxART_REPORT_VIEW},
+      {0, nullptr, {}},
+      {ID_OPTIONS, "&Options...", wxART_EXECUTABLE_FILE},
+      {ID_DATA_ARCHIVE, "Bac&kup", wxART_FILE_SAVE},
+      {0, nullptr, {}},
+      {ID_HELP, "&Help", wxART_HELP},
+  };
+  wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT);
+  for (const Tool& tool : tools) {
+    if (tool.command == 0) {
+      bar->AddSeparator();
+      continue;
+    }
+    const int id = StandardWindowId(tool.command);
+    bar->AddTool(id, wxString::FromUTF8(tool.label).Clone(), wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)));
+  }
+  bar->Realize();
+
+  const int commands[] = {ID_NEW_ITEM,  ID_DELETE_ITEM,  ID_EDIT_ITEM,   ID_SYNC_TRACKING, ID_COMPOSE,
+                          ID_SERVER_START, ID_SERVER_STOP, ID_SEND_RECEIVE, ID_OPTIONS,    ID_APP_ABOUT,
+                          ID_APP_EXIT,  ID_HELP,         ID_HELP_CONTENTS, ID_USERS_GUIDE, ID_LOG_WINDOW,
+                          ID_DATA_ARCHIVE, ID_TRAY_OPEN,  ID_CYCLE_VIEWS};
+  for (int command : commands) {
+    const int id = StandardWindowId(command);
+    Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { RunCommand(command); }, id);
+    Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(command)); }, id);
+  }
+
+  struct Key {
+    int flags;
+    int key;
+    int command;
+  };
+  const Key keys[] = {{wxACCEL_ALT, 'A', ID_APP_ABOUT},    {wxACCEL_ALT, 'U', ID_COMPOSE},
+                      {wxACCEL_ALT, 'D', ID_DELETE_ITEM},  {wxACCEL_ALT, 'E', ID_EDIT_ITEM},
+                      {wxACCEL_ALT, 'H', ID_HELP},         {wxACCEL_NORMAL, WXK_F1, ID_HELP},
+                      {wxACCEL_ALT, 'N', ID_NEW_ITEM},     {wxACCEL_ALT, 'O', ID_OPTIONS},
+                      {wxACCEL_ALT, 'R', ID_SEND_RECEIVE}, {wxACCEL_ALT, 'S', ID_SERVER_START},
+                      {wxACCEL_ALT, 'T', ID_SERVER_STOP},  {wxACCEL_ALT, 'V', ID_CYCLE_VIEWS},
+                      {wxACCEL_ALT, 'K', ID_DATA_ARCHIVE}};
+  std::vector<wxAcceleratorEntry> entries;
+  for (const Key& key : keys) entries.emplace_back(key.flags, key.key, StandardWindowId(key.command));
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+CMainFrameView* CMainFrame::ActiveView() {
+  return m_activeView == kViewEvents ? static_cast<CMainFrameView*>(m_eventsCommands.get()) : m_listCommands.get();
+}
+
+bool CMainFrame::HaveAutoresponders() { return m_listView->GetItemCount() > 0; }
+
+void CMainFrame::SetCommandAction(int command, std::function<void()> action) { m_actions[command] = std::move(action); }
+
+bool CMainFrame::IsCommandEnabled(int command) {
+  const bool supplied = m_actions.count(command) != 0 && m_actions[command];
+  switch (command) {
+    case ID_NEW_ITEM: return supplied && ActiveView()->IsCommandEnabled(command);
+    case ID_DELETE_ITEM:
+    case ID_EDIT_ITEM:
+    case ID_SYNC_TRACKING: return ActiveView()->IsCommandEnabled(command);
+    case ID_COMPOSE: return supplied && HaveAutoresponders();
+    case ID_SERVER_START: return m_display.CanStart();
+    case ID_SERVER_STOP: return m_display.CanStop();
+    case ID_SEND_RECEIVE: return m_display.CanSendReceive(HaveAutoresponders());
+    // Not while a modal window of the program is open (it disables the frame).
+    case ID_OPTIONS:
+    case ID_APP_ABOUT: return supplied && IsEnabled();
+    case ID_APP_EXIT: return IsEnabled();
+    case ID_TRAY_OPEN:
+    case ID_CYCLE_VIEWS: return true;
+    default: return supplied;
+  }
+}
+
+void CMainFrame::RunCommand(int command) {
+  if (!IsCommandEnabled(command)) return;
+  switch (command) {
+    case ID_DELETE_ITEM:
+    case ID_EDIT_ITEM:
+    case ID_SYNC_TRACKING: ActiveView()->OnCommand(command); return;
+    case ID_SERVER_START: ResumeProcessing(); return;
+    case ID_SERVER_STOP: StopProcessingAndWait(true); return;
+    case ID_SEND_RECEIVE: RequestProcessingNow(0); return;
+    case ID_APP_EXIT: Close(false); return;
+    case ID_TRAY_OPEN:
+      Show();
+      Iconize(false);
+      Raise();
+      return;
+    case ID_CYCLE_VIEWS: SwitchView(m_activeView == kViewAutoresponders ? kViewEvents : kViewAutoresponders); return;
+    default:
+      if (m_actions[command]) m_actions[command]();
+  }
+}
+
+void CMainFrame::SwitchView(int index) {
+  if (index != kViewAutoresponders && index != kViewEvents) return;
+  m_activeView = index;
+  m_listView->Show(index == kViewAutoresponders);
+  m_logView->Show(index == kViewEvents);
+  m_title->SetTitle(m_navigation->GetString(static_cast<unsigned>(index)));
+  m_navigation->SetSelection(index);
+  m_title->GetParent()->Layout();
+  ActiveView()->UpdateToolBar();
+  UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CMainFrame::ReloadAutoresponders() {
+  m_listView->DeleteAllItems();
+  CMailingLists& lists = GetMailingLists();
+  const int count = lists.GetCount();
+  for (int row = 0; row < count; ++row) {
+    CMailingList list = lists.GetAt(row);
+    if (list.IsDeleted()) continue;
+    const long item = m_listView->InsertItem(m_listView->GetItemCount(), ToWxString(list.GetName()));
+    m_listView->SetItem(item, 1, ToWxString(list.GetDescription()));
+  }
+}
+
+void CMainFrame::AddLogLine(int level, const std::string& message) { m_logView->AddLine(level, message); }
+
+void CMainFrame::TakeStatusPosts() {
+  for (const Platform::StatusPost& post : m_sink.TakeAll()) OnServerStatus(post.code, post.value);
+}
+
+void CMainFrame::OnServerStatus(int code, intptr_t value) {
+  const CServerStatusDisplay::Change change = m_display.Apply(code, value);
+  if (change.codeChanged) {
+    ActiveView()->UpdateToolBar();
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  }
+  if (change.stateChanged) SetStatusText(ToWxString(m_display.State()), kStatePane);
+  if (change.summaryChanged) SetStatusText(ToWxString(m_display.Summary()), kSummaryPane);
+  if (change.passEnded) m_readyTimer.StartOnce(kSummaryMilliseconds);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  if (event.CanVeto()) {
+    const int editors = m_editorCount ? m_editorCount() : 0;
+    const uint32_t question = editors > 0 ? IDS_CLOSE_QUESTION_EDITORS : IDS_CLOSE_QUESTION;
+    if (AppMessageBoxId(this, question, Platform::MB_YESNO | Platform::MB_ICONQUESTION) != Platform::IDYES) {
+      event.Veto();
+      return;
+    }
+  }
+  RequestWorkerExit();
+  SaveLayout();
+  Destroy();
+}
+
+void CMainFrame::OnIconize(wxIconizeEvent& event) {
+  event.Skip();
+  if (event.IsIconized() && m_tray != nullptr && ReadIntSettingByKey(kMinimizeToTray) != 0) Hide();
+}
+
+void CMainFrame::SaveLayout() {
+  if (m_layoutSaved || ReadIntSettingByKey(kSaveLayout) == 0) return;
+  m_layoutSaved = true;
+  int state = kShowNormal;
+  if (IsIconized() || !IsShown()) {
+    // A window closed while minimised starts hidden only where the tray can show it again.
+    state = m_tray != nullptr ? kShowHidden : kShowNormal;
+  } else if (IsMaximized()) {
+    state = kShowMaximized;
+  }
+  WriteIntSettingByKey(state, kLayoutState);
+  if (!IsIconized() && !IsMaximized() && IsShown()) {
+    const wxRect rect = GetRect();
+    WriteIntSettingByKey(rect.x, kLayoutLeft);
+    WriteIntSettingByKey(rect.y, kLayoutTop);
+    WriteIntSettingByKey(rect.width, kLayoutWidth);
+    WriteIntSettingByKey(rect.height, kLayoutHeight);
+  }
+}
+
+void CMainFrame::PlaceAndShow() {
+  const int left = ReadIntSettingByKey(kLayoutLeft);
+  const int top = ReadIntSettingByKey(kLayoutTop);
+  const wxSize size(ReadIntSettingByKey(kLayoutWidth), ReadIntSettingByKey(kLayoutHeight));
+  if (left == kMissingPosition || top == kMissingPosition) {
+    SetSize(size);
+    Centre();
+  } else {
+    SetSize(left, top, size.x, size.y);
+  }
+  const int state = ReadIntSettingByKey(kLayoutState);
+  if (state == kShowHidden && m_tray != nullptr) return;
+  Show();
+  if (state == kShowMaximized) Maximize();
+  if (state == kShowMinimized || state == 2 || state == 7) Iconize();
+}

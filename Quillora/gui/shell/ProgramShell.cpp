@@ -1,0 +1,133 @@
+// The window's side of the program's start-up and shut-down.
+#include "Quillora/gui/shell/ProgramShell.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include <wx/app.h>
+
+#include "Platform/MessageBox.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/LogLineHook.h"
+#include "Quillora/Shared/Utility/LogReader.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/gui/base/GuiApp.h"
+#include "Quillora/gui/base/MessageDialog.h"
+#include "Quillora/gui/shell/DatabaseRepair.h"
+#include "Quillora/gui/shell/FirstStart.h"
+#include "Quillora/gui/shell/MainFrame.h"
+#include "Quillora/gui/shell/TerminationSignals.h"
+#include "Quillora/gui/shell/WaitDlg.h"
+
+namespace {
+
+constexpr auto kRaiseLimit = std::chrono::seconds(5);
+
+// The shell whose window receives termination signals; one program, one shell.
+CProgramShell* g_signalled = nullptr;
+
+}  // namespace
+
+void ReportStartFailure(const std::string& reason) {
+  std::string text = LoadResourceString(IDS_INIT_FAILED);
+  const size_t mark = text.find("%s");
+  if (mark != std::string::npos) text.replace(mark, 2, reason.substr(0, 1024));
+  ShowMessageDialog(nullptr, text, Platform::MB_OK | Platform::MB_ICONERROR);
+}
+
+CProgramShell::CProgramShell() {
+  m_parts.repairDatabases = [] { RepairDatabases(nullptr); };
+  m_parts.createMainWindow = [this]() -> Platform::IStatusSink* {
+    m_frame = new CMainFrame;
+    wxTheApp->SetTopWindow(m_frame);
+    m_frame->PlaceAndShow();
+    return m_frame->GetStatusSink();
+  };
+  m_parts.logLinesQueued = [this] { wxTheApp->CallAfter([this] { TakeLogLines(); }); };
+  m_parts.activate = [this] { return RaiseFromOtherStart(); };
+  m_parts.firstStart = [this] { return RunFirstStart(GetMainFrame()); };
+}
+
+CProgramShell::~CProgramShell() {
+  if (g_signalled == this) g_signalled = nullptr;
+}
+
+CMainFrame* CProgramShell::GetMainFrame() const {
+  // The frame is gone once it was closed; the top-level list says whether it still is.
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (window == m_frame && !window->IsBeingDeleted()) return m_frame;
+  }
+  return nullptr;
+}
+
+bool CProgramShell::Start() {
+  InstallWaitDialog();
+  try {
+    if (StartProgram(m_parts) == StartOutcome::OtherInstanceActivated) {
+      m_exitCode = 0;
+      return false;
+    }
+  } catch (...) {
+    std::string reason;
+    try {
+      throw;
+    } catch (const CException& e) {
+      reason = e.GetErrorMessage();
+    } catch (...) {
+      reason = InternalErrorText("vek", 323);
+    }
+    ReportStartFailure(reason);
+    m_exitCode = 1;
+    if (CMainFrame* frame = GetMainFrame()) frame->Destroy();
+    return false;
+  }
+  m_started = true;
+  g_signalled = this;
+  InstallTerminationSignals([] {
+    wxTheApp->CallAfter([] {
+      if (g_signalled != nullptr) g_signalled->CloseForShutdown();
+    });
+  });
+  wxTheApp->Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForShutdown(); });
+  return true;
+}
+
+void CProgramShell::Stop() {
+  if (!m_started || m_stopped) return;
+  m_stopped = true;
+  EndProgram(m_parts);
+  UninstallWaitDialog();
+}
+
+void CProgramShell::TakeLogLines() {
+  CMainFrame* frame = GetMainFrame();
+  for (const std::string& line : Shell::TakeQueuedLogLines()) {
+    std::string time;
+    std::string message;
+    int level = 0;
+    if (frame != nullptr && ParseEventLogLine(line, &time, &level, &message)) frame->AddLogLine(level, message);
+  }
+}
+
+bool CProgramShell::RaiseFromOtherStart() {
+  auto raised = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = raised->get_future();
+  wxTheApp->CallAfter([this, raised] {
+    CMainFrame* frame = GetMainFrame();
+    if (frame != nullptr) {
+      frame->Show();
+      frame->Iconize(false);
+      // The last active window of the program: an open dialog rather than the frame.
+      wxWindow* top = GetLastActivePopup();
+      (top != nullptr ? top : frame)->Raise();
+      WriteEventLogFromResource(LOG_INFO, IDS_RAISED_BY_OTHER_START);
+    }
+    raised->set_value(frame != nullptr);
+  });
+  return answer.wait_for(kRaiseLimit) == std::future_status::ready && answer.get();
+}
+
+void CProgramShell::CloseForShutdown() {
+  if (CMainFrame* frame = GetMainFrame()) frame->Close(true);
+}

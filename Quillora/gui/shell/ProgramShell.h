@@ -1,0 +1,57 @@
+// CProgramShell: the program's start-up and shut-down (ProgramLifetime) with the real
+// windows, for whichever application object runs the event loop: the main window, the
+// repair after an unclean run, the first start, the raise that a second start asks for,
+// new event-log lines into the events view, and termination signals and the end of the
+// desktop session as an orderly close.
+//
+// A start-up that fails shows 62198 with the reason and answers false; a start that only
+// brought the running instance to the front answers false without a box.
+#pragma once
+
+#include <string>
+
+#include "Platform/StringTable.h"
+#include "Quillora/gui/shell/ProgramLifetime.h"
+
+class CMainFrame;
+
+inline constexpr uint32_t IDS_RAISED_BY_OTHER_START = 62229;
+inline constexpr Platform::StringTableEntry kProgramShellStrings[] = {
+    {IDS_RAISED_BY_OTHER_START, "IDS_RAISED_BY_OTHER_START",
+     "Another start of the program brought this window to the front."},
+};
+inline const Platform::StringTableRegistration kProgramShellStringsRegistered{kProgramShellStrings};
+
+class CProgramShell {
+ public:
+  CProgramShell();
+  ~CProgramShell();
+  CProgramShell(const CProgramShell&) = delete;
+  CProgramShell& operator=(const CProgramShell&) = delete;
+
+  // Runs the start-up; false when the program is to end now.
+  bool Start();
+  // Runs the shut-down once, after a Start that answered true.
+  void Stop();
+
+  bool IsStarted() const { return m_started; }
+  // 0 when the program may end quietly (also after raising the running instance), 1 after
+  // a failed start.
+  int GetExitCode() const { return m_exitCode; }
+  CMainFrame* GetMainFrame() const;
+
+ private:
+  void TakeLogLines();
+  bool RaiseFromOtherStart();
+  void CloseForShutdown();
+
+  ProgramParts m_parts;
+  CMainFrame* m_frame = nullptr;
+  bool m_started = false;
+  bool m_stopped = false;
+  int m_exitCode = 0;
+};
+
+// The box of a start-up that failed: 62198 with the reason (at most 1024 characters),
+// owned by no window.
+void ReportStartFailure(const std::string& reason);
