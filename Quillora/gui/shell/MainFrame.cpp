@@ -102,10 +102,8 @@ CMainFrame::CMainFrame()
   m_eventsCommands = std::make_unique<EventsView>();
 
   CreateStatusBar(2);
-  const int widths[] = {-1, FromDIP(230)};
-  GetStatusBar()->SetStatusWidths(2, widths);
   SetStatusText(ToWxString(m_display.Summary()), kSummaryPane);
-  SetStatusText(ToWxString(m_display.State()), kStatePane);
+  ShowState();
 
   BuildCommands();
   ReloadAutoresponders();
@@ -121,9 +119,10 @@ CMainFrame::CMainFrame()
       m_navigation->SetSelection(m_activeView);
     }
   });
-  m_readyTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+  // The timer tells its owner, the frame.
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (m_display.ShowReady()) SetStatusText(ToWxString(m_display.Summary()), kSummaryPane);
-  });
+  }, m_readyTimer.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
 
@@ -168,14 +167,18 @@ void CMainFrame::BuildCommands() {
       {0, nullptr, {}},
       {ID_HELP, "&Help", wxART_HELP},
   };
-  wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT);
+  // Buttons with pictures and tips: GTK gives every labelled button the width of the
+  // widest label, and ten of those do not fit the window's default width.
+  wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   for (const Tool& tool : tools) {
     if (tool.command == 0) {
       bar->AddSeparator();
       continue;
     }
     const int id = StandardWindowId(tool.command);
-    bar->AddTool(id, wxString::FromUTF8(tool.label).Clone(), wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)));
+    const wxString label = wxString::FromUTF8(tool.label);
+    bar->AddTool(id, label, wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)),
+                 wxStripMenuCodes(label));
   }
   bar->Realize();
 
@@ -292,9 +295,18 @@ void CMainFrame::OnServerStatus(int code, intptr_t value) {
     ActiveView()->UpdateToolBar();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
   }
-  if (change.stateChanged) SetStatusText(ToWxString(m_display.State()), kStatePane);
+  if (change.stateChanged) ShowState();
   if (change.summaryChanged) SetStatusText(ToWxString(m_display.Summary()), kSummaryPane);
   if (change.passEnded) m_readyTimer.StartOnce(kSummaryMilliseconds);
+}
+
+void CMainFrame::ShowState() {
+  // The state pane is as wide as its text: while it is blank, the summary of a finished
+  // pass has the whole bar.
+  const wxString state = ToWxString(m_display.State());
+  const int widths[] = {-1, GetStatusBar()->GetTextExtent(state).x + FromDIP(24)};
+  GetStatusBar()->SetStatusWidths(2, widths);
+  SetStatusText(state, kStatePane);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -139,6 +139,7 @@ class CMainFrame : public wxFrame {
 
   void BuildCommands();
   void TakeStatusPosts();
+  void ShowState();
   void OnClose(wxCloseEvent& event);
   void OnIconize(wxIconizeEvent& event);
   void SaveLayout();

@@ -63,6 +63,14 @@ CMainFrame* CProgramShell::GetMainFrame() const {
 
 bool CProgramShell::Start() {
   InstallWaitDialog();
+  // From here on a termination signal is an orderly close, also one that arrives while
+  // the start-up still runs: it is kept and carried out once the program is up.
+  g_signalled = this;
+  InstallTerminationSignals([] {
+    wxTheApp->CallAfter([] {
+      if (g_signalled != nullptr) g_signalled->CloseForShutdown();
+    });
+  });
   try {
     if (StartProgram(m_parts) == StartOutcome::OtherInstanceActivated) {
       m_exitCode = 0;
@@ -83,13 +91,8 @@ bool CProgramShell::Start() {
     return false;
   }
   m_started = true;
-  g_signalled = this;
-  InstallTerminationSignals([] {
-    wxTheApp->CallAfter([] {
-      if (g_signalled != nullptr) g_signalled->CloseForShutdown();
-    });
-  });
   wxTheApp->Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForShutdown(); });
+  if (m_closeRequested) wxTheApp->CallAfter([this] { CloseForShutdown(); });
   return true;
 }
 
@@ -129,5 +132,10 @@ bool CProgramShell::RaiseFromOtherStart() {
 }
 
 void CProgramShell::CloseForShutdown() {
-  if (CMainFrame* frame = GetMainFrame()) frame->Close(true);
+  CMainFrame* frame = GetMainFrame();
+  if (!m_started || frame == nullptr) {
+    m_closeRequested = true;  // the start-up has not finished: close when it has
+    return;
+  }
+  frame->Close(true);
 }

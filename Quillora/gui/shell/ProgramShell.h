@@ -49,6 +49,7 @@ class CProgramShell {
   CMainFrame* m_frame = nullptr;
   bool m_started = false;
   bool m_stopped = false;
+  bool m_closeRequested = false;
   int m_exitCode = 0;
 };
 

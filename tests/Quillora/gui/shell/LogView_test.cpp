@@ -1,6 +1,6 @@
 #include "Quillora/gui/shell/LogView.h"
 
-#include <set>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,27 +42,26 @@ class LogViewTest : public ::testing::Test {
 };
 
 TEST_F(LogViewTest, ABurstFromFourThreadsLeavesTheNewestFiveHundredInOrder) {
+  // Each line carries its place in the order of the queue (taken with the line queued).
+  std::mutex order;
+  int next = 0;
   std::vector<std::thread> writers;
   for (int thread = 0; thread < 4; ++thread) {
-    writers.emplace_back([this, thread] {
-      for (int i = 0; i < 250; ++i) view_->AddLine(LOG_INFO, "t" + std::to_string(thread) + " " + std::to_string(i));
+    writers.emplace_back([&, thread] {
+      for (int i = 0; i < 250; ++i) {
+        std::lock_guard<std::mutex> guard(order);
+        view_->AddLine(LOG_INFO, std::to_string(next++) + " from thread " + std::to_string(thread));
+      }
     });
   }
   for (std::thread& writer : writers) writer.join();
   ASSERT_TRUE(gui_test::WaitFor([&] { return Count() == 500; }));
   gui_test::Pump(3 * CLogView::kTakeMilliseconds);
-  EXPECT_EQ(Count(), 500);
-  // Each thread's lines keep their order, and what is kept is the newest of all 1,000:
-  // every thread's last line is there.
-  std::vector<int> last(4, -1);
+  ASSERT_EQ(Count(), 500);
   for (long item = 0; item < Count(); ++item) {
     const std::string line = Line(item);
-    const int thread = line[1] - '0';
-    const int number = std::stoi(line.substr(3));
-    EXPECT_GT(number, last[thread]) << line;
-    last[thread] = number;
+    ASSERT_EQ(std::stoi(line), 500 + item) << line;
   }
-  for (int thread = 0; thread < 4; ++thread) EXPECT_EQ(last[thread], 249);
 }
 
 TEST_F(LogViewTest, ALoweredLimitTrimsOneOldLinePerNewLine) {

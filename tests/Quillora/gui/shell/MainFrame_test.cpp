@@ -149,6 +149,8 @@ TEST_F(MainFrameTest, SuppliedWindowsStayDisabledUntilTheirActionIsSet) {
   EXPECT_FALSE(frame_->IsCommandEnabled(ID_EDIT_ITEM));
   frame_->RunCommand(ID_NEW_ITEM);
   EXPECT_EQ(runs, 11);
+  for (int command : {ID_DATA_ARCHIVE, ID_LOG_WINDOW, ID_HELP}) EXPECT_FALSE(ToolEnabled(command)) << command;
+  EXPECT_FALSE(frame_->IsCommandEnabled(ID_COMPOSE));
   gui_test::SaveScreenshot(frame_, "main-window-events");
 }
 
