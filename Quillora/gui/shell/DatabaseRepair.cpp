@@ -14,18 +14,12 @@
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/Rules.h"
+#include "Quillora/gui/shell/ShellText.h"
 
 namespace {
 
 std::mutex g_questionLock;
 RepairQuestion g_question;
-
-std::string WithText(uint32_t stringId, const std::string& value) {
-  std::string text = LoadResourceString(stringId);
-  const size_t mark = text.find("%s");
-  if (mark != std::string::npos) text.replace(mark, 2, value);
-  return text;
-}
 
 int AskQuestion(wxWindow* parent) {
   RepairQuestion question;
@@ -39,7 +33,7 @@ int AskQuestion(wxWindow* parent) {
 
 void RemoveDuplicates(CMailingList& list, wxWindow* parent) {
   CWaitScope level;
-  level.Show(WithText(IDS_CHECKING_AUTORESPONDER, list.GetName()), parent);
+  level.Show(ResourceWithText(IDS_CHECKING_AUTORESPONDER, list.GetName()), parent);
   std::unique_ptr<CMembers> members = list.GetMembers();
   std::vector<int> handled;
   const int count = members->GetCount();
@@ -51,7 +45,7 @@ void RemoveDuplicates(CMailingList& list, wxWindow* parent) {
     member.FindDuplicates(duplicates);
     handled.insert(handled.end(), duplicates.begin(), duplicates.end());
     if (duplicates.empty()) continue;
-    const std::string question = WithText(IDS_DUPLICATE_PROSPECTS, member.GetEmail());
+    const std::string question = ResourceWithText(IDS_DUPLICATE_PROSPECTS, member.GetEmail());
     if (AppMessageBox(question, Platform::MB_YESNO | Platform::MB_ICONQUESTION) == Platform::IDYES) {
       for (int duplicate : duplicates) members->Delete(duplicate);
     }

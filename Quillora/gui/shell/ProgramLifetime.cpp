@@ -21,6 +21,7 @@
 #include "Quillora/engine/pass/EnginePassFunctions.h"
 #include "Quillora/engine/worker/WorkerThread.h"
 #include "Quillora/gui/shell/InstanceChannel.h"
+#include "Quillora/gui/shell/ShellText.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/store/DataFieldEngineSource.h"
 #include "Quillora/store/MailingLists.h"
@@ -30,14 +31,6 @@ namespace {
 
 constexpr CSettingKey kConfigured{"Execution", "Configured", "", 0};
 constexpr CSettingKey kHangUp{"Connection", "HangUp", "", 0};
-
-// The texts with "%s" carry a path; the path goes in as it is, never read as a format.
-std::string WithPath(uint32_t stringId, const std::string& path) {
-  std::string text = LoadResourceString(stringId);
-  const size_t mark = text.find("%s");
-  if (mark != std::string::npos) text.replace(mark, 2, path);
-  return text;
-}
 
 CInstanceListener& Listener() {
   static CInstanceListener* listener = new CInstanceListener;  // its thread may outlive statics
@@ -49,8 +42,8 @@ CInstanceListener& Listener() {
 std::string CheckDataFolder() {
   std::string folder = Platform::GetDataFolderPath();
   if (folder.empty()) ThrowVekException("Unable to locate the application data folder.", 0);
-  if (PathExists(folder) && !IsDirectory(folder)) ThrowVekException(WithPath(IDS_DATA_PATH_NOT_FOLDER, folder));
-  if (!TryCreateFolderTree(folder)) ThrowVekException(WithPath(IDS_DATA_FOLDER_NOT_CREATED, folder));
+  if (PathExists(folder) && !IsDirectory(folder)) ThrowVekException(ResourceWithText(IDS_DATA_PATH_NOT_FOLDER, folder));
+  if (!TryCreateFolderTree(folder)) ThrowVekException(ResourceWithText(IDS_DATA_FOLDER_NOT_CREATED, folder));
   folder = GetAppDataFolder();
   if (!ChangeDirectory(folder)) ThrowVekExceptionFromResource(IDS_WORKING_FOLDER_FAILED, Platform::GetLastPlatformError());
   return folder;
@@ -66,7 +59,7 @@ StartOutcome StartProgram(const ProgramParts& parts) {
       if (ActivateRunningInstance(GetInstanceSocketPath(dataFolder))) return StartOutcome::OtherInstanceActivated;
       ThrowVekExceptionFromResource(IDS_ALREADY_RUNNING);
     case Platform::InstanceMutexResult::Failed:
-      ThrowVekException(WithPath(IDS_DATA_FOLDER_NOT_CREATED, dataFolder), Platform::GetLastPlatformError());
+      ThrowVekException(ResourceWithText(IDS_DATA_FOLDER_NOT_CREATED, dataFolder), Platform::GetLastPlatformError());
   }
 
   if (!BeginStoreSession()) {

@@ -17,6 +17,7 @@
 #include "Quillora/gui/shell/DatabaseRepair.h"
 #include "Quillora/gui/shell/FirstStart.h"
 #include "Quillora/gui/shell/MainFrame.h"
+#include "Quillora/gui/shell/ShellText.h"
 #include "Quillora/gui/shell/TerminationSignals.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 
@@ -30,10 +31,8 @@ CProgramShell* g_signalled = nullptr;
 }  // namespace
 
 void ReportStartFailure(const std::string& reason) {
-  std::string text = LoadResourceString(IDS_INIT_FAILED);
-  const size_t mark = text.find("%s");
-  if (mark != std::string::npos) text.replace(mark, 2, reason.substr(0, 1024));
-  ShowMessageDialog(nullptr, text, Platform::MB_OK | Platform::MB_ICONERROR);
+  ShowMessageDialog(nullptr, ResourceWithText(IDS_INIT_FAILED, reason.substr(0, 1024)),
+                    Platform::MB_OK | Platform::MB_ICONERROR);
 }
 
 CProgramShell::CProgramShell() {

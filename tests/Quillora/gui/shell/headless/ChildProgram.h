@@ -40,7 +40,7 @@ class ChildProgram {
     if (m_in >= 0) ::close(m_in);
     if (m_pid > 0 && !m_waited) {
       ::kill(m_pid, SIGKILL);
-      Wait();
+      Wait(std::chrono::seconds(30));
     }
     if (m_out >= 0) ::close(m_out);
   }
@@ -83,12 +83,26 @@ class ChildProgram {
     const std::string text = line + "\n";
     (void)!::write(m_in, text.data(), text.size());
   }
-  // Its exit status (-1 when it was ended by a signal).
-  int Wait() {
-    int status = 0;
-    if (!m_waited && ::waitpid(m_pid, &status, 0) == m_pid) {
-      m_waited = true;
-      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Its exit status (-1 when it was ended by a signal). A child that has not ended
+  // within the limit is killed, so a test that fails never hangs on it.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!m_waited) {
+      int status = 0;
+      const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+      if (done == m_pid) {
+        m_waited = true;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      } else if (done < 0) {
+        break;
+      } else if (std::chrono::steady_clock::now() >= end) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &status, 0);
+        m_waited = true;
+        m_status = -1;
+      } else {
+        ::usleep(10000);
+      }
     }
     return m_status;
   }

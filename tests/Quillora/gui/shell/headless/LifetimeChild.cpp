@@ -1,7 +1,8 @@
 // A program that runs the shell's start-up and shut-down with stand-ins for the windows,
 // and reports on standard output what each duty left behind, one fact a line. The test
 // starts it with fresh XDG folders; it waits for a line on standard input before it
-// shuts down, so the test can look at the running program from outside.
+// shuts down, so the test can look at the running program from outside. With
+// LIFETIME_DIAL set it dials the link of its settings before that.
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -22,6 +24,7 @@
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/gui/shell/ProgramLifetime.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/store/DataFieldValues.h"
@@ -120,6 +123,16 @@ int main() {
   for (int i = 0; i < 6000 && !woken; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (woken) Say("log-receiver-woken");
   if (sink.WaitFor(9)) Say("status-inactive");
+
+  // With a dial-up link up, the shut-down hangs it up when [Connection] HangUp says so.
+  if (std::getenv("LIFETIME_DIAL") != nullptr) {
+    try {
+      DialUpIfNeeded();
+      Say("dialled");
+    } catch (const CException& e) {
+      Say("dial failed: " + e.GetErrorMessage());
+    }
+  }
 
   Say("ready");
   std::string line;

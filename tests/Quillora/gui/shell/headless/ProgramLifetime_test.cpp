@@ -3,6 +3,7 @@
 #include "Quillora/gui/shell/ProgramLifetime.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,12 +42,12 @@ class ProgramLifetimeTest : public ::testing::Test {
     const size_t at = text.find("WasShutDown=");
     return at == std::string::npos ? "missing" : text.substr(at + 12, 1);
   }
-  std::unique_ptr<ChildProgram> Start() {
-    return std::make_unique<ChildProgram>(
-        std::vector<std::string>{LIFETIME_CHILD},
-        std::vector<std::pair<std::string, std::string>>{{"HOME", root_.string()},
+  std::unique_ptr<ChildProgram> Start(std::vector<std::pair<std::string, std::string>> more = {}) {
+    std::vector<std::pair<std::string, std::string>> env{{"HOME", root_.string()},
                                                          {"XDG_DATA_HOME", (root_ / "data").string()},
-                                                         {"XDG_CONFIG_HOME", (root_ / "config").string()}});
+                                                         {"XDG_CONFIG_HOME", (root_ / "config").string()}};
+    env.insert(env.end(), more.begin(), more.end());
+    return std::make_unique<ChildProgram>(std::vector<std::string>{LIFETIME_CHILD}, env);
   }
   static bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -89,6 +90,29 @@ TEST_F(ProgramLifetimeTest, ACleanRunLeavesEveryDutyDoneAndTheCleanMarkLast) {
   EXPECT_TRUE(Has(ending, "status-stopped"));  // the worker ended while the window listened
   EXPECT_EQ(child->Wait(), 0);
   EXPECT_EQ(WasShutDown(), "1");
+}
+
+TEST_F(ProgramLifetimeTest, TheLinkIsHungUpAtTheEndOnlyWhenTheSettingsSaySo) {
+  // A stand-in dial-up controller on the path that notes each command line.
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  const fs::path record = root_ / "dialer.txt";
+  std::ofstream(bin / "Pelorn.vek") << "#!/bin/sh\necho \"$*\" >> '" << record.string() << "'\nexit 0\n";
+  fs::permissions(bin / "Pelorn.vek", fs::perms::owner_all);
+  const std::string path = bin.string() + ":" + std::getenv("PATH");
+  for (const int hangUp : {1, 0}) {
+    SCOPED_TRACE(hangUp);
+    fs::remove(record);
+    Settings("[Execution]\nConfigured=1\nAutostartService=0\n[Connection]\nDial=2\nDefault=isp\nHangUp=" +
+             std::to_string(hangUp) + "\n");
+    auto child = Start({{"LIFETIME_DIAL", "1"}, {"PATH", path}});
+    ASSERT_TRUE(Has(child->ReadUntil("ready"), "dialled")) << Read(record);
+    child->WriteLine("exit");
+    EXPECT_EQ(child->Wait(), 0);
+    const std::string commands = Read(record);
+    EXPECT_NE(commands.find("-dial"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("-hangup") != std::string::npos, hangUp == 1) << commands;
+  }
 }
 
 TEST_F(ProgramLifetimeTest, AfterAnUncleanRunTheRepairStepRunsAndTheLogSaysWhy) {
