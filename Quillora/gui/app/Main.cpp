@@ -1,20 +1,35 @@
 // The windowed program's entry: one application object, the set-up windows connected to
-// the shell's first start and repair question, and the exit code the shell decided
-// (0 also when this start only brought the running instance to the front).
+// the shell's first start and repair question when the program is built with them, and
+// the exit code the shell decided (0 also when this start only brought the running
+// instance to the front).
+#include <cstdio>
+
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "Quillora/gui/shell/ProgramShell.h"
 #include "Quillora/gui/shell/ThisApp.h"
 
-#if defined(QUILLORA_HAVE_SETUP_WINDOWS) && __has_include("Quillora/gui/setup/SetupWizard.h")
+#if defined(QUILLORA_HAVE_SETUP_WINDOWS) && __has_include("Quillora/gui/setup/SetupWizard.h") && \
+    __has_include("Quillora/gui/setup/AskRepairDialog.h")
+#include "Quillora/gui/setup/AskRepairDialog.h"
 #include "Quillora/gui/setup/SetupWizard.h"
+#include "Quillora/gui/shell/DatabaseRepair.h"
 #include "Quillora/gui/shell/FirstStart.h"
-#define QUILLORA_CONNECT_SETUP_WIZARD 1
+#define QUILLORA_CONNECT_SETUP_WINDOWS 1
 #endif
 
 int main(int argc, char** argv) {
-#ifdef QUILLORA_CONNECT_SETUP_WIZARD
-  SetSetupWizardRunner([](wxWindow* parent) { return RunSetupWizard(parent); });
+#ifdef QUILLORA_CONNECT_SETUP_WINDOWS
+  SetSetupWizardRunner([](wxWindow* parent) {
+    (void)RunSetupWizard(parent);
+    return true;
+  });
+  // Yes (6) or No (7); its box writes RepairAlways for the starts after this one.
+  SetRepairQuestion([](wxWindow* parent) {
+    CAskRepairDialog dialog(parent);
+    return dialog.ShowModal();
+  });
 #endif
   auto* app = new CThisApp;
   wxApp::SetInstance(app);
