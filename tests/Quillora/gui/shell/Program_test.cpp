@@ -1,6 +1,7 @@
 // The real program in its own processes on the test's X server: a second start, a
-// termination signal, and a start after the program was killed.
+// termination signal, and starts after the program was killed (also in a pass).
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <signal.h>
 #include <sstream>
@@ -8,9 +9,16 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/engine/rulesets/RulePages.h"
+#include "Quillora/engine/rulesets/RuleSets.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/shell/ProgramShell.h"
 #include "Quillora/gui/shell/ThisApp.h"
+#include "Quillora/store/MailingLists.h"
+#include "Quillora/store/Rule.h"
+#include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 #include "tests/Quillora/gui/shell/headless/ChildProgram.h"
 
@@ -94,6 +102,78 @@ TEST_F(ProgramTest, AKilledProgramIsRepairedAtItsNextStart) {
   ASSERT_EQ(::kill(again->Pid(), SIGTERM), 0);
   EXPECT_EQ(again->Wait(), 0);
   EXPECT_EQ(Setting("WasShutDown"), "1");
+}
+
+// Killed in the middle of a pass and started again: the next start says why it verifies
+// the indexes, and every waiting message is answered exactly once across both runs.
+TEST(ProgramKilledDuringAPass, EveryWaitingMessageIsAnsweredOnce) {
+  mail_peers::DovecotPop3 pop(false);
+  mail_peers::SmtpSink sink({}, "killed-program-sink");
+  ASSERT_TRUE(pop.Ready() && sink.Ready()) << pop.Log() << sink.Log();
+  constexpr int kMessages = 6;
+  for (int i = 0; i < kMessages; ++i) {
+    pop.Deliver(std::to_string(i), "From: reader" + std::to_string(i) + "@example.com\nTo: offers@example.com\n"
+                                   "Subject: Question " + std::to_string(i) + "\nContent-Type: text/plain\n\nHello\n");
+  }
+  // The program's data folder is this test program's own (the harness's XDG folders): the
+  // settings and the autoresponder are made here before the program starts.
+  WriteStringSetting("127.0.0.1", "MailServers", "InAddress");
+  WriteStringSetting(mail_peers::DovecotPop3::kUser, "MailServers", "InLogin");
+  WriteStringSetting(mail_peers::DovecotPop3::kPassword, "MailServers", "InPass");
+  WriteStringSetting("127.0.0.1", "MailServers", "OutAddress");
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  WriteIntSetting(static_cast<int32_t>(pop.Port()), "Service", "Pop3Port");
+  WriteIntSetting(static_cast<int32_t>(sink.Port()), "Service", "SmtpPort");
+  WriteIntSetting(1, "Execution", "Configured");
+  WriteIntSetting(1, "Execution", "RepairAlways");
+  {
+    CMailingList list = GetMailingLists().GetAt(CreateAutoresponderFromSetup(false, GetMailingLists()));
+    list.SetName("Offers");
+    list.SetEnabled(true);
+    list.SetComplete(true);
+    CRule rule;
+    ASSERT_TRUE(LoadAutoReplyRule(list, rule));
+    rule.SetReply(1);
+    rule.GetReplyMessage().Parse("From: offers@example.com\nSubject: Answer\nContent-Type: text/plain\n\nThanks.\n");
+    ASSERT_TRUE(SaveAutoReplySettings(rule, list));
+  }
+  const fs::path log = GetEventLogPath();
+  auto read = [](const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  const fs::path runtime = gui_test::TempRoot() / "run";
+  fs::create_directories(runtime);
+  const std::vector<std::pair<std::string, std::string>> env{{"XDG_RUNTIME_DIR", runtime.string()}};
+
+  {
+    ChildProgram first({QUILLORA_PROGRAM}, env);
+    ASSERT_TRUE(gui_test::WaitFor([&] { return read(log).find("Receiving message") != std::string::npos; }, 120000))
+        << read(log);
+    ASSERT_EQ(::kill(first.Pid(), SIGKILL), 0);
+    first.Wait();
+  }
+  const size_t restartAt = read(log).size();
+  ChildProgram again({QUILLORA_PROGRAM}, env);
+  ASSERT_TRUE(gui_test::WaitFor([&] {
+    const std::string text = read(log).substr(restartAt);
+    return text.find("Processing finished.") != std::string::npos;
+  }, 120000)) << read(log).substr(restartAt);
+  EXPECT_NE(read(log).find("did not end cleanly", restartAt), std::string::npos);
+  ASSERT_EQ(::kill(again.Pid(), SIGTERM), 0);
+  EXPECT_EQ(again.Wait(), 0);
+
+  std::map<std::string, int> replies;
+  for (const fs::path& dump : sink.Dumps()) {
+    const std::string text = read(dump);
+    for (int i = 0; i < kMessages; ++i) {
+      if (text.find("reader" + std::to_string(i) + "@example.com") != std::string::npos) ++replies["reader" + std::to_string(i)];
+    }
+  }
+  for (int i = 0; i < kMessages; ++i) EXPECT_EQ(replies["reader" + std::to_string(i)], 1) << i;
+  EXPECT_EQ(pop.MessageCount(), 0u);
 }
 
 TEST(StartFailure, TheBoxNamesTheReason) {
