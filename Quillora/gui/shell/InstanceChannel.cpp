@@ -3,6 +3,9 @@
 #include "Quillora/gui/shell/InstanceChannel.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,8 +37,10 @@ std::string ReadLine(int fd, int milliseconds) {
   std::string text;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (text.find('\n') == std::string::npos && text.size() < 64) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) break;
+    // Rounded up: the wait never ends before the limit.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     pollfd wait{fd, POLLIN, 0};
     const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;

@@ -62,6 +62,8 @@ StartOutcome StartProgram(const ProgramParts& parts) {
       ThrowVekException(ResourceWithText(IDS_DATA_FOLDER_NOT_CREATED, dataFolder), Platform::GetLastPlatformError());
   }
 
+  if (parts.showSplash) parts.showSplash();
+
   if (!BeginStoreSession()) {
     WriteEventLogFromResource(LOG_WARNING, IDS_UNCLEAN_SHUTDOWN_LOGGED);
     if (parts.repairDatabases) parts.repairDatabases();

@@ -9,6 +9,7 @@
 //  2. the instance lock, before any table is opened; when another process of this data
 //     folder holds it, that instance is asked to come to the front and this start ends
 //     (62208 when it does not answer);
+//     then the splash screen shows;
 //  3. the record store's session: after a run that did not end cleanly the indexes are
 //     verified on first use, a warning is logged and the repair step runs;
 //  4. the thread launcher, made here on the main thread at normal priority, before
@@ -54,6 +55,7 @@ inline const Platform::StringTableRegistration kProgramLifetimeStringsRegistered
 
 // The window's steps of the sequence. An empty function is skipped.
 struct ProgramParts {
+  std::function<void()> showSplash;                  // once the instance lock is held
   std::function<void()> repairDatabases;             // after an unclean run
   std::function<Platform::IStatusSink*()> createMainWindow;  // answers the window's sink
   std::function<void()> logLinesQueued;              // any thread; must only post

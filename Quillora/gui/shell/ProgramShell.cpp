@@ -6,14 +6,18 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/splash.h>
 
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LogLineHook.h"
 #include "Quillora/Shared/Utility/LogReader.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/MessageDialog.h"
+#include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/shell/DatabaseRepair.h"
 #include "Quillora/gui/shell/FirstStart.h"
 #include "Quillora/gui/shell/MainFrame.h"
@@ -24,6 +28,7 @@
 namespace {
 
 constexpr auto kRaiseLimit = std::chrono::seconds(5);
+constexpr CSettingKey kShowSplash{"General", "ShowSplash", "", 1};
 
 // The shell whose window receives termination signals; one program, one shell.
 CProgramShell* g_signalled = nullptr;
@@ -36,9 +41,14 @@ void ReportStartFailure(const std::string& reason) {
 }
 
 CProgramShell::CProgramShell() {
+  m_parts.showSplash = [this] { ShowSplash(); };
   m_parts.repairDatabases = [] { RepairDatabases(nullptr); };
   m_parts.createMainWindow = [this]() -> Platform::IStatusSink* {
     m_frame = new CMainFrame;
+    if (m_splash != nullptr) {
+      m_splash->Destroy();
+      m_splash = nullptr;
+    }
     wxTheApp->SetTopWindow(m_frame);
     m_frame->PlaceAndShow();
     return m_frame->GetStatusSink();
@@ -87,6 +97,8 @@ bool CProgramShell::Start() {
     ReportStartFailure(reason);
     m_exitCode = 1;
     if (CMainFrame* frame = GetMainFrame()) frame->Destroy();
+    if (m_splash != nullptr) m_splash->Destroy();
+    m_splash = nullptr;
     return false;
   }
   m_started = true;
@@ -100,6 +112,19 @@ void CProgramShell::Stop() {
   m_stopped = true;
   EndProgram(m_parts);
   UninstallWaitDialog();
+}
+
+void CProgramShell::ShowSplash() {
+  if (ReadIntSettingByKey(kShowSplash) == 0) return;
+  // The picture for the screen's colour depth; without its file there is no splash.
+  const char* name = wxDisplayDepth() > 8 ? "Images/Splash256.bmp" : "Images/Splash16.bmp";
+  const std::string path = JoinPath(GetProgramFolder(), name);
+  if (!PathExists(path)) return;
+  wxBitmap picture(ToWxString(path), wxBITMAP_TYPE_BMP);
+  if (!picture.IsOk()) return;
+  m_splash = new wxSplashScreen(picture, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr, wxID_ANY,
+                                wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxSTAY_ON_TOP);
+  m_splash->Update();
 }
 
 void CProgramShell::TakeLogLines() {

@@ -1,8 +1,11 @@
 // CProgramShell: the program's start-up and shut-down (ProgramLifetime) with the real
-// windows, for whichever application object runs the event loop: the main window, the
-// repair after an unclean run, the first start, the raise that a second start asks for,
-// new event-log lines into the events view, and termination signals and the end of the
-// desktop session as an orderly close.
+// windows, for whichever application object runs the event loop: the splash screen
+// (General/ShowSplash; the picture "Images/Splash256.bmp", or "Images/Splash16.bmp" on a
+// screen of 256 colours or fewer, beside the program; none when the file is missing)
+// until the main window exists, the main window, the repair after an unclean run, the
+// first start, the raise that a second start asks for, new event-log lines into the
+// events view, and termination signals and the end of the desktop session as an orderly
+// close.
 //
 // A start-up that fails shows 62198 with the reason and answers false; a start that only
 // brought the running instance to the front answers false without a box.
@@ -14,6 +17,7 @@
 #include "Quillora/gui/shell/ProgramLifetime.h"
 
 class CMainFrame;
+class wxWindow;
 
 inline constexpr uint32_t IDS_RAISED_BY_OTHER_START = 62229;
 inline constexpr Platform::StringTableEntry kProgramShellStrings[] = {
@@ -41,12 +45,14 @@ class CProgramShell {
   CMainFrame* GetMainFrame() const;
 
  private:
+  void ShowSplash();
   void TakeLogLines();
   bool RaiseFromOtherStart();
   void CloseForShutdown();
 
   ProgramParts m_parts;
   CMainFrame* m_frame = nullptr;
+  wxWindow* m_splash = nullptr;  // the splash screen while the program starts
   bool m_started = false;
   bool m_stopped = false;
   bool m_closeRequested = false;
