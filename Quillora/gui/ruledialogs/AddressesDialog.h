@@ -1,5 +1,5 @@
-// CAddressesDialog: a list of e-mail addresses or address patterns. Bound to a rule's
-// sender or To condition (both regular-expression accessors given) it also offers
+// CAddressesDialog: edits the addresses (or patterns for them) of one list. Used for a
+// rule's sender or To condition (both regular-expression accessors given) it also offers
 // "&Use regular expressions", and entries must then compile as patterns on OK; bound to a
 // plain list (forward-to, send-to) it has no such option. Entries are stored trimmed; the
 // prospect flags of a condition pass through unchanged.

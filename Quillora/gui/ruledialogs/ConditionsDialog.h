@@ -4,8 +4,9 @@
 // messages" chosen the words are inert. One form has the sender condition and one does
 // not; the latter leaves the sender's settings as they are.
 //
-// The lists are written into the rule as soon as their own dialog ends with OK, whatever
-// ends this one, so callers hand it a copy of their rule and keep the copy only on OK.
+// A list edited through its link is written into the rule the moment that list's dialog
+// ends with OK, even if this dialog is cancelled afterwards: a caller that wants Cancel to
+// undo everything passes a scratch rule and takes it over on OK.
 // OK writes the condition switches (all cleared with "All incoming messages"); the lists
 // stay as they are.
 #pragma once
