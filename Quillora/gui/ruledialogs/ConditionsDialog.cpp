@@ -138,10 +138,6 @@ void CConditionsDialog::Ok() {
   m_rule.SetBodyCondition(ticked(kBody));
   if (m_withSender) m_rule.SetFromCondition(ticked(kSender));
   m_rule.SetToCondition(ticked(kTo));
-  if (IsModal()) {
-    EndModal(wxID_OK);
-  } else {
-    SetReturnCode(wxID_OK);
-    Hide();
-  }
+  SetReturnCode(wxID_OK);  // also when shown without a modal loop
+  EndDialog(wxID_OK);
 }

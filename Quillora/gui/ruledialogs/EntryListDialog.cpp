@@ -154,14 +154,6 @@ void CEntryListDialog::DeleteSelected() {
 
 void CEntryListDialog::Ok() {
   Commit();  // throws to keep the dialog open
-  EndWith(wxID_OK);
-}
-
-void CEntryListDialog::EndWith(int code) {
-  if (IsModal()) {
-    EndModal(code);
-  } else {
-    SetReturnCode(code);
-    Hide();
-  }
+  SetReturnCode(wxID_OK);  // also when shown without a modal loop
+  EndDialog(wxID_OK);
 }
