@@ -11,8 +11,8 @@
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
-#include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/Separator.h"
 #include "Quillora/gui/ruledialogs/HeaderFooterDialogs.h"
@@ -92,14 +92,7 @@ CForwardOptionsDialog::CForwardOptionsDialog(CRule& rule, wxWindow* parent)
   top->Add(options, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
   top->Add(new CSeparator(this, 1148, wxString(), wxDefaultPosition, wxSize(-1, FromDIP(8))), 0,
            wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, StandardWindowId(ID_HELP), "Help"));
-  top->Add(buttons, 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
 
   const std::pair<int, std::string> overrides[] = {

@@ -2,7 +2,6 @@
 #include "Quillora/gui/ruledialogs/HeaderFooterDialogs.h"
 
 #include <wx/artprov.h>
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -10,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "Platform/FileSystem.h"
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/Separator.h"
@@ -42,13 +42,7 @@ CAddedTextDialog::CAddedTextDialog(CMimeMessage& message, wxWindow* parent, int 
   top->Add(note, 0, wxEXPAND | wxALL, gap);
   top->Add(new CSeparator(this, 1148, wxString(), wxDefaultPosition, wxSize(-1, FromDIP(8))), 0,
            wxEXPAND | wxLEFT | wxRIGHT, gap);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
-  top->Add(buttons, 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this, DialogHelp::kWithout), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
   RouteHelpRequests(this, [templateNumber] { return DialogHelpId(templateNumber); });
 }
