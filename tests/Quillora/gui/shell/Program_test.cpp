@@ -21,6 +21,7 @@
 #include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 #include "tests/Quillora/gui/shell/headless/ChildProgram.h"
+#include "tests/Quillora/gui/shell/headless/TempFolder.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ namespace fs = std::filesystem;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "program-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeTempFolder("program-test");
+    ASSERT_FALSE(root_.empty());
     data_ = root_ / "data" / "Brandvik" / "Quillora" / "3";
     fs::create_directories(data_);
     for (const char* folder : {"config", "cache", "run"}) fs::create_directories(root_ / folder);

@@ -13,6 +13,7 @@
 #include "Quillora/engine/rulesets/RuleSets.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Members.h"
+#include "tests/Quillora/gui/shell/headless/TempFolder.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ class RecordingView : public IWaitDialogView {
 class DatabaseRepairTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "repair-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeTempFolder("repair-test");
+    ASSERT_FALSE(root_.empty());
     ::setenv("XDG_DATA_HOME", root_.c_str(), 1);  // each test is a program of its own
     SetWaitDialogView(&view_);
     Platform::SetMessageBoxHandler([this](const Platform::MessageBoxRequest& box) {

@@ -9,6 +9,7 @@
 
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/shell/StartWithSystem.h"
+#include "tests/Quillora/gui/shell/headless/TempFolder.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ namespace fs = std::filesystem;
 class FirstStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "first-start-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeTempFolder("first-start-test");
+    ASSERT_FALSE(root_.empty());
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     reply_ = root_ / "data" / "Brandvik" / "Quillora" / "3" / "toolarge.dat";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/Quillora/gui/shell/headless/TempFolder.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ using namespace std::chrono_literals;
 class InstanceChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "instance-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = MakeTempFolder("instance-test");
+    ASSERT_FALSE(folder_.empty());
     socket_ = GetInstanceSocketPath(folder_.string());
   }
   void TearDown() override { fs::remove_all(folder_); }

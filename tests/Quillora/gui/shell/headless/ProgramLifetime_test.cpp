@@ -12,6 +12,7 @@
 
 #include "Platform/NamedMutex.h"
 #include "tests/Quillora/gui/shell/headless/ChildProgram.h"
+#include "tests/Quillora/gui/shell/headless/TempFolder.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ namespace fs = std::filesystem;
 class ProgramLifetimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lifetime-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeTempFolder("lifetime-test");
+    ASSERT_FALSE(root_.empty());
     data_ = root_ / "data" / "Brandvik" / "Quillora" / "3";
     fs::create_directories(data_);
     fs::create_directories(root_ / "config");

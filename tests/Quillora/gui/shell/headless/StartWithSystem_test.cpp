@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include "tests/Quillora/gui/shell/headless/TempFolder.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ namespace fs = std::filesystem;
 class StartWithSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "autostart-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeTempFolder("autostart-test");
+    ASSERT_FALSE(root_.empty());
     ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     entry_ = root_ / "autostart" / "quillora.desktop";
   }
