@@ -9,22 +9,13 @@
 #include <wx/textctrl.h>
 
 #include "Platform/MessageBox.h"
-#include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/gui/base/CommonStrings.h"
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/ListCtrlEx.h"
-
-namespace {
-
-constexpr Platform::StringTableEntry kEntryListStrings[] = {
-    {IDP_DELETE_SELECTION, "IDP_DELETE_SELECTION", "Are you sure you want to delete the selection?"},
-};
-const Platform::StringTableRegistration kEntryListStringsRegistered{kEntryListStrings};
-
-}  // namespace
 
 long FocusAfterDeleting(std::vector<long> deleted, long countBefore) {
   const long remaining = countBefore - static_cast<long>(deleted.size());
