@@ -9,7 +9,7 @@
 
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
-#include "Quillora/gui/importdlg/DialogClose.h"
+#include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/Shared/Utility/LastError.h"
 
 using ImportAddresses::CColumnMappingBuilder;

@@ -8,7 +8,7 @@
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/ListCtrlEx.h"
-#include "Quillora/gui/importdlg/DialogClose.h"
+#include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/MailingLists.h"
 
