@@ -11,7 +11,9 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include "Quillora/gui/controls/ListCtrlEx.h"
 #include "Quillora/gui/importdlg/ImportColumnMapDialog.h"
@@ -155,6 +157,12 @@ TEST_F(ColumnsDialogTest, CancelKeepsTheMappingAfterClicksAndOkAppliesIt) {
                   EXPECT_EQ(map.GetChoice(), CImportColumnMapDialog::kEmail);
                   EXPECT_FALSE(map.GetRadio(CImportColumnMapDialog::kCustomField)->IsShown());
                   EXPECT_FALSE(map.GetCustomFieldList()->IsShown());
+                  // The dialog is fitted to the rows that are shown: the OK and Cancel row
+                  // sits right below the last-name choice.
+                  EXPECT_EQ(map.GetClientSize().y, map.GetSizer()->CalcMin().y);
+                  const wxRect last = map.GetRadio(CImportColumnMapDialog::kLastName)->GetRect();
+                  const wxRect ok = map.FindWindow(wxID_OK)->GetRect();
+                  EXPECT_LT(ok.y - last.GetBottom(), last.height * 2);
                   EXPECT_EQ(map.GetCustomFieldList()->GetCount(), 64u);
                   EXPECT_EQ(map.GetCustomFieldList()->GetSelection(), 0);
                   return wxID_CANCEL;
@@ -235,9 +243,21 @@ TEST(ImportFromListDialog, ListsEveryOtherLiveAutoresponderAndTicksOnDoubleClick
   SendListEvent(list, wxEVT_LIST_ITEM_ACTIVATED, 1);
   EXPECT_FALSE(list->IsItemChecked(1));
   gui_test::SaveScreenshot(dialog, "import-from-autoresponder");
+
+  // A real double click on a row's name, through the X server.
+  dialog->Raise();
+  gui_test::Pump(50);
+  wxRect rect;
+  ASSERT_TRUE(list->GetItemRect(1, rect, wxLIST_RECT_LABEL));
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+  gui_test::Pump(20);
+  mouse.MouseDblClick();
+  EXPECT_TRUE(gui_test::WaitFor([&] { return list->IsItemChecked(1); }));
+
   gui_test::Click(dialog->FindWindow(wxID_OK));
   EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
-  EXPECT_EQ(dialog->GetChosenRows(), (std::vector<int>{rows[0], rows[4]}));
+  EXPECT_EQ(dialog->GetChosenRows(), (std::vector<int>{rows[0], rows[3], rows[4]}));
   dialog->Destroy();
   gui_test::Pump(20);
 }
