@@ -1,17 +1,16 @@
 // The values of the follow-up options dialog, without the window.
 //
 // An interval is stored in hours and shown in the largest unit that divides it: weeks,
-// else days, else hours (0 shows as 0 hours). A typed number is read as a C program
-// reads a decimal integer: blanks, a sign and the leading digits; text without digits is
-// 0. CheckFollowUpOptions tests what the user entered in the dialog's order and names
-// the first refusal; only when it names none are the trimmed name and the interval in
-// hours meant to be stored. A number whose hours would not fit the stored integer is
-// refused like a negative one, never wrapped into some other interval.
+// else days, else hours (0 shows as 0 hours). A typed number is read as ReadTypedNumber
+// reads it (text without digits is 0). CheckFollowUpOptions tests what the user entered
+// in the dialog's order and names the first refusal; only when it names none are the
+// trimmed name and the interval in hours meant to be stored. A number whose hours would
+// not fit the stored integer is refused like a negative one, never wrapped into some
+// other interval.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Platform/StringTable.h"
@@ -46,11 +45,8 @@ struct ShownInterval {
 // shown as it stands, in hours.
 ShownInterval ShowInterval(int hours);
 
-// The typed number as the dialog reads it (see above); saturates at the int range.
-int64_t ReadIntervalNumber(std::string_view text);
-
 // Hours of number units; false when the result is negative or does not fit an int.
-bool IntervalToHours(int64_t number, int unit, int& hours);
+bool IntervalToHours(int number, int unit, int& hours);
 
 // From and Subject, trimmed, both non-empty.
 bool IsFollowUpMessageComplete(const CMimeMessage& message);

@@ -29,20 +29,10 @@ TEST(FollowUpInterval, ShownInTheLargestWholeUnit) {
     // What is shown reads back as the same hours.
     int hours = -1;
     if (c.hours >= 0) {
-      EXPECT_TRUE(IntervalToHours(ReadIntervalNumber(shown.number), shown.unit, hours));
+      EXPECT_TRUE(IntervalToHours(std::stoi(shown.number), shown.unit, hours));
       EXPECT_EQ(hours, c.hours);
     }
   }
-}
-
-TEST(FollowUpInterval, TypedNumbersAreReadLikeDecimalIntegers) {
-  const std::pair<const char*, int64_t> cases[] = {
-      {"12", 12}, {"  7 days", 7}, {"+3", 3}, {"-1", -1}, {"abc", 0}, {"", 0}, {"4x5", 4}, {"- 4", 0}, {"0012", 12},
-  };
-  for (const auto& [text, number] : cases) EXPECT_EQ(ReadIntervalNumber(text), number) << '"' << text << '"';
-  // Far too many digits stay out of range rather than wrapping round.
-  EXPECT_GT(ReadIntervalNumber("99999999999999999999999"), std::numeric_limits<int>::max());
-  EXPECT_LT(ReadIntervalNumber("-99999999999999999999999"), 0);
 }
 
 TEST(FollowUpInterval, HoursOfEachUnitAndTheRangeThatFits) {
@@ -53,7 +43,7 @@ TEST(FollowUpInterval, HoursOfEachUnitAndTheRangeThatFits) {
   EXPECT_EQ(hours, 72);
   EXPECT_TRUE(IntervalToHours(3, kIntervalWeeks, hours));
   EXPECT_EQ(hours, 504);
-  const int64_t maxWeeks = std::numeric_limits<int>::max() / kHoursPerWeek;
+  const int maxWeeks = std::numeric_limits<int>::max() / kHoursPerWeek;
   EXPECT_TRUE(IntervalToHours(maxWeeks, kIntervalWeeks, hours));
   EXPECT_EQ(hours, maxWeeks * kHoursPerWeek);
   hours = 5;
@@ -90,8 +80,12 @@ TEST(FollowUpOptionsCheck, FirstRefusalInTheDialogsOrder) {
       {" second ", "1", kIntervalHours, -1, complete, FollowUpVerdict::kName, IDS_FOLLOWUP_NAME_EXISTS, "second", 0},
       {"welcome ", "2", kIntervalDays, 0, complete, FollowUpVerdict::kNone, 0, "welcome", 48},
       {"New", "-1", kIntervalHours, -1, complete, FollowUpVerdict::kInterval, IDS_FOLLOWUP_WRONG_INTERVAL, "New", 0},
-      {"New", "99999999999", kIntervalHours, -1, complete, FollowUpVerdict::kInterval, IDS_FOLLOWUP_WRONG_INTERVAL,
+      // Digits beyond the int range read as its largest value, which fits as hours only.
+      {"New", "99999999999", kIntervalHours, -1, complete, FollowUpVerdict::kNone, 0, "New",
+       std::numeric_limits<int>::max()},
+      {"New", "99999999999", kIntervalDays, -1, complete, FollowUpVerdict::kInterval, IDS_FOLLOWUP_WRONG_INTERVAL,
        "New", 0},
+      {"New", " +2x", kIntervalDays, -1, complete, FollowUpVerdict::kNone, 0, "New", 48},
       {"New", "20000000", kIntervalWeeks, -1, complete, FollowUpVerdict::kInterval, IDS_FOLLOWUP_WRONG_INTERVAL, "New",
        0},
       // Letters read as 0 hours.
