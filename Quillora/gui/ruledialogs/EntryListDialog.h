@@ -63,7 +63,6 @@ class CEntryListDialog : public wxDialog {
  private:
   void UpdateDefaultButton();
   void UpdateDeleteButton();
-  void EndWith(int code);
 
   bool m_trimOnAdd;
   wxTextCtrl* m_edit;
