@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "Platform/MessageBox.h"
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/MessageDialog.h"
@@ -92,7 +93,7 @@ CFollowUpOptionsDialog::CFollowUpOptionsDialog(std::vector<std::string> customFi
   top->Add(messageRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, indent);
   top->Add(new CSeparator(this, IDC_FOLLOWUP_BOTTOM_LINE, wxString(), wxDefaultPosition, wxSize(-1, 2)), 0,
            wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 2 * gap);
-  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this, DialogHelp::kWithout), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
 
   m_name->ChangeValue(ToWxString(m_item.GetName()));

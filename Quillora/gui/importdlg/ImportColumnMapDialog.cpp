@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/base/DialogClose.h"
@@ -38,7 +39,7 @@ CImportColumnMapDialog::CImportColumnMapDialog(wxWindow* parent, CColumnMappingB
   customRow->Add(GetRadio(kCustomField), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, gap);
   customRow->Add(m_customFields, 1, wxALIGN_CENTRE_VERTICAL);
   top->Add(customRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 2 * gap);
-  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this, DialogHelp::kWithout), 0, wxEXPAND | wxALL, gap);
   // The custom-field row is not offered: hidden where it sits, and the dialog fitted
   // to what remains, so nothing has to be moved by hand.
   top->Hide(customRow, true);

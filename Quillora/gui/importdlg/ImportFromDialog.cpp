@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/controls/Separator.h"
 
@@ -23,7 +24,7 @@ CImportFromDialog::CImportFromDialog(wxWindow* parent)
   top->Add(m_fromLists, 0, wxLEFT | wxRIGHT | wxTOP, 2 * gap);
   top->Add(m_fromTextFile, 0, wxLEFT | wxRIGHT | wxTOP, 2 * gap);
   top->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 2 * gap);
-  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this, DialogHelp::kWithout), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_IMPORT_FROM); });
   CentreOnParent();

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/ListCtrlEx.h"
@@ -22,16 +23,10 @@ CImportFromListDialog::CImportFromListDialog(wxWindow* parent, CMailingList edit
   m_list->InsertColumn(0, wxString());
   m_list->SetMinSize(FromDIP(wxSize(300, 180)));
 
-  auto* buttons = new wxStdDialogButtonSizer;
-  buttons->AddButton(new wxButton(this, wxID_OK));
-  buttons->AddButton(new wxButton(this, wxID_CANCEL));
-  buttons->AddButton(new wxButton(this, wxID_HELP, _("Help")));
-  buttons->Realize();
-
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(prompt, 0, wxLEFT | wxRIGHT | wxTOP, 2 * gap);
   top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 2 * gap);
-  top->Add(buttons, 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this), 0, wxEXPAND | wxALL, gap);
   SetSizer(top);
 
   FillList(edited.GetId());
