@@ -11,6 +11,7 @@
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/gui/base/CommonStrings.h"
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
@@ -140,6 +141,5 @@ void CEntryListDialog::DeleteSelected() {
 
 void CEntryListDialog::Ok() {
   Commit();  // throws to keep the dialog open
-  SetReturnCode(wxID_OK);  // also when shown without a modal loop
-  EndDialog(wxID_OK);
+  CloseDialogWith(*this, wxID_OK);
 }
