@@ -148,8 +148,13 @@ std::vector<CommitMove> CRulesStaging::Moves() const {
 }
 
 void CRulesStaging::Abandon() {
-  // Folders that were never made hold nothing to keep apart.
-  if (!Moves().empty()) ++m_generation;
+  // Folders that hold no file have nothing to keep apart.
+  for (const auto& [folder, target] : Moves()) {
+    if (!StagedFiles(folder).empty()) {
+      ++m_generation;
+      return;
+    }
+  }
 }
 
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
