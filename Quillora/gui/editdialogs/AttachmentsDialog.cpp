@@ -11,6 +11,7 @@
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/editdialogs/DialogEnd.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/editdialogs/AttachmentEdits.h"
@@ -47,7 +48,8 @@ CAttachmentsDialog::CAttachmentsDialog(CMimeMessage& message, wxWindow* parent)
 
   // Esc has nothing to cancel: every change is in the message already.
   SetEscapeId(wxID_NONE);
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndDialog(wxID_OK); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndDialogWithCode(*this, wxID_OK); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndDialogWithCode(*this, wxID_OK); }, wxID_OK);
   m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &CAttachmentsDialog::OnSelectionChanged, this);
   m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, &CAttachmentsDialog::OnSelectionChanged, this);
   m_reload->Bind(wxEVT_CHECKBOX, &CAttachmentsDialog::OnReload, this);
@@ -56,7 +58,10 @@ CAttachmentsDialog::CAttachmentsDialog(CMimeMessage& message, wxWindow* parent)
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_ATTACHMENTS); });
 }
 
-void CAttachmentsDialog::UpdateDeleteButton() { m_delete->Enable(m_list->GetSelectedItemCount() > 0); }
+void CAttachmentsDialog::UpdateDeleteButton() {
+  // Asked item by item: the generic list's selection count keeps deleted entries.
+  m_delete->Enable(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) != -1);
+}
 
 void CAttachmentsDialog::OnSelectionChanged(wxListEvent& event) {
   UpdateDeleteButton();

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/editdialogs/DialogEnd.h"
 #include "Quillora/gui/base/WxText.h"
 
 namespace {
@@ -66,5 +67,5 @@ void CInsertDataFieldDialog::OnInsert(wxCommandEvent&) {
   // A double click between entries, or Enter with nothing selected, inserts nothing.
   if (selected == wxNOT_FOUND) return;
   m_placeholder = m_catalogue->GetPlaceholder(static_cast<size_t>(selected));
-  EndDialog(wxID_OK);
+  EndDialogWithCode(*this, wxID_OK);
 }

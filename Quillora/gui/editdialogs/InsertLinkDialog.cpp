@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/editdialogs/DialogEnd.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/editdialogs/InsertDataFieldDialog.h"
 
@@ -18,6 +19,8 @@ CInsertLinkDialog::CInsertLinkDialog(const std::string& url, DataFieldsPtr catal
   line->Add(m_address, 1, wxALIGN_CENTER_VERTICAL);
   // The placeholder mark stands in for an icon; the tip says what it does.
   m_dataField = new wxButton(this, IDC_LINK_DATA_FIELD, "$( )", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  // The theme's exact fit leaves the brackets touching the frame.
+  m_dataField->SetMinSize(wxSize(m_dataField->GetTextExtent("$( )").x + FromDIP(24), -1));
   m_dataField->SetToolTip("Insert a data field");
   line->Add(m_dataField, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   sizer->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
@@ -40,5 +43,5 @@ void CInsertLinkDialog::OnDataField(wxCommandEvent&) {
 
 void CInsertLinkDialog::OnOK(wxCommandEvent&) {
   m_url = ToUtf8(m_address->GetValue());
-  EndDialog(wxID_OK);
+  EndDialogWithCode(*this, wxID_OK);
 }

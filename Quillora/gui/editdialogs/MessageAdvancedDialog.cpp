@@ -7,6 +7,7 @@
 
 #include "Quillora/Shared/Mime/MimeMessageComposer.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/editdialogs/DialogEnd.h"
 #include "Quillora/gui/base/WxText.h"
 
 CMessageAdvancedDialog::CMessageAdvancedDialog(CMimeMessageComposer& composer, wxWindow* parent)
@@ -45,5 +46,5 @@ void CMessageAdvancedDialog::OnOK(wxCommandEvent&) {
     if (m_importance[importance]->GetValue()) m_properties.importance = importance;
   m_properties.addSignature = m_signature->GetValue();
   WriteMessageProperties(m_composer, m_properties);
-  EndDialog(wxID_OK);
+  EndDialogWithCode(*this, wxID_OK);
 }

@@ -10,6 +10,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/editdialogs/DialogEnd.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ wxString NextItemName() {
 
 CPropertyDialog::PropertyImpl::PropertyImpl(const std::string& name, const std::string& value)
     : m_item(new wxStringProperty(ToWxString(name), NextItemName(), ToWxString(value))),
-      m_value(ToUtf8(m_item->GetValueAsString())),
+      m_value(value),
       m_name(name) {}
 
 // The dialog hands the item back before its grid goes, so it is ours here.
@@ -76,8 +77,8 @@ void CPropertyDialog::OnValueChanged(wxPropertyGridEvent& event) {
     if (property->GetItem() == event.GetProperty()) property->UpdateValue();
 }
 
-void CPropertyDialog::OnOK(wxCommandEvent& event) {
+void CPropertyDialog::OnOK(wxCommandEvent&) {
   // A value still in the grid's editor counts as typed.
   m_grid->CommitChangesFromEditor();
-  event.Skip();
+  EndDialogWithCode(*this, wxID_OK);
 }

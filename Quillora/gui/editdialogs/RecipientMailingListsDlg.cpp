@@ -7,6 +7,7 @@
 
 #include "Platform/MessageBox.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/editdialogs/DialogEnd.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/ListCtrlEx.h"
@@ -69,5 +70,5 @@ void CRecipientMailingListsDlg::OnOK(wxCommandEvent&) {
     AppMessageBox(this, kSelectAtLeastOneItem, Platform::MB_OK | Platform::MB_ICONERROR, DialogHelpId(IDD_MESSAGE_TARGET));
     return;
   }
-  EndDialog(wxID_OK);
+  EndDialogWithCode(*this, wxID_OK);
 }

@@ -6,6 +6,7 @@
 
 #include "Quillora/store/MailingLists.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
+#include "tests/Quillora/gui/editdialogs/TargetTestSupport.h"
 #include "tests/Quillora/store/StoreTestSupport.h"
 
 namespace {
@@ -75,12 +76,7 @@ TEST(MessageTargets, ReadingTakesTheLiveRowsWithTheirMailboxNames) {
   CTestFolder folder;
   CMailingLists lists(folder / "LISTS.CST", false);
   auto add = [&](const std::string& name, const std::string& login, bool shared) {
-    CMailingList list = lists.GetAt(lists.Add());
-    list.SetName(name);
-    list.SetPop3Login(login);
-    list.SetPop3Server("Pop.Example.org");
-    list.SetInboxShared(shared);
-    return list.GetGuid();
+    return AddTargetAutoresponder(lists, name, login, shared);
   };
   const std::string first = add("First", "Sales", true);
   add("Gone", "sales", true);
