@@ -9,6 +9,7 @@
 #include <wx/uiaction.h>
 
 #include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/editdialogs/AttachmentEdits.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
@@ -117,6 +118,15 @@ TEST_F(AttachmentsDialogTest, AFileAddedTwiceIsAttachedTwiceWithItsPath) {
   wxTEST_DIALOG(gui_test::Click(dialog_->FindWindow(IDC_ATTACHMENT_ADD)),
                 gui_test::ExpectModal<wxFileDialog>([](wxFileDialog&) { return static_cast<int>(wxID_CANCEL); }));
   EXPECT_EQ(message_.GetAttachmentCount(), 3u);
+}
+
+TEST_F(AttachmentsDialogTest, HelpAsksForTheDialogsPage) {
+  std::vector<uint32_t> asked;
+  SetHelpRequestHandler([&](uint32_t id) { asked.push_back(id); });
+  gui_test::Click(Open().FindWindow(wxID_HELP));
+  SetHelpRequestHandler({});
+  EXPECT_EQ(asked, std::vector<uint32_t>{DialogHelpId(IDD_ATTACHMENTS)});
+  EXPECT_TRUE(dialog_->IsShown());
 }
 
 TEST_F(AttachmentsDialogTest, TheReloadBoxWritesTheFieldAtOnce) {
