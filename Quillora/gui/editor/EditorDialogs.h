@@ -1,7 +1,8 @@
 // The small dialogs the message editor opens (message properties, data fields, link
 // address, table values, target autoresponders, attachments), reached through one table
 // of functions that the program fills at start-up, so the editor does not depend on how
-// each dialog is made. An empty entry means the command does nothing.
+// each dialog is made. An empty entry means the command does nothing, except for the
+// colour, where it means the toolkit's colour dialog.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <wx/colour.h>
 
 #include "Quillora/Shared/Mime/MimeMessageComposer.h"
 #include "Quillora/messaging/DataFieldCatalogues.h"
@@ -32,6 +35,8 @@ struct CEditorDialogs {
   std::function<std::optional<std::string>(wxWindow* parent, const std::string& address,
                                            const DataFieldsPtr& catalogue)>
       editLinkAddress;
+  // The colour picked starting from the current one (full palette); nullopt on Cancel.
+  std::function<std::optional<wxColour>(wxWindow* parent, const wxColour& current)> chooseColour;
   // Named text values in a grid under the title; the edited values, nullopt on Cancel.
   std::function<std::optional<Properties>(wxWindow* parent, const std::string& title, const Properties& values)>
       editProperties;

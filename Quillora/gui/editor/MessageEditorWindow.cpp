@@ -570,8 +570,17 @@ void CMessageEditorWindow::OnFormatChoice(wxCommandEvent&) {
     m_composer.ConvertToHtml();
     ShowMessage();
   } else if (choice == 1 && GetBodyMode() != 1) {
+    // A page that shows nothing but blanks loses nothing either (the browser writes even
+    // an empty page with markup of its own, which the composer's test does not know).
+    const bool blankPage = m_runner != nullptr && m_pageLoaded && [this] {
+      wxString blank;
+      return m_runner->RunNow("document.body.innerText.trim()===''&&!document.body.querySelector("
+                              "'img,table,hr,iframe,object,embed,video,input')",
+                              &blank) &&
+             blank == "true";
+    }();
     UpdateMessage();
-    if (m_composer.IsBodyEmpty() ||
+    if (blankPage || m_composer.IsBodyEmpty() ||
         Ask(this, "Changing the formatting of this message from HTML removes all current formatting.\n\n"
                   "Are you sure you want to do this?")) {
       m_composer.ConvertToPlainText();
@@ -638,12 +647,21 @@ void CMessageEditorWindow::InsertTextAtCaret(const std::string& text) {
 void CMessageEditorWindow::ChooseColour() {
   const std::string current = QueryValue("foreColor", true);
   if (current.empty()) return;
-  wxColourData data;
-  data.SetChooseFull(true);
-  if (const auto colour = ParseCssColour(current)) data.SetColour(wxColour(colour->red, colour->green, colour->blue));
-  wxColourDialog dialog(this, &data);
-  if (dialog.ShowModal() != wxID_OK) return;
-  const wxColour chosen = dialog.GetColourData().GetColour();
+  wxColour preset;
+  if (const auto colour = ParseCssColour(current)) preset = wxColour(colour->red, colour->green, colour->blue);
+  wxColour chosen;
+  if (EditorDialogs().chooseColour) {
+    const auto picked = EditorDialogs().chooseColour(this, preset);
+    if (!picked) return;
+    chosen = *picked;
+  } else {
+    wxColourData data;
+    data.SetChooseFull(true);
+    if (preset.IsOk()) data.SetColour(preset);
+    wxColourDialog dialog(this, &data);
+    if (dialog.ShowModal() != wxID_OK) return;
+    chosen = dialog.GetColourData().GetColour();
+  }
   if (!chosen.IsOk()) return;
   RunBrowserCommand("foreColor", true, FormatHtmlColour(CRgb{chosen.Red(), chosen.Green(), chosen.Blue()}));
 }
