@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/webview.h>
+#include <wx/wrapsizer.h>
 
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/Settings.h"
@@ -223,31 +224,55 @@ wxToolBar* CMessageEditorWindow::MakeTopBar() {
   return bar;
 }
 
-wxToolBar* CMessageEditorWindow::MakeBodyBar() {
-  auto* bar = new wxToolBar(this, IDC_EDITOR_BODY_BAR, wxDefaultPosition, wxDefaultSize,
-                            wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
-  bar->SetToolBitmapSize(wxSize(16, 16));
+wxWindow* CMessageEditorWindow::MakeBodyBar() {
+  // One small tool bar per group, in a row that wraps: at the window's smallest width the
+  // groups take a second line instead of losing their last tools.
+  auto* panel = new wxPanel(this, IDC_EDITOR_BODY_BAR);
+  auto* row = new wxWrapSizer(wxHORIZONTAL);
   wxArrayString faces = wxFontEnumerator::GetFacenames();
   faces.Sort();
-  m_fontList = new wxChoice(bar, IDC_EDITOR_FONT_LIST, wxDefaultPosition, wxSize(FromDIP(170), -1), faces);
   wxArrayString sizes;
   for (int size = 1; size <= 7; ++size) sizes.Add(wxString::Format("%d", size));
-  m_sizeList = new wxChoice(bar, IDC_EDITOR_SIZE_LIST, wxDefaultPosition, wxSize(FromDIP(55), -1), sizes);
-  bool listsPlaced = false;
+  wxToolBar* group = nullptr;
+  auto finishGroup = [&] {
+    if (group == nullptr) return;
+    group->Realize();
+    row->Add(group, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    m_bodyGroups.push_back(group);
+    group = nullptr;
+  };
   for (const ToolSpec& tool : kBodyTools) {
     if (tool.id == 0) {
-      bar->AddSeparator();
+      finishGroup();
       continue;
     }
-    if (tool.id == ID_FORMAT_COLOUR && !listsPlaced) {
-      bar->AddControl(m_fontList);
-      bar->AddControl(m_sizeList);
-      listsPlaced = true;
+    if (group == nullptr) {
+      group = new wxToolBar(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
+      group->SetToolBitmapSize(wxSize(16, 16));
     }
-    bar->AddTool(tool.id, wxString(), ToolBitmap(tool.icon, tool.glyph), tool.tip);
+    if (tool.id == ID_FORMAT_COLOUR) {
+      m_fontList = new wxChoice(group, IDC_EDITOR_FONT_LIST, wxDefaultPosition, wxSize(FromDIP(150), -1), faces);
+      m_sizeList = new wxChoice(group, IDC_EDITOR_SIZE_LIST, wxDefaultPosition, wxSize(FromDIP(55), -1), sizes);
+      group->AddControl(m_fontList);
+      group->AddControl(m_sizeList);
+    }
+    group->AddTool(tool.id, wxString(), ToolBitmap(tool.icon, tool.glyph), tool.tip);
   }
-  bar->Realize();
-  return bar;
+  finishGroup();
+  panel->SetSizer(row);
+  return panel;
+}
+
+wxToolBar* CMessageEditorWindow::FindBodyTool(int id) const {
+  for (wxToolBar* group : m_bodyGroups)
+    if (group->FindById(id) != nullptr) return group;
+  return nullptr;
+}
+
+bool CMessageEditorWindow::IsBodyToolEnabled(int id) const {
+  wxToolBar* group = FindBodyTool(id);
+  return group != nullptr && group->GetToolEnabled(id);
 }
 
 bool CMessageEditorWindow::Show(bool show) {
@@ -422,7 +447,9 @@ void CMessageEditorWindow::SwitchToPlainTextBody() {
 
 void CMessageEditorWindow::EnableFormatting(bool on) {
   if (m_bodyBar == nullptr) return;
-  for (const int tool : kFormattingTools) m_bodyBar->EnableTool(tool, on);
+  for (const int tool : kFormattingTools) {
+    if (wxToolBar* group = FindBodyTool(tool)) group->EnableTool(tool, on);
+  }
   m_fontList->Enable(on);
   m_sizeList->Enable(on);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -69,6 +70,8 @@ class CMessageEditorWindow : public wxDialog {
   // 0 HTML, 1 plain text, -1 no body yet.
   int GetBodyMode() const;
 
+  // Whether the body tool is there and enabled.
+  bool IsBodyToolEnabled(int id) const;
   // Runs a tool-bar command as its button would.
   void RunCommand(int command);
 
@@ -91,7 +94,8 @@ class CMessageEditorWindow : public wxDialog {
  private:
   void Build();
   wxToolBar* MakeTopBar();
-  wxToolBar* MakeBodyBar();
+  wxWindow* MakeBodyBar();
+  wxToolBar* FindBodyTool(int id) const;
   void ApplyHostChoices();
   void RestorePlacement();
   void SavePlacement();
@@ -129,7 +133,8 @@ class CMessageEditorWindow : public wxDialog {
   bool m_prepared = false;
 
   wxToolBar* m_topBar = nullptr;
-  wxToolBar* m_bodyBar = nullptr;
+  wxWindow* m_bodyBar = nullptr;
+  std::vector<wxToolBar*> m_bodyGroups;
   CAddressEdit* m_from = nullptr;
   CAddressEdit* m_to = nullptr;
   CAddressEdit* m_cc = nullptr;

@@ -144,12 +144,11 @@ TEST_F(EditorFilesTest, FormatChangesAskOnlyWhenSomethingWouldBeLost) {
 
   // Plain text has no formatting: the style tools and lists are off; cut, copy, paste and
   // the data field stay on.
-  wxToolBar* body = Bar(IDC_EDITOR_BODY_BAR);
   for (const int tool : {ID_FORMAT_BOLD, ID_FORMAT_COLOUR, ID_FORMAT_LINK, ID_FORMAT_TABLE, ID_FORMAT_PICTURE,
                          ID_FORMAT_INDENT, ID_FORMAT_LINE, ID_FORMAT_BULLETS})
-    EXPECT_FALSE(body->GetToolEnabled(tool)) << tool;
+    EXPECT_FALSE(window_->IsBodyToolEnabled(tool)) << tool;
   for (const int tool : {ID_FORMAT_CUT, ID_FORMAT_COPY, ID_FORMAT_PASTE, ID_EDITOR_DATA_FIELD})
-    EXPECT_TRUE(body->GetToolEnabled(tool)) << tool;
+    EXPECT_TRUE(window_->IsBodyToolEnabled(tool)) << tool;
   EXPECT_FALSE(List(IDC_EDITOR_FONT_LIST)->IsEnabled());
   EXPECT_FALSE(List(IDC_EDITOR_SIZE_LIST)->IsEnabled());
   gui_test::SaveScreenshot(window_, "editor-plain-default");
@@ -160,7 +159,7 @@ TEST_F(EditorFilesTest, FormatChangesAskOnlyWhenSomethingWouldBeLost) {
   window_->GetTextBody()->SetValue("Dear reader");
   choose(0);
   ASSERT_EQ(window_->GetBodyMode(), 0);
-  EXPECT_TRUE(body->GetToolEnabled(ID_FORMAT_BOLD));
+  EXPECT_TRUE(window_->IsBodyToolEnabled(ID_FORMAT_BOLD));
   EXPECT_TRUE(List(IDC_EDITOR_FONT_LIST)->IsEnabled());
   EXPECT_NE(Script("document.body.textContent").find("Dear reader"), std::string::npos);
   gui_test::SaveScreenshot(window_, "editor-html-minimum");
