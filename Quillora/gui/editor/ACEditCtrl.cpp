@@ -13,16 +13,23 @@ void CACEditCtrl::OnText(wxCommandEvent& event) {
   // The parent sees every change, the completion's own included (it arrives busy).
   event.Skip();
   if (m_busy || m_suppress) return;
+  // The toolkit places the caret after the typed character once this event is over, which
+  // would undo a selection made now: the completion runs right after.
+  CallAfter(&CACEditCtrl::Complete);
+}
+
+void CACEditCtrl::Complete() {
+  if (m_busy || m_suppress) return;
   const std::string typed = ToUtf8(GetValue());
   const std::string* entry = m_entries.Complete(typed);
-  if (entry == nullptr) return;
+  if (entry == nullptr || *entry == typed) return;
   m_busy = true;
   long caret = 0, end = 0;
   GetSelection(&caret, &end);
   // ChangeValue sends no text event; the completed tail is selected from the caret on.
   ChangeValue(ToWxString(*entry));
+  // (No ShowPosition: on a one-line box it moves the caret and drops the selection.)
   SetSelection(caret, GetLastPosition());
-  ShowPosition(caret);
   m_busy = false;
 }
 

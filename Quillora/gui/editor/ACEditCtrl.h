@@ -20,6 +20,7 @@ class CACEditCtrl : public wxTextCtrl {
 
  private:
   void OnText(wxCommandEvent& event);
+  void Complete();
   void OnKeyDown(wxKeyEvent& event);
 
   CCompletionList m_entries;

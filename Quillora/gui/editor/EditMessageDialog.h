@@ -24,9 +24,15 @@ class CEditMessageDialog : public CMessageEditorWindow::Host, public CMessageEdi
 
   void Send(CMimeMessageComposer& message, CMessageEditorWindow* window) override;
   void Close(CMessageEditorWindow* window) override;
+  // The window's own Close (the close box's) stays reachable beside the owner's.
+  using CMessageEditorWindow::Close;
   DataFieldsPtr GetDataFieldsEnumerator() override { return m_catalogue; }
   void SendTest(CMimeMessageComposer&, CMessageEditorWindow*) override {}
   bool CanSendTest() override { return false; }
+
+ protected:
+  // Esc ends the dialog with Cancel at once, without the closing question.
+  void OnEscape() override { EndWindow(wxID_CANCEL); }
 
  private:
   CMessage* m_target;

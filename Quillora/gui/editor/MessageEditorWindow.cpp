@@ -762,10 +762,7 @@ void CMessageEditorWindow::InsertTable() {
 void CMessageEditorWindow::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   if (key == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
-    // The modal editor ends with Cancel at once; the stand-alone one asks first, as its
-    // close box does, and is never left hidden.
-    if (IsModal()) EndModal(wxID_CANCEL);
-    else Close();
+    OnEscape();
     return;
   }
   if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE) {

@@ -87,9 +87,12 @@ class CMessageEditorWindow : public wxDialog {
   // How many selection changes of the page have reached the window.
   int GetSelectionReports() const { return m_selectionReports; }
 
- protected:
   // Ends the window with the code: the modal loop when it runs, else the window hides.
   void EndWindow(int code);
+
+ protected:
+  // Esc: the stand-alone window asks to close, as its close box does.
+  virtual void OnEscape() { Close(); }
 
  private:
   void Build();
