@@ -159,6 +159,14 @@ TEST_F(KeyPathTest, TypingCompletesBackspaceKeepsWhatWasTypedAndEnterFinishes) {
     // The next character completes again.
     Type("e");
     ASSERT_TRUE(gui_test::WaitFor([&] { return from->GetValue() == "annabel@example.com"; })) << from->GetValue();
+    // A new address typed into another box joins the history, first, when that box is left.
+    auto* cc = static_cast<CAddressEdit*>(shown.FindWindow(IDC_EDITOR_CC));
+    cc->SetFocus();
+    ASSERT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == cc; }));
+    Type("newcomer");  // (the simulator types no shifted symbols such as "@")
+    from->SetFocus();
+    ASSERT_TRUE(gui_test::WaitFor([&] { return CAddressHistory::GetAddresses().front() == "newcomer"; }));
+    cc->ChangeValue("");
     Key(WXK_END);
     // Enter outside the body finishes the message.
     Key(WXK_RETURN);
@@ -166,8 +174,9 @@ TEST_F(KeyPathTest, TypingCompletesBackspaceKeepsWhatWasTypedAndEnterFinishes) {
   });
   EXPECT_EQ(result, wxID_OK);
   EXPECT_EQ(target.GetFrom(), "annabel@example.com");
-  // Leaving the box put the address into the history (known already: it kept its place).
-  EXPECT_EQ(CAddressHistory::GetAddresses().front(), "anna@example.com");
+  // Known addresses kept their places.
+  EXPECT_EQ(CAddressHistory::GetAddresses(),
+            (std::vector<std::string>{"newcomer", "anna@example.com", "annabel@example.com"}));
 }
 
 TEST_F(KeyPathTest, CtrlVPastesPlainTextAndCtrlShiftVIsTheBoxs) {
