@@ -18,7 +18,7 @@
 // instance's lock remain valid. The moved-aside entries are deleted after success.
 //
 // Both refuse an archive path that lies inside the data folder (see IsPathInsideFolder).
-// Failures answer false with the reason in the calling thread's last-error text.
+// A failure answers false and leaves its cause as this thread's last-error text.
 #pragma once
 
 #include <string>
