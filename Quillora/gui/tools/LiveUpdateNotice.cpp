@@ -52,7 +52,7 @@ CLiveUpdateMonitor::~CLiveUpdateMonitor() {
 
 void CLiveUpdateMonitor::Step() {
   if (ReadIntSettingByKey(kLiveUpdate) == 0) {
-    // The timer goes on: turning the setting on takes effect at the next hour.
+    // The timer keeps running, so the setting, once switched on, is seen within the hour.
     m_checker.Stop();
     return;
   }

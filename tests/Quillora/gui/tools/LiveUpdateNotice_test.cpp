@@ -105,7 +105,7 @@ TEST_F(LiveUpdateNoticeTest, NoRequestGoesOutWhileTheSettingIsOff) {
   CLiveUpdateMonitor monitor(m_frame, m_server.Reply(200, "news"), 1234);
   monitor.Step();
   monitor.Step();
-  EXPECT_TRUE(monitor.IsTimerRunning());  // so that turning it on takes effect at the next hour
+  EXPECT_TRUE(monitor.IsTimerRunning());  // the setting is looked at again within the hour
   EXPECT_EQ(monitor.GetChecker().GetCompletedRequests(), 0);
 
   // Turned on, the next step asks, and that request is the only one the server saw.
