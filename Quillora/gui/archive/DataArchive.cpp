@@ -352,7 +352,11 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder) {
 
 bool UnzipDataFolder(const std::string& archivePath, const std::string& dataFolder) {
   ClearLastErrorText();
-  const std::string folder = WithoutTrailingSlash(dataFolder);
+  // The real folder, not a link to it: the staging folder must be on its file system for
+  // the renames.
+  std::error_code error;
+  const std::string folder = fs::canonical(dataFolder, error).string();
+  if (error) return Fail("Cannot find the data folder \"" + dataFolder + "\": " + error.message());
   if (IsPathInsideFolder(archivePath, folder)) return Fail("The archive cannot be read from inside the data folder");
 
   std::string staging;

@@ -27,7 +27,6 @@
 inline constexpr int IDD_DATA_ARCHIVE = 275;
 inline constexpr int IDC_ARCHIVE_BACKUP = 1010;
 inline constexpr int IDC_ARCHIVE_RESTORE = 1011;
-inline constexpr int ID_DATA_BACKUP = 32638;  // the main window's "Bac&kup" command
 
 class CDataArchiveDialog : public wxDialog, private IDataArchiveView {
  public:

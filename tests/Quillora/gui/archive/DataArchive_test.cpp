@@ -39,7 +39,6 @@ std::string LocalStamp(const fs::path& path) {
   return text;
 }
 
-// Times on even seconds: an archive keeps them to two seconds.
 void SetTime(const fs::path& path, time_t when) {
   const struct timespec times[2] = {{when, 0}, {when, 0}};
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -48,7 +47,10 @@ void SetTime(const fs::path& path, time_t when) {
 TEST(DataArchive, BackupHoldsTheDataFolderAsZipfileReadsIt) {
   CScratch scratch;
   FillDataFolder(scratch.Data());
-  SetTime(scratch.Data() / "Quillora.ini", 1700000000);
+  // An archive keeps times to two seconds: every entry gets an even one (folders last,
+  // since writing into them changes theirs).
+  for (const char* name : {"LISTS.CST", "Quillora.log", "Mail/1", "Mail/empty", "Mail"})
+    SetTime(scratch.Data() / name, 1650000000);
   SetTime(scratch.Data() / "Mail" / "1" / "2.eml", 1600000002);
   ::chmod((scratch.Data() / "Quillora.log").c_str(), 0640);
   const fs::path archive = scratch.Root() / "backup.zip";
@@ -259,6 +261,28 @@ TEST(DataArchive, InsideFolderIsDecidedOnResolvedPaths) {
     EXPECT_EQ(IsPathInsideFolder(c.path.string(), data.string()), c.inside) << c.path;
     EXPECT_EQ(IsPathInsideFolder(c.path.string(), data.string() + "/"), c.inside) << c.path << " (folder with /)";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Given through a link, the folder is restored where it really is; the link stays a link.
+TEST(DataArchive, RestoreThroughALinkToTheDataFolder) {
+  CScratch scratch;
+  WriteFile(scratch.Data() / "old.txt", "old");
+  const fs::path link = scratch.Root() / "link-to-data";
+  fs::create_directory_symlink(scratch.Data(), link);
+  const fs::path archive = scratch.Root() / "in.zip";
+  MakeZip(archive, {{"file", "new.txt", "new"}});
+
+  ASSERT_TRUE(UnzipDataFolder(archive.string(), link.string() + "/")) << GetLastErrorText();
+
+  EXPECT_TRUE(fs::is_symlink(link));
+  const std::map<std::string, std::string> restored = {{"new.txt", "F:new"}};
+  EXPECT_EQ(Snapshot(scratch.Data()), restored);
+  const std::map<std::string, std::string> beside = {{"3", "D"}, {"3/new.txt", "F:new"}};
+  EXPECT_EQ(Snapshot(scratch.Root() / "sub"), beside);
 }
 
 }  // namespace

@@ -137,6 +137,19 @@ TEST_F(DataArchiveDialogTest, RestoreOfAZipfileArchiveBringsTheFolderBackAndRelo
   EXPECT_NE(std::system(probe.c_str()), 0) << "a second instance could take the lock";
 }
 
+TEST_F(DataArchiveDialogTest, AnArchiveWithoutTheAutoresponderTableLeavesAnEmptyOne) {
+  const fs::path archive = m_outside / "settings-only.zip";
+  MakeZip(archive, {{"file", "Solvej.cfg", "[Restored]\r\nValue=7\r\n"}});
+
+  ClickRestore(archive, wxID_YES, "");
+
+  EXPECT_TRUE(GetMailingLists().GetTable().IsOpen());
+  EXPECT_EQ(GetMailingLists().GetCount(), 0);
+  EXPECT_EQ(ReadIntSetting("Restored", "Value", 0), 7);
+  EXPECT_FALSE(fs::exists(m_data / "Mail"));
+  EXPECT_EQ(m_reloads, 1);
+}
+
 TEST_F(DataArchiveDialogTest, RefusedOrBrokenArchivesAndNoLeaveTheDataAsItWas) {
   struct Case {
     const char* what;
