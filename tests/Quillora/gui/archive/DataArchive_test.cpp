@@ -52,6 +52,7 @@ TEST(DataArchive, BackupHoldsTheDataFolderAsZipfileReadsIt) {
   for (const char* name : {"LISTS.CST", "Quillora.log", "Mail/1", "Mail/empty", "Mail"})
     SetTime(scratch.Data() / name, 1650000000);
   SetTime(scratch.Data() / "Mail" / "1" / "2.eml", 1600000002);
+  SetTime(scratch.Data() / "Quillora.ini", 1700000000);
   ::chmod((scratch.Data() / "Quillora.log").c_str(), 0640);
   const fs::path archive = scratch.Root() / "backup.zip";
 
