@@ -1,6 +1,9 @@
 // The string list dialog; see StringListDialog.h.
 #include "Quillora/gui/setup/StringListDialog.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 
@@ -13,11 +16,19 @@ CStringListDialog::CStringListDialog(wxWindow* parent, const std::vector<std::st
       m_texts(texts) {
   const int gap = FromDIP(7);
   long style = wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER | wxBORDER_SUNKEN;
-  if (sorted) style |= wxLC_SORT_ASCENDING;
   m_list = new wxListCtrl(this, IDC_STRING_LIST, wxDefaultPosition, wxSize(FromDIP(260), FromDIP(180)), style);
   m_list->AppendColumn(wxString());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const long item = m_list->InsertItem(static_cast<long>(i), ToWxString(texts[i]));
+  // The toolkit's list keeps no sort order of its own: the texts go in already sorted
+  // (ascending, without regard to case, as a sorted list control orders them).
+  std::vector<size_t> order(texts.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (sorted) {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return ToWxString(texts[a]).CmpNoCase(ToWxString(texts[b])) < 0;
+    });
+  }
+  for (size_t i : order) {
+    const long item = m_list->InsertItem(m_list->GetItemCount(), ToWxString(texts[i]));
     if (item < 0) ThrowInternalError("StringListDialog", 88);
     m_list->SetItemData(item, static_cast<long>(i));
   }
