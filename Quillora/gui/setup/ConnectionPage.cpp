@@ -84,7 +84,12 @@ void CConnectionProp::CreateControls() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteEntries(); }, IDC_DIALUP_DELETE);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditEntry(); }, IDC_DIALUP_EDIT);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetDefaultEntry(); }, IDC_DIALUP_SET_DEFAULT);
-  for (wxRadioButton* radio : m_radios) radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { TakeValues(); });
+  for (wxRadioButton* radio : m_radios) {
+    radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+      m_radioPicked = true;
+      TakeValues();
+    });
+  }
   m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) { UpdateButtons(); event.Skip(); });
   m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& event) { UpdateButtons(); event.Skip(); });
   m_list->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
@@ -128,17 +133,19 @@ void CConnectionProp::LoadSettings() {
 void CConnectionProp::ShowValues() {
   m_defaultName->SetLabel(ToWxString(m_values.defaultEntry));
   m_hangUp->SetValue(m_values.hangUp);
-  // A mode outside 0..2 checks none. A radio group cannot be cleared by unchecking one, so
-  // every button is unchecked in turn.
+  // A mode outside 0..2 has no radio button. GTK keeps one button of a group checked
+  // whatever we ask, so such a mode is kept until the user picks a button.
   for (int i = 0; i < 3; ++i) m_radios[i]->SetValue(false);
   if (m_values.dialMode >= 0 && m_values.dialMode <= 2) m_radios[m_values.dialMode]->SetValue(true);
+  m_radioPicked = false;
   UpdateButtons();
 }
 
 DialUpValues CConnectionProp::TakeValues() {
   if (m_list == nullptr) return m_values;
   m_values.hangUp = m_hangUp->GetValue();
-  for (int i = 0; i < 3; ++i) {
+  const bool shown = m_values.dialMode >= 0 && m_values.dialMode <= 2;
+  for (int i = 0; i < 3 && (shown || m_radioPicked); ++i) {
     if (m_radios[i]->GetValue()) m_values.dialMode = i;
   }
   UpdateButtons();

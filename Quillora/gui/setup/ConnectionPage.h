@@ -5,8 +5,8 @@
 //
 // The three settings are written on OK, or in a wizard on Next and Finish; entry changes
 // happen at once. A stored default that matches an entry without regard to case stays as
-// stored; one that matches none shows and saves empty. A dial mode outside 0..2 checks no
-// radio button and is saved as it was read.
+// stored; one that matches none shows and saves empty. A dial mode outside 0..2 is saved as it was
+// read unless the user picks one of the radio buttons.
 #pragma once
 
 #include <cstdint>
@@ -75,4 +75,5 @@ class CConnectionProp : public CPropertyPage {
   wxStaticText* m_defaultName = nullptr;
   wxRadioButton* m_radios[3] = {};
   wxCheckBox* m_hangUp = nullptr;
+  bool m_radioPicked = false;  // the user clicked a dial-mode button since the last fill
 };
