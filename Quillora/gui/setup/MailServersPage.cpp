@@ -74,11 +74,14 @@ void CGlobalServersProp::CreateControls() {
   auto* verifyRow = new wxBoxSizer(wxHORIZONTAL);
   verifyRow->AddStretchSpacer();
   verifyRow->Add(new wxButton(this, IDC_POP3_VERIFY, "V&erify..."));
-  top->Add(verifyRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, indent / 3);
+  top->AddSpacer(gap);
+  top->Add(verifyRow, 0, wxEXPAND | wxLEFT | wxRIGHT, indent);
   m_leaveCopies = new wxCheckBox(this, IDC_LEAVE_COPIES, "Leave &copies of messages on the server");
   m_noCopy = new wxCheckBox(this, IDC_NO_COPY_IF_MATCHED, "Do no&t leave a copy if the message matches conditions");
-  top->Add(m_leaveCopies, 0, wxLEFT | wxRIGHT | wxTOP, indent);
-  top->Add(m_noCopy, 0, wxLEFT | wxRIGHT | wxTOP, indent * 2);
+  top->AddSpacer(gap);
+  top->Add(m_leaveCopies, 0, wxLEFT | wxRIGHT, indent);
+  top->AddSpacer(gap);
+  top->Add(m_noCopy, 0, wxLEFT | wxRIGHT, indent * 2);
 
   top->Add(new CSeparator(this, IDC_SERVERS_OUTGOING, "Outgoing mail"), 0, wxEXPAND | wxALL, gap);
   m_bySmtp = new wxRadioButton(this, IDC_SEND_BY_SMTP, "Send through an SMTP server", wxDefaultPosition,
@@ -91,19 +94,23 @@ void CGlobalServersProp::CreateControls() {
   m_smtpServer = new wxTextCtrl(this, kFieldSmtpServer);
   m_smtpServer->SetMaxLength(static_cast<unsigned long>(CMailingList::GetMaxSmtpServerLength()));
   smtp->Add(m_smtpServer, 1, wxEXPAND);
-  top->Add(smtp, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, indent * 2);
+  top->AddSpacer(gap);
+  top->Add(smtp, 0, wxEXPAND | wxLEFT | wxRIGHT, indent * 2);
   auto* loginRow = new wxBoxSizer(wxHORIZONTAL);
   m_smtpLogin = new wxCheckBox(this, IDC_SMTP_LOGIN, "My outgoing mail server requires me to &log in");
   m_smtpSettings = new wxButton(this, IDC_SMTP_SETTINGS, "Settin&gs...");
   m_smtpSettings->Disable();
   loginRow->Add(m_smtpLogin, 1, wxALIGN_CENTER_VERTICAL);
   loginRow->Add(m_smtpSettings, 0, wxLEFT, gap);
-  top->Add(loginRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, indent * 2);
+  top->AddSpacer(gap);
+  top->Add(loginRow, 0, wxEXPAND | wxLEFT | wxRIGHT, indent * 2);
   m_pop3BeforeSmtp = new wxCheckBox(this, IDC_POP3_BEFORE_SMTP, "&Authenticate by connecting to POP3 server");
-  top->Add(m_pop3BeforeSmtp, 0, wxLEFT | wxRIGHT | wxTOP, indent * 2);
+  top->AddSpacer(gap);
+  top->Add(m_pop3BeforeSmtp, 0, wxLEFT | wxRIGHT, indent * 2);
 
   m_direct = new wxRadioButton(this, IDC_SEND_DIRECT, "Deliver messages directly to recipients");
-  top->Add(m_direct, 0, wxLEFT | wxRIGHT | wxTOP, indent);
+  top->AddSpacer(gap);
+  top->Add(m_direct, 0, wxLEFT | wxRIGHT, indent);
   auto* dnsRow = new wxBoxSizer(wxHORIZONTAL);
   m_dnsLabel = new wxStaticText(this, IDC_DNS_LABEL, "DNS server address: ");
   m_dnsServer = new wxTextCtrl(this, kFieldDnsServer);
@@ -111,13 +118,14 @@ void CGlobalServersProp::CreateControls() {
   dnsRow->Add(m_dnsLabel, 0, wxALIGN_CENTER_VERTICAL);
   dnsRow->Add(m_dnsServer, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, gap);
   dnsRow->Add(m_detect, 0, wxLEFT, gap);
-  top->Add(dnsRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, indent * 2);
+  top->AddSpacer(gap);
+  top->Add(dnsRow, 0, wxEXPAND | wxLEFT | wxRIGHT, indent * 2);
 
   auto* smtpVerifyRow = new wxBoxSizer(wxHORIZONTAL);
   smtpVerifyRow->Add(new wxStaticText(this, IDC_SMTP_VERIFY_LABEL, "Verify your outgoing mail settings."), 1,
                      wxALIGN_CENTER_VERTICAL);
   smtpVerifyRow->Add(new wxButton(this, IDC_SMTP_VERIFY, "Ve&rify..."), 0, wxLEFT, gap);
-  top->Add(smtpVerifyRow, 0, wxEXPAND | wxALL, indent);
+  top->Add(smtpVerifyRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP | wxBOTTOM, indent);
 
   if (m_template == IDD_MAIL_SERVERS_SHEET) {
     auto* noteRow = new wxBoxSizer(wxHORIZONTAL);

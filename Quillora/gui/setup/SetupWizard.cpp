@@ -1,6 +1,8 @@
 // The first-run set-up wizard; see SetupWizard.h.
 #include "Quillora/gui/setup/SetupWizard.h"
 
+#include <wx/sizer.h>
+
 #include "Quillora/gui/setup/ConnectionPage.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/setup/SetupStepOne.h"
@@ -17,11 +19,21 @@ CInitialSetupWizard::CInitialSetupWizard(wxWindow* parent, size_t firstPage)
   // Made by the wizard, the servers page counts as changed: it always commits.
   m_servers = new CGlobalServersProp(true, IDS_SETUP_CAPTION, IDD_MAIL_SERVERS_SETUP);
   AddPage(m_servers);
+  // The dial-up page is made with the others (its window then goes with the sheet) and
+  // waits outside until the first page's box asks for it.
+  AddPage(m_dialUp);
+  RemovePage(m_dialUp);
 }
 
-CInitialSetupWizard::~CInitialSetupWizard() {
-  // A dial-up page that was never added has no window to be destroyed with the sheet.
-  if (m_dialUp->GetSheet() == nullptr) delete m_dialUp;
+void CInitialSetupWizard::OnBuilt() {
+  CPropertyPage* const pages[] = {m_stepOne, m_servers, m_dialUp};
+  wxSize largest;
+  for (const CPropertyPage* page : pages) largest.IncTo(page->GetBestSize());
+  for (CPropertyPage* page : pages) page->SetMinSize(largest);
+  GetBook()->InvalidateBestSize();
+  GetSizer()->Fit(this);
+  Layout();
+  CSmallPropertySheet::OnBuilt();
 }
 
 void SetWizardButtonsFor(CPropertyPage* page) {

@@ -21,11 +21,15 @@ class CSetupStepOne;
 class CInitialSetupWizard : public CSmallPropertySheet {
  public:
   CInitialSetupWizard(wxWindow* parent, size_t firstPage = 0);
-  ~CInitialSetupWizard() override;
 
   CSetupStepOne* GetStepOne() const { return m_stepOne; }
   CGlobalServersProp* GetServersPage() const { return m_servers; }
   CConnectionProp* GetDialUpPage() const { return m_dialUp; }
+
+ protected:
+  // Every page gets the room of the largest, the dial-up page included, so the sheet fits
+  // them all and keeps its size when the dial-up page comes and goes.
+  void OnBuilt() override;
 
  private:
   CSetupStepOne* m_stepOne;
