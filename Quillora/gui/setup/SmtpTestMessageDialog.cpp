@@ -13,6 +13,9 @@ CSmtpTestMessageDialog::CSmtpTestMessageDialog(wxWindow* parent, const CMimeMess
   const int gap = FromDIP(7);
   auto* grid = new wxFlexGridSizer(2, gap, gap);
   grid->AddGrowableCol(1);
+  grid->Add(new wxStaticText(this, wxID_ANY, "&From:"), 0, wxALIGN_CENTER_VERTICAL);
+  m_from = new wxTextCtrl(this, wxID_ANY, ToWxString(message.GetFrom()));
+  grid->Add(m_from, 1, wxEXPAND);
   grid->Add(new wxStaticText(this, wxID_ANY, "&To:"), 0, wxALIGN_CENTER_VERTICAL);
   m_to = new wxTextCtrl(this, wxID_ANY, ToWxString(message.GetTo()), wxDefaultPosition, wxSize(FromDIP(320), -1));
   grid->Add(m_to, 1, wxEXPAND);
@@ -30,6 +33,7 @@ CSmtpTestMessageDialog::CSmtpTestMessageDialog(wxWindow* parent, const CMimeMess
 }
 
 void CSmtpTestMessageDialog::TakeInto(CMimeMessage& message) const {
+  message.SetFrom(ToUtf8(m_from->GetValue()));
   message.SetTo(ToUtf8(m_to->GetValue()));
   message.SetSubject(ToUtf8(m_subject->GetValue()));
   message.SetBody(ToUtf8(m_body->GetValue()), false);

@@ -1,6 +1,6 @@
-// The plain editor of the SMTP test's message: recipient, subject and plain-text body.
-// It stands in until the program's message editor is connected (SetTestMessageEditor);
-// OK writes the three into the message.
+// The plain editor of the SMTP test's message: sender, recipient, subject and plain-text
+// body. It stands in until the program's message editor is connected
+// (SetTestMessageEditor); OK writes the four into the message.
 #pragma once
 
 #include <wx/dialog.h>
@@ -15,11 +15,13 @@ class CSmtpTestMessageDialog : public wxDialog {
   // The edited fields into the message.
   void TakeInto(CMimeMessage& message) const;
 
+  wxTextCtrl* GetFromEdit() const { return m_from; }
   wxTextCtrl* GetToEdit() const { return m_to; }
   wxTextCtrl* GetSubjectEdit() const { return m_subject; }
   wxTextCtrl* GetBodyEdit() const { return m_body; }
 
  private:
+  wxTextCtrl* m_from;
   wxTextCtrl* m_to;
   wxTextCtrl* m_subject;
   wxTextCtrl* m_body;
