@@ -1,5 +1,5 @@
-// CAskRepairDialog: after an unclean shut-down, asks whether the data files are to be
-// tested and repaired. Its box "always repair" writes [Execution] RepairAlways at every
+// CAskRepairDialog: after an unclean shut-down, asks the user if the program should check
+// and mend its data files. Its box "always repair" writes [Execution] RepairAlways at every
 // click, so a ticked box holds even when the answer is No. Yes ends with 6, No with 7.
 //
 // DecideRepairAtStartUp is what the application object calls: true when RepairAlways is

@@ -37,8 +37,9 @@ class CInitialSetupWizard : public CSmallPropertySheet {
   CConnectionProp* m_dialUp;
 };
 
-// The wizard buttons for the page's place in its sheet: the only page Finish, the first
-// Next, the last Back and Finish, any other Back and Next.
+// Enables the wizard's buttons by where the page stands: a lone page ends with Finish, the
+// opening page moves on with Next, the closing page offers Back and Finish, and a page in
+// between Back and Next.
 void SetWizardButtonsFor(CPropertyPage* page);
 
 // Runs the wizard modally; its result (ID_WIZFINISH or wxID_CANCEL).
