@@ -173,6 +173,7 @@ void CGlobalServersProp::ShowValues(const MailServerValues& values) {
   (values.delivery == Delivery::kDirect ? m_direct : m_bySmtp)->SetValue(true);
   m_showing = false;
   ApplyEnableRules();
+  ReportModified();
 }
 
 MailServerValues CGlobalServersProp::TakeValues() {
@@ -207,6 +208,11 @@ void CGlobalServersProp::OnChanged() {
   m_modified = true;
   TakeValues();
   ApplyEnableRules();
+  ReportModified();
+}
+
+void CGlobalServersProp::ReportModified() {
+  if (m_onModified) m_onModified(m_modified);
 }
 
 bool CGlobalServersProp::IsValid() {
@@ -257,6 +263,7 @@ void CGlobalServersProp::DetectDns() {
   m_modified = true;
   m_values.dnsServer = address;
   m_dnsServer->ChangeValue(ToWxString(address));
+  ReportModified();
 }
 
 void CGlobalServersProp::EditSmtpLogin() {
@@ -269,6 +276,7 @@ void CGlobalServersProp::EditSmtpLogin() {
   WriteStringSetting(dialog.GetLogin(), kOutLoginKey.section, kOutLoginKey.key);
   WriteStringSetting(dialog.GetPassword(), kOutPassKey.section, kOutPassKey.key);  // stored protected
   TakeValues();
+  ReportModified();
 }
 
 void CGlobalServersProp::VerifyPop3() { (void)RunPop3Test(TakeValues(), wxGetTopLevelParent(this)); }

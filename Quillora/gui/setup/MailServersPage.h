@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -57,6 +58,9 @@ class CGlobalServersProp : public CPropertyPage {
   // The silent check of the sheet: true while the page has no window.
   bool IsValid();
   bool IsModified() const { return m_modified; }
+  // Told the page's changed state after every exchange with the controls (the
+  // autoresponder sheet keeps one changed state for all its pages).
+  void SetModifiedListener(std::function<void(bool modified)> listener) { m_onModified = std::move(listener); }
   // The values on the screen now.
   MailServerValues TakeValues();
 
@@ -83,6 +87,7 @@ class CGlobalServersProp : public CPropertyPage {
   void ShowValues(const MailServerValues& values);
   void ApplyEnableRules();
   void OnChanged();
+  void ReportModified();
 
   int m_template;
   bool m_modified;
@@ -103,4 +108,5 @@ class CGlobalServersProp : public CPropertyPage {
   wxTextCtrl* m_dnsServer = nullptr;
   wxButton* m_detect = nullptr;
   bool m_showing = false;  // true while ShowValues fills the controls
+  std::function<void(bool)> m_onModified;
 };

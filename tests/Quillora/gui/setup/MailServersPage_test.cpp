@@ -67,6 +67,8 @@ class MailServersPageTest : public ::testing::Test {
 
 TEST_F(MailServersPageTest, EnableRulesFollowTheClicks) {
   Open();
+  std::vector<bool> reported;
+  page_->SetModifiedListener([&](bool modified) { reported.push_back(modified); });
   gui_test::SaveScreenshot(sheet_, "mail_servers_sheet");
   EXPECT_EQ(page_->GetTitle(), "Mail &Servers");
   EXPECT_NE(page_->FindWindow(IDC_SERVERS_NOTE), nullptr) << "the sheet's layout carries the note";
@@ -87,6 +89,8 @@ TEST_F(MailServersPageTest, EnableRulesFollowTheClicks) {
   EXPECT_TRUE(Enabled(IDC_SMTP_SETTINGS));
   EXPECT_FALSE(Enabled(kFieldDnsServer));
   EXPECT_TRUE(page_->IsModified());
+  EXPECT_EQ(reported.size(), 4u) << "each change told the sheet";
+  EXPECT_TRUE(reported.back());
 }
 
 TEST_F(MailServersPageTest, OKChecksFirstAndAnUntouchedPageWritesNothing) {
