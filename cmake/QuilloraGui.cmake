@@ -50,3 +50,12 @@ function(quillora_gui_folder_tests prefix)
       ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};WEBKIT_DISABLE_COMPOSITING_MODE=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/Quillora/gui/harness/lsan.supp:print_suppressions=0")
   endforeach()
 endfunction()
+
+# quillora_files_beside(TARGET FOLDER SOURCE): the files of SOURCE (the help pages, the
+# About pictures) in FOLDER beside TARGET's program file, where the program looks for
+# them. Copied at every build (a few hundred kilobytes), so an edited file never goes stale.
+function(quillora_files_beside target folder source)
+  add_custom_target(${target}_${folder} ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${source} $<TARGET_FILE_DIR:${target}>/${folder})
+  add_dependencies(${target} ${target}_${folder})
+endfunction()

@@ -7,6 +7,10 @@ target_compile_options(quillora_warnings INTERFACE
 
 if(QUILLORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's flow analysis sees through the sanitizers' added branches badly and reports
+  # libstdc++'s own std::regex and std::function members as maybe uninitialised; the
+  # ordinary build keeps the warning, so real cases are still caught there.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(QUILLORA_FUZZ)

@@ -1,6 +1,7 @@
 // Position-based scanners over 8-bit texts; every access is checked against the length.
 #include "Quillora/Shared/Utility/TextScanners.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -23,6 +24,20 @@ bool ScanDigits(std::string_view text, int position, int* end) {
   while (at < text.size() && IsDigit(text[at])) ++at;
   *end = static_cast<int>(at);
   return true;
+}
+
+int ReadTypedNumber(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  long long value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = value * 10 + (text[at] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) break;  // the rest cannot bring it back
+  }
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 bool ParseNumber(std::string_view text, int position, int* end, int* value) {

@@ -23,6 +23,11 @@ bool ScanDigits(std::string_view text, int position, int* end);
 // ScanDigits, and the digit run converted as atoi would convert it.
 bool ParseNumber(std::string_view text, int position, int* end, int* value = nullptr);
 
+// A number typed into a box, read as the C library's atoi reads it: leading blanks and a
+// sign are taken, reading stops at the first non-digit, and a text without a digit is 0.
+// A value beyond the int range is clamped to it.
+int ReadTypedNumber(std::string_view text);
+
 // Expects one of startChars at position. token receives what follows it until the next
 // character from endChars, and end points just past that closing character; false if none
 // of endChars appears.

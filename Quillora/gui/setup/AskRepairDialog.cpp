@@ -18,7 +18,7 @@ CAskRepairDialog::CAskRepairDialog(wxWindow* parent)
   auto* question = new wxBoxSizer(wxHORIZONTAL);
   question->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)), 0,
                 wxRIGHT, gap);
-  auto* text = new wxStaticText(this, wxID_ANY, ToWxString(LoadResourceString(IDS_ASK_REPAIR)));
+  auto* text = new wxStaticText(this, wxID_ANY, wxString(kRepairQuestion));
   text->Wrap(FromDIP(360));
   question->Add(text, 1);
   m_always = new wxCheckBox(this, IDC_REPAIR_ALWAYS, "&Always test and repair the data files without asking");

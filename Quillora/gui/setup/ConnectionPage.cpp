@@ -201,7 +201,7 @@ void CConnectionProp::EditEntry() {
 void CConnectionProp::DeleteEntries() {
   const std::vector<long> selected = SelectedItems(m_list);
   if (selected.empty()) return;
-  if (AppMessageBoxId(IDS_DELETE_SELECTION_QUESTION,
+  if (AppMessageBox(kDeleteSelectionQuestion,
                       Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) != Platform::IDYES) {
     return;
   }

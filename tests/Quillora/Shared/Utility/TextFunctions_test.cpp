@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdlib>
 #include <string>
 
@@ -100,6 +102,18 @@ TEST(PositionScanners, WhitespaceAndNumbers) {
     ASSERT_TRUE(ParseNumber(digits, 0, &end, &value));
     EXPECT_EQ(value, std::atoi(digits)) << digits;
   }
+}
+
+TEST(PositionScanners, TypedNumbersReadAsFarAsTheirDigits) {
+  const struct {
+    const char* typed;
+    int value;
+  } cases[] = {
+      {"15", 15},   {" 15", 15},  {"\t+7", 7},   {"2x", 2},     {"abc", 0},
+      {"", 0},      {"-3", -3},   {"- 3", 0},    {"x2", 0},     {"007", 7},
+      {"2147483647", 2147483647}, {"99999999999", 2147483647}, {"-99999999999", INT_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadTypedNumber(c.typed), c.value) << '"' << c.typed << '"';
 }
 
 TEST(PositionScanners, DelimitedQuotedAndComments) {

@@ -199,12 +199,6 @@ TEST_F(SharedTablesTest, TheWorkerOpensTheTableFirstAndTheWindowEditsBetweenPass
 // leaves a fatal line, and once the window stops, the next pass answers with the last
 // text saved.
 TEST_F(SharedTablesTest, TheWindowEditsWhilePassesRun) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under AddressSanitizer this test has been seen to run past CTest's limit: the edits
-  // outpace the slowed passes. Left to be looked into; ThreadSanitizer and the ordinary
-  // build run it.
-  GTEST_SKIP() << "too slow to finish under AddressSanitizer";
-#endif
   MakeWorld(false);
   if (IsSkipped()) return;
   CMailingList list = PassWorld::NewSimpleReplier("Prices", Reply("Prices 0"));
@@ -213,10 +207,15 @@ TEST_F(SharedTablesTest, TheWindowEditsWhilePassesRun) {
   std::function<void()> passAgain = [&] {
     RunProcessingPass(false);
     ++passes;
+    passes.notify_all();
     if (editing) worker_->Post(passAgain);
   };
   worker_->Post(passAgain);
+  // Every edit also delivers a message, so the window is held to two edits for each pass
+  // that ends: left to run free it delivers faster than a slowed build can download, and
+  // each pass then has more to fetch than the one before.
   for (int edit = 1; edit <= 12 || passes < 6; ++edit) {
+    for (int seen = passes; seen < (edit - 1) / 2; seen = passes) passes.wait(seen);
     world_->Pop().Deliver(std::to_string(edit), IncomingMessage("joe@example.org", "Prices please", "Now.\n"));
     EditAsTheWindow(list, "Prices " + std::to_string(edit), "Desk " + std::to_string(edit));
     if (HasFailure()) break;

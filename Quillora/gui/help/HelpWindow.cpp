@@ -1,0 +1,125 @@
+// The help window: a frame with a tool bar and a web view, one per process.
+#include "Quillora/gui/help/HelpWindow.h"
+
+#include <wx/artprov.h>
+#include <wx/filename.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+#include <wx/webview.h>
+
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/help/HelpTopics.h"
+
+namespace {
+
+constexpr const char* kPlaceSection = "Help Window";
+constexpr int32_t kNoPlace = -32000;
+constexpr int kHelpToolBarId = 127;
+
+wxWeakRef<CHelpWindow>& TheHelpWindow() {
+  static wxWeakRef<CHelpWindow> window;  // GUI thread only
+  return window;
+}
+
+}  // namespace
+
+CHelpWindow::CHelpWindow(const wxString& firstAddress) : wxFrame(nullptr, wxID_ANY, "Quillora Help") {
+  wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT | wxTB_HORZ_LAYOUT, kHelpToolBarId);
+  const wxSize iconSize(16, 16);
+  tools->SetToolBitmapSize(iconSize);
+  tools->AddTool(ID_HELP_BACK, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, iconSize), "Back");
+  tools->AddTool(ID_HELP_FORWARD, "Forward", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, iconSize),
+                 "Forward");
+  tools->AddTool(ID_HELP_CONTENTS, "Contents", wxArtProvider::GetBitmap(wxART_HELP_BOOK, wxART_TOOLBAR, iconSize),
+                 "Contents");
+  tools->Realize();
+
+  // The frame keeps its only child filling the area below the tool bar.
+  m_browser = wxWebView::New(this, IDC_HELP_BROWSER, firstAddress);
+  SetClientSize(ConvertDialogToPixels(wxSize(432, 241)));
+  Centre();
+  PlaceFromSettings();
+
+  m_browser->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
+    if (!event.GetTarget().empty()) return;
+    m_history.Arrived(ToUtf8(event.GetURL()));
+    GetToolBar()->EnableTool(ID_HELP_BACK, m_history.CanGoBack());
+    GetToolBar()->EnableTool(ID_HELP_FORWARD, m_history.CanGoForward());
+  });
+  Bind(wxEVT_TOOL, &CHelpWindow::OnBack, this, ID_HELP_BACK);
+  Bind(wxEVT_TOOL, &CHelpWindow::OnForward, this, ID_HELP_FORWARD);
+  Bind(wxEVT_TOOL, &CHelpWindow::OnContents, this, ID_HELP_CONTENTS);
+  RouteHelpRequests(this, [] { return DialogHelpId(IDD_HELP_WINDOW); });
+  // The place is kept when the window closes, not when it is destroyed: by then the
+  // frame's size is no longer its own.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    StorePlace();
+    event.Skip();
+  });
+}
+
+CHelpWindow::~CHelpWindow() = default;
+
+void CHelpWindow::Navigate(const wxString& address) { m_browser->LoadURL(address); }
+
+void CHelpWindow::PlaceFromSettings() {
+  const int32_t left = ReadIntSetting(kPlaceSection, "Left", kNoPlace);
+  const int32_t top = ReadIntSetting(kPlaceSection, "Top", kNoPlace);
+  const int32_t width = ReadIntSetting(kPlaceSection, "Width", kNoPlace);
+  const int32_t height = ReadIntSetting(kPlaceSection, "Height", kNoPlace);
+  if (left == kNoPlace || top == kNoPlace || width == kNoPlace || height == kNoPlace) return;
+  SetSize(left, top, width, height);
+}
+
+void CHelpWindow::StorePlace() {
+  const wxRect place = GetRect();
+  WriteIntSetting(place.x, kPlaceSection, "Left");
+  WriteIntSetting(place.y, kPlaceSection, "Top");
+  WriteIntSetting(place.width, kPlaceSection, "Width");
+  WriteIntSetting(place.height, kPlaceSection, "Height");
+}
+
+// At either end of the history there is nowhere to go; that is no error.
+void CHelpWindow::OnBack(wxCommandEvent&) {
+  if (const std::optional<std::string> page = m_history.GoBack()) Navigate(ToWxString(*page));
+}
+
+void CHelpWindow::OnForward(wxCommandEvent&) {
+  if (const std::optional<std::string> page = m_history.GoForward()) Navigate(ToWxString(*page));
+}
+
+void CHelpWindow::OnContents(wxCommandEvent&) { Navigate(HelpPageAddress("Index.htm")); }
+
+wxString HelpPageAddress(std::string_view page) {
+  // The toolkit escapes what a URL cannot hold as it is (blanks, '#', '%') in the path.
+  return wxFileName::FileNameToURL(wxFileName(ToWxString(FindHelpPageFile(GetHelpFolder(), page))));
+}
+
+void ShowHelpPage(std::string_view page) {
+  wxBusyCursor busy;
+  wxWeakRef<CHelpWindow>& window = TheHelpWindow();
+  // A window the user just closed lives on until the next idle time; it is not reused.
+  const wxString address = HelpPageAddress(page);
+  if (!window || window->IsBeingDeleted())
+    window = new CHelpWindow(address);
+  else
+    window->Navigate(address);
+  window->Show();
+  if (window->IsIconized()) window->Restore();
+  window->Raise();
+}
+
+void ShowHelpForRequest(uint32_t helpId) {
+  if (const std::optional<std::string> page = HelpPageForRequest(helpId)) ShowHelpPage(*page);
+}
+
+void InstallHelpWindow() { SetHelpRequestHandler(ShowHelpForRequest); }
+
+CHelpWindow* GetHelpWindow() { return TheHelpWindow().get(); }
+
+void DestroyHelpWindow() {
+  if (CHelpWindow* window = TheHelpWindow().get()) window->Close(true);
+}
