@@ -222,6 +222,7 @@ void CPropertySheet::EndSheet(int code) {
 }
 
 bool CPropertySheet::PressOK() {
+  OnOKPressed();
   if (!ValidateShownPages()) return false;
   SaveShownPages();
   EndSheet(wxID_OK);

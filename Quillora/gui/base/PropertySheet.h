@@ -125,10 +125,13 @@ class CPropertySheet : public wxDialog {
  protected:
   // After Build has laid out the sheet and activated the first page.
   virtual void OnBuilt() {}
+  // When OK is pressed, before any page is asked; the pages' checks and saves follow.
+  virtual void OnOKPressed() {}
+  // Makes index the active page without asking the page that was active.
+  void ShowPage(size_t index);
 
  private:
   void EnsureBook();
-  void ShowPage(size_t index);  // makes index the active page without asking the old one
   bool LeaveActivePage();
   bool ValidateShownPages();
   void SaveShownPages();

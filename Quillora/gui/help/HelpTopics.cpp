@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Platform/AsciiCase.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/gui/base/HelpRouting.h"
 
@@ -62,13 +63,6 @@ static_assert(std::is_sorted(kHelpTopics.begin(), kHelpTopics.end(),
 
 constexpr uint32_t kLastDialogHelpId = 0x2FFFF;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 }  // namespace
 
 std::string GetHelpPage(uint32_t templateNumber) {
@@ -96,7 +90,7 @@ std::string FindHelpPageFile(const std::string& folder, std::string_view page) {
   std::error_code error;
   if (std::filesystem::is_regular_file(exact, error)) return exact.string();
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    if (SameIgnoringCase(entry->path().filename().string(), page) && entry->is_regular_file(error))
+    if (Platform::EqualsNoCase(entry->path().filename().string(), page) && entry->is_regular_file(error))
       return entry->path().string();
   }
   return exact.string();

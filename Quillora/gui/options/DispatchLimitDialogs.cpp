@@ -12,6 +12,7 @@
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextScanners.h"
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
@@ -26,16 +27,6 @@ bool IsKnownPeriod(int32_t hours) {
   return false;
 }
 
-wxSizer* DialogButtons(wxDialog* dialog) {
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  auto* ok = new wxButton(dialog, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, dialog->FromDIP(6));
-  buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxRIGHT, dialog->FromDIP(6));
-  buttons->Add(new wxButton(dialog, StandardWindowId(ID_HELP), "Help"));
-  return buttons;
-}
 
 }  // namespace
 
@@ -70,7 +61,7 @@ CDispatchCheckEditDialog::CDispatchCheckEditDialog(SendDaemon::CDispatchCheck& c
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(grid, 0, wxEXPAND | wxALL, gap);
-  top->Add(DialogButtons(this), 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_DISPATCH_LIMIT); });
   Bind(wxEVT_INIT_DIALOG, &CDispatchCheckEditDialog::OnInitDialog, this);
@@ -111,7 +102,7 @@ CDispatchCheckerEditDialog::CDispatchCheckerEditDialog(SendDaemon::CDispatchChec
   for (wxButton* button : {add, m_delete, m_edit}) side->Add(button, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
   middle->Add(side, 0, wxLEFT, gap);
   top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
-  top->Add(DialogButtons(this), 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
 
   const int third = m_list->GetClientSize().GetWidth() / 3;

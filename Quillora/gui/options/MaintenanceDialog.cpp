@@ -1,7 +1,6 @@
 // The maintenance dialog of the options.
 #include "Quillora/gui/options/MaintenanceDialog.h"
 
-#include <wx/button.h>
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -11,6 +10,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextScanners.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -34,17 +34,10 @@ CMaintenanceDialog::CMaintenanceDialog(wxWindow* parent) : wxDialog(parent, wxID
     }
   });
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
-
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(row, 0, wxALL, gap);
   top->Add(m_folderLink, 0, wxLEFT | wxRIGHT, gap);
-  top->Add(buttons, 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this, DialogHelp::kWithout), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_MAINTENANCE); });
 }

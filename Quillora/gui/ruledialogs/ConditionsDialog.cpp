@@ -10,8 +10,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
-#include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/controls/Separator.h"
 #include "Quillora/gui/ruledialogs/AddressesDialog.h"
 #include "Quillora/gui/ruledialogs/WordsDialog.h"
@@ -60,14 +60,7 @@ CConditionsDialog::CConditionsDialog(CRule& rule, bool withSender, wxWindow* par
   }
   top->Add(new CSeparator(this, IDC_CONDITIONS_SEPARATOR, wxString(), wxDefaultPosition, wxSize(-1, FromDIP(8))), 0,
            wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, StandardWindowId(ID_HELP), "Help"));
-  top->Add(buttons, 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this), 0, wxEXPAND | wxALL, gap);
   SetSizer(top);
 
   if (m_withSender) m_rows[kSender].box->SetValue(m_rule.GetFromCondition() != 0);
@@ -138,10 +131,6 @@ void CConditionsDialog::Ok() {
   m_rule.SetBodyCondition(ticked(kBody));
   if (m_withSender) m_rule.SetFromCondition(ticked(kSender));
   m_rule.SetToCondition(ticked(kTo));
-  if (IsModal()) {
-    EndModal(wxID_OK);
-  } else {
-    SetReturnCode(wxID_OK);
-    Hide();
-  }
+  SetReturnCode(wxID_OK);  // also when shown without a modal loop
+  EndDialog(wxID_OK);
 }

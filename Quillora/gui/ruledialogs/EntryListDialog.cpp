@@ -9,22 +9,13 @@
 #include <wx/textctrl.h>
 
 #include "Platform/MessageBox.h"
-#include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/gui/base/CommonStrings.h"
+#include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
-#include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/ListCtrlEx.h"
-
-namespace {
-
-constexpr Platform::StringTableEntry kEntryListStrings[] = {
-    {IDP_DELETE_SELECTION, "IDP_DELETE_SELECTION", "Are you sure you want to delete the selection?"},
-};
-const Platform::StringTableRegistration kEntryListStringsRegistered{kEntryListStrings};
-
-}  // namespace
 
 long FocusAfterDeleting(std::vector<long> deleted, long countBefore) {
   const long remaining = countBefore - static_cast<long>(deleted.size());
@@ -59,13 +50,8 @@ CEntryListDialog::CEntryListDialog(wxWindow* parent, const wxString& title, int 
   m_options = new wxBoxSizer(wxVERTICAL);
   top->Add(m_options, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  m_ok = new wxButton(this, IDC_ENTRY_OK, "OK");
-  buttons->Add(m_ok, 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, FromDIP(6));
-  buttons->Add(new wxButton(this, StandardWindowId(ID_HELP), "Help"));
-  top->Add(buttons, 0, wxEXPAND | wxALL, gap);
+  top->Add(MakeDialogButtons(this, DialogHelp::kWith, IDC_ENTRY_OK), 0, wxEXPAND | wxALL, gap);
+  m_ok = static_cast<wxButton*>(FindWindow(IDC_ENTRY_OK));
   SetSizer(top);
 
   m_add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Add(); });
@@ -154,14 +140,6 @@ void CEntryListDialog::DeleteSelected() {
 
 void CEntryListDialog::Ok() {
   Commit();  // throws to keep the dialog open
-  EndWith(wxID_OK);
-}
-
-void CEntryListDialog::EndWith(int code) {
-  if (IsModal()) {
-    EndModal(code);
-  } else {
-    SetReturnCode(code);
-    Hide();
-  }
+  SetReturnCode(wxID_OK);  // also when shown without a modal loop
+  EndDialog(wxID_OK);
 }

@@ -1,0 +1,127 @@
+// The autoresponder property sheet: its page table, the making of the pages, the silent
+// checks before OK and tab selection by Alt+letter.
+#include "Quillora/gui/autoresponder/ListPropertySheet.h"
+
+#include <wx/wupdlock.h>
+
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/gui/autoresponder/ListGeneralProp.h"
+#include "Quillora/gui/base/WxText.h"
+
+namespace {
+
+template <class Page>
+ListPageEntry Entry(ListPageKind kind) {
+  return {kind, [](const CMailingList& list, bool modified) -> CListPage* { return new Page(list, modified); }};
+}
+
+ListPageEntry NotBuiltYet(ListPageKind kind) { return {kind, {}}; }
+
+}  // namespace
+
+const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
+  static const std::vector<ListPageEntry> simplePages{
+      Entry<CListGeneralProp>(ListPageKind::kGeneral), NotBuiltYet(ListPageKind::kMailServers),
+      NotBuiltYet(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
+      NotBuiltYet(ListPageKind::kAdvanced),
+  };
+  static const std::vector<ListPageEntry> sequentialPages{
+      Entry<CListGeneralProp>(ListPageKind::kGeneral), NotBuiltYet(ListPageKind::kMailServers),
+      NotBuiltYet(ListPageKind::kProspects),           NotBuiltYet(ListPageKind::kFollowUps),
+      NotBuiltYet(ListPageKind::kOptIn),               NotBuiltYet(ListPageKind::kOptOut),
+      NotBuiltYet(ListPageKind::kAdvanced),
+  };
+  return simple ? simplePages : sequentialPages;
+}
+
+CListPropertySheet* CListPage::GetListSheet() const { return dynamic_cast<CListPropertySheet*>(GetSheet()); }
+
+void CListPage::ReportModified() {
+  if (CListPropertySheet* sheet = GetListSheet()) sheet->MergeModified(m_modified);
+}
+
+CListPropertySheet::CListPropertySheet(const CMailingList& list, wxWindow* parent, size_t firstPage, bool isNew)
+    : CPropertySheet(ToWxString(LoadResourceString(IDS_LIST_PROPERTIES)), parent, firstPage),
+      m_simple(CMailingList(list).IsSimple()),
+      m_modified(isNew) {
+  for (const ListPageEntry& entry : ListSheetPages(m_simple)) {
+    if (!entry.make) continue;
+    // The follow-ups start unchanged even for a new autoresponder: a new one has none.
+    AddPage(entry.make(list, isNew && entry.kind != ListPageKind::kFollowUps));
+    m_kinds.push_back(entry.kind);
+  }
+  // Alt+letter picks the tab whose caption marks that letter, wherever the focus is.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (event.GetModifiers() == wxMOD_ALT && key > 32 && key < 127) {
+      for (size_t index = 0; index < GetPageCount(); ++index) {
+        const wxString mark = wxString("&") + static_cast<wxChar>(key);
+        if (GetPage(index)->GetTitle().Left(79).Contains(mark)) {
+          SetActivePage(index);
+          return;
+        }
+      }
+    }
+    event.Skip();
+  });
+}
+
+CListPropertySheet::~CListPropertySheet() = default;  // m_applying hides the wait dialog
+
+CListPage* CListPropertySheet::FindPage(ListPageKind kind) const {
+  for (size_t index = 0; index < m_kinds.size(); ++index)
+    if (m_kinds[index] == kind) return static_cast<CListPage*>(GetPage(index));
+  return nullptr;
+}
+
+void CListPropertySheet::OnBuilt() {
+  // Every page but General is made first, General last so it is the one shown; the
+  // Prospects page of a simple autoresponder waits for its tab.
+  const std::vector<ListPageKind> order =
+      m_simple ? std::vector<ListPageKind>{ListPageKind::kAdvanced, ListPageKind::kResponse}
+               : std::vector<ListPageKind>{ListPageKind::kAdvanced, ListPageKind::kOptOut, ListPageKind::kFollowUps,
+                                           ListPageKind::kOptIn, ListPageKind::kProspects};
+  wxWindowUpdateLocker frozen(this);
+  std::vector<ListPageKind> all = order;
+  all.push_back(ListPageKind::kMailServers);
+  all.push_back(ListPageKind::kGeneral);
+  for (ListPageKind kind : all) {
+    for (size_t index = 0; index < m_kinds.size(); ++index)
+      if (m_kinds[index] == kind) ShowPage(index);
+  }
+}
+
+std::vector<CListPage*> CListPropertySheet::PagesInCheckOrder() const {
+  const std::vector<ListPageKind> order =
+      m_simple ? std::vector<ListPageKind>{ListPageKind::kGeneral, ListPageKind::kMailServers, ListPageKind::kResponse,
+                                           ListPageKind::kAdvanced}
+               : std::vector<ListPageKind>{ListPageKind::kGeneral, ListPageKind::kMailServers, ListPageKind::kFollowUps,
+                                           ListPageKind::kOptIn, ListPageKind::kOptOut, ListPageKind::kAdvanced};
+  std::vector<CListPage*> pages;
+  for (ListPageKind kind : order)
+    if (CListPage* page = FindPage(kind)) pages.push_back(page);
+  return pages;
+}
+
+bool CListPropertySheet::AreAllPagesValid() {
+  for (CListPage* page : PagesInCheckOrder())
+    if (!page->IsValid()) return false;
+  return true;
+}
+
+void CListPropertySheet::ShowFirstInvalidPage() {
+  for (CListPage* page : PagesInCheckOrder()) {
+    if (page->IsValid()) continue;
+    for (size_t index = 0; index < GetPageCount(); ++index)
+      if (GetPage(index) == page) ShowPage(index);
+    return;
+  }
+}
+
+void CListPropertySheet::OnOKPressed() {
+  if (!AreAllPagesValid()) {
+    ShowFirstInvalidPage();
+  } else if (m_modified && !m_applying.IsShown()) {
+    m_applying.ShowResource(IDS_APPLYING_CHANGES, this, 0, WAIT_PROGRESS_EVERY_LEVEL);
+  }
+}

@@ -1,0 +1,73 @@
+// CListPropertySheet: the modal sheet in which one autoresponder is made, edited or
+// cloned. Its pages come from one table by the autoresponder's kind (ListSheetPages), in
+// tab order, which is also the order in which they save. A page without a factory in the
+// table is left out until it is built.
+//
+// Every page that takes part is made when the sheet opens (behind a frozen window), so it
+// is checked and saved even if the user never opens its tab; the Prospects page of a
+// simple autoresponder is the exception and takes part only once its tab was opened. On
+// OK the silent checks run first: the first page that fails is brought forward, and when
+// all pass and anything changed, "Applying changes" is shown until the sheet goes away.
+// Then each page checks with its messages and saves in tab order. Alt+letter selects the
+// tab whose caption marks that letter.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/StringTable.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
+#include "Quillora/gui/autoresponder/ListPage.h"
+
+inline constexpr uint32_t IDS_LIST_PROPERTIES = 61600;
+inline constexpr uint32_t IDS_APPLYING_CHANGES = 62110;
+inline constexpr Platform::StringTableEntry kListSheetStrings[] = {
+    {IDS_LIST_PROPERTIES, "IDS_LIST_PROPERTIES", "Autoresponder Properties"},
+    {IDS_APPLYING_CHANGES, "IDS_APPLYING_CHANGES", "Applying changes"},
+};
+inline const Platform::StringTableRegistration kListSheetStringsRegistered{kListSheetStrings};
+
+enum class ListPageKind { kGeneral, kMailServers, kResponse, kProspects, kFollowUps, kOptIn, kOptOut, kAdvanced };
+
+struct ListPageEntry {
+  ListPageKind kind;
+  // Makes the page over the autoresponder's row with its first modified flag; empty while
+  // the page is not built.
+  std::function<CListPage*(const CMailingList& list, bool modified)> make;
+};
+
+// The pages of one kind of autoresponder, in tab order.
+const std::vector<ListPageEntry>& ListSheetPages(bool simple);
+
+class CListPropertySheet : public CPropertySheet {
+ public:
+  // isNew: a new or cloned autoresponder (every page but the follow-ups starts modified).
+  CListPropertySheet(const CMailingList& list, wxWindow* parent, size_t firstPage, bool isNew);
+  ~CListPropertySheet() override;
+
+  bool IsSimple() const { return m_simple; }
+  bool IsModified() const { return m_modified; }
+  void MergeModified(bool pageModified) { m_modified = m_modified || pageModified; }
+
+  // The silent checks of every page that takes part, in the kind's check order.
+  bool AreAllPagesValid();
+  // Brings the first page that fails its silent check forward.
+  void ShowFirstInvalidPage();
+
+  CListPage* FindPage(ListPageKind kind) const;
+  bool IsApplyingShown() const { return m_applying.IsShown(); }
+
+ protected:
+  void OnBuilt() override;
+  void OnOKPressed() override;
+
+ private:
+  // The pages in check order: each kind checks its pages in its own order.
+  std::vector<CListPage*> PagesInCheckOrder() const;
+
+  bool m_simple;
+  bool m_modified;
+  std::vector<ListPageKind> m_kinds;  // of the added pages, in tab order
+  CWaitScope m_applying;
+};

@@ -1,0 +1,155 @@
+// The autoresponder sheet and its General tab over a real autoresponders' table in the
+// test's private data folder: the tabs by kind, the checks on OK (blank and taken names,
+// silent and with messages), what is written and what is not.
+#include "Quillora/gui/autoresponder/ListPropertySheet.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/gui/autoresponder/ListGeneralProp.h"
+#include "Quillora/gui/shell/WaitDlg.h"
+#include "Quillora/store/MailingLists.h"
+#include "tests/Quillora/gui/harness/GuiTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CMailingList NewList(const std::string& name, bool simple = true) {
+  CMailingLists& lists = GetMailingLists();
+  CMailingList list = lists.GetAt(lists.Add());
+  list.SetDefaults();
+  list.SetName(name);
+  list.SetSimple(simple);
+  return list;
+}
+
+class ListSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallWaitDialog(); }
+  void TearDown() override {
+    if (sheet_ != nullptr) sheet_->Destroy();
+    gui_test::Pump(20);
+    UninstallWaitDialog();
+    // The rows of one test are gone for the next.
+    CMailingLists& lists = GetMailingLists();
+    for (int row = 0; row < lists.GetCount(); ++row) lists.GetAt(row).Delete();
+  }
+  CListPropertySheet* Open(const CMailingList& list, bool isNew) {
+    sheet_ = new CListPropertySheet(list, nullptr, 0, isNew);
+    sheet_->Build();
+    sheet_->Show();
+    gui_test::Pump(20);
+    return sheet_;
+  }
+  CListGeneralProp* General() const { return static_cast<CListGeneralProp*>(sheet_->FindPage(ListPageKind::kGeneral)); }
+  static std::string ShownMessage(const std::function<void()>& action) {
+    std::string shown;
+    wxTEST_DIALOG(action(), gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
+                    shown = box.GetMessage().ToStdString();
+                  }));
+    return shown;
+  }
+
+  CListPropertySheet* sheet_ = nullptr;
+};
+
+TEST_F(ListSheetTest, EachKindHasItsTabsInOrder) {
+  using K = ListPageKind;
+  const auto kinds = [](bool simple) {
+    std::vector<K> order;
+    for (const ListPageEntry& entry : ListSheetPages(simple)) order.push_back(entry.kind);
+    return order;
+  };
+  EXPECT_EQ(kinds(true), (std::vector<K>{K::kGeneral, K::kMailServers, K::kResponse, K::kProspects, K::kAdvanced}));
+  EXPECT_EQ(kinds(false), (std::vector<K>{K::kGeneral, K::kMailServers, K::kProspects, K::kFollowUps, K::kOptIn,
+                                          K::kOptOut, K::kAdvanced}));
+  Open(NewList("Prices"), false);
+  EXPECT_EQ(sheet_->GetTitle(), "Autoresponder Properties");
+  EXPECT_EQ(sheet_->GetPage(0)->GetTitle(), "General");
+  EXPECT_EQ(sheet_->GetActivePage(), General());
+  gui_test::SaveScreenshot(sheet_, "list_sheet_general");
+}
+
+TEST_F(ListSheetTest, ABlankNameOfANewAutoresponderIsRefusedAndNothingIsWritten) {
+  CMailingList list = NewList("");
+  Open(list, true);
+  General()->GetNameEdit()->ChangeValue("   ");
+  bool closed = true;
+  EXPECT_EQ(ShownMessage([&] { closed = sheet_->PressOK(); }),
+            "The autoresponder name cannot be empty. Please enter a name.");
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(sheet_->GetActivePage(), General());
+  EXPECT_EQ(list.GetName(), "");
+}
+
+TEST_F(ListSheetTest, NamesAreUniqueWithoutRegardToCaseAndStoredAsTyped) {
+  NewList("Price Desk");
+  CMailingList deleted = NewList("Old Desk");
+  deleted.Delete();
+  CMailingList list = NewList("Orders");
+  Open(list, false);
+  General()->GetNameEdit()->SetValue("price desk");
+  EXPECT_EQ(ShownMessage([&] { sheet_->PressOK(); }),
+            "There is already an autoresponder with this name. Please enter a different name.");
+  EXPECT_EQ(list.GetName(), "Orders");
+
+  General()->GetNameEdit()->SetValue(" Old Desk");  // a deleted row's name is free
+  General()->GetDescriptionEdit()->SetValue("Line one\nLine two" + std::string(2000, 'x'));
+  ASSERT_TRUE(sheet_->PressOK());
+  EXPECT_EQ(list.GetName(), " Old Desk");
+  EXPECT_EQ(list.GetDescription(), ("Line one\nLine two" + std::string(2000, 'x')).substr(0, 1024));
+}
+
+TEST_F(ListSheetTest, AnUnchangedSheetWritesNothingAndShowsNoWait) {
+  CMailingList list = NewList("Orders");
+  const fs::path table = fs::path(GetAppDataFolder()) / kListsFileName;
+  const auto before = fs::last_write_time(table);
+  Open(list, false);
+  ASSERT_TRUE(sheet_->PressOK());
+  EXPECT_FALSE(sheet_->IsApplyingShown());
+  EXPECT_EQ(fs::last_write_time(table), before);
+
+  // A change shows "Applying changes" until the sheet goes away.
+  sheet_->Destroy();
+  Open(list, false);
+  General()->GetEnabledBox()->SetValue(!list.IsEnabled());
+  wxCommandEvent click(wxEVT_CHECKBOX, IDC_LIST_ENABLED);
+  General()->GetEnabledBox()->GetEventHandler()->ProcessEvent(click);
+  ASSERT_TRUE(sheet_->PressOK());
+  EXPECT_TRUE(sheet_->IsApplyingShown());
+  ASSERT_NE(GetWaitDlg(), nullptr);
+  sheet_->Destroy();
+  sheet_ = nullptr;
+  EXPECT_TRUE(gui_test::WaitFor([] { return GetWaitDlg() == nullptr; }));
+}
+
+// An autoresponder that already shares its stored name, confirmed without touching
+// General: no message (the page is unchanged), General comes forward, nothing is saved.
+TEST_F(ListSheetTest, AStoredDuplicateNameIsBroughtForwardSilently) {
+  NewList("Twin");
+  CMailingList list = NewList("Twin");
+  list.SetDescription("before");
+  Open(list, false);
+  General()->GetDescriptionEdit()->ChangeValue("after");  // not an edit: no event, no flag
+  EXPECT_TRUE(sheet_->PressOK());
+  EXPECT_EQ(sheet_->GetActivePage(), General());
+  EXPECT_EQ(list.GetDescription(), "before");
+}
+
+TEST_F(ListSheetTest, ACloneStartsModifiedAndMustBeRenamed) {
+  NewList("Prices");
+  CMailingList clone = NewList("Prices");
+  Open(clone, true);
+  EXPECT_EQ(ShownMessage([&] { sheet_->PressOK(); }),
+            "There is already an autoresponder with this name. Please enter a different name.");
+  General()->GetNameEdit()->SetValue("Prices 2");
+  EXPECT_TRUE(sheet_->PressOK());
+  EXPECT_EQ(clone.GetName(), "Prices 2");
+}
+
+}  // namespace
