@@ -1,6 +1,8 @@
 // The follow-up options window (see FollowUpOptionsDialog.h).
 #include "Quillora/gui/followupdlg/FollowUpOptionsDialog.h"
 
+#include "Quillora/gui/editor/EditMessageDialog.h"
+
 #include <utility>
 
 #include <wx/artprov.h>
@@ -23,8 +25,13 @@
 
 namespace {
 
+// The program's message editor unless a test put its own in its place.
 FollowUpMessageEditor& Editor() {
-  static FollowUpMessageEditor editor;
+  static FollowUpMessageEditor editor = [](CMessage& message, DataFieldsPtr fields, wxWindow* parent) {
+    CEditMessageDialog dialog(&message, parent);
+    dialog.SetDataFieldsEnumerator(std::move(fields));
+    return dialog.ShowModal() == wxID_OK;
+  };
   return editor;
 }
 

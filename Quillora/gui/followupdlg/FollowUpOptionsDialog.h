@@ -7,8 +7,8 @@
 // dialog staying open in every case. An edit of the message that the editor confirms
 // belongs to the follow-up from that moment on, even when this dialog is then cancelled.
 //
-// The message editor is reached through a hook (SetFollowUpMessageEditor) that the
-// program fills with its modal editor; without one, "&Message..." opens nothing.
+// "&Message..." opens the program's modal message editor; tests may put their own in its
+// place with SetFollowUpMessageEditor.
 #pragma once
 
 #include <functional>

@@ -9,6 +9,7 @@
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/engine/dialup/Phonebook.h"
+#include "Quillora/gui/base/CommonStrings.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/Separator.h"
@@ -201,7 +202,7 @@ void CConnectionProp::EditEntry() {
 void CConnectionProp::DeleteEntries() {
   const std::vector<long> selected = SelectedItems(m_list);
   if (selected.empty()) return;
-  if (AppMessageBox(kDeleteSelectionQuestion,
+  if (AppMessageBoxId(IDP_DELETE_SELECTION,
                       Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) != Platform::IDYES) {
     return;
   }

@@ -19,7 +19,6 @@ inline constexpr Platform::StringTableEntry kSetupStrings[] = {
 };
 inline const Platform::StringTableRegistration kSetupStringsRegistered{kSetupStrings};
 
-inline constexpr const char* kDeleteSelectionQuestion = "Are you sure you want to delete the selection?";
 inline constexpr const char* kRepairQuestion =
     "The application has not been shut down properly. This may result in some data being in an inconsistent state. "
     "Would you like the application to perform an exhaustive test of the data files?";
