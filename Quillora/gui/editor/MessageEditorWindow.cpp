@@ -765,6 +765,13 @@ void CMessageEditorWindow::OnCharHook(wxKeyEvent& event) {
     OnEscape();
     return;
   }
+  // In plain text, Ctrl+V that reaches the window itself (no box has the focus) pastes the
+  // clipboard's text into the body, as the body's own Ctrl+V does.
+  if (m_text != nullptr && key == 'V' && event.GetModifiers() == wxMOD_CONTROL &&
+      (FindFocus() == this || FindFocus() == nullptr)) {
+    m_text->PastePlainText();
+    return;
+  }
   if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE) {
     wxWindow* focus = FindFocus();
     const bool inBody = focus != nullptr && (focus == m_text || (m_html != nullptr && (focus == m_html || m_html->IsDescendant(focus))));

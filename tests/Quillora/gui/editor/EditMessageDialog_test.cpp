@@ -220,6 +220,19 @@ TEST_F(KeyPathTest, CtrlVPastesPlainTextAndCtrlShiftVIsTheBoxs) {
     EXPECT_TRUE(menu->IsEnabled(wxID_CUT));
     EXPECT_TRUE(menu->IsEnabled(wxID_DELETE));
 
+    // Ctrl+V with no box focused pastes into the body all the same.
+    body->SetValue("Again ");
+    body->SetInsertionPointEnd();
+    shown.SetFocusIgnoringChildren();
+    if (gui_test::WaitFor([&] { return wxWindow::FindFocus() == &shown || wxWindow::FindFocus() == nullptr; }, 5000)) {
+      wxKeyEvent ctrlV(wxEVT_CHAR_HOOK);
+      ctrlV.m_keyCode = 'V';
+      ctrlV.m_controlDown = true;
+      ctrlV.SetEventObject(&shown);
+      shown.ProcessWindowEvent(ctrlV);
+      EXPECT_EQ(body->GetValue(), "Again bold words");
+    }
+
     // Ctrl+Shift+V is not ours: the box does with it what it does, and it is no paste of ours.
     body->SetValue("x");
     body->SetInsertionPointEnd();
