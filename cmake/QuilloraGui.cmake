@@ -1,9 +1,10 @@
 # The window toolkit and the harness of the GUI tests.
 #
 # quillora_wx: wxWidgets with its headers as system headers, so the toolkit's own warnings
-# never fail a -Werror build. quillora_gui_folder_tests(PREFIX LIBS ...): one executable per
-# *_test.cpp of the folder, each with the harness's main (one wxApp per executable), run by
-# CTest as one test under a private X server, labelled "gui" and with its own name.
+# never fail a -Werror build. quillora_gui_folder_tests(PREFIX [PATTERN glob] LIBS ...): one
+# executable per *_test.cpp of the folder (per file matching the glob when given), each with
+# the harness's main (one wxApp per executable), run by CTest as one test under a private X
+# server, labelled "gui" and with its own name.
 include_guard(GLOBAL)
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview propgrid richtext html adv core base)
@@ -20,9 +21,12 @@ endif()
 find_program(QUILLORA_XVFB_RUN xvfb-run REQUIRED)
 
 function(quillora_gui_folder_tests prefix)
-  cmake_parse_arguments(Q "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(Q "" "PATTERN" "LIBS" ${ARGN})
   if(NOT QUILLORA_TESTS)
     return()
+  endif()
+  if(NOT Q_PATTERN)
+    set(Q_PATTERN "*_test.cpp")
   endif()
   if(NOT TARGET quillora_gui_test_main)
     file(GLOB harness CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/Quillora/gui/harness/*.cpp)
@@ -35,7 +39,7 @@ function(quillora_gui_folder_tests prefix)
     target_link_libraries(quillora_gui_test_main PRIVATE quillora_warnings PkgConfig::X11
       PUBLIC quillora_gui_base quillora_wx GTest::gtest GTest::gmock)
   endif()
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${Q_PATTERN})
   foreach(src ${tests})
     get_filename_component(base ${src} NAME_WE)
     set(name ${prefix}_${base})

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/Utility/EventLog.h"
@@ -70,7 +70,8 @@ bool CleanUpServer(const CAccountInfo& account) {
     int count = 0;
     if (!connection.Open() || !connection.GetMessageCount(count)) return false;
 
-    std::vector<std::string> deletedUids;
+    // A set: with thousands of trashed files, a list searched for each was the step's cost.
+    std::unordered_set<std::string> deletedUids;
     std::vector<std::string> awaitingQuit;
     do {
       std::string path;
@@ -87,10 +88,10 @@ bool CleanUpServer(const CAccountInfo& account) {
         ::unlink(path.c_str());
         continue;
       }
-      if (std::find(deletedUids.begin(), deletedUids.end(), uid) != deletedUids.end()) continue;
+      if (deletedUids.count(uid) != 0) continue;
       switch (FindAndDelete(uid, number, count, connection)) {
         case SearchResult::Deleted:
-          deletedUids.push_back(uid);
+          deletedUids.insert(uid);
           awaitingQuit.push_back(path);
           break;
         case SearchResult::NotOnServer:

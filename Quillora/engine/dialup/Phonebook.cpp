@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "Platform/PppLink.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/Shared/Utility/WaitDialog.h"
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/dialup/DialUpStrings.h"
 
@@ -66,6 +68,36 @@ void OpenPppconfig(uint32_t errorId, const std::string& entry) {
   }).detach();
 }
 
+// pkexec's statuses: the user dismissed the authentication dialog, or was not allowed.
+constexpr int kPkexecDismissed = 126;
+
+// Runs "pkexec rm -f -- path" (argv only, no shell) and waits for it, keeping the window's
+// events flowing. rm removes a symbolic link itself, never what it points to. A dismissed
+// authentication is the user's cancel and no error.
+void RemovePeerFile(const std::string& path) {
+  const std::string pkexec = FindTool("pkexec");
+  const std::string rm = FindTool("rm");
+  const char* missing = pkexec.empty() ? "pkexec is not installed." : rm.empty() ? "rm is not installed." : nullptr;
+  if (missing != nullptr) ThrowPhonebookError(IDS_RAS_DELETE_FAILED, Platform::kErrorFileNotFound, missing);
+  std::vector<std::string> arguments{pkexec, rm, "-f", "--", path};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = ::posix_spawn(&pid, pkexec.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (error != 0) {
+    const uint32_t code = Platform::PlatformErrorFromErrno(error);
+    ThrowPhonebookError(IDS_RAS_DELETE_FAILED, code, GetWin32ErrorText(code));
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    (void)IsWaitCancelled();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kPkexecDismissed)) return;
+  ThrowPhonebookError(IDS_RAS_DELETE_FAILED, Platform::kErrorAccessDenied, GetWin32ErrorText(Platform::kErrorAccessDenied));
+}
+
 }  // namespace
 
 void GetRasPhonebookEntries(std::vector<std::string>& names, uint32_t* error) {
@@ -92,11 +124,17 @@ int EditRasPhonebookEntry(void* /*parent*/, const std::string& entry) {
 }
 
 int DeleteRasPhonebookEntry(const std::string& entry) {
-  // A name is never a path: "../x" must not reach outside the peers folder.
+  // A name is never a path: "../x" must not reach outside the peers folder. Only a name
+  // the listing shows is removed, so the privileged removal meets nothing else.
   uint32_t code = Platform::kErrorInvalidName;
   if (Platform::IsValidPeerName(entry)) {
-    if (::unlink((GetPeersFolder() + "/" + entry).c_str()) == 0) return 0;
-    code = Platform::PlatformErrorFromErrno(errno);
+    std::vector<std::string> names;
+    GetRasPhonebookEntries(names);
+    code = Platform::kErrorFileNotFound;
+    if (std::find(names.begin(), names.end(), entry) != names.end()) {
+      RemovePeerFile(GetPeersFolder() + "/" + entry);
+      return 0;
+    }
   }
   ThrowPhonebookError(IDS_RAS_DELETE_FAILED, code, GetWin32ErrorText(code));
 }

@@ -1,8 +1,10 @@
 // The phonebook of the dial-up options: the entries of pppd's peers folder.
 //
 // Creating and editing an entry opens the Debian tool pppconfig, run as root through
-// pkexec, in a terminal window; the call returns once the terminal is started. Where one
-// of the three is missing, the call raises with a text that names it.
+// pkexec, in a terminal window; the call returns once the terminal is started. Deleting
+// removes the entry's file through pkexec as well, only for a plain name that the listing
+// shows, and waits for it. Where a program is missing, the call raises with a text that
+// names it.
 #pragma once
 
 #include <cstdint>

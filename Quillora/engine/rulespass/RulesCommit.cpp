@@ -1,12 +1,16 @@
 // The commit of a processed message; see RulesCommit.h.
 #include "Quillora/engine/rulespass/RulesCommit.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <sstream>
 
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/SendDaemon/Account.h"
+#include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -19,12 +23,15 @@
 namespace {
 
 constexpr const char* kRecordsFolderName = ".Committing";
+constexpr const char* kPlanSuffix = ".plan";
+constexpr const char* kMessageSuffix = ".message";
+// The parts of a record folder (see RulesCommit.h).
 constexpr const char* kTargetsFileName = "targets";
 constexpr const char* kMessageFileName = "message";
 
 std::string RecordsFolder(const std::string& inboxFolder) { return JoinPath(inboxFolder, kRecordsFolderName); }
 
-// "<batch>-<file name without .eml>": one record per inbox file.
+// "<batch>-<file name without .eml>": one plan per inbox file.
 std::string RecordName(const std::string& messagePath) {
   std::string file = GetFileName(messagePath);
   if (file.size() > 4 && file.compare(file.size() - 4, 4, ".eml") == 0) file.resize(file.size() - 4);
@@ -36,8 +43,49 @@ std::string RecordName(const std::string& messagePath) {
   ThrowVekException(SaveFileErrorText(path));
 }
 
-// The queued files of a committed record go to their folders (each file in one rename, so a
-// second run moves only what the first left), then the record goes, its message first.
+void RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, path);
+}
+
+// The queued files of a staging folder.
+std::vector<std::string> StagedFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  SendDaemon::CMessageIterator messages;
+  messages.Initialize(folder);
+  std::string path;
+  if (messages.MoveFirst()) {
+    do {
+      if (messages.GetCurrentMessage(path)) files.push_back(path);
+    } while (messages.MoveNext());
+  }
+  return files;
+}
+
+// The files of a plan that are still staged go to their folders, then the message file
+// and the plan go. The plan holds a staged file's path and its target on two lines each.
+void ApplyPlan(const std::string& base) {
+  std::istringstream plan(ReadTextFile(base + kPlanSuffix));
+  struct Target {
+    std::vector<std::string> batches;
+    int index = 0;
+  };
+  std::map<std::string, Target> targets;
+  for (std::string file, target; std::getline(plan, file) && std::getline(plan, target);) {
+    if (!PathExists(file)) continue;  // moved by a run that a kill cut short
+    auto [at, added] = targets.try_emplace(target);
+    if (added) {
+      CreateFolderTree(target);
+      SendDaemon::ListBatchFolders(target, true, at->second.batches);
+    }
+    if (!SendDaemon::QueueMessageFile(file, target, true, at->second.index, at->second.batches))
+      ThrowVekException(GetLastErrorText());
+  }
+  RemoveFile(base + kMessageSuffix);
+  RemoveFile(base + kPlanSuffix);
+}
+
+// A record folder: its staged folders go to their folders, then the record goes, its
+// message first.
 void ApplyRecord(const std::string& record) {
   std::istringstream targets(ReadTextFile(JoinPath(record, kTargetsFileName)));
   int index = 0;
@@ -47,41 +95,101 @@ void ApplyRecord(const std::string& record) {
     CreateFolderTree(target);
     MoveQueuedMessages(staged, target);
   }
-  const std::string message = JoinPath(record, kMessageFileName);
-  if (::unlink(message.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, message);
+  RemoveFile(JoinPath(record, kMessageFileName));
   DeleteFolderTree(record);
+}
+
+// The names of the plans in the records folder, without their suffix.
+std::vector<std::string> PlanNames(const std::string& records) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(ToSystemPath(records).c_str());
+  if (dir == nullptr) return names;
+  const std::string suffix = kPlanSuffix;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name.substr(0, name.size() - suffix.size()));
+  }
+  ::closedir(dir);
+  return names;
 }
 
 }  // namespace
 
+CRulesStaging::~CRulesStaging() {
+  if (m_root.empty()) return;
+  try {
+    if (PlanNames(RecordsFolder(m_inbox)).empty()) DeleteFolderTree(m_root);
+  } catch (...) {
+    // Left for the next step, which empties the staging folders' parent first.
+  }
+}
+
+std::string CRulesStaging::Folder(size_t index) const {
+  return JoinPath(m_root, std::to_string(m_generation) + "-" + std::to_string(index));
+}
+
+std::string CRulesStaging::FolderFor(const std::string& target) {
+  if (m_root.empty()) m_root = CreateUniqueFolder(m_parent);
+  size_t index = 0;
+  while (index < m_targets.size() && m_targets[index] != target) ++index;
+  if (index == m_targets.size()) m_targets.push_back(target);
+  return Folder(index);
+}
+
+std::vector<CommitMove> CRulesStaging::Moves() const {
+  std::vector<CommitMove> moves;
+  if (m_root.empty()) return moves;
+  for (size_t index = 0; index < m_targets.size(); ++index) {
+    std::string folder = Folder(index);
+    if (IsDirectory(folder)) moves.emplace_back(std::move(folder), m_targets[index]);
+  }
+  return moves;
+}
+
+void CRulesStaging::Abandon() {
+  // Folders that hold no file have nothing to keep apart.
+  for (const auto& [folder, target] : Moves()) {
+    if (!StagedFiles(folder).empty()) {
+      ++m_generation;
+      return;
+    }
+  }
+}
+
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
                             const std::vector<CommitMove>& moves) {
-  const std::string record = JoinPath(RecordsFolder(inboxFolder), RecordName(messagePath));
-  // A record of this name without its message is what a killed commit left.
-  if (IsDirectory(record)) DeleteFolderTree(record);
-  CreateFolderTree(record);
-  std::string targets;
-  for (size_t index = 0; index < moves.size(); ++index) {
-    const auto& [temporary, target] = moves[index];
-    const std::string staged = JoinPath(record, std::to_string(index));
-    if (::rename(temporary.c_str(), staged.c_str()) != 0) {
-      if (errno != EXDEV) ThrowErrno(errno, staged);
-      // Another file system: file by file, which is as good before the commit.
-      CreateFolderTree(staged);
-      MoveQueuedMessages(temporary, staged);
-    }
-    targets += target + "\n";
+  std::string plan;
+  for (const auto& [staged, target] : moves)
+    for (const std::string& file : StagedFiles(staged)) plan += file + "\n" + target + "\n";
+  // Nothing to move: the message's deletion is the whole commit.
+  if (plan.empty()) {
+    RemoveFile(messagePath);
+    return;
   }
-  WriteTextFile(targets, JoinPath(record, kTargetsFileName));
-  const std::string committed = JoinPath(record, kMessageFileName);
+  const std::string records = RecordsFolder(inboxFolder);
+  CreateFolderTree(records);
+  const std::string base = JoinPath(records, RecordName(messagePath));
+  // A plan of this name without its message is what a killed commit left: replaced.
+  WriteTextFile(plan, base + kPlanSuffix);
+  const std::string committed = base + kMessageSuffix;
   if (::rename(messagePath.c_str(), committed.c_str()) != 0) ThrowErrno(errno, committed);
-  ApplyRecord(record);
+  ApplyPlan(base);
 }
 
 void FinishInterruptedCommits(const std::string& inboxFolder) {
   const std::string records = RecordsFolder(inboxFolder);
   if (!IsDirectory(records)) return;
   int finished = 0;
+  for (const std::string& name : PlanNames(records)) {
+    const std::string base = JoinPath(records, name);
+    if (PathExists(base + kMessageSuffix)) {
+      ApplyPlan(base);
+      ++finished;
+    } else {
+      RemoveFile(base + kPlanSuffix);
+    }
+  }
   for (const std::string& name : SendDaemon::ListSubfolderNames(records)) {
     const std::string record = JoinPath(records, name);
     if (PathExists(JoinPath(record, kMessageFileName))) {

@@ -1,28 +1,69 @@
 // The commit of one processed message as a step that a killed process never leaves half
-// done: what the rules produced for it goes from its temporary folders to the sending
+// done: what the rules produced for it goes from the staging folders to the sending
 // accounts' folders and the mailbox's ".Trash", and the message leaves the inbox.
 //
-// A record folder named after the message ("<inbox>/.Committing/<batch>-<file>") first
-// takes the temporary folders (renamed in) and the list of where each goes. Then the
-// message file itself moves into the record: that rename decides the commit, for the inbox
-// no longer holds the message and the record holds all that is left to do. Then the queued
-// files move on and the record goes. A record found before a rules step with the message in
-// it is finished then; one without it is removed, and its message, still in the inbox, is
-// processed again. So a message is answered once, whatever moment a kill comes.
+// The rules queue their files into staging folders, one per folder the files go to, that
+// stay from message to message of a rules step (CRulesStaging): a folder made and removed
+// for every message costs far more on a disk than the files themselves, since each
+// removal releases a block that the file system must journal (and discard) before the
+// next folder may take it.
+//
+// A plan "<inbox>/.Committing/<batch>-<file>.plan" first lists every staged file with the
+// folder it goes to. Then the message file itself moves beside it as
+// "<batch>-<file>.message": that rename decides the commit, for the inbox no longer holds
+// the message and the plan holds all that is left to do. Then the staged files move on
+// (each in one rename, so a second run moves only what the first left), the message file
+// goes, then the plan. A plan found before a rules step with its message beside it is
+// finished then; one without it is removed, and its message, still in the inbox, is
+// processed again, its staged files being dropped with the staging folders. So a message
+// is answered once, whatever moment a kill comes. A record folder of that name (the form
+// an older version wrote: the staged folders renamed into it, a "targets" list and the
+// "message") is finished or removed the same way.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-// A temporary queue folder and the folder its messages go to.
+// A staging folder (a folder of batches) and the folder its messages go to.
 using CommitMove = std::pair<std::string, std::string>;
 
-// Commits the message; failures raise CVekException. A failure after the message moved
-// into the record leaves the rest to FinishInterruptedCommits.
+// The staging folders of one mailbox in one rules step, under a folder of their own made
+// in parent when first needed. A message that ends without its commit (a failure, an
+// abort, a stop) calls Abandon: whatever it staged stays where it is, never seen by the
+// commit of a later message, and the next messages stage in new folders. The destruction
+// removes the folders, unless a plan of the mailbox is left unfinished (its staged files
+// wait there for the next step).
+class CRulesStaging {
+ public:
+  CRulesStaging(std::string parent, std::string inboxFolder)
+      : m_parent(std::move(parent)), m_inbox(std::move(inboxFolder)) {}
+  ~CRulesStaging();
+  CRulesStaging(const CRulesStaging&) = delete;
+  CRulesStaging& operator=(const CRulesStaging&) = delete;
+
+  // The staging folder of the target folder (not made here: queueing into it makes it).
+  std::string FolderFor(const std::string& target);
+  // Each staging folder that exists, with its target.
+  std::vector<CommitMove> Moves() const;
+  void Abandon();
+
+ private:
+  std::string Folder(size_t index) const;
+
+  std::string m_parent;
+  std::string m_inbox;
+  std::string m_root;
+  std::vector<std::string> m_targets;
+  int m_generation = 0;
+};
+
+// Commits the message (a message that staged nothing is simply deleted); failures raise
+// CVekException. A failure after the message moved beside its plan leaves the rest to
+// FinishInterruptedCommits.
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
                             const std::vector<CommitMove>& moves);
 
-// Finishes or removes every record of the inbox folder (see above); failures raise
-// CVekException.
+// Finishes or removes every plan and record of the inbox folder (see above); failures
+// raise CVekException.
 void FinishInterruptedCommits(const std::string& inboxFolder);

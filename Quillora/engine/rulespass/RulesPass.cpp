@@ -39,23 +39,6 @@ bool IsDownloadedMessage(const CMessage& message) {
   return !fields.empty() && Platform::EqualsNoCase(fields.front().GetName(), kMsgIdHeader);
 }
 
-void CommitMessage(const std::string& path, AccountGroup& group, const MessageFolders& outgoingFolders,
-                   const MessageFolders& trashFolders) {
-  WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
-  const std::string trashFolder = JoinPath(group.inAccount.AccountFolder, ".Trash");
-  std::vector<CommitMove> moves;
-  // A temporary folder exists only when something was queued into it.
-  auto addMove = [&moves](const std::string& temporary, const std::string& target) {
-    if (IsDirectory(temporary)) moves.emplace_back(temporary, target);
-  };
-  for (const ListEntry& entry : group.entries) {
-    addMove(outgoingFolders.at(entry.row), entry.outAccount.AccountFolder);
-    addMove(trashFolders.at(entry.row), trashFolder);
-  }
-  // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
-  CommitProcessedMessage(path, group.inAccount.AccountFolder, moves);
-}
-
 void ReportFailedMessage(const std::string& path, const std::string& reason) {
   WriteEventLog(LOG_ERROR, "An error has occurred while processing message \"" + path + "\": " + reason + "\n ");
   if (ReadIntSetting("Service", "DeleteOnApplyFailure", 1) != 0) {
@@ -66,9 +49,10 @@ void ReportFailedMessage(const std::string& path, const std::string& reason) {
 
 // Every failure of one message is handled here, so that one bad message can neither end
 // the step for the others nor, with DeleteOnApplyFailure on, come back in every pass.
-void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group) {
+void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                                CRulesStaging& staging) {
   try {
-    ProcessInboxMessage(path, lists, group);
+    ProcessInboxMessage(path, lists, group, staging);
   } catch (const CException& error) {
     // The GUI changed the tables under the pass: nothing about this message is known to
     // be wrong, so nothing is deleted and the step ends.
@@ -88,19 +72,26 @@ void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, A
 
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
 
-void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group) {
-  // One folder of the message's own; inside it each autoresponder's outgoing and trash
-  // folders are made by the first message queued there (most autoresponders queue nothing
-  // for most messages, and every folder made and removed again costs the disk).
-  CTempFolderList temporaryFolders;
+void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                         CRulesStaging& staging) {
+  // Each autoresponder queues into the staging folder of its sending account's folder, and
+  // all of them into the one of the mailbox's ".Trash"; the folders are made by the first
+  // file queued there and stay for the next messages.
   MessageFolders outgoingFolders;
   MessageFolders trashFolders;
-  const std::string folder = CreateUniqueFolder(GetRulesPassTempFolder());
-  temporaryFolders.Add(folder);
+  const std::string trash = staging.FolderFor(JoinPath(group.inAccount.AccountFolder, ".Trash"));
   for (const ListEntry& entry : group.entries) {
-    outgoingFolders[entry.row] = JoinPath(folder, std::to_string(entry.row) + "-outgoing");
-    trashFolders[entry.row] = JoinPath(folder, std::to_string(entry.row) + "-trash");
+    outgoingFolders[entry.row] = staging.FolderFor(entry.outAccount.AccountFolder);
+    trashFolders[entry.row] = trash;
   }
+  // Whatever ends this message without its commit keeps what it staged from later ones.
+  struct AbandonUnlessCommitted {
+    CRulesStaging& staging;
+    bool committed = false;
+    ~AbandonUnlessCommitted() {
+      if (!committed) staging.Abandon();
+    }
+  } guard{staging};
 
   CMessage message;
   message.LoadFromFile(path);  // unreadable or empty: an empty message, processed as any
@@ -110,7 +101,11 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
   if (!PrepareMessageForLists(message, lists, group, outgoingFolders))
     abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders);
 
-  if (!IsStopRequested() && abortFlag == 0) CommitMessage(path, group, outgoingFolders, trashFolders);
+  if (IsStopRequested() || abortFlag != 0) return;
+  WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
+  // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
+  CommitProcessedMessage(path, group.inAccount.AccountFolder, staging.Moves());
+  guard.committed = true;
 }
 
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
@@ -122,16 +117,19 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
   CKeepTablesOpen tables;
   WriteEventLog(LOG_DEBUG, "Database path: " + lists.GetTable().GetFilePath() + "\n");
   // A commit that a killed pass began is finished or undone before any message is read.
+  bool finished = true;
   for (const CAccountInfo& account : inAccounts) {
     try {
       FinishInterruptedCommits(account.AccountFolder);
     } catch (const CException& error) {
       WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
+      finished = false;
     }
   }
-  // Whatever an earlier pass left (a crash between folders) goes now.
+  // Whatever an earlier pass staged and never committed goes now; while a commit is left
+  // unfinished, its staged files wait there for the next pass.
   const std::string base = GetRulesPassTempFolder();
-  DeleteFolderTree(base);
+  if (finished) DeleteFolderTree(base);
   CreateFolderTree(base);
   ResetRuleConditionErrors();  // a rule with a broken pattern is reported again each pass
 
@@ -144,13 +142,14 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       CreateFolderTree(group.inAccount.AccountFolder);
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);
+      CRulesStaging staging(base, group.inAccount.AccountFolder);
       if (!messages.MoveFirst()) continue;
       GiveWayToOtherThreads();
       WriteEventLog(LOG_INFO, "Processing messages in the inbox folder of account \"" + group.inAccount.HostAddress +
                                   "\" used by following autoresponder(s): " + group.inAccount.ListNames + "\n ");
       do {
         std::string path;
-        if (messages.GetCurrentMessage(path)) ProcessInboxMessageGuarded(path, lists, group);
+        if (messages.GetCurrentMessage(path)) ProcessInboxMessageGuarded(path, lists, group, staging);
         if (IsStopRequested()) break;
       } while (messages.MoveNext());
     }

@@ -3,7 +3,7 @@
 //
 // One message is one transaction. Whatever the autoresponders make of it (replies,
 // forwards, redirects, copies for prospects, and the copies that ask the clean-up to delete
-// it on the server) waits in temporary folders of that message. A message processed to the
+// it on the server) waits in the staging folders of the step. A message processed to the
 // end, without an abort or a stop, is committed: those files go to each autoresponder's
 // sending-account folder and to the mailbox's ".Trash", and the message leaves the inbox,
 // in one step that a kill cannot split (RulesCommit.h; what a killed pass began is
@@ -19,8 +19,9 @@
 // (CEventLogSwitchesHold, CKeepTablesOpen): a change of the settings applies from the next
 // pass; a change of the tables by the window stops the step at the kept table's next use.
 //
-// The temporary folders live under the data folder (one file system with the queues, so a
-// commit is a rename) and are emptied at the start of every pass.
+// The staging folders live under the data folder (one file system with the queues, so a
+// commit is a rename per file) and are emptied at the start of every pass whose unfinished
+// commits were all finished.
 #pragma once
 
 #include <string>
@@ -29,15 +30,17 @@
 #include "Quillora/store/AccountInfo.h"
 
 class CMailingLists;
+class CRulesStaging;
 struct AccountGroup;
 
 // False only when a stop was requested.
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
                 const std::vector<CAccountInfo>& outAccounts);
 
-// One stored message through every autoresponder of the group; failures leave as
-// exceptions.
-void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group);
+// One stored message through every autoresponder of the group, staging what they make in
+// the step's staging folders; failures leave as exceptions.
+void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                         CRulesStaging& staging);
 
 // "Temp/Rules" in the data folder.
 std::string GetRulesPassTempFolder();

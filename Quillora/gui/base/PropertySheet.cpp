@@ -62,9 +62,25 @@ void CPropertySheet::EnsureBook() {
 
 void CPropertySheet::AddPage(CPropertyPage* page) {
   EnsureBook();
-  page->Attach(this, m_book);
+  if (HasPage(page)) return;
+  if (page->GetSheet() != this) page->Attach(this, m_book);
   m_pages.push_back(page);
   m_book->AddPage(page, page->GetTitle(), false);
+}
+
+bool CPropertySheet::RemovePage(CPropertyPage* page) {
+  const auto it = std::find(m_pages.begin(), m_pages.end(), page);
+  if (it == m_pages.end() || page == GetActivePage()) return false;
+  const size_t index = static_cast<size_t>(it - m_pages.begin());
+  m_pages.erase(it);
+  // The book lets go of the window without destroying it; it stays the book's child.
+  m_book->RemovePage(index);
+  page->Hide();
+  return true;
+}
+
+bool CPropertySheet::HasPage(const CPropertyPage* page) const {
+  return std::find(m_pages.begin(), m_pages.end(), page) != m_pages.end();
 }
 
 void CPropertySheet::Build() {

@@ -88,8 +88,14 @@ class CPropertySheet : public wxDialog {
   bool IsWizardMode() const { return m_wizard; }
 
   // The page (made with new) becomes a child window of the sheet's book and is destroyed
-  // with the sheet.
+  // with the sheet. A page that RemovePage took out comes back as it was.
   void AddPage(CPropertyPage* page);
+  // Takes a page other than the active one out of the sheet without destroying it: it is
+  // hidden, stays a window of the sheet (destroyed with it) and can be added again.
+  // False when the page is not in the sheet or is the active page.
+  bool RemovePage(CPropertyPage* page);
+  // Whether the page is in the sheet now.
+  bool HasPage(const CPropertyPage* page) const;
 
   // Lays out buttons and pages and activates the first page; ShowModal builds by itself.
   void Build();

@@ -13,6 +13,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
@@ -77,19 +78,16 @@ void CMemberCustomFieldsDialog::Edit() {
 
 void CMemberCustomFieldsDialog::Ok() {
   if (m_presenter.Save()) {
-    SetReturnCode(wxID_OK);
-    EndDialog(wxID_OK);
+    CloseDialogWith(*this, wxID_OK);
     return;
   }
   ShowInternalError(InternalErrorTextHere());
-  SetReturnCode(wxID_CANCEL);
-  EndDialog(wxID_CANCEL);
+  CloseDialogWith(*this, wxID_CANCEL);
 }
 
 void CMemberCustomFieldsDialog::Cancel() {
   if (!m_presenter.Detach()) ShowInternalError(InternalErrorTextHere());
-  SetReturnCode(wxID_CANCEL);
-  EndDialog(wxID_CANCEL);
+  CloseDialogWith(*this, wxID_CANCEL);
 }
 
 CMemberCustomFieldDialog::CMemberCustomFieldDialog(CMemberCustomFieldsPresenter& presenter, wxWindow* parent)
@@ -125,8 +123,7 @@ bool CMemberCustomFieldDialog::Ok() {
     ShowLastErrorText();
     return false;
   }
-  SetReturnCode(wxID_OK);
-  EndDialog(wxID_OK);
+  CloseDialogWith(*this, wxID_OK);
   return true;
 }
 
@@ -135,7 +132,6 @@ bool CMemberCustomFieldDialog::Cancel() {
     ShowLastErrorText();
     return false;
   }
-  SetReturnCode(wxID_CANCEL);
-  EndDialog(wxID_CANCEL);
+  CloseDialogWith(*this, wxID_CANCEL);
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include <tuple>
 
+#include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -62,8 +63,7 @@ CReplaceMemberDialog::CReplaceMemberDialog(const std::string& oldEmail, const st
     // Each answer ends the question with its own id.
     if (choice.id != wxID_HELP)
       button->Bind(wxEVT_BUTTON, [this, id = choice.id](wxCommandEvent&) {
-        SetReturnCode(id);
-        EndDialog(id);
+        CloseDialogWith(*this, id);
       });
   }
   static_cast<wxButton*>(FindWindow(wxID_YES))->SetDefault();

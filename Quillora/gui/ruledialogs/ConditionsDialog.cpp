@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/controls/Separator.h"
@@ -131,6 +132,5 @@ void CConditionsDialog::Ok() {
   m_rule.SetBodyCondition(ticked(kBody));
   if (m_withSender) m_rule.SetFromCondition(ticked(kSender));
   m_rule.SetToCondition(ticked(kTo));
-  SetReturnCode(wxID_OK);  // also when shown without a modal loop
-  EndDialog(wxID_OK);
+  CloseDialogWith(*this, wxID_OK);
 }

@@ -9,22 +9,14 @@
 #include <wx/textctrl.h>
 
 #include "Platform/MessageBox.h"
-#include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/gui/base/DialogClose.h"
+#include "Quillora/gui/base/CommonStrings.h"
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/ListCtrlEx.h"
-
-namespace {
-
-constexpr Platform::StringTableEntry kEntryListStrings[] = {
-    {IDP_DELETE_SELECTION, "IDP_DELETE_SELECTION", "Are you sure you want to delete the selection?"},
-};
-const Platform::StringTableRegistration kEntryListStringsRegistered{kEntryListStrings};
-
-}  // namespace
 
 long FocusAfterDeleting(std::vector<long> deleted, long countBefore) {
   const long remaining = countBefore - static_cast<long>(deleted.size());
@@ -149,6 +141,5 @@ void CEntryListDialog::DeleteSelected() {
 
 void CEntryListDialog::Ok() {
   Commit();  // throws to keep the dialog open
-  SetReturnCode(wxID_OK);  // also when shown without a modal loop
-  EndDialog(wxID_OK);
+  CloseDialogWith(*this, wxID_OK);
 }

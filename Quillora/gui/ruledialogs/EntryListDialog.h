@@ -22,7 +22,6 @@ inline constexpr int IDC_ENTRY_DELETE = 1032;
 inline constexpr int IDC_ENTRY_LIST = 1044;
 inline constexpr int IDC_ENTRY_OK = 1165;
 inline constexpr int IDC_ENTRY_USE_REGEX = 1021;
-inline constexpr uint32_t IDP_DELETE_SELECTION = 61500;
 
 // Where the focus mark goes after the rows at deleted (any order, no repeats) were taken
 // out of a list of countBefore rows: the row that followed the last one deleted, or when

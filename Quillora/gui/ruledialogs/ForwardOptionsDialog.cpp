@@ -11,6 +11,7 @@
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
@@ -171,7 +172,6 @@ bool CForwardOptionsDialog::Ok() {
   m_rule.SetSubjectTemplate(text(kSubject));
   m_rule.SetOverrideReturnPath(ticked(kReturnPath));
   m_rule.SetReturnPath(text(kReturnPath));
-  SetReturnCode(wxID_OK);  // also when shown without a modal loop
-  EndDialog(wxID_OK);
+  CloseDialogWith(*this, wxID_OK);
   return true;
 }

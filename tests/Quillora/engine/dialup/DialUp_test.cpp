@@ -235,14 +235,41 @@ TEST_F(DialUpTest, PhonebookEntriesAreThePeersFiles) {
     EXPECT_TRUE(fs::exists(victim)) << path;
   }
   fs::remove(victim);
+  // The removal goes through pkexec: a stand-in that records its arguments and runs them.
+  const fs::path standIns = test_home::Root() / "stand-ins";
+  fs::create_directories(standIns);
+  const fs::path argvLog = test_home::Root() / "pkexec.argv";
+  {
+    std::ofstream script(standIns / "pkexec");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << argvLog.string() << "'\nexec \"$@\"\n";
+  }
+  fs::permissions(standIns / "pkexec", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (standIns.string() + ":" + path).c_str(), 1);
   EXPECT_EQ(DeleteRasPhonebookEntry("a"), 0);
   EXPECT_FALSE(fs::exists(peers_ / "a"));
+  std::ifstream argvIn(argvLog);
+  std::vector<std::string> argv;
+  for (std::string line; std::getline(argvIn, line);) argv.push_back(line);
+  ASSERT_EQ(argv.size(), 4u);
+  EXPECT_EQ(fs::path(argv[0]).filename(), "rm");
+  EXPECT_EQ((std::vector<std::string>(argv.begin() + 1, argv.end())),
+            (std::vector<std::string>{"-f", "--", (peers_ / "a").string()}));
+  // A folder of the peers folder is no entry and is never handed to the removal.
+  try {
+    DeleteRasPhonebookEntry("folder");
+    FAIL() << "no exception";
+  } catch (const CVekException& e) {
+    EXPECT_EQ(e.GetMessage().rfind("An error occurred while editing a RAS connection : (2) ", 0), 0u) << e.GetMessage();
+  }
+  EXPECT_TRUE(fs::is_directory(peers_ / "folder"));
   try {
     DeleteRasPhonebookEntry("a");
     FAIL() << "no exception";
   } catch (const CVekException& e) {
     EXPECT_EQ(e.GetMessage().rfind("An error occurred while editing a RAS connection : (2) ", 0), 0u) << e.GetMessage();
   }
+  ::setenv("PATH", path.c_str(), 1);
 
   WriteStringSetting((test_home::Root() / "nowhere").string(), "Connection", "PeersFolder");
   EXPECT_FALSE(IsDialUpInstalled());

@@ -235,4 +235,30 @@ TEST_F(PropertySheetTest, WizardWalksThePagesWithBackNextAndFinish) {
   EXPECT_FALSE(finish->IsEnabled());
 }
 
+TEST_F(PropertySheetTest, APageTakenOutKeepsItsWindowAndComesBackAtTheEnd) {
+  MakeSheet(true);
+  CPropertyPage* middle = pages_[1];
+  EXPECT_FALSE(sheet_->RemovePage(pages_[0])) << "the active page stays";
+  ASSERT_TRUE(sheet_->RemovePage(middle));
+  EXPECT_FALSE(sheet_->RemovePage(middle)) << "already out";
+  EXPECT_FALSE(sheet_->HasPage(middle));
+  ASSERT_EQ(sheet_->GetPageCount(), 2u);
+  EXPECT_EQ(sheet_->GetPage(1), pages_[2]);
+  EXPECT_EQ(sheet_->GetBook()->GetPageCount(), 2u);
+  EXPECT_EQ(middle->GetParent(), sheet_->GetBook()) << "not destroyed: still the book's child";
+
+  // Added again: the same window and controls, at the end; a second add changes nothing.
+  wxTextCtrl* const edit = pages_[1]->edit;
+  sheet_->AddPage(middle);
+  sheet_->AddPage(middle);
+  ASSERT_EQ(sheet_->GetPageCount(), 3u);
+  EXPECT_EQ(sheet_->GetBook()->GetPageCount(), 3u);
+  EXPECT_EQ(sheet_->GetPage(2), middle);
+  EXPECT_EQ(pages_[1]->edit, edit);
+  EXPECT_EQ(middle->GetChildren().GetCount(), 3u) << "its controls were not made twice";
+  gui_test::Click(sheet_->FindWindow(wxID_FORWARD));
+  gui_test::Click(sheet_->FindWindow(wxID_FORWARD));
+  EXPECT_EQ(sheet_->GetActivePage(), middle);
+}
+
 }  // namespace

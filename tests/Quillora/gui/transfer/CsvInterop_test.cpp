@@ -22,32 +22,7 @@
 
 namespace {
 
-using Row = std::vector<std::string>;
-
-const char* const kPython = "/usr/bin/python3";
-
-std::string Script()
-{
-    const char* source = std::getenv("QUILLORA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/Quillora/gui/transfer/interop_csv.py";
-}
-
-std::string EncodeRows(const std::vector<Row>& rows)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const Row& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            text += i == 0 ? "x" : " x";
-            for (unsigned char c : row[i]) {
-                text.push_back(kHex[c >> 4]);
-                text.push_back(kHex[c & 15]);
-            }
-        }
-        text.push_back('\n');
-    }
-    return text;
-}
+using Row = CsvRow;
 
 std::vector<Row> DecodeRows(const std::string& text)
 {
@@ -67,13 +42,6 @@ std::vector<Row> DecodeRows(const std::string& text)
         rows.push_back(row);
     }
     return rows;
-}
-
-void RunPython(const std::string& mode, const std::string& from, const std::string& to, const std::string& delimiter)
-{
-    const std::string command = std::string(kPython) + " '" + Script() + "' " + mode + " '" + from + "' '" + to +
-                                "' " + delimiter;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // Random rows of 1 to 6 fields over an alphabet of the characters that matter.

@@ -1,5 +1,6 @@
 // Helpers of the delimited text tests: a fresh folder per test, whole files, a target
-// that keeps every record, and a source over a vector of records.
+// that keeps every record, a source over a vector of records, and files written by
+// Python's csv module (interop_csv.py) from rows of fields.
 #pragma once
 
 #include "Quillora/gui/transfer/DataExport.h"
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -78,3 +80,48 @@ private:
     std::vector<DataExport::CRecord> m_records;
     size_t m_at = 0;
 };
+
+using CsvRow = std::vector<std::string>;
+
+inline std::string InteropScript()
+{
+    const char* source = std::getenv("QUILLORA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/Quillora/gui/transfer/interop_csv.py";
+}
+
+// The rows in the script's form: one line per row, each field "x" and the hexadecimal of
+// its bytes, fields separated by blanks.
+inline std::string EncodeRows(const std::vector<CsvRow>& rows)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const CsvRow& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            text += i == 0 ? "x" : " x";
+            for (unsigned char c : row[i]) {
+                text.push_back(kHex[c >> 4]);
+                text.push_back(kHex[c & 15]);
+            }
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+// mode "write": the rows file from becomes the csv file to; "read": the other way round.
+// delimiter "comma" or "tab".
+inline void RunPython(const std::string& mode, const std::string& from, const std::string& to,
+                      const std::string& delimiter)
+{
+    const std::string command = std::string("/usr/bin/python3 '") + InteropScript() + "' " + mode + " '" + from +
+                                "' '" + to + "' " + delimiter;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The rows written by Python's csv writer into path.
+inline void WriteCsvWithPython(const std::string& path, const std::vector<CsvRow>& rows, const std::string& delimiter)
+{
+    const std::string rowsFile = path + ".rows";
+    WriteText(rowsFile, EncodeRows(rows));
+    RunPython("write", rowsFile, path, delimiter);
+}

@@ -1,0 +1,7 @@
+// The table of the editor's dialogs.
+#include "Quillora/gui/editor/EditorDialogs.h"
+
+CEditorDialogs& EditorDialogs() {
+  static CEditorDialogs dialogs;
+  return dialogs;
+}

@@ -1,0 +1,170 @@
+// The two passes of a prospect import (see ImportBuilder.h).
+#include "Quillora/gui/transfer/ImportBuilder.h"
+
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/CustomFields.h"
+#include "Quillora/store/Members.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace ImportAddresses {
+
+bool CImportBuilder::Initialize(ITextFile* reader, CMembers* members, CMemberCustomFields* customFields)
+{
+    m_reader = reader;
+    m_members = members;
+    m_customFields = customFields;
+    m_importAsActive = true;
+    if (!m_reader) {
+        SetLastErrorText(std::string(kImportNotInitialized));
+        return false;
+    }
+    if (!m_reader->SetTarget(this))
+        return false;
+    m_pass = Pass::Collecting;
+    m_columnNames.clear();
+    return m_reader->Import();
+}
+
+bool CImportBuilder::ShowColumns(IImportView& view) const
+{
+    view.AddColumns(m_columnNames);
+    return true;
+}
+
+bool CImportBuilder::SelectColumn(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_columnNames.size()) {
+        SetLastErrorToInvalidArguments("ImportAddressesView", 213);
+        return false;
+    }
+    m_selectedColumn = m_columnNames[static_cast<size_t>(index)];
+    return true;
+}
+
+bool CImportBuilder::ClearSelectedColumn()
+{
+    m_selectedColumn.clear();
+    return true;
+}
+
+int CImportBuilder::GetColumnMapping(const std::string& columnName) const
+{
+    const auto found = m_mapping.find(columnName);
+    return found == m_mapping.end() ? IMPORT_IGNORE : found->second;
+}
+
+bool CImportBuilder::PrepareMapping(CColumnMappingBuilder& model)
+{
+    if (m_selectedColumn.empty()) {
+        SetLastErrorText(std::string(kNoColumnSelected));
+        return false;
+    }
+    if (!m_customFields) {
+        SetLastErrorText(std::string(kImportNotInitialized));
+        return false;
+    }
+    std::vector<std::string> names;
+    const int count = CMemberCustomFields::GetFieldCount();
+    names.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        names.push_back(m_customFields->GetFieldName(i));
+    model.Prepare(m_selectedColumn, GetColumnMapping(m_selectedColumn), std::move(names), this);
+    return true;
+}
+
+void CImportBuilder::SetColumnMapping(const std::string& columnName, int code)
+{
+    m_mapping[columnName] = code;
+}
+
+bool CImportBuilder::Import()
+{
+    if (!m_reader) {
+        SetLastErrorText(std::string(kImportNotInitialized));
+        return false;
+    }
+    const bool emailMapped = std::any_of(m_mapping.begin(), m_mapping.end(),
+                                         [](const auto& entry) { return entry.second == IMPORT_EMAIL; });
+    if (!emailMapped) {
+        SetLastErrorText(std::string(kMapEmailColumn));
+        return false;
+    }
+    m_pass = Pass::Importing;
+    return m_reader->Import();
+}
+
+bool CImportBuilder::OnRecord(const CRecord& record)
+{
+    if (m_pass == Pass::Collecting) {
+        CollectColumnNames(record);
+        return true;
+    }
+    if (m_progress)
+        m_progress->OnRecordImported();
+    return ImportRecord(record);
+}
+
+void CImportBuilder::CollectColumnNames(const CRecord& record)
+{
+    // A record no wider than the columns known so far brings no new name: every record's
+    // names are the header's (or the generated ones) for its first fields.
+    if (record.size() <= m_columnNames.size())
+        return;
+    for (const auto& [name, value] : record)
+        if (std::find(m_columnNames.begin(), m_columnNames.end(), name) == m_columnNames.end())
+            m_columnNames.push_back(name);
+}
+
+bool CImportBuilder::ImportRecord(const CRecord& record)
+{
+    if (!m_members) {
+        SetLastErrorText(std::string(kImportNotInitialized));
+        return false;
+    }
+    return TryInvokeAt("ImportAddressesView", 159, [&] {
+        // The row is filled before it is written: one write and one index entry, with the
+        // address it ends with.
+        m_members->Add([&](CMember& member) {
+            member.SetLastFollowUpTime(static_cast<int64_t>(std::time(nullptr)));
+            // In the record's order, which is the order of its column names: a field that
+            // two columns fill keeps the later one's value.
+            for (const auto& [name, value] : record) {
+                const int code = GetColumnMapping(name);
+                switch (code) {
+                case IMPORT_EMAIL:
+                    // An address too long for its column is refused (and logged) by the
+                    // table; the row keeps the default address.
+                    member.SetEmail(value);
+                    break;
+                case IMPORT_FULL_NAME: {
+                    std::string first, middle, last;
+                    SplitFullName(value, first, middle, last);
+                    member.SetFirstName(first);
+                    member.SetMiddleName(middle);
+                    member.SetLastName(last);
+                    break;
+                }
+                case IMPORT_FIRST_NAME:
+                    member.SetFirstName(value);
+                    break;
+                case IMPORT_LAST_NAME:
+                    member.SetLastName(value);
+                    break;
+                default:
+                    // Only the 64 custom values exist; any other code writes nothing.
+                    if (code >= 0 && code < kMemberCustomFieldCount)
+                        member.SetCustomFieldValue(code, value);
+                    break;
+                }
+            }
+            if (!m_importAsActive)
+                member.SetInactive(true);
+        });
+    });
+}
+
+}  // namespace ImportAddresses

@@ -1,0 +1,289 @@
+// Backup and restore of the data folder, checked against Python's zipfile as reader and
+// writer, including hostile and broken archives.
+#include "Quillora/gui/archive/DataArchive.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/gui/archive/ArchiveEntryName.h"
+#include "tests/Quillora/gui/archive/ArchiveTestSupport.h"
+
+using namespace archive_test;
+
+namespace {
+
+// A small data folder as the program leaves it: settings, log and tables at the top, mail
+// folders below "Mail", and things a backup leaves out.
+void FillDataFolder(const fs::path& data) {
+  WriteFile(data / "Quillora.ini", "[General]\nShowWaitDetails=1\n");
+  WriteFile(data / "Quillora.log", "line one\nline two\n");
+  WriteFile(data / "LISTS.CST", std::string(300, '\x01') + std::string("\0\xff", 2));
+  WriteFile(data / "Mail" / "1" / "2.eml", "Subject: hi\r\n\r\nbody\r\n");
+  fs::create_directories(data / "Mail" / "empty");
+  WriteFile(data / ".hidden", "dot file");
+  WriteFile(data / ".cache" / "inner.txt", "below a dot folder");
+  WriteFile(data / "Mail" / ".partial", "dot file below");
+  WriteFile(data / InstanceLockFileName(), "");
+  fs::create_symlink("/etc/passwd", data / "outside-link");
+}
+
+std::string LocalStamp(const fs::path& path) {
+  struct stat st{};
+  ::stat(path.c_str(), &st);
+  struct tm local{};
+  localtime_r(&st.st_mtime, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+void SetTime(const fs::path& path, time_t when) {
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST(DataArchive, BackupHoldsTheDataFolderAsZipfileReadsIt) {
+  CScratch scratch;
+  FillDataFolder(scratch.Data());
+  // An archive keeps times to two seconds: every entry gets an even one (folders last,
+  // since writing into them changes theirs).
+  for (const char* name : {"LISTS.CST", "Quillora.log", "Mail/1", "Mail/empty", "Mail"})
+    SetTime(scratch.Data() / name, 1650000000);
+  SetTime(scratch.Data() / "Mail" / "1" / "2.eml", 1600000002);
+  SetTime(scratch.Data() / "Quillora.ini", 1700000000);
+  ::chmod((scratch.Data() / "Quillora.log").c_str(), 0640);
+  const fs::path archive = scratch.Root() / "backup.zip";
+
+  ASSERT_TRUE(ZipDataFolder(scratch.Data().string() + "/", archive.string())) << GetLastErrorText();
+
+  // name, folder, Unix mode, host (3 Unix), method (8 deflate, 0 stored), local time
+  const auto line = [&](const std::string& name, const char* folder, const char* method) {
+    const fs::path path = scratch.Data() / fs::path(name).relative_path();
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "0o%o", static_cast<unsigned>(st.st_mode));
+    return name + "\t" + folder + "\t" + mode + "\t3\t" + method + "\t" + LocalStamp(path);
+  };
+  const std::vector<std::string> expected = {
+      line("LISTS.CST", "0", "8"),   line("Mail/", "1", "0"),        line("Mail/1/", "1", "0"),
+      line("Mail/1/2.eml", "0", "8"), line("Mail/empty/", "1", "0"), line("Quillora.ini", "0", "8"),
+      line("Quillora.log", "0", "8"), "crc ok",
+  };
+  EXPECT_EQ(ReadZip(archive), expected);
+  EXPECT_NE(expected[6].find("0o100640"), std::string::npos);
+}
+
+TEST(DataArchive, BackupThenRestoreGivesTheSameFolder) {
+  CScratch scratch;
+  FillDataFolder(scratch.Data());
+  const fs::path archive = scratch.Root() / "backup.zip";
+  ASSERT_TRUE(ZipDataFolder(scratch.Data().string(), archive.string())) << GetLastErrorText();
+  auto kept = Snapshot(scratch.Data());
+  for (const char* left : {".hidden", ".cache", ".cache/inner.txt", "Mail/.partial", "outside-link"}) kept.erase(left);
+
+  WriteFile(scratch.Data() / "LISTS.CST", "changed since");
+  WriteFile(scratch.Data() / "new.txt", "added since");
+  ASSERT_TRUE(UnzipDataFolder(archive.string(), scratch.Data().string())) << GetLastErrorText();
+
+  EXPECT_EQ(Snapshot(scratch.Data()), kept);
+}
+
+TEST(DataArchive, FailedBackupKeepsAnOlderArchiveOfThatName) {
+  CScratch scratch;
+  const fs::path archive = scratch.Root() / "backup.zip";
+  WriteFile(archive, "the older archive");
+  const fs::path missing = scratch.Root() / "no-such-folder";
+
+  EXPECT_FALSE(ZipDataFolder(missing.string(), archive.string()));
+  EXPECT_FALSE(GetLastErrorText().empty());
+  EXPECT_EQ(ReadFile(archive), "the older archive");
+  // No temporary file is left beside it.
+  const std::map<std::string, std::string> left = {{"sub", "D"}, {"sub/3", "D"}, {"backup.zip", "F:the older archive"}};
+  EXPECT_EQ(Snapshot(scratch.Root()), left);
+}
+
+TEST(DataArchive, RestoreOfAZipfileArchiveBringsBackItsBytesAndKeepsTheLock) {
+  CScratch scratch;
+  WriteFile(scratch.Data() / "old.txt", "old");
+  WriteFile(scratch.Data() / "Mail" / "old" / "x.eml", "old mail");
+  const fs::path lock = scratch.Data() / InstanceLockFileName();
+  WriteFile(lock, "");
+  struct stat before{};
+  ::stat(lock.c_str(), &before);
+  const std::string binary("\0\x01\x02\xfe\xff\r\n\n", 8);
+  const fs::path archive = scratch.Root() / "in.zip";
+  MakeZip(archive, {{"file", "Quillora.ini", "[Execution]\nLiveUpdate=1\n"},
+                    {"dir", "Mail/", ""},
+                    {"file", "Mail/7/1.eml", binary},
+                    {"stored", "LISTS.CST", std::string(70000, 'z')},
+                    {"file", InstanceLockFileName(), "another instance's lock"}});
+  const int cwd = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::chdir(scratch.Data().c_str()), 0);
+
+  const bool restored = UnzipDataFolder(archive.string(), scratch.Data().string());
+
+  // The working directory is still the data folder, not a folder moved aside.
+  EXPECT_EQ(fs::current_path(), fs::canonical(scratch.Data()));
+  ::fchdir(cwd);
+  ::close(cwd);
+  ASSERT_TRUE(restored) << GetLastErrorText();
+  const std::map<std::string, std::string> expected = {
+      {"Quillora.ini", "F:[Execution]\nLiveUpdate=1\n"},
+      {"Mail", "D"},
+      {"Mail/7", "D"},
+      {"Mail/7/1.eml", "F:" + binary},
+      {"LISTS.CST", "F:" + std::string(70000, 'z')},
+      {InstanceLockFileName(), "F:"},
+  };
+  EXPECT_EQ(Snapshot(scratch.Data()), expected);
+  struct stat after{};
+  ::stat(lock.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the instance lock file was replaced";
+  // Nothing is left beside the data folder: neither the staging nor the old entries.
+  EXPECT_EQ(Snapshot(scratch.Root() / "sub").size(), Snapshot(scratch.Data()).size() + 1);
+  // The entry's time came along.
+  EXPECT_EQ(LocalStamp(scratch.Data() / "Mail" / "7" / "1.eml"), "2024-05-06 07:08:10");
+}
+
+// Archives that must be refused whole: the data folder and everything beside and above
+// it stay as they were.
+TEST(DataArchive, RefusedArchivesLeaveEverythingAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+  };
+  const ZipEntry good{"file", "Quillora.ini", "restored"};
+  const std::vector<Case> cases = {
+      {"parent folder", {good, {"file", "../x", "escaped"}}},
+      {"parent below a folder", {good, {"file", "Mail/../../x", "escaped"}}},
+      {"absolute", {good, {"file", "/tmp/archivetest-absolute", "escaped"}}},
+      {"drive", {good, {"file", "C:\\x", "escaped"}}},
+      {"drive without separator", {good, {"file", "C:x", "escaped"}}},
+      {"backslashes", {good, {"file", "a\\..\\..\\x", "escaped"}}},
+      {"link", {good, {"link", "link", "/etc"}}},
+      {"link then a file through it", {{"link", "Mail", "../.."}, {"file", "Mail/x", "escaped"}}},
+      {"fifo", {good, {"fifo", "pipe", ""}}},
+      {"empty part", {good, {"file", "Mail//x", "odd"}}},
+      {"dot part", {good, {"file", "./x", "odd"}}},
+      {"named twice", {good, {"file", "Quillora.ini", "again"}}},
+      {"file then folder of that name", {good, {"dir", "Quillora.ini/", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScratch scratch;
+    WriteFile(scratch.Data() / "Quillora.ini", "current");
+    WriteFile(scratch.Data() / "Mail" / "1.eml", "current mail");
+    const fs::path archive = scratch.Root() / "hostile.zip";
+    MakeZip(archive, c.entries);
+    const auto before = Snapshot(scratch.Root());
+
+    EXPECT_FALSE(UnzipDataFolder(archive.string(), scratch.Data().string()));
+    EXPECT_FALSE(GetLastErrorText().empty());
+    EXPECT_EQ(Snapshot(scratch.Root()), before);
+    EXPECT_FALSE(fs::exists("/tmp/archivetest-absolute"));
+  }
+}
+
+// Broken archives: not a zip file, cut short, damaged data.
+TEST(DataArchive, BrokenArchivesLeaveTheDataFolderAsItWas) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& archive);
+  };
+  const std::vector<Case> cases = {
+      {"no archive", [](const fs::path& a) { WriteFile(a, "this is a text file, not an archive\n"); }},
+      {"empty file", [](const fs::path& a) { WriteFile(a, ""); }},
+      {"cut short", [](const fs::path& a) { fs::resize_file(a, fs::file_size(a) - 30); }},
+      {"cut in the middle", [](const fs::path& a) { fs::resize_file(a, fs::file_size(a) / 2); }},
+      {"damaged bytes",
+       [](const fs::path& a) {
+         // Stored data sits as it is in the file: one changed byte spoils its CRC.
+         std::string bytes = ReadFile(a);
+         const size_t at = bytes.find("PAYLOADPAYLOAD");
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + 3] = 'X';
+         WriteFile(a, bytes);
+       }},
+      {"missing file", [](const fs::path& a) { fs::remove(a); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScratch scratch;
+    WriteFile(scratch.Data() / "Quillora.ini", "current");
+    const fs::path archive = scratch.Root() / "broken.zip";
+    MakeZip(archive, {{"file", "first.txt", "first entry"}, {"stored", "LISTS.CST", "PAYLOADPAYLOAD"}});
+    c.spoil(archive);
+    const auto before = Snapshot(scratch.Root());
+
+    EXPECT_FALSE(UnzipDataFolder(archive.string(), scratch.Data().string()));
+    EXPECT_EQ(Snapshot(scratch.Root()), before);
+  }
+}
+
+TEST(DataArchive, AnArchiveInsideTheDataFolderIsRefusedBothWays) {
+  CScratch scratch;
+  WriteFile(scratch.Data() / "Quillora.ini", "current");
+  const fs::path outside = scratch.Root() / "backup.zip";
+  ASSERT_TRUE(ZipDataFolder(scratch.Data().string(), outside.string()));
+  fs::copy_file(outside, scratch.Data() / "inside.zip");
+  const auto before = Snapshot(scratch.Root());
+
+  EXPECT_FALSE(ZipDataFolder(scratch.Data().string(), (scratch.Data() / "Mail" / "new.zip").string()));
+  EXPECT_FALSE(UnzipDataFolder((scratch.Data() / "inside.zip").string(), scratch.Data().string()));
+  // The same through a path that only resolves into it.
+  EXPECT_FALSE(UnzipDataFolder((scratch.Root() / "sub" / ".." / "sub" / "3" / "inside.zip").string(),
+                               scratch.Data().string()));
+  EXPECT_EQ(Snapshot(scratch.Root()), before);
+}
+
+TEST(DataArchive, InsideFolderIsDecidedOnResolvedPaths) {
+  CScratch scratch;
+  const fs::path data = scratch.Data();
+  fs::create_symlink(data, scratch.Root() / "alias");
+  struct Case {
+    fs::path path;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {data / "a.zip", true},
+      {data / "Mail" / "deeper" / "a.zip", true},
+      {data, true},
+      {scratch.Root() / "alias" / "a.zip", true},
+      {data / ".." / "3" / "a.zip", true},
+      {data / ".." / "a.zip", false},
+      {scratch.Root() / "sub" / "3x" / "a.zip", false},
+      {scratch.Root() / "sub" / "3.zip", false},
+      {scratch.Root() / "a.zip", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPathInsideFolder(c.path.string(), data.string()), c.inside) << c.path;
+    EXPECT_EQ(IsPathInsideFolder(c.path.string(), data.string() + "/"), c.inside) << c.path << " (folder with /)";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Given through a link, the folder is restored where it really is; the link stays a link.
+TEST(DataArchive, RestoreThroughALinkToTheDataFolder) {
+  CScratch scratch;
+  WriteFile(scratch.Data() / "old.txt", "old");
+  const fs::path link = scratch.Root() / "link-to-data";
+  fs::create_directory_symlink(scratch.Data(), link);
+  const fs::path archive = scratch.Root() / "in.zip";
+  MakeZip(archive, {{"file", "new.txt", "new"}});
+
+  ASSERT_TRUE(UnzipDataFolder(archive.string(), link.string() + "/")) << GetLastErrorText();
+
+  EXPECT_TRUE(fs::is_symlink(link));
+  const std::map<std::string, std::string> restored = {{"new.txt", "F:new"}};
+  EXPECT_EQ(Snapshot(scratch.Data()), restored);
+  const std::map<std::string, std::string> beside = {{"3", "D"}, {"3/new.txt", "F:new"}};
+  EXPECT_EQ(Snapshot(scratch.Root() / "sub"), beside);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The Backup/Restore window on the program's data folder, answered as a user would.
+#include "Quillora/gui/tools/DataArchiveDialog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "Platform/NamedMutex.h"
+#include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/gui/archive/DataArchive.h"
+#include "Quillora/gui/shell/WaitDlg.h"
+#include "Quillora/store/MailingLists.h"
+#include "tests/Quillora/gui/archive/ArchiveTestSupport.h"
+#include "tests/Quillora/gui/harness/GuiTest.h"
+
+using namespace archive_test;
+
+namespace {
+
+// The names whose entries differ between two snapshots (a short report of a long diff).
+std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : a)
+    if (!b.contains(name) || b.at(name) != value) names.push_back(name);
+  for (const auto& [name, value] : b)
+    if (!a.contains(name)) names.push_back(name + " (missing)");
+  return names;
+}
+
+class DataArchiveDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallWaitDialog();
+    m_data = GetAppDataFolder();
+    // The running instance's lock, as the program takes it at start-up.
+    ASSERT_NE(Platform::TakeInstanceMutex(Platform::kInstanceMutexName, m_data.string()),
+              Platform::InstanceMutexResult::Failed);
+    // The table is open with an autoresponder in it, as in the running program.
+    if (GetMailingLists().GetCount() == 0) GetMailingLists().GetAt(GetMailingLists().Add()).Initialize();
+    WriteIntSetting(1, "General", "ShowWaitDetails");
+    WriteFile(m_data / "Mail" / "1" / "2.eml", "Subject: kept\r\n\r\nbody\r\n");
+    WriteFile(m_data / ".dotfile", "left out");
+    m_outside = gui_test::TempRoot() / "archives";
+    fs::create_directories(m_outside);
+    m_frame = new wxFrame(nullptr, wxID_ANY, "Main window", wxPoint(0, 0), wxSize(640, 480));
+    m_frame->Show();
+    m_dialog = new CDataArchiveDialog(m_frame, m_data.string(), m_server, [this] { ++m_reloads; });
+    m_dialog->Show();
+    gui_test::Pump(20);
+  }
+  void TearDown() override {
+    EXPECT_EQ(GetWaitDlg(), nullptr);
+    EXPECT_TRUE(GetMailingLists().GetTable().IsOpen());
+    m_dialog->Destroy();
+    m_frame->Destroy();
+    gui_test::Pump(20);
+    UninstallWaitDialog();
+    fs::remove_all(m_outside);
+    fs::remove(m_data / ".dotfile");
+  }
+
+  // Everything of the data folder that an archive holds.
+  std::map<std::string, std::string> Kept() const {
+    auto tree = Snapshot(m_data);
+    for (auto it = tree.begin(); it != tree.end();)
+      it = it->first.front() == '.' || it->first == InstanceLockFileName() ? tree.erase(it) : std::next(it);
+    return tree;
+  }
+
+  void ClickRestore(const fs::path& archive, int answer, const std::string& result) {
+    if (result.empty()) {
+      wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_RESTORE)),
+                    wxExpectModal<wxFileDialog>(archive.string()), wxExpectModal<wxMessageDialog>(answer));
+    } else {
+      wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_RESTORE)),
+                    wxExpectModal<wxFileDialog>(archive.string()), wxExpectModal<wxMessageDialog>(answer),
+                    gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
+                      EXPECT_EQ(box.GetMessage(), result);
+                    }));
+    }
+  }
+
+  fs::path m_data;
+  fs::path m_outside;
+  CMainLoop m_server;
+  wxFrame* m_frame = nullptr;
+  CDataArchiveDialog* m_dialog = nullptr;
+  int m_reloads = 0;
+};
+
+TEST_F(DataArchiveDialogTest, BackupWritesTheDataFolderAndRestartsARunningServer) {
+  m_server.Resume();
+  const fs::path archive = m_outside / "backup";  // the extension is added
+  gui_test::SaveScreenshot(m_dialog, "data-archive-dialog");
+
+  wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_BACKUP)), wxExpectModal<wxFileDialog>(archive.string()));
+
+  const std::vector<std::string> lines = ReadZip(m_outside / "backup.zip");
+  std::vector<std::string> names;
+  for (const std::string& line : lines) names.push_back(line.substr(0, line.find('\t')));
+  for (const char* name : {"LISTS.CST", "Solvej.cfg", "Mail/", "Mail/1/", "Mail/1/2.eml"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  for (const std::string& name : names) EXPECT_NE(name.front(), '.') << name;
+  EXPECT_EQ(lines.back(), "crc ok");
+  EXPECT_TRUE(m_server.IsEnabled());
+  EXPECT_EQ(m_reloads, 0);
+}
+
+TEST_F(DataArchiveDialogTest, RestoreOfAZipfileArchiveBringsTheFolderBackAndReloads) {
+  m_server.StopAndWait();
+  const auto kept = Kept();
+  std::vector<ZipEntry> entries;
+  for (const auto& [name, value] : kept)
+    entries.push_back(value == "D" ? ZipEntry{"dir", name + "/", ""} : ZipEntry{"file", name, value.substr(2)});
+  const fs::path archive = m_outside / "made-by-zipfile.zip";
+  MakeZip(archive, entries);
+  WriteFile(m_data / "Mail" / "1" / "2.eml", "changed after the backup");
+  WriteFile(m_data / "added.txt", "added after the backup");
+
+  ClickRestore(archive, wxID_YES, "");
+
+  EXPECT_EQ(Differences(Kept(), kept), std::vector<std::string>{});
+  EXPECT_EQ(m_reloads, 1);
+  EXPECT_FALSE(m_server.IsEnabled());
+  // Another process is still refused the instance lock.
+  const std::string probe = "/usr/bin/python3 -c \"import fcntl,sys; f=open(sys.argv[1],'r+'); "
+                            "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\" '" +
+                            (m_data / InstanceLockFileName()).string() + "' 2>/dev/null";
+  EXPECT_NE(std::system(probe.c_str()), 0) << "a second instance could take the lock";
+}
+
+TEST_F(DataArchiveDialogTest, AnArchiveWithoutTheAutoresponderTableLeavesAnEmptyOne) {
+  const fs::path archive = m_outside / "settings-only.zip";
+  MakeZip(archive, {{"file", "Solvej.cfg", "[Restored]\r\nValue=7\r\n"}});
+
+  ClickRestore(archive, wxID_YES, "");
+
+  EXPECT_TRUE(GetMailingLists().GetTable().IsOpen());
+  EXPECT_EQ(GetMailingLists().GetCount(), 0);
+  EXPECT_EQ(ReadIntSetting("Restored", "Value", 0), 7);
+  EXPECT_FALSE(fs::exists(m_data / "Mail"));
+  EXPECT_EQ(m_reloads, 1);
+}
+
+TEST_F(DataArchiveDialogTest, RefusedOrBrokenArchivesAndNoLeaveTheDataAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;  // empty: the bytes below
+    std::string bytes;
+    int answer;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"parent folder", {{"file", "Solvej.cfg", "x"}, {"file", "../x", "escaped"}}, "", wxID_YES,
+       "Error restoring data files."},
+      {"absolute", {{"file", "/tmp/archive-dialog-absolute", "escaped"}}, "", wxID_YES, "Error restoring data files."},
+      {"drive", {{"file", "C:\\x", "escaped"}}, "", wxID_YES, "Error restoring data files."},
+      {"backslashes", {{"file", "a\\..\\..\\x", "escaped"}}, "", wxID_YES, "Error restoring data files."},
+      {"link", {{"link", "Mail", "/tmp"}, {"file", "Mail/x", "escaped"}}, "", wxID_YES, "Error restoring data files."},
+      {"no archive", {}, "just some text", wxID_YES, "Error restoring data files."},
+      {"answered No", {{"file", "Solvej.cfg", "replaced"}}, "", wxID_NO, ""},
+  };
+  m_server.Resume();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path archive = m_outside / "in.zip";
+    if (c.entries.empty())
+      WriteFile(archive, c.bytes);
+    else
+      MakeZip(archive, c.entries);
+    const auto before = Snapshot(m_data);
+    const auto beside = Snapshot(m_data.parent_path());
+    const int reloads = m_reloads;
+
+    ClickRestore(archive, c.answer, c.result);
+
+    EXPECT_EQ(Snapshot(m_data), before);
+    EXPECT_EQ(Snapshot(m_data.parent_path()), beside);
+    EXPECT_FALSE(fs::exists("/tmp/archive-dialog-absolute"));
+    EXPECT_TRUE(m_server.IsEnabled());
+    EXPECT_EQ(m_reloads, reloads + (c.answer == wxID_YES ? 1 : 0));
+  }
+}
+
+TEST_F(DataArchiveDialogTest, AnArchiveInsideTheDataFolderIsRefusedBothWays) {
+  const fs::path inside = m_data / "Mail" / "backup.zip";
+  const auto before = Snapshot(m_data);
+  const auto refused = [](wxMessageDialog& box) {
+    EXPECT_NE(box.GetMessage().find("data folder"), wxString::npos) << box.GetMessage();
+  };
+  wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_BACKUP)), wxExpectModal<wxFileDialog>(inside.string()),
+                gui_test::ExpectMessageBox(wxID_OK, refused));
+  EXPECT_EQ(Snapshot(m_data), before);
+
+  WriteFile(inside, "an archive");
+  const auto withArchive = Snapshot(m_data);
+  // No question comes: the place is refused first.
+  wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_RESTORE)),
+                wxExpectModal<wxFileDialog>(inside.string()), gui_test::ExpectMessageBox(wxID_OK, refused));
+  EXPECT_EQ(Snapshot(m_data), withArchive);
+  EXPECT_EQ(m_reloads, 0);
+  fs::remove(inside);
+}
+
+// The archive is a pipe that only the GUI thread's timer fills: the restore cannot end
+// unless the GUI thread goes on dispatching events (timers, drawing) while the worker
+// reads. Meanwhile the main window does not repaint and the wait dialog is shown.
+TEST_F(DataArchiveDialogTest, TheWindowsStayAliveWhileTheWorkerWaits) {
+  const fs::path pipe = m_outside / "pipe.zip";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  int ticks = 0;
+  int paints = 0;
+  bool frozen = true;
+  bool waitShown = true;
+  bool fed = false;
+  m_dialog->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (fed) return;
+    ++ticks;
+    frozen = frozen && m_frame->IsFrozen();
+    waitShown = waitShown && GetWaitDlg() != nullptr && GetWaitDlg()->IsShown();
+    m_dialog->Refresh();
+    if (ticks < 5 || paints == 0) return;
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return;  // the worker has not opened it yet
+    EXPECT_GT(::write(fd, "not an archive", 14), 0);
+    ::close(fd);
+    fed = true;
+  });
+  timer.Start(20);
+  const auto before = Snapshot(m_data);
+
+  ClickRestore(pipe, wxID_YES, "Error restoring data files.");
+  timer.Stop();
+
+  EXPECT_TRUE(fed);
+  EXPECT_GE(ticks, 5);
+  EXPECT_GT(paints, 0);
+  EXPECT_TRUE(frozen);
+  EXPECT_TRUE(waitShown);
+  EXPECT_FALSE(m_frame->IsFrozen());
+  EXPECT_EQ(Snapshot(m_data), before);
+}
+
+}  // namespace
