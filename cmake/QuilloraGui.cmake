@@ -58,8 +58,11 @@ endfunction()
 # quillora_files_beside(TARGET FOLDER SOURCE): the files of SOURCE (the help pages, the
 # About pictures) in FOLDER beside TARGET's program file, where the program looks for
 # them. Copied at every build (a few hundred kilobytes), so an edited file never goes stale.
+# Several sources may fill one folder.
 function(quillora_files_beside target folder source)
-  add_custom_target(${target}_${folder} ALL
+  file(RELATIVE_PATH from ${PROJECT_SOURCE_DIR} ${source})
+  string(MAKE_C_IDENTIFIER "${target}_${folder}_${from}" copy)
+  add_custom_target(${copy} ALL
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${source} $<TARGET_FILE_DIR:${target}>/${folder})
-  add_dependencies(${target} ${target}_${folder})
+  add_dependencies(${target} ${copy})
 endfunction()

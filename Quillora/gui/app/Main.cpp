@@ -1,5 +1,5 @@
-// The windowed program's entry: one application object, the set-up windows connected to
-// the shell's first start and repair question when the program is built with them, and
+// The windowed program's entry: one application object, the editor's dialogs and the
+// set-up windows connected to the shell's first start and repair question, and
 // the exit code the shell decided (0 also when this start only brought the running
 // instance to the front).
 #include <cstdio>
@@ -10,17 +10,14 @@
 #include "Quillora/gui/shell/ProgramShell.h"
 #include "Quillora/gui/shell/ThisApp.h"
 
-#if defined(QUILLORA_HAVE_SETUP_WINDOWS) && __has_include("Quillora/gui/setup/SetupWizard.h") && \
-    __has_include("Quillora/gui/setup/AskRepairDialog.h")
+#include "Quillora/gui/editdialogs/EditorDialogsInstall.h"
 #include "Quillora/gui/setup/AskRepairDialog.h"
 #include "Quillora/gui/setup/SetupWizard.h"
 #include "Quillora/gui/shell/DatabaseRepair.h"
 #include "Quillora/gui/shell/FirstStart.h"
-#define QUILLORA_CONNECT_SETUP_WINDOWS 1
-#endif
 
 int main(int argc, char** argv) {
-#ifdef QUILLORA_CONNECT_SETUP_WINDOWS
+  InstallEditorDialogs();
   SetSetupWizardRunner([](wxWindow* parent) {
     (void)RunSetupWizard(parent);
     return true;
@@ -30,7 +27,6 @@ int main(int argc, char** argv) {
     CAskRepairDialog dialog(parent);
     return dialog.ShowModal();
   });
-#endif
   auto* app = new CThisApp;
   wxApp::SetInstance(app);
   if (!wxEntryStart(argc, argv)) {

@@ -30,10 +30,10 @@ CHelpWindow::CHelpWindow(const wxString& firstAddress) : wxFrame(nullptr, wxID_A
   wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT | wxTB_HORZ_LAYOUT, kHelpToolBarId);
   const wxSize iconSize(16, 16);
   tools->SetToolBitmapSize(iconSize);
-  tools->AddTool(ID_HELP_BACK, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, iconSize), "Back");
-  tools->AddTool(ID_HELP_FORWARD, "Forward", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, iconSize),
+  tools->AddTool(ID_HELP_WINDOW_BACK, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, iconSize), "Back");
+  tools->AddTool(ID_HELP_WINDOW_FORWARD, "Forward", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, iconSize),
                  "Forward");
-  tools->AddTool(ID_HELP_CONTENTS, "Contents", wxArtProvider::GetBitmap(wxART_HELP_BOOK, wxART_TOOLBAR, iconSize),
+  tools->AddTool(ID_HELP_WINDOW_CONTENTS, "Contents", wxArtProvider::GetBitmap(wxART_HELP_BOOK, wxART_TOOLBAR, iconSize),
                  "Contents");
   tools->Realize();
 
@@ -46,12 +46,12 @@ CHelpWindow::CHelpWindow(const wxString& firstAddress) : wxFrame(nullptr, wxID_A
   m_browser->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
     if (!event.GetTarget().empty()) return;
     m_history.Arrived(ToUtf8(event.GetURL()));
-    GetToolBar()->EnableTool(ID_HELP_BACK, m_history.CanGoBack());
-    GetToolBar()->EnableTool(ID_HELP_FORWARD, m_history.CanGoForward());
+    GetToolBar()->EnableTool(ID_HELP_WINDOW_BACK, m_history.CanGoBack());
+    GetToolBar()->EnableTool(ID_HELP_WINDOW_FORWARD, m_history.CanGoForward());
   });
-  Bind(wxEVT_TOOL, &CHelpWindow::OnBack, this, ID_HELP_BACK);
-  Bind(wxEVT_TOOL, &CHelpWindow::OnForward, this, ID_HELP_FORWARD);
-  Bind(wxEVT_TOOL, &CHelpWindow::OnContents, this, ID_HELP_CONTENTS);
+  Bind(wxEVT_TOOL, &CHelpWindow::OnBack, this, ID_HELP_WINDOW_BACK);
+  Bind(wxEVT_TOOL, &CHelpWindow::OnForward, this, ID_HELP_WINDOW_FORWARD);
+  Bind(wxEVT_TOOL, &CHelpWindow::OnContents, this, ID_HELP_WINDOW_CONTENTS);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_HELP_WINDOW); });
   // The place is kept when the window closes, not when it is destroyed: by then the
   // frame's size is no longer its own.

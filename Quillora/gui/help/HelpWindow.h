@@ -19,9 +19,9 @@
 class wxWebView;
 class wxWebViewEvent;
 
-inline constexpr int ID_HELP_BACK = 32879;
-inline constexpr int ID_HELP_FORWARD = 32880;
-inline constexpr int ID_HELP_CONTENTS = 32881;
+inline constexpr int ID_HELP_WINDOW_BACK = 32879;
+inline constexpr int ID_HELP_WINDOW_FORWARD = 32880;
+inline constexpr int ID_HELP_WINDOW_CONTENTS = 32881;
 inline constexpr int IDC_HELP_BROWSER = 1130;
 
 class CHelpWindow : public wxFrame {

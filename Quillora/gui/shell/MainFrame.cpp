@@ -1,6 +1,8 @@
 // The main window: views, commands, status bar, closing and placement.
 #include "Quillora/gui/shell/MainFrame.h"
 
+#include "Quillora/gui/autoresponder/MailListView.h"
+
 #include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/display.h>
@@ -32,19 +34,15 @@ constexpr int kMissingPosition = -32000;
 
 }  // namespace
 
-// The autoresponders' view until the list view of its own replaces it: their names.
+// The autoresponders' view: the list view answers for its commands.
 class CMainFrame::ListView : public CMainFrameView {
  public:
-  explicit ListView(wxListCtrl* list) : m_list(list) {}
-  bool IsCommandEnabled(int command) override {
-    if (command == ID_NEW_ITEM) return true;
-    if (command == ID_DELETE_ITEM || command == ID_EDIT_ITEM) return m_list->GetSelectedItemCount() > 0;
-    return false;
-  }
-  void OnCommand(int /*command*/) override {}
+  explicit ListView(CMailListView* list) : m_list(list) {}
+  bool IsCommandEnabled(int command) override { return m_list->IsCommandEnabled(command); }
+  void OnCommand(int command) override { m_list->OnCommand(command); }
 
  private:
-  wxListCtrl* m_list;
+  CMailListView* m_list;
 };
 
 // The events view offers New only and does nothing with the others.
@@ -86,9 +84,7 @@ CMainFrame::CMainFrame()
   auto* right = new wxPanel(outer);
   m_title = new COutlookTitleCtrl;
   m_title->Create(right, wxID_ANY);
-  m_listView = new wxListCtrl(right, IDC_VIEW_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_listView->InsertColumn(0, _("Name"), wxLIST_FORMAT_LEFT, FromDIP(200));
-  m_listView->InsertColumn(1, _("Description"), wxLIST_FORMAT_LEFT, FromDIP(260));
+  m_listView = new CMailListView(right);
   m_logView = new CLogView(right, IDC_VIEW_LOG);
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(m_title, 0, wxEXPAND);
@@ -272,15 +268,7 @@ void CMainFrame::SwitchView(int index) {
 }
 
 void CMainFrame::ReloadAutoresponders() {
-  m_listView->DeleteAllItems();
-  CMailingLists& lists = GetMailingLists();
-  const int count = lists.GetCount();
-  for (int row = 0; row < count; ++row) {
-    CMailingList list = lists.GetAt(row);
-    if (list.IsDeleted()) continue;
-    const long item = m_listView->InsertItem(m_listView->GetItemCount(), ToWxString(list.GetName()));
-    m_listView->SetItem(item, 1, ToWxString(list.GetDescription()));
-  }
+  m_listView->Populate();
 }
 
 void CMainFrame::AddLogLine(int level, const std::string& message) { m_logView->AddLine(level, message); }

@@ -77,6 +77,8 @@ inline constexpr CSettingKey kLayoutState{"Layout", "State", "", 5};
 inline constexpr CSettingKey kMinimizeToTray{"Execution", "MinimizeToTray", "", 1};
 
 // The part of a view that the frame asks about commands.
+class CMailListView;
+
 class CMainFrameView {
  public:
   virtual ~CMainFrameView() = default;
@@ -104,7 +106,7 @@ class CMainFrame : public wxFrame {
   void SwitchView(int index);
   int GetActiveViewIndex() const { return m_activeView; }
   CLogView* GetLogView() const { return m_logView; }
-  wxListCtrl* GetListView() const { return m_listView; }
+  CMailListView* GetListView() const { return m_listView; }
   const CServerStatusDisplay& GetStatusDisplay() const { return m_display; }
 
   // The action of a command whose window another part of the program supplies.
@@ -151,7 +153,7 @@ class CMainFrame : public wxFrame {
   wxTimer m_readyTimer;
   wxListBox* m_navigation = nullptr;
   COutlookTitleCtrl* m_title = nullptr;
-  wxListCtrl* m_listView = nullptr;
+  CMailListView* m_listView = nullptr;
   CLogView* m_logView = nullptr;
   std::unique_ptr<ListView> m_listCommands;
   std::unique_ptr<EventsView> m_eventsCommands;

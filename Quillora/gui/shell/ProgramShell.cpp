@@ -1,6 +1,8 @@
 // The window's side of the program's start-up and shut-down.
 #include "Quillora/gui/shell/ProgramShell.h"
 
+#include "Quillora/gui/shell/MainWindowCommands.h"
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -45,6 +47,7 @@ CProgramShell::CProgramShell() {
   m_parts.repairDatabases = [] { RepairDatabases(nullptr); };
   m_parts.createMainWindow = [this]() -> Platform::IStatusSink* {
     m_frame = new CMainFrame;
+    ConnectMainWindowCommands(*m_frame);
     if (m_splash != nullptr) {
       m_splash->Destroy();
       m_splash = nullptr;
@@ -130,6 +133,7 @@ void CProgramShell::ShowSplash() {
 void CProgramShell::TakeLogLines() {
   CMainFrame* frame = GetMainFrame();
   for (const std::string& line : Shell::TakeQueuedLogLines()) {
+    ForwardLogLineToViewer(line);
     std::string time;
     std::string message;
     int level = 0;

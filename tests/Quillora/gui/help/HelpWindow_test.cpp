@@ -135,8 +135,8 @@ TEST_F(HelpWindowTest, RequestsShowTheirPagesAndTheButtonsNavigate) {
   ASSERT_TRUE(Shows("testmailing.htm"));
   EXPECT_EQ(GetHelpWindow()->GetTitle(), "Quillora Help");
 
-  Press(ID_HELP_BACK);  // nothing before the first page: nothing happens, no error box
-  Press(ID_HELP_FORWARD);
+  Press(ID_HELP_WINDOW_BACK);  // nothing before the first page: nothing happens, no error box
+  Press(ID_HELP_WINDOW_FORWARD);
   EXPECT_TRUE(Shows("testmailing.htm"));
 
   // The help window's own Help asks for nothing.
@@ -148,13 +148,13 @@ TEST_F(HelpWindowTest, RequestsShowTheirPagesAndTheButtonsNavigate) {
   RequestHelp(DialogHelpId(999));
   ASSERT_TRUE(Shows("index.htm"));
   const wxString unknown = GetHelpWindow()->GetBrowser()->GetCurrentURL();
-  Press(ID_HELP_BACK);
+  Press(ID_HELP_WINDOW_BACK);
   ASSERT_TRUE(Shows("testmailing.htm"));
-  Press(ID_HELP_FORWARD);
+  Press(ID_HELP_WINDOW_FORWARD);
   ASSERT_TRUE(Shows("index.htm"));
-  Press(ID_HELP_BACK);
+  Press(ID_HELP_WINDOW_BACK);
   ASSERT_TRUE(Shows("testmailing.htm"));
-  Press(ID_HELP_CONTENTS);
+  Press(ID_HELP_WINDOW_CONTENTS);
   ASSERT_TRUE(Shows("Index.htm"));
   EXPECT_EQ(GetHelpWindow()->GetBrowser()->GetCurrentURL(), unknown);
   gui_test::SaveScreenshot(GetHelpWindow(), "help_window");

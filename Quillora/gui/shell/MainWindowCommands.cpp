@@ -1,0 +1,73 @@
+// The main window's commands that open windows of other folders.
+#include "Quillora/gui/shell/MainWindowCommands.h"
+
+#include <wx/weakref.h>
+
+#include "Quillora/gui/about/AboutDlg.h"
+#include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/base/WindowIds.h"
+#include "Quillora/gui/eventlog/LogDetailsWindow.h"
+#include "Quillora/gui/help/HelpWindow.h"
+#include "Quillora/gui/shell/MainFrame.h"
+#include "Quillora/gui/tools/DataArchiveDialog.h"
+
+namespace {
+
+constexpr uint32_t kMainWindowTemplate = 128;
+
+// The event viewer's owner: it goes when the user closes it and is made again on demand.
+class ViewerHost : public CLogDetailsWindow::Host {
+ public:
+  virtual ~ViewerHost() = default;
+  void OnLogDetailsWindowClosed(CLogDetailsWindow* window) override {
+    shown = false;
+    window->Destroy();
+  }
+  wxWeakRef<CLogDetailsWindow> viewer;
+  bool shown = false;  // the window takes lines only while shown
+};
+
+ViewerHost& Viewer() {
+  static ViewerHost host;  // GUI thread only
+  return host;
+}
+
+void ToggleViewer() {
+  ViewerHost& host = Viewer();
+  if (!host.viewer || host.viewer->IsBeingDeleted()) host.viewer = new CLogDetailsWindow(&host, nullptr);
+  const bool show = !host.viewer->IsShown();
+  host.shown = false;
+  host.viewer->Show(show);
+  if (show) host.viewer->Raise();
+  host.shown = show;
+}
+
+}  // namespace
+
+void ConnectMainWindowCommands(CMainFrame& frame) {
+  InstallHelpWindow();
+  frame.SetCommandAction(ID_HELP_CONTENTS, [] { ShowHelpPage("Index.htm"); });
+  frame.SetCommandAction(ID_USERS_GUIDE, [] { ShowHelpPage("guide.htm"); });
+  frame.SetCommandAction(ID_HELP, [] { RequestHelp(DialogHelpId(kMainWindowTemplate)); });
+  frame.SetCommandAction(ID_APP_ABOUT, [&frame] { RunAboutDialog(&frame); });
+  frame.SetCommandAction(ID_DATA_ARCHIVE,
+                         [&frame] { ShowDataArchiveDialog(&frame, [&frame] { frame.ReloadAutoresponders(); }); });
+  frame.SetCommandAction(ID_LOG_WINDOW, [] { ToggleViewer(); });
+  // Windows of their own would keep the program running after its main window went.
+  frame.Bind(wxEVT_DESTROY, [&frame](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == &frame) CloseToolWindows();
+  });
+}
+
+void ForwardLogLineToViewer(const std::string& line) {
+  ViewerHost& host = Viewer();
+  if (host.shown && host.viewer) host.viewer->AddLine(line);
+}
+
+void CloseToolWindows() {
+  ViewerHost& host = Viewer();
+  host.shown = false;
+  if (host.viewer) host.viewer->Destroy();
+  DestroyHelpWindow();
+}
