@@ -6,13 +6,27 @@
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
+#include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/base/WxText.h"
 
 namespace {
 
 template <class Page>
 ListPageEntry Entry(ListPageKind kind) {
-  return {kind, [](const CMailingList& list, bool modified) -> CListPage* { return new Page(list, modified); }};
+  return {kind, [](const CMailingList& list, bool modified, CListPropertySheet&) {
+            Page* page = new Page(list, modified);
+            return ListSheetPage{page, [page] { return page->IsValid(); }};
+          }};
+}
+
+// The mail-server settings are the program's, not one autoresponder's: the page is the
+// set-up's own, in its sheet form, and reports its changes to the sheet.
+ListPageEntry MailServersEntry() {
+  return {ListPageKind::kMailServers, [](const CMailingList&, bool modified, CListPropertySheet& sheet) {
+            auto* page = new CGlobalServersProp(modified, 0, IDD_MAIL_SERVERS_SHEET);
+            page->SetModifiedListener([&sheet](bool changed) { sheet.MergeModified(changed); });
+            return ListSheetPage{page, [page] { return page->IsValid(); }};
+          }};
 }
 
 ListPageEntry NotBuiltYet(ListPageKind kind) { return {kind, {}}; }
@@ -21,12 +35,12 @@ ListPageEntry NotBuiltYet(ListPageKind kind) { return {kind, {}}; }
 
 const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
   static const std::vector<ListPageEntry> simplePages{
-      Entry<CListGeneralProp>(ListPageKind::kGeneral), NotBuiltYet(ListPageKind::kMailServers),
+      Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
       NotBuiltYet(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
       NotBuiltYet(ListPageKind::kAdvanced),
   };
   static const std::vector<ListPageEntry> sequentialPages{
-      Entry<CListGeneralProp>(ListPageKind::kGeneral), NotBuiltYet(ListPageKind::kMailServers),
+      Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
       NotBuiltYet(ListPageKind::kProspects),           NotBuiltYet(ListPageKind::kFollowUps),
       NotBuiltYet(ListPageKind::kOptIn),               NotBuiltYet(ListPageKind::kOptOut),
       NotBuiltYet(ListPageKind::kAdvanced),
@@ -47,8 +61,10 @@ CListPropertySheet::CListPropertySheet(const CMailingList& list, wxWindow* paren
   for (const ListPageEntry& entry : ListSheetPages(m_simple)) {
     if (!entry.make) continue;
     // The follow-ups start unchanged even for a new autoresponder: a new one has none.
-    AddPage(entry.make(list, isNew && entry.kind != ListPageKind::kFollowUps));
+    ListSheetPage made = entry.make(list, isNew && entry.kind != ListPageKind::kFollowUps, *this);
+    AddPage(made.page);
     m_kinds.push_back(entry.kind);
+    m_checks.push_back(std::move(made.isValid));
   }
   // Alt+letter picks the tab whose caption marks that letter, wherever the focus is.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
@@ -68,9 +84,9 @@ CListPropertySheet::CListPropertySheet(const CMailingList& list, wxWindow* paren
 
 CListPropertySheet::~CListPropertySheet() = default;  // m_applying hides the wait dialog
 
-CListPage* CListPropertySheet::FindPage(ListPageKind kind) const {
+CPropertyPage* CListPropertySheet::FindPage(ListPageKind kind) const {
   for (size_t index = 0; index < m_kinds.size(); ++index)
-    if (m_kinds[index] == kind) return static_cast<CListPage*>(GetPage(index));
+    if (m_kinds[index] == kind) return GetPage(index);
   return nullptr;
 }
 
@@ -91,27 +107,28 @@ void CListPropertySheet::OnBuilt() {
   }
 }
 
-std::vector<CListPage*> CListPropertySheet::PagesInCheckOrder() const {
+std::vector<std::pair<CPropertyPage*, std::function<bool()>>> CListPropertySheet::ChecksInOrder() const {
   const std::vector<ListPageKind> order =
       m_simple ? std::vector<ListPageKind>{ListPageKind::kGeneral, ListPageKind::kMailServers, ListPageKind::kResponse,
                                            ListPageKind::kAdvanced}
                : std::vector<ListPageKind>{ListPageKind::kGeneral, ListPageKind::kMailServers, ListPageKind::kFollowUps,
                                            ListPageKind::kOptIn, ListPageKind::kOptOut, ListPageKind::kAdvanced};
-  std::vector<CListPage*> pages;
+  std::vector<std::pair<CPropertyPage*, std::function<bool()>>> checks;
   for (ListPageKind kind : order)
-    if (CListPage* page = FindPage(kind)) pages.push_back(page);
-  return pages;
+    for (size_t index = 0; index < m_kinds.size(); ++index)
+      if (m_kinds[index] == kind) checks.emplace_back(GetPage(index), m_checks[index]);
+  return checks;
 }
 
 bool CListPropertySheet::AreAllPagesValid() {
-  for (CListPage* page : PagesInCheckOrder())
-    if (!page->IsValid()) return false;
+  for (const auto& [page, isValid] : ChecksInOrder())
+    if (!isValid()) return false;
   return true;
 }
 
 void CListPropertySheet::ShowFirstInvalidPage() {
-  for (CListPage* page : PagesInCheckOrder()) {
-    if (page->IsValid()) continue;
+  for (const auto& [page, isValid] : ChecksInOrder()) {
+    if (isValid()) continue;
     for (size_t index = 0; index < GetPageCount(); ++index)
       if (GetPage(index) == page) ShowPage(index);
     return;

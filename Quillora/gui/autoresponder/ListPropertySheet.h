@@ -30,11 +30,19 @@ inline const Platform::StringTableRegistration kListSheetStringsRegistered{kList
 
 enum class ListPageKind { kGeneral, kMailServers, kResponse, kProspects, kFollowUps, kOptIn, kOptOut, kAdvanced };
 
+class CListPropertySheet;
+
+// One page of the sheet as made: the window, and its silent check.
+struct ListSheetPage {
+  CPropertyPage* page;
+  std::function<bool()> isValid;
+};
+
 struct ListPageEntry {
   ListPageKind kind;
-  // Makes the page over the autoresponder's row with its first modified flag; empty while
-  // the page is not built.
-  std::function<CListPage*(const CMailingList& list, bool modified)> make;
+  // Makes the page over the autoresponder's row with its first modified flag, telling
+  // the sheet its changes; empty while the page is not built.
+  std::function<ListSheetPage(const CMailingList& list, bool modified, CListPropertySheet& sheet)> make;
 };
 
 // The pages of one kind of autoresponder, in tab order.
@@ -55,7 +63,7 @@ class CListPropertySheet : public CPropertySheet {
   // Brings the first page that fails its silent check forward.
   void ShowFirstInvalidPage();
 
-  CListPage* FindPage(ListPageKind kind) const;
+  CPropertyPage* FindPage(ListPageKind kind) const;
   bool IsApplyingShown() const { return m_applying.IsShown(); }
 
  protected:
@@ -63,11 +71,12 @@ class CListPropertySheet : public CPropertySheet {
   void OnOKPressed() override;
 
  private:
-  // The pages in check order: each kind checks its pages in its own order.
-  std::vector<CListPage*> PagesInCheckOrder() const;
+  // The silent checks in check order: each kind checks its pages in its own order.
+  std::vector<std::pair<CPropertyPage*, std::function<bool()>>> ChecksInOrder() const;
 
   bool m_simple;
   bool m_modified;
-  std::vector<ListPageKind> m_kinds;  // of the added pages, in tab order
+  std::vector<ListPageKind> m_kinds;               // of the added pages, in tab order
+  std::vector<std::function<bool()>> m_checks;     // their silent checks, in tab order
   CWaitScope m_applying;
 };

@@ -11,6 +11,7 @@
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
+#include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 #include "Quillora/store/MailingLists.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
@@ -30,7 +31,14 @@ CMailingList NewList(const std::string& name, bool simple = true) {
 
 class ListSheetTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallWaitDialog(); }
+  void SetUp() override {
+    InstallWaitDialog();
+    // The program's mail servers, which the Mail Servers tab checks.
+    WriteStringSetting("pop.example.org", "MailServers", "InAddress");
+    WriteStringSetting("reader", "MailServers", "InLogin");
+    WriteStringSetting("smtp.example.org", "MailServers", "OutAddress");
+    WriteIntSetting(0, "MailServers", "OutDirectDelivery");
+  }
   void TearDown() override {
     if (sheet_ != nullptr) sheet_->Destroy();
     gui_test::Pump(20);
@@ -46,7 +54,9 @@ class ListSheetTest : public ::testing::Test {
     gui_test::Pump(20);
     return sheet_;
   }
-  CListGeneralProp* General() const { return static_cast<CListGeneralProp*>(sheet_->FindPage(ListPageKind::kGeneral)); }
+  CListGeneralProp* General() const {
+    return static_cast<CListGeneralProp*>(sheet_->FindPage(ListPageKind::kGeneral));
+  }
   static std::string ShownMessage(const std::function<void()>& action) {
     std::string shown;
     wxTEST_DIALOG(action(), gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
@@ -70,9 +80,43 @@ TEST_F(ListSheetTest, EachKindHasItsTabsInOrder) {
                                           K::kOptOut, K::kAdvanced}));
   Open(NewList("Prices"), false);
   EXPECT_EQ(sheet_->GetTitle(), "Autoresponder Properties");
+  ASSERT_EQ(sheet_->GetPageCount(), 2u);
   EXPECT_EQ(sheet_->GetPage(0)->GetTitle(), "General");
+  EXPECT_EQ(sheet_->GetPage(1)->GetTitle(), "Mail &Servers");
   EXPECT_EQ(sheet_->GetActivePage(), General());
+  EXPECT_TRUE(sheet_->FindPage(ListPageKind::kMailServers)->WasShown());  // made up front
   gui_test::SaveScreenshot(sheet_, "list_sheet_general");
+
+  // Alt+S picks the tab that marks an S; no tab marks a G.
+  const auto altKey = [&](int key) {
+    wxKeyEvent press(wxEVT_CHAR_HOOK);
+    press.m_keyCode = key;
+    press.m_altDown = true;
+    press.SetEventObject(sheet_);
+    sheet_->ProcessWindowEvent(press);
+  };
+  altKey('G');
+  EXPECT_EQ(sheet_->GetActivePage(), General());
+  altKey('S');
+  EXPECT_EQ(sheet_->GetActivePage(), sheet_->FindPage(ListPageKind::kMailServers));
+  gui_test::SaveScreenshot(sheet_, "list_sheet_servers");
+}
+
+// Settings that the Mail Servers tab refuses bring it forward at OK, and nothing is saved.
+TEST_F(ListSheetTest, IncompleteMailServersAreBroughtForward) {
+  WriteStringSetting("", "MailServers", "InAddress");
+  CMailingList list = NewList("Orders");
+  Open(list, false);
+  General()->GetNameEdit()->SetValue("Orders renamed");
+  std::string shown;
+  bool closed = true;
+  wxTEST_DIALOG(closed = sheet_->PressOK(), gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
+                  shown = box.GetMessage().ToStdString();
+                }));
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(sheet_->GetActivePage(), sheet_->FindPage(ListPageKind::kMailServers));
+  EXPECT_EQ(list.GetName(), "Orders");
 }
 
 TEST_F(ListSheetTest, ABlankNameOfANewAutoresponderIsRefusedAndNothingIsWritten) {
