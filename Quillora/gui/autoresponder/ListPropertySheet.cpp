@@ -5,6 +5,7 @@
 #include <wx/wupdlock.h>
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/gui/autoresponder/ListAdvancedProp.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/base/WxText.h"
@@ -37,13 +38,13 @@ const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
   static const std::vector<ListPageEntry> simplePages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
       NotBuiltYet(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
-      NotBuiltYet(ListPageKind::kAdvanced),
+      Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   static const std::vector<ListPageEntry> sequentialPages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
       NotBuiltYet(ListPageKind::kProspects),           NotBuiltYet(ListPageKind::kFollowUps),
       NotBuiltYet(ListPageKind::kOptIn),               NotBuiltYet(ListPageKind::kOptOut),
-      NotBuiltYet(ListPageKind::kAdvanced),
+      Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   return simple ? simplePages : sequentialPages;
 }

@@ -12,6 +12,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
 #include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/engine/rulesets/RuleSets.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 #include "Quillora/store/MailingLists.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
@@ -20,12 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A row as New makes it: the set-up's servers and the kind's built-in rules.
 CMailingList NewList(const std::string& name, bool simple = true) {
   CMailingLists& lists = GetMailingLists();
-  CMailingList list = lists.GetAt(lists.Add());
-  list.SetDefaults();
+  CMailingList list = lists.GetAt(CreateAutoresponderFromSetup(!simple, lists));
   list.SetName(name);
-  list.SetSimple(simple);
   return list;
 }
 
@@ -80,9 +80,10 @@ TEST_F(ListSheetTest, EachKindHasItsTabsInOrder) {
                                           K::kOptOut, K::kAdvanced}));
   Open(NewList("Prices"), false);
   EXPECT_EQ(sheet_->GetTitle(), "Autoresponder Properties");
-  ASSERT_EQ(sheet_->GetPageCount(), 2u);
+  ASSERT_EQ(sheet_->GetPageCount(), 3u);
   EXPECT_EQ(sheet_->GetPage(0)->GetTitle(), "General");
   EXPECT_EQ(sheet_->GetPage(1)->GetTitle(), "Mail &Servers");
+  EXPECT_EQ(sheet_->GetPage(2)->GetTitle(), "Advanced");
   EXPECT_EQ(sheet_->GetActivePage(), General());
   EXPECT_TRUE(sheet_->FindPage(ListPageKind::kMailServers)->WasShown());  // made up front
   gui_test::SaveScreenshot(sheet_, "list_sheet_general");
