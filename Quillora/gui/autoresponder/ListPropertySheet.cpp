@@ -6,6 +6,7 @@
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/autoresponder/ListAdvancedProp.h"
+#include "Quillora/gui/autoresponder/ListAutoReplyProp.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/base/WxText.h"
@@ -37,7 +38,7 @@ ListPageEntry NotBuiltYet(ListPageKind kind) { return {kind, {}}; }
 const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
   static const std::vector<ListPageEntry> simplePages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
-      NotBuiltYet(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
+      Entry<CListAutoReplyProp>(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   static const std::vector<ListPageEntry> sequentialPages{

@@ -1,6 +1,8 @@
 // Interval units and the checks of the follow-up options (see FollowUpOptions.h).
 #include "Quillora/gui/followup/FollowUpOptions.h"
 
+#include "Quillora/Shared/Mime/MessageCompleteness.h"
+
 #include <limits>
 
 #include "Platform/AsciiCase.h"
@@ -21,10 +23,6 @@ bool IntervalToHours(int number, int unit, int& hours) {
   return true;
 }
 
-bool IsFollowUpMessageComplete(const CMimeMessage& message) {
-  return !TrimText(message.GetFrom()).empty() && !TrimText(message.GetSubject()).empty();
-}
-
 FollowUpVerdict CheckFollowUpOptions(const FollowUpEntry& entry, const std::vector<std::string>& names,
                                      int editedIndex, const CMimeMessage& message) {
   FollowUpVerdict verdict;
@@ -40,6 +38,6 @@ FollowUpVerdict CheckFollowUpOptions(const FollowUpEntry& entry, const std::vect
       return refuse(FollowUpVerdict::kName, IDS_FOLLOWUP_NAME_EXISTS);
   if (!IntervalToHours(ReadTypedNumber(entry.intervalText), entry.unit, verdict.hours))
     return refuse(FollowUpVerdict::kInterval, IDS_FOLLOWUP_WRONG_INTERVAL);
-  if (!IsFollowUpMessageComplete(message)) return refuse(FollowUpVerdict::kMessage, IDS_FOLLOWUP_EDIT_MESSAGE);
+  if (!IsMessageComplete(message)) return refuse(FollowUpVerdict::kMessage, IDS_FOLLOWUP_EDIT_MESSAGE);
   return verdict;
 }

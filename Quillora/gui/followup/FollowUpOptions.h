@@ -48,9 +48,6 @@ ShownInterval ShowInterval(int hours);
 // Hours of number units; false when the result is negative or does not fit an int.
 bool IntervalToHours(int number, int unit, int& hours);
 
-// From and Subject, trimmed, both non-empty.
-bool IsFollowUpMessageComplete(const CMimeMessage& message);
-
 struct FollowUpEntry {
   std::string name;
   std::string intervalText;

@@ -14,6 +14,7 @@
 #include "Quillora/gui/ruledialogs/ForwardOptionsDialog.h"
 #include "Quillora/gui/setup/BounceHandlingDialog.h"
 #include "Quillora/store/MailingLists.h"
+#include "tests/Quillora/gui/autoresponder/SheetTestSupport.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {
@@ -21,12 +22,8 @@ namespace {
 class AdvancedPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteStringSetting("pop.example.org", "MailServers", "InAddress");
-    WriteStringSetting("reader", "MailServers", "InLogin");
-    WriteStringSetting("smtp.example.org", "MailServers", "OutAddress");
-    CMailingLists& lists = GetMailingLists();
-    list_ = std::make_unique<CMailingList>(lists.GetAt(CreateAutoresponderFromSetup(false, lists)));
-    list_->SetName("Desk");
+    sheet_test::SetMailServers();
+    list_ = std::make_unique<CMailingList>(sheet_test::NewList("Desk"));
   }
   void TearDown() override {
     if (sheet_ != nullptr) sheet_->Destroy();

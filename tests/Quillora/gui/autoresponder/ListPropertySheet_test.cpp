@@ -12,32 +12,22 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
 #include "Quillora/Shared/Utility/Settings.h"
-#include "Quillora/engine/rulesets/RuleSets.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 #include "Quillora/store/MailingLists.h"
+#include "tests/Quillora/gui/autoresponder/SheetTestSupport.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A row as New makes it: the set-up's servers and the kind's built-in rules.
-CMailingList NewList(const std::string& name, bool simple = true) {
-  CMailingLists& lists = GetMailingLists();
-  CMailingList list = lists.GetAt(CreateAutoresponderFromSetup(!simple, lists));
-  list.SetName(name);
-  return list;
-}
+using sheet_test::NewList;
 
 class ListSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallWaitDialog();
-    // The program's mail servers, which the Mail Servers tab checks.
-    WriteStringSetting("pop.example.org", "MailServers", "InAddress");
-    WriteStringSetting("reader", "MailServers", "InLogin");
-    WriteStringSetting("smtp.example.org", "MailServers", "OutAddress");
-    WriteIntSetting(0, "MailServers", "OutDirectDelivery");
+    sheet_test::SetMailServers();  // the Mail Servers tab checks them
   }
   void TearDown() override {
     if (sheet_ != nullptr) sheet_->Destroy();
@@ -80,10 +70,11 @@ TEST_F(ListSheetTest, EachKindHasItsTabsInOrder) {
                                           K::kOptOut, K::kAdvanced}));
   Open(NewList("Prices"), false);
   EXPECT_EQ(sheet_->GetTitle(), "Autoresponder Properties");
-  ASSERT_EQ(sheet_->GetPageCount(), 3u);
+  ASSERT_EQ(sheet_->GetPageCount(), 4u);
   EXPECT_EQ(sheet_->GetPage(0)->GetTitle(), "General");
   EXPECT_EQ(sheet_->GetPage(1)->GetTitle(), "Mail &Servers");
-  EXPECT_EQ(sheet_->GetPage(2)->GetTitle(), "Advanced");
+  EXPECT_EQ(sheet_->GetPage(2)->GetTitle(), "Response Message");
+  EXPECT_EQ(sheet_->GetPage(3)->GetTitle(), "Advanced");
   EXPECT_EQ(sheet_->GetActivePage(), General());
   EXPECT_TRUE(sheet_->FindPage(ListPageKind::kMailServers)->WasShown());  // made up front
   gui_test::SaveScreenshot(sheet_, "list_sheet_general");
