@@ -226,19 +226,18 @@ void CMailListView::FinishNewRow(int row) {
   try {
     result = m_runSheet(list, true);
   } catch (...) {
-    result = wxID_CANCEL;  // the row is undone below, then the error goes on
-    CWaitScope wait;
-    wait.ShowResource(IDS_UNDOING_CHANGES, wxGetTopLevelParent(this));
-    Platform::NamedMutexLock lock(m_lists.GetMutex());
-    InvalidateAll();
-    list.Delete();
+    UndoNewRow(list);  // then the error goes on
     throw;
   }
-  if (result == wxID_OK) {
-    InsertListItem(list.GetName(), list.GetDescription(), row);
-    list.SetComplete(true);
+  if (result != wxID_OK) {
+    UndoNewRow(list);
     return;
   }
+  InsertListItem(list.GetName(), list.GetDescription(), row);
+  list.SetComplete(true);
+}
+
+void CMailListView::UndoNewRow(CMailingList& list) {
   CWaitScope wait;
   wait.ShowResource(IDS_UNDOING_CHANGES, wxGetTopLevelParent(this));
   Platform::NamedMutexLock lock(m_lists.GetMutex());

@@ -103,6 +103,8 @@ class CMailListView : public CListCtrlEx {
   void NewAutoresponder(bool sequential);
   // Runs the sheet on a new or cloned row; keeps the row on OK, deletes it otherwise.
   void FinishNewRow(int row);
+  // Deletes the row of a new or cloned autoresponder that was not confirmed.
+  void UndoNewRow(CMailingList& list);
   void Sort();
   bool ShowDescription(long item, const std::string& description);
   void ShowContextMenu(const wxPoint& point);

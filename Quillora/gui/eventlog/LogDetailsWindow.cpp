@@ -11,16 +11,15 @@
 
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/EventLog.h"
-#include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/WaitDialog.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/base/WindowPlace.h"
 #include "Quillora/gui/base/WxText.h"
 
 namespace {
 
 constexpr const char* kPlaceSection = "Log Details Window";
-constexpr int32_t kNoPlace = -32000;
 constexpr int kLogToolBarId = 126;
 constexpr int kRefreshMilliseconds = 200;
 constexpr uint32_t kLargeLogBytes = 32768;
@@ -100,12 +99,7 @@ CLogDetailsWindow::CLogDetailsWindow(Host* host, wxWindow* parent)
   m_list->AppendColumn(wxString());
 
   SetClientSize(ConvertDialogToPixels(wxSize(380, 200)));
-  const int32_t left = ReadIntSetting(kPlaceSection, "Left", kNoPlace);
-  const int32_t top = ReadIntSetting(kPlaceSection, "Top", kNoPlace);
-  const int32_t width = ReadIntSetting(kPlaceSection, "Width", kNoPlace);
-  const int32_t height = ReadIntSetting(kPlaceSection, "Height", kNoPlace);
-  if (left != kNoPlace && top != kNoPlace && width != kNoPlace && height != kNoPlace)
-    SetSize(left, top, width, height);
+  if (const std::optional<wxRect> place = ReadWindowPlace(kPlaceSection)) SetSize(*place);
   SetColumnWidths();
 
   Bind(wxEVT_TOOL, [this](wxCommandEvent&) { ShowAll(); }, ID_LOG_SHOW_ALL);
@@ -153,13 +147,7 @@ CLogDetailsWindow::~CLogDetailsWindow() {
   StorePlace();
 }
 
-void CLogDetailsWindow::StorePlace() {
-  const wxRect place = GetRect();
-  WriteIntSetting(place.x, kPlaceSection, "Left");
-  WriteIntSetting(place.y, kPlaceSection, "Top");
-  WriteIntSetting(place.width, kPlaceSection, "Width");
-  WriteIntSetting(place.height, kPlaceSection, "Height");
-}
+void CLogDetailsWindow::StorePlace() { WriteWindowPlace(kPlaceSection, GetRect()); }
 
 void CLogDetailsWindow::AddLine(const std::string& line) {
   std::lock_guard<std::mutex> guard(m_linesLock);

@@ -8,15 +8,14 @@
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
-#include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/base/WindowPlace.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/help/HelpTopics.h"
 
 namespace {
 
 constexpr const char* kPlaceSection = "Help Window";
-constexpr int32_t kNoPlace = -32000;
 constexpr int kHelpToolBarId = 127;
 
 wxWeakRef<CHelpWindow>& TheHelpWindow() {
@@ -66,21 +65,10 @@ CHelpWindow::~CHelpWindow() = default;
 void CHelpWindow::Navigate(const wxString& address) { m_browser->LoadURL(address); }
 
 void CHelpWindow::PlaceFromSettings() {
-  const int32_t left = ReadIntSetting(kPlaceSection, "Left", kNoPlace);
-  const int32_t top = ReadIntSetting(kPlaceSection, "Top", kNoPlace);
-  const int32_t width = ReadIntSetting(kPlaceSection, "Width", kNoPlace);
-  const int32_t height = ReadIntSetting(kPlaceSection, "Height", kNoPlace);
-  if (left == kNoPlace || top == kNoPlace || width == kNoPlace || height == kNoPlace) return;
-  SetSize(left, top, width, height);
+  if (const std::optional<wxRect> place = ReadWindowPlace(kPlaceSection)) SetSize(*place);
 }
 
-void CHelpWindow::StorePlace() {
-  const wxRect place = GetRect();
-  WriteIntSetting(place.x, kPlaceSection, "Left");
-  WriteIntSetting(place.y, kPlaceSection, "Top");
-  WriteIntSetting(place.width, kPlaceSection, "Width");
-  WriteIntSetting(place.height, kPlaceSection, "Height");
-}
+void CHelpWindow::StorePlace() { WriteWindowPlace(kPlaceSection, GetRect()); }
 
 // At either end of the history there is nowhere to go; that is no error.
 void CHelpWindow::OnBack(wxCommandEvent&) {
