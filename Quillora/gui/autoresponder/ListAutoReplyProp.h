@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Platform/StringTable.h"
-#include "Quillora/gui/autoresponder/ListPage.h"
+#include "Quillora/gui/autoresponder/RulePage.h"
 #include "Quillora/store/Rule.h"
 
 class wxCheckBox;
@@ -30,34 +30,27 @@ inline constexpr Platform::StringTableEntry kAutoReplyStrings[] = {
 };
 inline const Platform::StringTableRegistration kAutoReplyStringsRegistered{kAutoReplyStrings};
 
-class CListAutoReplyProp : public CListPage {
+class CListAutoReplyProp : public CRulePage {
  public:
   CListAutoReplyProp(const CMailingList& list, bool modified);
 
-  bool IsValid() override;
   void OnInitPage() override;
-  bool OnKillActive() override;
   void OnOK() override;
 
-  // What the buttons and links do.
+  // What the buttons do; the links are the rows' (CRulePage).
   void EditConditions();
   void EditReplyMessage();
-  void EditForwardOptions();
-  void EditForwardAddresses();
-  void EditSendMessage();
-  void EditSendAddresses();
 
   CRule& GetRule() { return m_rule; }
   wxCheckBox* GetBox(int id) const;
 
  protected:
   void CreateControls() override;
+  CRule& GetActionRule() override { return m_rule; }
+  void ReadControls() override;
+  void ShowControls() override;
+  std::vector<MessageCheck> MessageChecks() override;
 
  private:
-  void ReadControls();
-  void ShowRule();
-  // Runs the message editor on a copy of message; true (and the copy kept) on OK.
-  bool EditMessage(CMessageInMem& message, bool replyFields);
-
   CRule m_rule;
 };

@@ -5,9 +5,11 @@
 #include <wx/wupdlock.h>
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/gui/autoresponder/ListAddLeadProp.h"
 #include "Quillora/gui/autoresponder/ListAdvancedProp.h"
 #include "Quillora/gui/autoresponder/ListAutoReplyProp.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
+#include "Quillora/gui/autoresponder/ListLeadRemovalProp.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -44,7 +46,7 @@ const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
   static const std::vector<ListPageEntry> sequentialPages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
       NotBuiltYet(ListPageKind::kProspects),           NotBuiltYet(ListPageKind::kFollowUps),
-      NotBuiltYet(ListPageKind::kOptIn),               NotBuiltYet(ListPageKind::kOptOut),
+      Entry<CListAddLeadProp>(ListPageKind::kOptIn),   Entry<CListLeadRemovalProp>(ListPageKind::kOptOut),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   return simple ? simplePages : sequentialPages;

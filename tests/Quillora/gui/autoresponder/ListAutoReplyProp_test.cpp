@@ -14,43 +14,18 @@
 
 namespace {
 
-class ResponsePageTest : public ::testing::Test {
+class ResponsePageTest : public sheet_test::PageTest {
  protected:
   void SetUp() override {
-    sheet_test::SetMailServers();
+    PageTest::SetUp();
     list_ = std::make_unique<CMailingList>(sheet_test::NewList("Desk " + std::to_string(++count_)));
   }
-  void TearDown() override {
-    if (sheet_ != nullptr) sheet_->Destroy();
-    gui_test::Pump(20);
-  }
   CListAutoReplyProp* Open() {
-    sheet_ = new CListPropertySheet(*list_, nullptr, 0, false);
-    sheet_->Build();
-    sheet_->Show();
-    gui_test::Pump(20);
+    OpenSheet();
     return static_cast<CListAutoReplyProp*>(sheet_->FindPage(ListPageKind::kResponse));
-  }
-  static void Tick(wxCheckBox* box, bool on) {
-    box->SetValue(on);
-    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
-    click.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(click);
-  }
-  // The message box's text, and the editor it opens answered with Cancel.
-  std::string RefusedOk() {
-    std::string shown;
-    bool closed = true;
-    wxTEST_DIALOG(closed = sheet_->PressOK(),
-                  gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) { shown = box.GetMessage().ToStdString(); }),
-                  gui_test::ExpectModal<CEditMessageDialog>([](CEditMessageDialog&) { return static_cast<int>(wxID_CANCEL); }));
-    EXPECT_FALSE(closed);
-    return shown;
   }
 
   static inline int count_ = 0;
-  std::unique_ptr<CMailingList> list_;
-  CListPropertySheet* sheet_ = nullptr;
 };
 
 TEST_F(ResponsePageTest, AReplyWithoutSubjectIsRefusedAndItsEditorOpens) {
@@ -71,23 +46,11 @@ TEST_F(ResponsePageTest, SendingANewMessageNeedsThatMessage) {
 
 TEST_F(ResponsePageTest, TheSendToListTicksItsRowOnlyWhenItHoldsAnAddress) {
   CListAutoReplyProp* page = Open();
-  const auto editList = [&](const char* address) {
-    wxTEST_DIALOG(page->EditSendAddresses(), gui_test::ExpectModal<CAddressesDialog>([&](CAddressesDialog& dialog) {
-                    if (address != nullptr) {
-                      dialog.GetEdit()->SetValue(address);
-                      dialog.Add();
-                    }
-                    dialog.Ok();
-                    return dialog.GetReturnCode();
-                  }));
-  };
-  editList(nullptr);
+  AnswerAddresses([&] { page->EditSendAddresses(); }, {});
   EXPECT_FALSE(page->GetBox(IDC_AUTOREPLY_SEND)->GetValue());
-  editList("sales@example.com");
+  AnswerAddresses([&] { page->EditSendAddresses(); }, {"sales@example.com"});
   EXPECT_TRUE(page->GetBox(IDC_AUTOREPLY_SEND)->GetValue());
-  for (size_t index = 0; index < sheet_->GetPageCount(); ++index)
-    if (sheet_->GetPage(index) == page) sheet_->SetActivePage(index);
-  gui_test::Pump(50);
+  ShowTab(ListPageKind::kResponse);
   gui_test::SaveScreenshot(sheet_, "list_sheet_response");
 }
 

@@ -188,4 +188,70 @@ TEST_F(ListSheetTest, ACloneStartsModifiedAndMustBeRenamed) {
   EXPECT_EQ(clone.GetName(), "Prices 2");
 }
 
+// Opt-In and Opt-Out are made when a sequential sheet opens, so OK at once checks them
+// with their messages and saves them, though their tabs were never opened.
+TEST_F(ListSheetTest, ASequentialSheetConfirmedAtOnceChecksAndSavesOptInAndOptOut) {
+  CMailingList course = NewList("Course", false);
+  CRule removal;
+  ASSERT_TRUE(LoadLeadRemovalRule(course, removal));
+  ASSERT_EQ(removal.GetRemoveSenderFromProspects(), 0);  // set by the page's save only
+  Open(course, true);
+  const auto tabOf = [&](ListPageKind kind) {
+    for (size_t index = 0; index < sheet_->GetPageCount(); ++index)
+      if (sheet_->GetPage(index) == sheet_->FindPage(kind)) return static_cast<int>(index);
+    return -1;
+  };
+  ASSERT_GE(tabOf(ListPageKind::kOptIn), 0);
+  EXPECT_EQ(tabOf(ListPageKind::kOptOut), tabOf(ListPageKind::kOptIn) + 1);
+  EXPECT_EQ(tabOf(ListPageKind::kAdvanced), tabOf(ListPageKind::kOptOut) + 1);
+  EXPECT_EQ(sheet_->FindPage(ListPageKind::kOptIn)->GetTitle(), "Opt-In");
+  EXPECT_EQ(sheet_->FindPage(ListPageKind::kOptOut)->GetTitle(), "Opt-Out ");
+  ASSERT_TRUE(sheet_->PressOK());
+  ASSERT_TRUE(LoadLeadRemovalRule(course, removal));
+  EXPECT_EQ(removal.GetRemoveSenderFromProspects(), 1);
+  sheet_->Destroy();
+  sheet_ = nullptr;
+
+  struct Case {
+    ListPageKind page;
+    std::function<void(CMailingList&)> store;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ListPageKind::kOptIn,
+       [](CMailingList& list) {
+         CRule addRule;
+         CRule finalizeRule;
+         ASSERT_TRUE(LoadAddLeadSettings(list, addRule, finalizeRule));
+         finalizeRule.SetReply(1);
+         ASSERT_TRUE(SaveAddLeadSettings(addRule, finalizeRule, list));
+       },
+       "Please edit the reply message."},
+      {ListPageKind::kOptOut,
+       [](CMailingList& list) {
+         CRule rule;
+         ASSERT_TRUE(LoadLeadRemovalRule(list, rule));
+         rule.SetSendMessage(1);
+         ASSERT_TRUE(SaveLeadRemovalRule(rule, list));
+       },
+       "Please edit the new message sent to one or more email addresses."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    CMailingList list = NewList(std::string("Checked ") + c.message, false);
+    c.store(list);
+    Open(list, false);
+    std::string shown;
+    bool closed = true;
+    wxTEST_DIALOG(closed = sheet_->PressOK(),
+                  gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) { shown = box.GetMessage().ToStdString(); }),
+                  gui_test::ExpectModal<CEditMessageDialog>([](CEditMessageDialog&) { return static_cast<int>(wxID_CANCEL); }));
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(shown, c.message);
+    EXPECT_EQ(sheet_->GetActivePage(), sheet_->FindPage(c.page));
+    sheet_->Destroy();
+    sheet_ = nullptr;
+  }
+}
+
 }  // namespace
