@@ -43,17 +43,17 @@ CLinkEditorDialog::CLinkEditorDialog(wxWindow* parent, LinkTracker::CLinkEditor&
   SetSizerAndFit(sizer);
   CentreOnParent();
 
+  // The editor needs its view only to fill the boxes: it is let go at once, so neither
+  // one points at the other once either is gone.
   m_editor.SetView(this);
   m_editor.UpdateView();
+  m_editor.SetView(nullptr);
   // Only the user's typing reaches this handler; the filling above uses ChangeValue.
   m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowFieldOf(m_name->GetValue()); });
   Bind(wxEVT_BUTTON, &CLinkEditorDialog::OnOK, this, wxID_OK);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_LINK_PROPERTIES); });
   m_name->SetFocus();
 }
-
-// The editor outlives the box: it must not keep pointing at it.
-CLinkEditorDialog::~CLinkEditorDialog() { m_editor.SetView(nullptr); }
 
 void CLinkEditorDialog::SetClicks(int32_t) {}
 void CLinkEditorDialog::SetImpressions(int32_t) {}

@@ -19,9 +19,8 @@ inline constexpr int IDC_LINK_FIELD_SAMPLE = 1261;
 
 class CLinkEditorDialog : public wxDialog, private LinkTracker::CLinkEditor::IView {
  public:
-  // editor is not owned and outlives the dialog.
+  // editor is not owned; it must live as long as the dialog can be answered.
   CLinkEditorDialog(wxWindow* parent, LinkTracker::CLinkEditor& editor);
-  ~CLinkEditorDialog() override;
 
   wxTextCtrl* GetNameBox() const { return m_name; }
   wxTextCtrl* GetUrlBox() const { return m_url; }
