@@ -8,6 +8,7 @@
 #include "Quillora/gui/autoresponder/ListAdvancedProp.h"
 #include "Quillora/gui/autoresponder/ListAutoReplyProp.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
+#include "Quillora/gui/autoresponder/ListMembersProp.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -38,12 +39,12 @@ ListPageEntry NotBuiltYet(ListPageKind kind) { return {kind, {}}; }
 const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
   static const std::vector<ListPageEntry> simplePages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
-      Entry<CListAutoReplyProp>(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
+      Entry<CListAutoReplyProp>(ListPageKind::kResponse),            Entry<CListMembersProp>(ListPageKind::kProspects),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   static const std::vector<ListPageEntry> sequentialPages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
-      NotBuiltYet(ListPageKind::kProspects),           NotBuiltYet(ListPageKind::kFollowUps),
+      Entry<CListMembersProp>(ListPageKind::kProspects), NotBuiltYet(ListPageKind::kFollowUps),
       NotBuiltYet(ListPageKind::kOptIn),               NotBuiltYet(ListPageKind::kOptOut),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
