@@ -96,8 +96,7 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   fieldsRow->Add(fieldsHint, 1, wxALIGN_CENTRE_VERTICAL | wxRIGHT, gap);
   fieldsRow->Add(editFields, 0, wxALIGN_CENTRE_VERTICAL);
   top->Add(fieldsRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, indent);
-  fieldsHint->Hide();
-  editFields->Hide();
+  top->Hide(fieldsRow);
 
   // Following up (sequential autoresponders only).
   auto* followUp = new wxBoxSizer(wxVERTICAL);
@@ -131,10 +130,17 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   top->Add(MakeDialogButtons(this), 0, wxEXPAND | wxALL, gap);
   m_ok = static_cast<wxButton*>(FindWindow(wxID_OK));
 
-  // A simple autoresponder sends no follow-ups: its prospects' dialog leaves that part
-  // out and is shorter by it; the buttons keep their place at the foot.
-  if (m_list.IsSimple()) top->Hide(followUp);
   SetSizerAndFit(top);
+  // A simple autoresponder sends no follow-ups: its prospects' dialog leaves that part
+  // out and is shorter by it (as wide as with it); the buttons keep their place at the foot.
+  if (m_list.IsSimple()) {
+    top->Hide(followUp);
+    const wxSize client(GetClientSize().x, top->GetMinSize().y);
+    SetMinSize(wxDefaultSize);
+    SetClientSize(client);
+    SetMinClientSize(client);
+    Layout();
+  }
 
   m_active->SetValue(!m_row.IsInactive());
   const ProspectFields fields = ReadProspectFields(m_row);
