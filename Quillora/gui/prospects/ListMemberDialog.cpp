@@ -1,6 +1,8 @@
 // The prospect dialog; see ListMemberDialog.h.
 #include "Quillora/gui/prospects/ListMemberDialog.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -77,8 +79,6 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   m_fullName = new wxTextCtrl(this, IDC_MEMBER_FULL_NAME);
   grid->Add(details, 0, wxALIGN_CENTRE_VERTICAL);
   grid->Add(m_fullName, 1, wxEXPAND | wxALIGN_CENTRE_VERTICAL);
-  // The toolkit limits only one-line edits: the notes are held to their column on OK
-  // by the store, which cuts them there.
   m_notes = new wxTextCtrl(this, IDC_MEMBER_NOTES, wxString(), wxDefaultPosition, wxSize(-1, FromDIP(72)),
                            wxTE_MULTILINE);
   grid->Add(new wxStaticText(this, wxID_ANY, "N&otes:"), 0, wxTOP, FromDIP(3));
@@ -146,6 +146,7 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   const ProspectFields fields = ReadProspectFields(m_row);
   m_email->ChangeValue(ToWxString(fields.email));
   m_notes->ChangeValue(ToWxString(fields.notes));
+  m_notesShown = m_notes->GetValue();
   m_first = fields.first;
   m_middle = fields.middle;
   m_last = fields.last;
@@ -157,6 +158,8 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStopFollowUps(); });
   next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNextFollowUp(); });
   editFields->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEditFields(); });
+  // Checked once the change is done: the toolkit is still inside it while it tells us.
+  m_notes->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { CallAfter([this] { KeepNotesToTheirColumn(); }); });
   m_notes->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
     OnNotesKillFocus();
     event.Skip();
@@ -222,6 +225,20 @@ void CListMemberDialog::OnNotesKillFocus() {
   m_ok->SetDefault();
 }
 
+void CListMemberDialog::KeepNotesToTheirColumn() {
+  // The toolkit limits one-line edits only. Like them, the notes box refuses a change
+  // that would make the text longer than its column, rather than have the store cut it.
+  const wxString text = m_notes->GetValue();
+  const size_t most = static_cast<size_t>(CMember::GetMaxNotesLength());
+  if (text.length() <= most) {
+    m_notesShown = text;
+    return;
+  }
+  const long at = m_notes->GetInsertionPoint();
+  m_notes->ChangeValue(m_notesShown);
+  m_notes->SetInsertionPoint(std::min(at, m_notes->GetLastPosition()));
+}
+
 void CListMemberDialog::RefuseEmail() {
   m_email->SelectAll();
   m_email->ShowPosition(0);
@@ -229,6 +246,7 @@ void CListMemberDialog::RefuseEmail() {
 }
 
 bool CListMemberDialog::Ok() {
+  KeepNotesToTheirColumn();
   ProspectFields fields{ToUtf8(m_email->GetValue()), m_first, m_middle, m_last, ToUtf8(m_notes->GetValue()),
                         m_active->GetValue()};
   switch (StoreProspectFields(m_row, m_prospects, m_excluded, std::move(fields))) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/string.h>
 
 #include "Quillora/store/CustomFields.h"
 #include "Quillora/store/MailingList.h"
@@ -80,6 +81,7 @@ class CListMemberDialog : public wxDialog {
  private:
   void UpdateFullName();
   void UpdateFollowUpTexts();
+  void KeepNotesToTheirColumn();
   void RefuseEmail();
 
   CMembers m_prospects;
@@ -89,6 +91,7 @@ class CListMemberDialog : public wxDialog {
   const std::vector<int>& m_excluded;
   std::unique_ptr<CFollowUps> m_followUps;
   std::string m_first, m_middle, m_last;
+  wxString m_notesShown;
 
   wxTextCtrl* m_email;
   wxTextCtrl* m_fullName;

@@ -108,6 +108,15 @@ TEST_F(ProspectDialogTest, OkStoresTheFieldsInTheWorkRowOnly) {
   dialog->GetEmailEdit()->WriteText("b");  // one more than the column holds: refused
   EXPECT_EQ(dialog->GetEmailEdit()->GetValue(), std::string(128, 'a'));
 
+  // So are the notes, whose box takes several lines.
+  dialog->GetNotesEdit()->ChangeValue("");
+  dialog->GetNotesEdit()->WriteText(std::string(CMember::GetMaxNotesLength() - 1, 'n'));
+  dialog->GetNotesEdit()->WriteText("\n");
+  gui_test::Pump(20);
+  dialog->GetNotesEdit()->WriteText("xy");  // one more than the column holds: refused
+  const wxString most = std::string(CMember::GetMaxNotesLength() - 1, 'n') + "\n";
+  EXPECT_TRUE(gui_test::WaitFor([&] { return dialog->GetNotesEdit()->GetValue() == most; }));
+
   // Typing the full name splits it into its parts.
   const struct {
     const char* typed;
@@ -188,6 +197,7 @@ TEST_F(ProspectDialogTest, ARefusedAddressIsSaidAndLeavesDialogAndRowAsTheyWere)
     if (c.message == enter) {
       // The address box is ready for typing over.
       EXPECT_EQ(dialog->GetEmailEdit()->GetStringSelection(), dialog->GetEmailEdit()->GetValue());
+      EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == dialog->GetEmailEdit(); }));
     }
   }
 }
