@@ -37,6 +37,7 @@
 #include "Quillora/gui/importdlg/ImportFromDialog.h"
 #include "Quillora/gui/importdlg/ImportFromListDialog.h"
 #include "Quillora/gui/prospects/FindMemberDialog.h"
+#include "Quillora/gui/prospects/ListMemberDialog.h"
 #include "Quillora/gui/prospects/ReplaceMemberDialog.h"
 #include "Quillora/gui/setup/StringListDialog.h"
 #include "Quillora/gui/transfer/DelimitedText.h"
@@ -48,10 +49,6 @@
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Rule.h"
 
-#if __has_include("Quillora/gui/prospects/ListMemberDialog.h")
-#include "Quillora/gui/prospects/ListMemberDialog.h"
-#define QUILLORA_HAS_MEMBER_DIALOG 1
-#endif
 
 namespace {
 
@@ -321,16 +318,10 @@ void CListMembersProp::OnCacheHint(long lo, long /*hi*/) {
 }
 
 int CListMembersProp::RunMemberDialog(CMember& row, std::vector<int> excluded) {
-#ifdef QUILLORA_HAS_MEMBER_DIALOG
   std::unique_ptr<CMemberCustomFields> names = m_list.GetMemberCustomFields();
   // The dialog reads the excluded numbers when it ends: this copy outlives it.
   CListMemberDialog dialog(row, *m_members, *names, excluded, m_list, this);
   return dialog.ShowModal();
-#else
-  (void)row;
-  (void)excluded;
-  return wxID_CANCEL;
-#endif
 }
 
 void CListMembersProp::DeleteWorkRecord(int record) { m_work->GetAt(record).Delete(); }

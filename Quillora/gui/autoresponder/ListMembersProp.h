@@ -23,6 +23,7 @@
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/gui/autoresponder/ListPage.h"
+#include "Quillora/gui/autoresponder/PendingProspectChanges.h"
 #include "Quillora/gui/autoresponder/ProspectStaging.h"
 #include "Quillora/gui/transfer/DataExport.h"
 #include "Quillora/messaging/Message.h"
@@ -71,7 +72,7 @@ inline const Platform::StringTableRegistration kListMembersStringsRegistered{kLi
 // The name of the work table in the data folder.
 inline constexpr const char* kProspectWorkTableName = "$NEW.MBR";
 
-class CListMembersProp : public CListPage, public DataExport::IDataSource {
+class CListMembersProp : public CListPage, public DataExport::IDataSource, public IPendingProspectChanges {
  public:
   CListMembersProp(const CMailingList& list, bool modified);
   ~CListMembersProp() override;
@@ -82,6 +83,9 @@ class CListMembersProp : public CListPage, public DataExport::IDataSource {
   void OnCancel() override;
   // Applies the staged changes and shows the prospects afresh.
   void StoreNow() override { ApplyChanges(true); }
+  // What another tab asks before mail goes out.
+  bool HasUnappliedProspectChanges() override { return IsModified(); }
+  void ApplyProspectChanges() override { ApplyChanges(true); }
 
   // Writes what is staged into the prospect table; reload shows the tables afresh after.
   void ApplyChanges(bool reload);

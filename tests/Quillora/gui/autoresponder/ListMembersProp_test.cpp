@@ -8,7 +8,9 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 #include <array>
 #include <chrono>
@@ -30,6 +32,8 @@
 #include "Quillora/gui/importdlg/ImportColumnsDialog.h"
 #include "Quillora/gui/importdlg/ImportFromDialog.h"
 #include "Quillora/gui/importdlg/ImportFromListDialog.h"
+#include "Quillora/gui/prospects/FindMemberDialog.h"
+#include "Quillora/gui/prospects/ListMemberDialog.h"
 #include "Quillora/gui/prospects/ReplaceMemberDialog.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/store/ActivityLog.h"
@@ -471,6 +475,84 @@ TEST_F(ProspectsPageTest, ASequentialSheetMakesTheTabWhileItOpensAndTakesTheChan
   EXPECT_EQ(sheet_->GetActivePage()->GetTitle(), "General");
   ASSERT_TRUE(sheet_->PressOK());
   EXPECT_FALSE(page->IsChangeLockHeld());
+}
+
+}  // namespace
+
+namespace {
+
+// The prospect dialog answered: Cancel, or the typed address and name (when given) and OK.
+gui_test::ExpectModal<CListMemberDialog> Prospect(bool ok, std::string email = {}, std::string name = {}) {
+  return gui_test::ExpectModal<CListMemberDialog>([=](CListMemberDialog& dialog) {
+    if (!ok) return static_cast<int>(wxID_CANCEL);
+    if (!email.empty()) dialog.GetEmailEdit()->ChangeValue(email);
+    if (!name.empty()) dialog.GetFullNameEdit()->SetValue(name);
+    EXPECT_TRUE(dialog.Ok());
+    return dialog.GetReturnCode();
+  });
+}
+
+TEST_F(ProspectsPageTest, EditsKeepTheirPlaceAddsGoLastAndDeletedEditsGoAtOk) {
+  Store(*list_, {{"ann@example.com", "Ann Lee"}, {"bob@example.com", "Bob Ray"}, {"cy@example.com", "Cy Dee"},
+                 {"dan@example.com", "Dan Fox"}});
+  CListMembersProp* page = Open(*list_);
+  // An edit cancelled leaves no copy behind.
+  Select(page, {0});
+  wxTEST_DIALOG(page->Edit(), Prospect(false));
+  EXPECT_EQ(Rows(page->GetWorkTable()), "");
+  EXPECT_FALSE(page->IsModified());
+  Select(page, {1});
+  wxTEST_DIALOG(page->Edit(), Prospect(true, "", "Bob New"));
+  Select(page, {2});
+  wxTEST_DIALOG(page->Edit(), Prospect(true, "", "Cy New"));
+  EXPECT_EQ(page->GetStaging().Pairs().size(), 2u);
+  page->Delete();  // the edited Cy
+  wxTEST_DIALOG(page->Add(), Prospect(true, "eve@example.com", "Eve Add"));
+  // An add cancelled leaves nothing either.
+  wxTEST_DIALOG(page->Add(), Prospect(false));
+  EXPECT_EQ(Shown(page), "ann@example.com|Ann Lee\nbob@example.com|Bob New\ndan@example.com|Dan Fox\n"
+                         "eve@example.com|Eve Add\n");
+
+  // A search for an edited address finds the copy only; one for a deleted prospect nothing.
+  std::vector<int> found;
+  EXPECT_TRUE(page->Search("BOB@example.com", found, false, false));
+  EXPECT_EQ(found, (std::vector<int>{page->GetStaging().Display()[1]}));
+  EXPECT_FALSE(page->GetStaging().IsStored(found[0]));
+  found.clear();
+  EXPECT_FALSE(page->Search("cy@example.com", found, false, false));
+  wxTEST_DIALOG(page->Find(),
+                gui_test::ExpectModal<CFindMemberDialog>([](CFindMemberDialog& dialog) {
+                  dialog.GetEmailEdit()->SetValue("cy@example.com");
+                  dialog.Exchange();
+                  return static_cast<int>(wxID_OK);
+                }),
+                gui_test::ExpectMessageBox(wxID_OK, [](wxMessageDialog& box) {
+                  EXPECT_EQ(box.GetMessage(), "No matching entries found.");
+                }));
+  wxTEST_DIALOG(page->Find(), gui_test::ExpectModal<CFindMemberDialog>([](CFindMemberDialog& dialog) {
+                  dialog.GetAllFieldsButton()->SetValue(true);
+                  dialog.GetFindWhatEdit()->SetValue("New");
+                  dialog.Exchange();
+                  return static_cast<int>(wxID_OK);
+                }));
+  EXPECT_EQ(page->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+  EXPECT_FALSE(page->GetButton(IDC_MEMBERS_FIND_NEXT)->IsEnabled());  // Cy New is deleted: one hit
+
+  // The export before apply: the rows as shown, with the edited values.
+  const fs::path out = Export(page, "staged.csv");
+  EXPECT_EQ(RunPython("import csv, sys\n"
+                      "for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):\n"
+                      "    print(len(row), row[0], row[1])\n",
+                      out),
+            "66 ann@example.com Ann Lee\n66 bob@example.com Bob New\n66 dan@example.com Dan Fox\n"
+            "66 eve@example.com Eve Add\n");
+
+  ASSERT_TRUE(sheet_->PressOK());
+  EXPECT_EQ(StoredRows(), "ann@example.com|Ann Lee|\nbob@example.com|Bob New|\ndan@example.com|Dan Fox|\n"
+                          "eve@example.com|Eve Add|\n");
+  EXPECT_EQ(list_->GetMembers()->GetAt(1).GetFullName(), "Bob New");  // in its own row
+  EXPECT_TRUE(list_->GetMembers()->GetAt(2).IsDeleted());
+  EXPECT_EQ(Activity(*list_), "eve@example.com 2\ncy@example.com 3\n");
 }
 
 }  // namespace
