@@ -28,6 +28,7 @@
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/ListCtrlEx.h"
 #include "Quillora/gui/editor/EditMessageDialog.h"
+#include "Quillora/gui/editor/EditorIds.h"
 #include "Quillora/gui/importdlg/ImportColumnMapDialog.h"
 #include "Quillora/gui/importdlg/ImportColumnsDialog.h"
 #include "Quillora/gui/importdlg/ImportFromDialog.h"
@@ -36,6 +37,7 @@
 #include "Quillora/gui/prospects/ListMemberDialog.h"
 #include "Quillora/gui/prospects/ReplaceMemberDialog.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Members.h"
@@ -178,7 +180,8 @@ class ProspectsPageTest : public ::testing::Test {
   // columns dialog mapping "Email" to the address, "Name" to the full name and "City"
   // (when there) to the first custom field; then the replace answers in order.
   void ImportText(CListMembersProp* page, const fs::path& file, const std::vector<int>& answers = {},
-                  std::vector<std::string>* asked = nullptr) {
+                  std::vector<std::string>* asked = nullptr,
+                  const std::vector<const wxModalExpectation*>& afterChoice = {}) {
     auto mapColumn = [](CImportColumnsDialog& columns, const std::string& name) {
       CListCtrlEx* list = columns.GetList();
       for (long item = 0; item < list->GetItemCount(); ++item) {
@@ -240,8 +243,11 @@ class ProspectsPageTest : public ::testing::Test {
     auto replaceAnswer = replace.Optional();
     {
       wxTestingModalHook hook(__FILE__, __LINE__, "ImportText");
+      hook.AddExpectation(from);
+      // The opt-in question and the message editor come before the file dialog.
+      for (const wxModalExpectation* expectation : afterChoice) hook.AddExpectation(*expectation);
       for (const wxModalExpectation* expectation :
-           std::initializer_list<const wxModalExpectation*>{&from, &open, &names, &columns, &mapEmail, &mapName})
+           std::initializer_list<const wxModalExpectation*>{&open, &names, &columns, &mapEmail, &mapName})
         hook.AddExpectation(*expectation);
       if (withCity) hook.AddExpectation(mapCity);
       for (int question = 0; question < 8; ++question) hook.AddExpectation(replaceAnswer);
@@ -553,6 +559,59 @@ TEST_F(ProspectsPageTest, EditsKeepTheirPlaceAddsGoLastAndDeletedEditsGoAtOk) {
   EXPECT_EQ(list_->GetMembers()->GetAt(1).GetFullName(), "Bob New");  // in its own row
   EXPECT_TRUE(list_->GetMembers()->GetAt(2).IsDeleted());
   EXPECT_EQ(Activity(*list_), "eve@example.com 2\ncy@example.com 3\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The To lines of the messages waiting in the autoresponder's incoming folder, sorted.
+std::vector<std::string> WaitingRecipients(CMailingList& list) {
+  std::vector<std::string> to;
+  const fs::path folder = GetInboxFolder(list);
+  if (!fs::exists(folder)) return to;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("To: ", 0) == 0) to.push_back(line.substr(4, line.find_last_not_of("\r") - 3));
+  }
+  std::sort(to.begin(), to.end());
+  return to;
+}
+
+TEST_F(ProspectsPageTest, OptInConfirmationsGoToTheKeptProspectsAtOnceAndNoneToADeclinedDuplicate) {
+  CMailingList sequential = sheet_test::NewList(Unique("Course"), false);
+  ASSERT_TRUE(SetConfirmedOptInEnabled(true, sequential));
+  Store(sequential, {{"bob@example.com", "Bob Ray"}, {"cy@example.com", "Cy Dee"}});
+  const fs::path file = files_ / "people.csv";
+  std::ofstream(file) << "Email,Name\nann@example.com,Ann Lee\nbob@example.com,Bob Two\ncy@example.com,Cy Two\n";
+  CListMembersProp* page = Open(sequential);
+  std::vector<std::string> asked;
+  {
+    auto confirm = gui_test::ExpectMessageBox(wxID_YES, nullptr);
+    auto editor = gui_test::ExpectModal<CEditMessageDialog>([](CEditMessageDialog& dialog) {
+      dialog.Show();
+      static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_EDITOR_FROM))->SetValue("desk@example.com");
+      static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_EDITOR_SUBJECT))->SetValue("Please confirm");
+      dialog.RunCommand(ID_EDITOR_FINISH);
+      const int code = dialog.GetReturnCode();
+      dialog.Hide();
+      return code;
+    });
+    ImportText(page, file, {wxID_NO, wxID_YES}, &asked, {&confirm, &editor});
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"bob@example.com", "cy@example.com"}));
+  // Ann is new and Cy replaced the stored one: both are asked; Bob was declined.
+  EXPECT_EQ(WaitingRecipients(sequential), (std::vector<std::string>{"ann@example.com", "cy@example.com"}));
+  // Imported as inactive, until they confirm.
+  const long ann = page->GetStaging().FindDisplayPosition(page->GetStaging().NumberOfWork(0));
+  ASSERT_GE(ann, 0);
+  EXPECT_EQ(page->GetCellText(ann, 3), "Inactive");
+  // The confirmations stay even when the sheet is cancelled.
+  sheet_->PressCancel();
+  EXPECT_EQ(WaitingRecipients(sequential).size(), 2u);
+  EXPECT_EQ(Rows(*sequential.GetMembers()), "bob@example.com|Bob Ray|\ncy@example.com|Cy Dee|\n");
 }
 
 }  // namespace
