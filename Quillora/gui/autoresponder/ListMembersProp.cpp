@@ -199,9 +199,7 @@ void CListMembersProp::OnInitPage() {
   m_listCtrl->AppendColumn("Email address");
   m_listCtrl->AppendColumn("Next follow-up");
   m_listCtrl->AppendColumn("Status");
-  const int width = m_listCtrl->GetClientSize().GetWidth();
-  const int shares[] = {10, 10, 6, 4};
-  for (int column = 0; column < 4; ++column) m_listCtrl->SetColumnWidth(column, shares[column] * width / 30);
+  SizeColumns();
   // Before any table lock: the worker's prospect actions wait on this one and give up.
   m_changeMutex.Lock();
   m_changeLocked = true;
@@ -209,7 +207,17 @@ void CListMembersProp::OnInitPage() {
   Exchange();
 }
 
+void CListMembersProp::SizeColumns() {
+  const int width = m_listCtrl->GetClientSize().GetWidth();
+  if (width == m_columnsWidth) return;
+  m_columnsWidth = width;
+  const int shares[] = {10, 10, 6, 4};
+  for (int column = 0; column < 4; ++column) m_listCtrl->SetColumnWidth(column, shares[column] * width / 30);
+}
+
 bool CListMembersProp::OnSetActive() {
+  // A tab made while the sheet was still being laid out had no real width yet.
+  SizeColumns();
   CListPropertySheet* sheet = GetListSheet();
   if (sheet == nullptr) return true;
   auto* followUps = dynamic_cast<CListPage*>(sheet->FindPage(ListPageKind::kFollowUps));

@@ -137,6 +137,8 @@ class CListMembersProp : public CListPage, public DataExport::IDataSource, publi
   void Populate();
   void Exchange();
   void UpdateButtons();
+  // Shares the list's width 10 : 10 : 6 : 4 among the columns, when it changed since.
+  void SizeColumns();
   int RunMemberDialog(CMember& row, std::vector<int> excluded);
   void DeleteWorkRecord(int record);
   void AddMemberIfNew(CMember& source);
@@ -158,4 +160,5 @@ class CListMembersProp : public CListPage, public DataExport::IDataSource, publi
   std::vector<int> m_findResults;
   size_t m_findCursor = 0;
   CListCtrlEx* m_listCtrl = nullptr;
+  int m_columnsWidth = -1;
 };

@@ -311,6 +311,11 @@ TEST_F(ProspectsPageTest, CancelLeavesTheTableButForStopAndFollowUp) {
   const std::string before = Rows(*sequential.GetMembers());
   CListMembersProp* page = Open(sequential);
   EXPECT_TRUE(page->GetButton(IDC_MEMBERS_STOP)->IsShown());
+  gui_test::SaveScreenshot(sheet_, "prospects_page_sequential");
+  // Made while the sheet was laid out, the tab still shares the list's real width.
+  int columns = 0;
+  for (int column = 0; column < 4; ++column) columns += page->GetList()->GetColumnWidth(column);
+  EXPECT_NEAR(columns, page->GetList()->GetClientSize().GetWidth(), 4);
   Select(page, {1});
   page->Stop();
   Select(page, {0});
