@@ -337,9 +337,10 @@ TEST_F(FollowUpsPageTest, UnappliedProspectEditsAreAppliedFirstOrStopTheTest) {
     EXPECT_EQ(goesOn, c.goesOn);
     EXPECT_EQ(edits.applied, c.applied);
   }
-  // The sheet has no prospects page that reports edits: the test goes straight on.
+  // The sheet's own Prospects tab answers; untouched, it has nothing to apply.
   Open(Sequential("Course", {}));
-  EXPECT_EQ(sheet_->GetPendingProspectChanges(), nullptr);
+  ASSERT_NE(sheet_->GetPendingProspectChanges(), nullptr);
+  EXPECT_FALSE(sheet_->GetPendingProspectChanges()->HasUnappliedProspectChanges());
 }
 
 TEST_F(FollowUpsPageTest, ANewAutoresponderWritesItsSeriesOnlyWhenAFollowUpChanged) {
@@ -375,6 +376,40 @@ TEST_F(FollowUpsPageTest, ANewAutoresponderWritesItsSeriesOnlyWhenAFollowUpChang
   ASSERT_TRUE(sheet_->PressOK());
   EXPECT_TRUE(wait_.Saw("Updating the follow-ups database"));
   EXPECT_EQ(StoredNames(list), (Names{"First"}));
+}
+
+TEST_F(FollowUpsPageTest, GoingToTheProspectsTabAsksToStoreAChangedSeriesFirst) {
+  CMailingList list = Sequential("Asked", {"One", "Two"});
+  Open(list);
+  auto tabOf = [&](CPropertyPage* page) {
+    size_t tab = sheet_->GetPageCount();
+    for (size_t index = 0; index < sheet_->GetPageCount(); ++index)
+      if (sheet_->GetPage(index) == page) tab = index;
+    return tab;
+  };
+  const size_t prospectsTab = tabOf(sheet_->FindPage(ListPageKind::kProspects));
+  ASSERT_LT(prospectsTab, sheet_->GetPageCount());
+  ASSERT_TRUE(sheet_->SetActivePage(tabOf(page_)));
+  Select({0});
+  wxTEST_DIALOG(page_->Delete(), gui_test::ExpectMessageBox(wxID_YES, {}));
+  ASSERT_TRUE(page_->IsModified());
+
+  // No: the tab stays, nothing is stored.
+  bool went = true;
+  std::string asked;
+  wxTEST_DIALOG(went = sheet_->SetActivePage(prospectsTab),
+                gui_test::ExpectMessageBox(wxID_NO, [&](wxMessageDialog& box) { asked = ToUtf8(box.GetMessage()); }));
+  EXPECT_FALSE(went);
+  EXPECT_EQ(asked.rfind("You have modified the follow-up messages list.", 0), 0u) << asked;
+  EXPECT_EQ(sheet_->GetActivePage(), page_);
+  EXPECT_EQ(StoredNames(list), (Names{"One", "Two"}));
+
+  // Yes: the series is stored at once and the Prospects tab opens.
+  wxTEST_DIALOG(went = sheet_->SetActivePage(prospectsTab), gui_test::ExpectMessageBox(wxID_YES, {}));
+  EXPECT_TRUE(went);
+  EXPECT_EQ(sheet_->GetActivePage(), sheet_->FindPage(ListPageKind::kProspects));
+  EXPECT_EQ(StoredNames(list), (Names{"Two"}));
+  EXPECT_FALSE(page_->IsModified());
 }
 
 }  // namespace
