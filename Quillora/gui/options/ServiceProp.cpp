@@ -13,6 +13,8 @@
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/editor/EditMessageDialog.h"
+#include "Quillora/Shared/SendDaemon/SendDaemon.h"
+#include "Quillora/gui/options/DispatchLimitDialogs.h"
 #include "Quillora/gui/options/OptionsGroup.h"
 #include "Quillora/messaging/DataFieldCatalogues.h"
 
@@ -114,6 +116,9 @@ void CServiceProp::CreateControls() {
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateEnables(); }, id);
   }
   m_replyLink->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { EditReply(); });
+  // Out of sight, yet it works should it ever be shown.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { (void)EditDaemonLimits(this, SendDaemon::GetSendDaemon()); },
+       IDC_DELIVERY_LIMITS);
   m_created = true;
 }
 
