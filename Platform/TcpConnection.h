@@ -76,6 +76,10 @@ class TcpConnection {
   std::chrono::steady_clock::time_point m_lastProgress{};
   std::atomic<bool> m_cancelled{false};
   ConnectionError m_error = ConnectionError::None;
+  // Nothing is expected to be waiting: the last receive took less than it could, or we
+  // have just sent (a request's answer is not there yet). A read then waits first instead
+  // of trying a receive that would only find nothing.
+  bool m_drained = true;
 };
 
 }  // namespace Platform

@@ -125,6 +125,10 @@ bool CSmtpClient::Command(const std::string& line, bool secret) {
     m_trace.Note("the server spoke unasked");
     return Abandon(SendDaemon::kErrorBadReply);
   }
+  return CommandAfterReply(line, secret);
+}
+
+bool CSmtpClient::CommandAfterReply(const std::string& line, bool secret) {
   m_trace.Sent(secret ? std::string("********") : line);
   if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
   return ReadReply(m_timeout);
@@ -268,7 +272,8 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
   size_t accepted = 0;
   for (const auto& address : addresses) {
-    if (!Command("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""))) return false;
+    // Straight after a reply that ReadReply found alone on the connection.
+    if (!CommandAfterReply("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""))) return false;
     if (m_reply.GetCode() / 100 == 2)
       ++accepted;
     else
@@ -282,7 +287,7 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
     }
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
-  if (!Command("DATA") || !Expect(3)) return false;
+  if (!CommandAfterReply("DATA") || !Expect(3)) return false;
 
   // The lines with CR LF ends, a leading dot doubled (RFC 5321 4.5.2).
   std::string data;

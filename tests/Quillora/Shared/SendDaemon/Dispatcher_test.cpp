@@ -149,6 +149,10 @@ TEST_F(DispatcherTest, AHeaderlessMessageGoesToErrorsWithALineAndTheOthersAreSen
   EXPECT_EQ(CountIn(account_ / ".Errors"), 2u);
   EXPECT_EQ(CountIn(account_), 0u);
   EXPECT_EQ(CountIn(account_ / ".Sent"), 0u) << "without SaveSentMessages sent files are deleted";
+  // Deleted on the remover's thread, soon after: nothing of them stays in the queue.
+  dispatcher.WaitForSentFilesRemoved();
+  for (const auto& entry : fs::recursive_directory_iterator(account_ / ".Queue"))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
   std::vector<std::string> errors;
   {
     std::lock_guard<std::mutex> guard(lines->lock);
@@ -166,31 +170,38 @@ TEST_F(DispatcherTest, WithEveryJobOutOrNoSenderIdleAStepIsBusyAndTouchesNothing
   g_pauseMs = 60000;
   Queue(MessageText("first"));
   Queue(MessageText("second"));
+  Queue(MessageText("third"));
   {
     auto busy = std::make_unique<CDispatcher>();
     ASSERT_TRUE(busy->Initialize(account_.string(), config_.get(), &events_));
     ASSERT_TRUE(busy->Dispatch());
     EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Progress);
     EXPECT_TRUE(busy->IsBusy());
+    // The one sender takes a second message in line behind its running one, no more.
+    ASSERT_TRUE(busy->Dispatch());
+    EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Progress);
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(busy->Dispatch());
       EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Busy);
     }
-    EXPECT_EQ(events_.asked.load(), 1);
+    EXPECT_EQ(events_.asked.load(), 2);
     EXPECT_EQ(CountIn(account_), 1u);
-    EXPECT_EQ(CountIn(account_ / ".Queue"), 1u);
+    EXPECT_EQ(CountIn(account_ / ".Queue"), 2u);
     // Destroyed with its sender inside a minute-long wait: it stops it instead of waiting.
     const auto start = std::chrono::steady_clock::now();
     busy.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   }
+  // The running message failed; the one in line never started and is back in the account
+  // folder, not among the errors.
   EXPECT_EQ(CountIn(account_ / ".Errors"), 1u);
   EXPECT_EQ(events_.failed.load(), 1);
+  EXPECT_EQ(CountIn(account_ / ".Queue"), 0u);
+  EXPECT_EQ(CountIn(account_), 2u);
 
   // The job was told (the active count is 0) but the sender has not reset yet.
   g_pauseMs = 0;
   g_holdBusy = true;
-  Queue(MessageText("third"));
   CDispatcher dispatcher;
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
   ASSERT_TRUE(dispatcher.Dispatch());
@@ -209,9 +220,13 @@ TEST_F(DispatcherTest, MaxConnectionsWrittenAfterInitializeTakesEffectAtOnce) {
   CDispatcher dispatcher;
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
   ASSERT_TRUE(config_->Set("MaxConnections", "3"));
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(dispatcher.Dispatch());
+  // Three senders take one message each, then one more waits in line.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(dispatcher.Dispatch());
   EXPECT_EQ(CountIn(account_ / ".Queue"), 3u);
   EXPECT_EQ(CountIn(account_), 1u);
+  EXPECT_TRUE(dispatcher.Dispatch());
+  EXPECT_EQ(CountIn(account_ / ".Queue"), 4u);
+  EXPECT_EQ(CountIn(account_), 0u);
 }
 
 TEST_F(DispatcherTest, EmptyUnregisteredAndRefusedAccounts) {
