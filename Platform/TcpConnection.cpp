@@ -121,6 +121,23 @@ bool TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
   return true;
 }
 
+bool TcpConnection::SendSome(std::string_view bytes, size_t& sent) {
+  sent = 0;
+  if (m_fd < 0) return Fail(ConnectionError::Closed);
+  if (m_cancelled.load()) return Fail(ConnectionError::Cancelled);
+  for (;;) {
+    const ssize_t taken = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (taken >= 0) {
+      sent = static_cast<size_t>(taken);
+      m_drained = true;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    return Fail(errno == EPIPE || errno == ECONNRESET ? ConnectionError::Closed : ConnectionError::Io);
+  }
+}
+
 bool TcpConnection::Fill(std::chrono::steady_clock::time_point deadline) {
   if (m_fd < 0) return Fail(ConnectionError::Closed);
   if (m_bufferStart > 0) {

@@ -39,6 +39,9 @@ class TcpConnection {
 
   bool SendAll(std::string_view bytes, std::chrono::milliseconds timeout);
   bool SendAll(std::string_view bytes, Deadline deadline);
+  // One attempt to send, without waiting: sent tells how many octets the connection took
+  // (0 when it would have to wait). False on a broken connection or a cancel.
+  bool SendSome(std::string_view bytes, size_t& sent);
   // One line without its CR LF (or bare LF). False on time-out, close, cancel or a line
   // longer than maxLength octets.
   bool ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout);

@@ -21,9 +21,12 @@ using namespace std::chrono_literals;
 std::atomic<int> g_pauseMs{0};
 std::atomic<bool> g_holdBusy{false};
 
+class ScriptedSender;
+std::atomic<ScriptedSender*> g_lastSender{nullptr};
+
 class ScriptedSender : public CMessageSender {
  public:
-  ScriptedSender() : CMessageSender(true) {}
+  ScriptedSender() : CMessageSender(true) { g_lastSender.store(this); }
   ~ScriptedSender() override { StopThread(); }
   bool IsBusy() override { return CMessageSender::IsBusy() || m_held.load(); }
   bool Send(CConfiguration*, const std::string&, const std::string&, const std::string&) override {
@@ -50,11 +53,16 @@ struct Events : IDispatcher_SendMessageEvents {
     ++asked;
     return allow;
   }
-  void OnMessageSent(const std::string&, const std::string& sender, const std::string& recipients) override {
+  void OnMessageSent(const std::string& file, const std::string& sender, const std::string& recipients) override {
     std::lock_guard<std::mutex> guard(lock);
     sent.push_back(sender + " -> " + recipients);
-    // Told only once the file has left the queue, where a restart would send it again.
-    if (!queue.empty()) queuedWhenTold += CountIn(queue);
+    // Told only once the file has left the queue's messages, which a restart would send
+    // again (others may wait there in line meanwhile).
+    if (!queue.empty()) {
+      for (const auto& queued : MessagesIn(queue))
+        if (queued == fs::path(file)) ++queuedWhenTold;
+      if (fs::path(file).extension() == ".eml") ++queuedWhenTold;
+    }
   }
   void OnMessageFailed() override { ++failed; }
   std::atomic<int> asked{0};
@@ -207,6 +215,12 @@ TEST_F(DispatcherTest, WithEveryJobOutOrNoSenderIdleAStepIsBusyAndTouchesNothing
   ASSERT_TRUE(dispatcher.Dispatch());
   dispatcher.WaitForSenders(10);
   EXPECT_FALSE(dispatcher.IsBusy());
+  // Until its thread has finished the job, the sender still takes one in line (and would
+  // start it); from then on only the held flag keeps it busy.
+  ScriptedSender* const sender = g_lastSender.load();
+  ASSERT_NE(sender, nullptr);
+  for (int i = 0; i < 10000 && sender->CMessageSender::IsBusy(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(sender->HasRoomInLine());
   const int asked = events_.asked.load();
   EXPECT_TRUE(dispatcher.Dispatch());
   EXPECT_EQ(dispatcher.GetLastStep(), CDispatcher::Step::Busy);
