@@ -142,12 +142,16 @@ CDispatcher::Outcome CDispatcher::DispatchNext() {
   std::string messageFile;
   if (!m_iterator.GetCurrentMessage(messageFile)) return Outcome::Nothing;
 
+  // Taken before the search: a sender that finishes its jobs during the search (busy when
+  // asked whether it is idle, idle when asked for room in line) is not found, and only
+  // jobs that were out before tell that this is a passing moment, not a lack of senders.
+  const bool jobsOut = GetActiveCount() > 0 || AnySenderBusy();
   const std::string method = GetSendMethod();
   CMessageSender* sender = FindIdleSender(method);
   if (sender == nullptr) sender = CreateSenderInFreeSlot(method);
   if (sender == nullptr) sender = FindSenderWithRoomInLine(method);
   if (sender == nullptr) {
-    if (GetActiveCount() > 0 || AnySenderBusy()) {
+    if (jobsOut) {
       m_lastStep = Step::Busy;
       return Outcome::Busy;
     }
