@@ -8,8 +8,11 @@
 #include "Quillora/gui/autoresponder/ListAddLeadProp.h"
 #include "Quillora/gui/autoresponder/ListAdvancedProp.h"
 #include "Quillora/gui/autoresponder/ListAutoReplyProp.h"
+#include "Quillora/gui/autoresponder/ListFollowUpsProp.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
 #include "Quillora/gui/autoresponder/ListLeadRemovalProp.h"
+#include "Quillora/gui/autoresponder/ListMembersProp.h"
+#include "Quillora/gui/autoresponder/PendingProspectChanges.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -33,20 +36,18 @@ ListPageEntry MailServersEntry() {
           }};
 }
 
-ListPageEntry NotBuiltYet(ListPageKind kind) { return {kind, {}}; }
-
 }  // namespace
 
 const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
   static const std::vector<ListPageEntry> simplePages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
-      Entry<CListAutoReplyProp>(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
+      Entry<CListAutoReplyProp>(ListPageKind::kResponse),            Entry<CListMembersProp>(ListPageKind::kProspects),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   static const std::vector<ListPageEntry> sequentialPages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
-      NotBuiltYet(ListPageKind::kProspects),           NotBuiltYet(ListPageKind::kFollowUps),
-      Entry<CListAddLeadProp>(ListPageKind::kOptIn),   Entry<CListLeadRemovalProp>(ListPageKind::kOptOut),
+      Entry<CListMembersProp>(ListPageKind::kProspects), Entry<CListFollowUpsProp>(ListPageKind::kFollowUps),
+      Entry<CListAddLeadProp>(ListPageKind::kOptIn),     Entry<CListLeadRemovalProp>(ListPageKind::kOptOut),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   return simple ? simplePages : sequentialPages;
@@ -92,6 +93,10 @@ CPropertyPage* CListPropertySheet::FindPage(ListPageKind kind) const {
   for (size_t index = 0; index < m_kinds.size(); ++index)
     if (m_kinds[index] == kind) return GetPage(index);
   return nullptr;
+}
+
+IPendingProspectChanges* CListPropertySheet::GetPendingProspectChanges() const {
+  return dynamic_cast<IPendingProspectChanges*>(FindPage(ListPageKind::kProspects));
 }
 
 void CListPropertySheet::OnBuilt() {
