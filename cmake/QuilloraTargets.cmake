@@ -29,6 +29,14 @@ if(QUILLORA_SANITIZE OR QUILLORA_TSAN)
   add_compile_options($<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endif()
 
+# The test programs' own code in the AddressSanitizer build is compiled at -O0: the code
+# under test stays at -O1 in its libraries, every access in the test code is still checked,
+# and the test sources, most of that build's compile time, take a third less time.
+set(QUILLORA_TEST_COMPILE_OPTIONS "")
+if(QUILLORA_SANITIZE)
+  set(QUILLORA_TEST_COMPILE_OPTIONS -O0)
+endif()
+
 if(QUILLORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   # GCC's flow analysis sees through the sanitizers' added branches badly and reports
@@ -83,6 +91,7 @@ function(quillora_test name)
   add_executable(${name} ${Q_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
   include(GoogleTest)
   # Each test is labelled with its executable, so a run can pick whole executables (-L).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
