@@ -25,6 +25,7 @@ TcpConnection::~TcpConnection() { Close(); }
 void TcpConnection::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+  m_drained = true;
   m_buffer.clear();
   m_bufferStart = 0;
 }
@@ -108,6 +109,7 @@ bool TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
     const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent > 0) {
       bytes.remove_prefix(static_cast<size_t>(sent));
+      m_drained = true;
     } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!WaitFor(POLLOUT, deadline)) return false;
     } else if (sent < 0 && errno == EINTR) {
@@ -117,6 +119,23 @@ bool TcpConnection::SendAll(std::string_view bytes, Deadline deadline) {
     }
   }
   return true;
+}
+
+bool TcpConnection::SendSome(std::string_view bytes, size_t& sent) {
+  sent = 0;
+  if (m_fd < 0) return Fail(ConnectionError::Closed);
+  if (m_cancelled.load()) return Fail(ConnectionError::Cancelled);
+  for (;;) {
+    const ssize_t taken = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (taken >= 0) {
+      sent = static_cast<size_t>(taken);
+      m_drained = true;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    return Fail(errno == EPIPE || errno == ECONNRESET ? ConnectionError::Closed : ConnectionError::Io);
+  }
 }
 
 bool TcpConnection::Fill(std::chrono::steady_clock::time_point deadline) {
@@ -131,9 +150,16 @@ bool TcpConnection::Fill(std::chrono::steady_clock::time_point deadline) {
     ReportProgress();
     if (m_cancelled.load()) return Fail(ConnectionError::Cancelled);
     if (m_fd < 0) return Fail(ConnectionError::Closed);
+    // The wait first when the receive would most likely find nothing: one system call
+    // fewer per answer, and the same calls as before when the guess is wrong.
+    if (m_drained) {
+      m_drained = false;
+      if (!WaitFor(POLLIN, deadline)) return false;
+    }
     const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
     if (got > 0) {
       m_buffer.append(chunk, static_cast<size_t>(got));
+      m_drained = static_cast<size_t>(got) < sizeof chunk;
       return true;
     }
     if (got == 0) return Fail(ConnectionError::Closed);

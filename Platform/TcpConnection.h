@@ -39,6 +39,9 @@ class TcpConnection {
 
   bool SendAll(std::string_view bytes, std::chrono::milliseconds timeout);
   bool SendAll(std::string_view bytes, Deadline deadline);
+  // One attempt to send, without waiting: sent tells how many octets the connection took
+  // (0 when it would have to wait). False on a broken connection or a cancel.
+  bool SendSome(std::string_view bytes, size_t& sent);
   // One line without its CR LF (or bare LF). False on time-out, close, cancel or a line
   // longer than maxLength octets.
   bool ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout);
@@ -76,6 +79,10 @@ class TcpConnection {
   std::chrono::steady_clock::time_point m_lastProgress{};
   std::atomic<bool> m_cancelled{false};
   ConnectionError m_error = ConnectionError::None;
+  // Nothing is expected to be waiting: the last receive took less than it could, or we
+  // have just sent (a request's answer is not there yet). A read then waits first instead
+  // of trying a receive that would only find nothing.
+  bool m_drained = true;
 };
 
 }  // namespace Platform

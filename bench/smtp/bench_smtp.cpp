@@ -9,12 +9,15 @@
 //
 //   bench_smtp [messages [connections...]]   (default 2000 messages over 1, 4, 8 and 16
 //   connections; the reference run uses 20000)
+//   bench_smtp --daemon-only messages connections   (one daemon run and nothing else, for
+//   profiling the daemon under perf, strace or callgrind)
 //
 // Besides the table it prints one "SUMMARY|..." line per connection count for the closing
 // table of scripts/bench.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +63,11 @@ pid_t Spawn(const std::vector<std::string>& argv) {
   return pid;
 }
 
+// The process's use of the processor and its waits around the last daemon run's sending
+// (after the messages were queued).
+rusage g_sendingStart{};
+rusage g_sendingEnd{};
+
 double RunDaemon(unsigned port, int connections, int messages) {
   char pattern[] = "/tmp/bench-smtp-XXXXXX";
   const std::string base = ::mkdtemp(pattern);
@@ -81,10 +89,12 @@ double RunDaemon(unsigned port, int connections, int messages) {
       const std::string text = "From: a@example.com\nTo: b" + std::to_string(i) + "@example.com\nSubject: bench\n\n" + body;
       if (!SendDaemon::QueueMessageText(text, account, index, names)) std::abort();
     }
+    ::getrusage(RUSAGE_SELF, &g_sendingStart);
     const auto start = Clock::now();
     while (daemon.Dispatch()) daemon.WaitForSenderIdle(std::chrono::seconds(1));
     while (daemon.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::getrusage(RUSAGE_SELF, &g_sendingEnd);
     int sent = 0;
     daemon.GetSentMessageCount(sent);
     if (sent != messages) std::fprintf(stderr, "only %d of %d messages sent\n", sent, messages);
@@ -116,6 +126,11 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool daemonOnly = argc > 1 && std::string(argv[1]) == "--daemon-only";
+  if (daemonOnly) {
+    --argc;
+    ++argv;
+  }
   const int messages = argc > 1 ? std::atoi(argv[1]) : 2000;
   const unsigned port = FreePort();
   std::vector<std::string> sink{"/usr/sbin/smtp-sink"};
@@ -123,6 +138,23 @@ int main(int argc, char** argv) {
   sink.insert(sink.end(), {"127.0.0.1:" + std::to_string(port), "256"});
   const pid_t sinkPid = Spawn(sink);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (daemonOnly) {
+    const int connections = argc > 2 ? std::atoi(argv[2]) : 1;
+    // The processor time and the waits per message do not depend on the machine's load as
+    // much as the rate does.
+    const double rate = RunDaemon(port, connections, messages);
+    const rusage& before = g_sendingStart;
+    const rusage& after = g_sendingEnd;
+    const auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
+    const double cpu = micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime);
+    std::printf("daemon, %d messages, %d connections: %.0f msg/s, %.0f us processor time and %.1f waits per message "
+                "while sending\n",
+                messages, connections, rate, cpu / messages,
+                static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / messages);
+    ::kill(sinkPid, SIGTERM);
+    ::waitpid(sinkPid, nullptr, 0);
+    return 0;
+  }
   constexpr int kRounds = 3;
   std::printf("%-12s %-9s %-14s %-22s %-6s %-22s %-6s\n", "connections", "messages", "daemon msg/s",
               "smtp-source -d msg/s", "ratio", "smtp-source msg/s", "ratio");

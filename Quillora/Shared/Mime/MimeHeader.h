@@ -124,6 +124,10 @@ public:
     bool SaveToFile(std::string_view path) const;
     bool RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const;
     bool RewriteMessageText(std::string_view sourcePath, std::string &text) const;
+    // The same two for a message text already in memory, with line feeds alone (as
+    // ReadMessageFileText gives it), so that a file read once serves both.
+    bool LoadFromText(std::string_view text);
+    void RewriteText(std::string_view source, std::string &text) const;
 
 private:
     Fields m_fields;

@@ -99,6 +99,18 @@ bool CMimeHeader::RewriteMessageText(std::string_view sourcePath, std::string &t
         SetLastErrorText(ReadFileErrorText(sourcePath));
         return false;
     }
+    RewriteText(source, text);
+    return true;
+}
+
+bool CMimeHeader::LoadFromText(std::string_view text)
+{
+    Clear();
+    return ParseLines(SplitText(text.substr(0, kMaxHeaderBlockBytes)));
+}
+
+void CMimeHeader::RewriteText(std::string_view source, std::string &text) const
+{
     text.clear();
     ToString(text);
     text.push_back('\n'); // the empty line between header and body
@@ -106,7 +118,6 @@ bool CMimeHeader::RewriteMessageText(std::string_view sourcePath, std::string &t
     text.append(body);
     if (!body.empty() && body.back() != '\n')
         text.push_back('\n'); // every copied line ends with a line end
-    return true;
 }
 
 bool CMimeHeader::RewriteMessageFile(std::string_view sourcePath, std::string_view targetPath) const

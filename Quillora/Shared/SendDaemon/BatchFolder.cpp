@@ -134,15 +134,17 @@ bool CBatchFolder::AddMessageEx(const std::string& file, bool move, bool keepTim
     SetLastErrorToInternalError(kUnit, kNoBatchLine);
     return false;
   }
-  int64_t time = 0;
-  if (!GetFileCreationTime(file, time)) return false;
   const std::string batch = JoinPath(m_path, m_batches[m_current]);
-  if (!(move ? MoveMessageToFolder(file, batch, newPath) : CopyMessageToFolder(file, batch, newPath)))
-    return false;
-  // A rename keeps the source's time and a copy gets the time of the write; each is
-  // turned into what was asked for.
-  if (keepTime) return SetFileCreationTime(newPath, time);
-  return !move || SetFileCreationTime(newPath, CurrentTime());
+  // A move keeps the source's time (a rename, or a copy across file systems that sets
+  // it) and a copy gets the time of the write; each is turned into what was asked for.
+  if (move) {
+    if (!MoveMessageToFolder(file, batch, newPath)) return false;
+    return keepTime || SetFileCreationTime(newPath, CurrentTime());
+  }
+  int64_t time = 0;
+  if (keepTime && !GetFileCreationTime(file, time)) return false;
+  if (!CopyMessageToFolder(file, batch, newPath)) return false;
+  return !keepTime || SetFileCreationTime(newPath, time);
 }
 
 bool CBatchFolder::MoveMessageTo(const std::string& file, CBatchFolder& target) {

@@ -96,10 +96,12 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_activeCount = 0;
+    m_envelopes.clear();
   }
   if (!m_account.SetRootFolder(rootFolder)) return false;
   LogDebug("Initialized account");
   m_queueOpen = false;
+  m_queueBatch.clear();
   if (!ReleaseBlockedMessages() || !UndoQueueFolder()) return false;
   LogDebug("Queue folder undone");
   m_iterator.Initialize(rootFolder);
@@ -110,7 +112,8 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
 
 bool CDispatcher::Dispatch() {
   m_lastStep = Step::Busy;
-  if (GetActiveCount() >= GetMaxConnections()) return true;
+  // Each sender has at most one job running and one in line.
+  if (GetActiveCount() >= 2 * GetMaxConnections()) return true;
   m_lastStep = Step::Nothing;
   if (IsBeingUnregistered()) {
     SetLastErrorText("The account \"" + m_accountName + "\" is being unregistered.");
@@ -139,10 +142,16 @@ CDispatcher::Outcome CDispatcher::DispatchNext() {
   std::string messageFile;
   if (!m_iterator.GetCurrentMessage(messageFile)) return Outcome::Nothing;
 
-  CMessageSender* sender = FindIdleSender();
-  if (sender == nullptr) sender = CreateSenderInFreeSlot();
+  // Taken before the search: a sender that finishes its jobs during the search (busy when
+  // asked whether it is idle, idle when asked for room in line) is not found, and only
+  // jobs that were out before tell that this is a passing moment, not a lack of senders.
+  const bool jobsOut = GetActiveCount() > 0 || AnySenderBusy();
+  const std::string method = GetSendMethod();
+  CMessageSender* sender = FindIdleSender(method);
+  if (sender == nullptr) sender = CreateSenderInFreeSlot(method);
+  if (sender == nullptr) sender = FindSenderWithRoomInLine(method);
   if (sender == nullptr) {
-    if (GetActiveCount() > 0 || AnySenderBusy()) {
+    if (jobsOut) {
       m_lastStep = Step::Busy;
       return Outcome::Busy;
     }
@@ -168,34 +177,47 @@ CDispatcher::Outcome CDispatcher::DispatchNext() {
 CDispatcher::Outcome CDispatcher::DispatchMessage(const std::string& messageFile, CMessageSender* sender,
                                                   const std::string& senderAddress, const std::string& recipients) {
   // The queue folder stays open from message to message (opening lists its batches); a
-  // failed move opens it afresh once, in case its batches changed under it.
+  // failed move opens it afresh once, in case its batches changed under it. After the
+  // first message the others go straight into the same batch: the queue holds only the
+  // jobs out (two per sender at most), far below a batch's room, so its room is not
+  // looked up for every message.
   std::string queued;
-  bool added = m_queueOpen && m_queue.AddMessageGetPath(messageFile, true, true, queued);
+  bool added = m_queueOpen && !m_queueBatch.empty() && MoveMessageToFolder(messageFile, m_queueBatch, queued);
+  if (!added && m_queueOpen) added = m_queue.AddMessageGetPath(messageFile, true, true, queued);
   if (!added && ::access(ToSystemPath(messageFile).c_str(), F_OK) == 0) {
     m_queueOpen = m_account.OpenQueueFolder(m_queue);
     added = m_queueOpen && m_queue.AddMessageGetPath(messageFile, true, true, queued);
   }
   if (!added) {
     m_queueOpen = false;
+    m_queueBatch.clear();
     return Outcome::Failed;
   }
+  m_queueBatch = GetFolderPath(queued);
   if (m_configuration == nullptr) {
     WriteLog(LOGKIND_ERROR, InternalErrorText(kUnit, kNoConfigurationLine));
     return Outcome::Failed;
   }
   LogDebug("CDispatcher::SendMessage");
   LogDebug("Got message info!");
+  {
+    // The record of the delivery names this envelope; the file is not read again for it.
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_envelopes[queued] = {senderAddress, recipients};
+  }
   ChangeActiveCount(+1);
-  if (!sender->SendInSeparateThread(m_configuration, senderAddress, recipients, queued, this)) {
+  // A busy sender takes the job in line; one that has finished meanwhile takes it at once.
+  const bool lined = sender->LineUpSend(m_configuration, senderAddress, recipients, queued, this);
+  if (!lined && !sender->SendInSeparateThread(m_configuration, senderAddress, recipients, queued, this)) {
     // Left in .Queue: the next Initialize puts it back.
+    TakeEnvelope(queued);
     ChangeActiveCount(-1);
     return Outcome::Failed;
   }
   return Outcome::Progress;
 }
 
-CMessageSender* CDispatcher::FindIdleSender() {
-  const std::string method = GetSendMethod();
+CMessageSender* CDispatcher::FindIdleSender(const std::string& method) {
   CMessageSender* chosen = nullptr;
   double chosenSince = 0;
   for (const auto& sender : m_senders) {
@@ -209,10 +231,17 @@ CMessageSender* CDispatcher::FindIdleSender() {
   return chosen;
 }
 
-CMessageSender* CDispatcher::CreateSenderInFreeSlot() {
+CMessageSender* CDispatcher::FindSenderWithRoomInLine(const std::string& method) {
+  for (const auto& sender : m_senders)
+    if (sender && sender->HasRoomInLine() && sender->GetName() == method)
+      return sender.get();
+  return nullptr;
+}
+
+CMessageSender* CDispatcher::CreateSenderInFreeSlot(const std::string& method) {
   for (auto& slot : m_senders) {
     if (slot) continue;
-    slot.reset(GetSenderFactory().CreateSender(GetSendMethod()));
+    slot.reset(GetSenderFactory().CreateSender(method));
     if (slot) slot->SetIdleEvent(m_senderIdleEvent);
     return slot.get();
   }
@@ -321,8 +350,9 @@ bool CDispatcher::Update(CSubjectChange* change) {
 void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
   // Until the file has left the queue, a restart sends the message again: it leaves first,
   // and the record of the delivery (log lines, the activity entry) reads it where it went.
-  // Not kept, it is first renamed out of the "*.eml" names, read there and then deleted; a
-  // killed process leaves it in ".Queue", whose leftovers the next start removes.
+  // Not kept, it is first renamed out of the "*.eml" names, read there and then deleted
+  // (soon after, by the remover); a killed process leaves it in ".Queue", whose leftovers
+  // the next start removes.
   const bool keep = GetSaveSentMessages();
   std::string delivered;
   if (keep) {
@@ -345,19 +375,45 @@ void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
   }
   LogDebug("Successfully sent message!");
   const std::string readable = delivered.empty() ? messageFile : delivered;
+  const auto envelope = TakeEnvelope(messageFile);
   if (m_events != nullptr) {
     std::string senderAddress, recipients;
-    GetMessageInfo(readable, senderAddress, recipients);
+    if (envelope) {
+      senderAddress = envelope->first;
+      recipients = envelope->second;
+    } else {
+      GetMessageInfo(readable, senderAddress, recipients);
+    }
     m_events->OnMessageSent(readable, senderAddress, recipients);
   }
-  if (!keep && !delivered.empty()) ::unlink(ToSystemPath(delivered).c_str());
+  // Deleted on the remover's thread: this sender goes on to its next message at once.
+  if (!keep && !delivered.empty()) m_remover.Remove(delivered);
   ChangeActiveCount(-1);
+}
+
+std::optional<std::pair<std::string, std::string>> CDispatcher::TakeEnvelope(const std::string& messageFile) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  const auto found = m_envelopes.find(messageFile);
+  if (found == m_envelopes.end()) return std::nullopt;
+  auto envelope = std::move(found->second);
+  m_envelopes.erase(found);
+  return envelope;
 }
 
 void CDispatcher::OnSendFailed(const std::string& messageFile) {
   LogDebug("Failed to send the message!");
+  TakeEnvelope(messageFile);
   MoveToFolder(messageFile, ".Errors", true);
   if (m_events != nullptr) m_events->OnMessageFailed();
+  ChangeActiveCount(-1);
+}
+
+void CDispatcher::OnSendNotStarted(const std::string& messageFile) {
+  LogDebug("A message in line was not sent: it goes back to the account folder.");
+  TakeEnvelope(messageFile);
+  CBatchFolder root;
+  if (!m_account.OpenRootFolder(root) || !root.AddMessage(messageFile, true, true))
+    WriteLog(LOGKIND_ERROR, MoveErrorLine(messageFile, m_accountName));
   ChangeActiveCount(-1);
 }
 

@@ -2,15 +2,19 @@
 // and files each message as sent, failed or blocked when its outcome comes back.
 //
 // One dispatch step takes the next message of the account folder. An idle sender (or a
-// free sender slot) is chosen first: with none free and some still working the step
-// reports "busy" without touching the file or asking for a sending-limit slot, and the
-// walk stays on that message. A message whose headers give no sender or no recipient
-// goes to ".Errors" with a line naming it and the reason, and the walk goes on. Then the
-// daemon's sending limits are asked; a refused message moves to ".Blocked". Otherwise the
-// message moves to ".Queue" and is handed to the sender. Outcomes arrive on the senders'
-// threads: sent messages move to ".Sent" (when the account keeps them) or are deleted,
-// failed ones move to ".Errors". A sent file leaves the queue before the delivery is told
-// to the daemon, so that a kill in between cannot send it again.
+// free sender slot) is chosen first, then a busy sender with no job in line yet, which
+// starts the message as soon as its running one is done (so the next message is looked up
+// and queued while the current one travels). With no sender free and every one holding a
+// job in line the step reports "busy" without touching the file or asking for a
+// sending-limit slot, and the walk stays on that message. A message whose headers give no
+// sender or no recipient goes to ".Errors" with a line naming it and the reason, and the
+// walk goes on. Then the daemon's sending limits are asked; a refused message moves to
+// ".Blocked". Otherwise the message moves to ".Queue" and is handed to the sender.
+// Outcomes arrive on the senders' threads: sent messages move to ".Sent" (when the account
+// keeps them) or are deleted (on a thread of their own, see SentFileRemover.h), failed
+// ones move to ".Errors", and a job in line that a stop kept from starting goes back to
+// the account folder. A sent file leaves the queue before the delivery is told to the
+// daemon, so that a kill in between cannot send it again.
 //
 // (Re)initialising returns messages blocked more than an hour ago and messages left in
 // ".Queue" by an interrupted run to the account folder. Destruction stops the senders,
@@ -18,15 +22,19 @@
 #pragma once
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Event.h"
 #include "Quillora/Shared/SendDaemon/Account.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/MessageSender.h"
+#include "Quillora/Shared/SendDaemon/SentFileRemover.h"
 #include "Quillora/Shared/Utility/Observer.h"
 
 namespace SendDaemon {
@@ -71,6 +79,8 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   void DisconnectSenders();
   void ClearSenders();
   bool InitializeSenders();
+  // Waits until the files of the messages delivered so far are deleted.
+  void WaitForSentFilesRemoved() { m_remover.WaitUntilDone(); }
   // Set on every sender this dispatcher makes (not owned).
   void SetSenderIdleEvent(Platform::Event* idleEvent) { m_senderIdleEvent = idleEvent; }
 
@@ -82,6 +92,7 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   bool Update(CSubjectChange* change) override;
   void OnSendSucceeded(const std::string& messageFile) override;
   void OnSendFailed(const std::string& messageFile) override;
+  void OnSendNotStarted(const std::string& messageFile) override;
 
  private:
   enum class Outcome { Nothing, Progress, Busy, Failed };
@@ -90,15 +101,20 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   Outcome DispatchNext();
   Outcome DispatchMessage(const std::string& messageFile, CMessageSender* sender,
                           const std::string& senderAddress, const std::string& recipients);
-  CMessageSender* FindIdleSender();
-  CMessageSender* CreateSenderInFreeSlot();
+  CMessageSender* FindIdleSender(const std::string& method);
+  CMessageSender* CreateSenderInFreeSlot(const std::string& method);
+  CMessageSender* FindSenderWithRoomInLine(const std::string& method);
   bool AnySenderBusy();
   void MoveToFolder(const std::string& messageFile, const std::string& folderName, bool keepTime);
   bool ReleaseBlockedMessages();
   bool UndoQueueFolder();
   int GetActiveCount() const;
   void ChangeActiveCount(int delta);
+  // The sender and recipients a queued file was handed out with, taken out of the list.
+  std::optional<std::pair<std::string, std::string>> TakeEnvelope(const std::string& messageFile);
 
+  // Declared first, destroyed last: the senders hand it files until they are joined.
+  CSentFileRemover m_remover;
   std::string m_accountName;
   CConfiguration* m_configuration = nullptr;
   CMessageIterator m_iterator;
@@ -107,9 +123,13 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   // ".Queue", open while m_queueOpen (the dispatching thread's only).
   CBatchFolder m_queue;
   bool m_queueOpen = false;
+  // The batch of ".Queue" that the last message went into ("" until one did).
+  std::string m_queueBatch;
   mutable std::mutex m_lock;
   std::condition_variable m_activeChanged;
   int m_activeCount = 0;
+  // Under m_lock: the envelope of each file handed to a sender and not yet reported.
+  std::map<std::string, std::pair<std::string, std::string>> m_envelopes;
   IDispatcher_SendMessageEvents* m_events = nullptr;
   Platform::Event* m_senderIdleEvent = nullptr;
   Step m_lastStep = Step::Nothing;

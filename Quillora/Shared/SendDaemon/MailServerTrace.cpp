@@ -8,7 +8,11 @@
 
 namespace SendDaemon {
 
-unsigned CurrentSystemThreadId() { return static_cast<unsigned>(::gettid()); }
+unsigned CurrentSystemThreadId() {
+  // Asked for every debug line: a thread's id never changes, so the system is asked once.
+  thread_local const unsigned id = static_cast<unsigned>(::gettid());
+  return id;
+}
 
 void WriteClientTraceLine(const char* client, const std::string& text) {
   if (!IsEventLogLevelEnabled(LOG_DEBUG)) return;

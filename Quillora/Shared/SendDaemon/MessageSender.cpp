@@ -96,14 +96,51 @@ bool CMessageSender::SendInSeparateThread(CConfiguration* configuration, const s
   LogDebug("SendInSeparateThread");
   if (!CanSend()) return false;
   std::lock_guard<std::mutex> guard(m_jobLock);
-  m_jobConfiguration = configuration;
-  m_jobSenderAddress = senderAddress;
-  m_jobRecipients = recipients;
-  m_jobMessageFile = messageFile;
-  m_jobListener = listener;
+  m_job = SendJob{configuration, senderAddress, recipients, messageFile, listener};
   m_jobCode = kJobSend;
   m_jobEvent.Set();
   return true;
+}
+
+bool CMessageSender::LineUpSend(CConfiguration* configuration, const std::string& senderAddress,
+                                const std::string& recipients, const std::string& messageFile,
+                                IMessageSender_SendMessageEvents* listener) {
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  // Checked under the lock the thread takes to start the lined-up job, so a job is never
+  // lined up behind a sender that has just gone idle (it would wait for the next job).
+  if (m_jobCode != kJobSend || m_hasNextJob || m_stop.load()) return false;
+  m_nextJob = SendJob{configuration, senderAddress, recipients, messageFile, listener};
+  m_hasNextJob = true;
+  return true;
+}
+
+bool CMessageSender::HasRoomInLine() const {
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  return m_jobCode == kJobSend && !m_hasNextJob && !m_stop.load();
+}
+
+bool CMessageSender::StartLinedUpJob() {
+  SendJob notStarted;
+  {
+    std::lock_guard<std::mutex> guard(m_jobLock);
+    if (m_hasNextJob && !m_stop.load()) {
+      m_job = std::move(m_nextJob);
+      m_hasNextJob = false;
+      return true;
+    }
+    // Cleared under the lock that LineUpSend takes: a job is lined up only behind a
+    // running one that will still look for it.
+    if (!m_hasNextJob) {
+      m_jobCode = kJobNone;
+      return false;
+    }
+    notStarted = std::move(m_nextJob);
+    m_hasNextJob = false;
+  }
+  if (notStarted.listener != nullptr) notStarted.listener->OnSendNotStarted(notStarted.messageFile);
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  m_jobCode = kJobNone;
+  return false;
 }
 
 void CMessageSender::PostJob(int code) {
@@ -123,32 +160,26 @@ std::shared_ptr<const CMessageSender::LastDelivery> CMessageSender::GetLastDeliv
 }
 
 void CMessageSender::RunSendJob() {
-  CConfiguration* configuration = nullptr;
-  std::string senderAddress, recipients, messageFile;
-  IMessageSender_SendMessageEvents* listener = nullptr;
+  SendJob job;
   {
     std::lock_guard<std::mutex> guard(m_jobLock);
-    configuration = m_jobConfiguration;
-    senderAddress = m_jobSenderAddress;
-    recipients = m_jobRecipients;
-    messageFile = m_jobMessageFile;
-    listener = m_jobListener;
+    job = m_job;
   }
   LogDebug("Sending Job");
   bool sent = false;
   if (IsStopRequested())
     SetLastErrorText(std::string("The sender has been stopped."));
   else
-    sent = Send(configuration, senderAddress, recipients, messageFile);
-  if (listener == nullptr) return;
+    sent = Send(job.configuration, job.senderAddress, job.recipients, job.messageFile);
+  if (job.listener == nullptr) return;
   if (sent) {
     {
       std::lock_guard<std::mutex> guard(m_jobLock);
       m_lastDelivery = std::make_shared<ConcreteLastDelivery>();
     }
-    listener->OnSendSucceeded(messageFile);
+    job.listener->OnSendSucceeded(job.messageFile);
   } else {
-    listener->OnSendFailed(messageFile);
+    job.listener->OnSendFailed(job.messageFile);
   }
 }
 
@@ -164,14 +195,21 @@ void CMessageSender::ThreadProc() {
       custom = m_customPending;
       m_customPending = false;
     }
-    if (code == kJobSend) RunSendJob();
+    if (code == kJobSend) {
+      RunSendJob();
+      // The job in line runs next with the sender still busy; the idle event tells the
+      // dispatcher that there is room in line again.
+      while (StartLinedUpJob()) {
+        if (Platform::Event* idle = m_idleEvent.load()) idle->Set();
+        RunSendJob();
+      }
+    }
     if (custom && !IsStopRequested()) {
       LogDebug("Custom Job");
       RunCustomJob(nullptr);
     }
     {
       std::lock_guard<std::mutex> guard(m_jobLock);
-      if (code == kJobSend) m_jobCode = kJobNone;
       // A send or a custom job posted meanwhile keeps the event for the next round.
       if (m_jobCode != kJobSend && !m_customPending) m_jobEvent.Reset();
     }

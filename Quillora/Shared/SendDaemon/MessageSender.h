@@ -5,7 +5,12 @@
 // cleared the send job; the listener is called on the sender's thread while the sender
 // still reports busy. A custom job (a disconnect) never makes it busy: a send handed over
 // meanwhile runs next. After each round of jobs the thread sets the idle event given to
-// it, if any ("a sender became idle").
+// it, if any ("a sender can take a job").
+//
+// While busy, a sender takes one more send job in line (LineUpSend), which its thread
+// starts as soon as the running one has been told, without waiting for whoever hands out
+// the jobs: the next message is looked up and queued while the current one travels. A
+// lined-up job that a stop keeps from starting is told as not started, never as sent.
 //
 // Stopping is sticky: a stop request (Stop of the base, StopThread) is never cleared by
 // the thread, it is checked before every wait, and a concrete sender's long waits use
@@ -45,6 +50,9 @@ class IMessageSender_SendMessageEvents {
   virtual ~IMessageSender_SendMessageEvents() = default;
   virtual void OnSendSucceeded(const std::string& messageFile) = 0;
   virtual void OnSendFailed(const std::string& messageFile) = 0;
+  // A job lined up behind the running one that a stop kept from ever starting: nothing was
+  // sent, the message may go back where it came from. Told as a failure unless overridden.
+  virtual void OnSendNotStarted(const std::string& messageFile) { OnSendFailed(messageFile); }
 };
 
 class CMessageSender {
@@ -100,6 +108,13 @@ class CMessageSender {
   bool SendInSeparateThread(CConfiguration* configuration, const std::string& senderAddress,
                             const std::string& recipients, const std::string& messageFile,
                             IMessageSender_SendMessageEvents* listener);
+  // Lines a send job up behind the running one; false (and nothing lined up) when the
+  // sender is not busy, already has a job in line, or has been stopped.
+  bool LineUpSend(CConfiguration* configuration, const std::string& senderAddress, const std::string& recipients,
+                  const std::string& messageFile, IMessageSender_SendMessageEvents* listener);
+  // True while a send job runs with none in line and no stop was asked: LineUpSend would
+  // take a job now.
+  bool HasRoomInLine() const;
   void PostJob(int code);
 
   std::shared_ptr<const LastDelivery> GetLastDelivery() const;
@@ -117,19 +132,29 @@ class CMessageSender {
   void WakeWaits();
 
  private:
+  struct SendJob {
+    CConfiguration* configuration = nullptr;
+    std::string senderAddress;
+    std::string recipients;
+    std::string messageFile;
+    IMessageSender_SendMessageEvents* listener = nullptr;
+  };
+
   void ThreadProc();
   void RunSendJob();
+  // After a send job: the lined-up job becomes the running one (true); otherwise the
+  // sender stops being busy, and a lined-up job that a stop kept back is told as not
+  // started.
+  bool StartLinedUpJob();
 
   std::shared_ptr<const LastDelivery> m_lastDelivery;
   std::thread m_thread;
 
   mutable std::mutex m_jobLock;
   std::condition_variable m_stopSignal;
-  CConfiguration* m_jobConfiguration = nullptr;
-  std::string m_jobSenderAddress;
-  std::string m_jobRecipients;
-  std::string m_jobMessageFile;
-  IMessageSender_SendMessageEvents* m_jobListener = nullptr;
+  SendJob m_job;
+  SendJob m_nextJob;
+  bool m_hasNextJob = false;
   int m_jobCode = kJobNone;
   bool m_customPending = false;
   Platform::Event m_jobEvent{Platform::EventReset::Manual};

@@ -125,6 +125,10 @@ bool CSmtpClient::Command(const std::string& line, bool secret) {
     m_trace.Note("the server spoke unasked");
     return Abandon(SendDaemon::kErrorBadReply);
   }
+  return CommandAfterReply(line, secret);
+}
+
+bool CSmtpClient::CommandAfterReply(const std::string& line, bool secret) {
   m_trace.Sent(secret ? std::string("********") : line);
   if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
   return ReadReply(m_timeout);
@@ -268,7 +272,8 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
   size_t accepted = 0;
   for (const auto& address : addresses) {
-    if (!Command("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""))) return false;
+    // Straight after a reply that ReadReply found alone on the connection.
+    if (!CommandAfterReply("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""))) return false;
     if (m_reply.GetCode() / 100 == 2)
       ++accepted;
     else
@@ -282,7 +287,7 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
     }
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
-  if (!Command("DATA") || !Expect(3)) return false;
+  if (!CommandAfterReply("DATA") || !Expect(3)) return false;
 
   // The lines with CR LF ends, a leading dot doubled (RFC 5321 4.5.2).
   std::string data;
@@ -297,16 +302,30 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
     start = end + 1;
   }
   m_trace.Sent("<message, " + std::to_string(data.size()) + " octets>");
-  if (!m_connection.SendAll(data, m_timeout)) return FailFromConnection();
-  // A reply that came during the data answers nothing we sent: the "." must not meet it.
-  if (m_connection.HasUnreadBytes()) {
-    m_trace.Note("the server spoke during the message");
-    return Abandon(SendDaemon::kErrorBadReply);
+  const size_t dataSize = data.size();
+  data += ".\r\n";
+  // First the message and its "." in one write. When the connection takes all of it at
+  // once, the server had nothing of the message before the "." was out, so it cannot
+  // have answered during it (the reply after the 354 was checked to stand alone); the
+  // cancel is looked at before. When it takes only a part, the rest of the message goes
+  // out, then the check below, then the ".".
+  size_t taken = 0;
+  if (!m_connection.SendSome(data, taken)) return FailFromConnection();
+  if (taken < dataSize) {
+    if (!m_connection.SendAll(std::string_view(data).substr(taken, dataSize - taken), m_timeout))
+      return FailFromConnection();
+    taken = dataSize;
+    // A reply that came during the data answers nothing we sent: the "." must not meet it.
+    if (m_connection.HasUnreadBytes()) {
+      m_trace.Note("the server spoke during the message");
+      return Abandon(SendDaemon::kErrorBadReply);
+    }
   }
   // Sent only when the whole message went out: a cancel above leaves it unsent, so the
   // server drops the transaction with the connection.
   m_trace.Sent(".");
-  if (!m_connection.SendAll(".\r\n", m_timeout)) return FailFromConnection();
+  if (taken < data.size() && !m_connection.SendAll(std::string_view(data).substr(taken), m_timeout))
+    return FailFromConnection();
   if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait))) return false;
   // Accepted or refused, the reply to "." ends the transaction.
   m_transactionOpen = false;

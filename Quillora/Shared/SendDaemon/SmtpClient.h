@@ -85,6 +85,9 @@ class CSmtpClient {
 
  private:
   bool Command(const std::string& line, bool secret = false);
+  // The same without looking for unasked octets first, for a command that follows at once
+  // a reply that ReadReply found alone on the connection (it has just looked).
+  bool CommandAfterReply(const std::string& line, bool secret = false);
   bool ReadReply(std::chrono::milliseconds timeout);
   bool Expect(int firstDigit);
   bool Fail(unsigned error);

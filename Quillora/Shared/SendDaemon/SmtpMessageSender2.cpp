@@ -10,6 +10,7 @@
 #include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/PopClient.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
@@ -161,8 +162,11 @@ bool SmtpMessageSender2::SendMessage() {
 bool SmtpMessageSender2::Transmit() {
   bool sent = false;
   try {
+    // Read once: the header and the body come from the same text.
+    std::string source;
+    if (!ReadMessageFileText(m_file, source)) throw CVekException(ReadFileErrorText(m_file));
     CMimeHeader original;
-    if (!original.LoadFromFile(m_file)) throw CVekException(GetLastErrorText());
+    if (!original.LoadFromText(source)) throw CVekException(GetLastErrorText());
     CMimeHeader cleaned;
     for (const char* name : kKeptHeaders) {
       std::string value;
@@ -170,7 +174,8 @@ bool SmtpMessageSender2::Transmit() {
     }
     // The cleaned copy stays in memory: the queued file is the message's only record.
     std::string clean;
-    if (!cleaned.RewriteMessageText(m_file, clean)) throw CVekException(GetLastErrorText());
+    cleaned.RewriteText(source, clean);
+    source.clear();
     LogDebug("SendMessage ()");
     if (!m_client.SendMessageText(m_sender, m_recipients, clean)) {
       if (IsStopRequested())

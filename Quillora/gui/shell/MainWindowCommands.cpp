@@ -1,6 +1,8 @@
 // The main window's commands that open windows of other folders.
 #include "Quillora/gui/shell/MainWindowCommands.h"
 
+#include <utility>
+
 #include <wx/weakref.h>
 
 #include "Quillora/gui/about/AboutDlg.h"
@@ -32,14 +34,23 @@ ViewerHost& Viewer() {
   return host;
 }
 
-void ToggleViewer() {
+void SetViewerShown(bool show) {
   ViewerHost& host = Viewer();
   if (!host.viewer || host.viewer->IsBeingDeleted()) host.viewer = new CLogDetailsWindow(&host, nullptr);
-  const bool show = !host.viewer->IsShown();
   host.shown = false;
   host.viewer->Show(show);
   if (show) host.viewer->Raise();
   host.shown = show;
+}
+
+void ToggleViewer() {
+  ViewerHost& host = Viewer();
+  SetViewerShown(!host.viewer || host.viewer->IsBeingDeleted() || !host.viewer->IsShown());
+}
+
+OptionsRunner& Options() {
+  static OptionsRunner runner;  // GUI thread only
+  return runner;
 }
 
 }  // namespace
@@ -53,11 +64,24 @@ void ConnectMainWindowCommands(CMainFrame& frame) {
   frame.SetCommandAction(ID_DATA_ARCHIVE,
                          [&frame] { ShowDataArchiveDialog(&frame, [&frame] { frame.ReloadAutoresponders(); }); });
   frame.SetCommandAction(ID_LOG_WINDOW, [] { ToggleViewer(); });
+  if (Options()) frame.SetCommandAction(ID_OPTIONS, [&frame] { Options()(&frame); });
   // Windows of their own would keep the program running after its main window went.
   frame.Bind(wxEVT_DESTROY, [&frame](wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() == &frame) CloseToolWindows();
   });
+}
+
+void SetOptionsRunner(OptionsRunner runner) { Options() = std::move(runner); }
+
+void ShowEventViewer() {
+  ViewerHost& host = Viewer();
+  // A viewer already shown stays as it is, with what it has collected.
+  if (host.shown && host.viewer && !host.viewer->IsBeingDeleted()) {
+    host.viewer->Raise();
+    return;
+  }
+  SetViewerShown(true);
 }
 
 void ForwardLogLineToViewer(const std::string& line) {

@@ -21,9 +21,12 @@ using namespace std::chrono_literals;
 std::atomic<int> g_pauseMs{0};
 std::atomic<bool> g_holdBusy{false};
 
+class ScriptedSender;
+std::atomic<ScriptedSender*> g_lastSender{nullptr};
+
 class ScriptedSender : public CMessageSender {
  public:
-  ScriptedSender() : CMessageSender(true) {}
+  ScriptedSender() : CMessageSender(true) { g_lastSender.store(this); }
   ~ScriptedSender() override { StopThread(); }
   bool IsBusy() override { return CMessageSender::IsBusy() || m_held.load(); }
   bool Send(CConfiguration*, const std::string&, const std::string&, const std::string&) override {
@@ -50,11 +53,16 @@ struct Events : IDispatcher_SendMessageEvents {
     ++asked;
     return allow;
   }
-  void OnMessageSent(const std::string&, const std::string& sender, const std::string& recipients) override {
+  void OnMessageSent(const std::string& file, const std::string& sender, const std::string& recipients) override {
     std::lock_guard<std::mutex> guard(lock);
     sent.push_back(sender + " -> " + recipients);
-    // Told only once the file has left the queue, where a restart would send it again.
-    if (!queue.empty()) queuedWhenTold += CountIn(queue);
+    // Told only once the file has left the queue's messages, which a restart would send
+    // again (others may wait there in line meanwhile).
+    if (!queue.empty()) {
+      for (const auto& queued : MessagesIn(queue))
+        if (queued == fs::path(file)) ++queuedWhenTold;
+      if (fs::path(file).extension() == ".eml") ++queuedWhenTold;
+    }
   }
   void OnMessageFailed() override { ++failed; }
   std::atomic<int> asked{0};
@@ -149,6 +157,10 @@ TEST_F(DispatcherTest, AHeaderlessMessageGoesToErrorsWithALineAndTheOthersAreSen
   EXPECT_EQ(CountIn(account_ / ".Errors"), 2u);
   EXPECT_EQ(CountIn(account_), 0u);
   EXPECT_EQ(CountIn(account_ / ".Sent"), 0u) << "without SaveSentMessages sent files are deleted";
+  // Deleted on the remover's thread, soon after: nothing of them stays in the queue.
+  dispatcher.WaitForSentFilesRemoved();
+  for (const auto& entry : fs::recursive_directory_iterator(account_ / ".Queue"))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
   std::vector<std::string> errors;
   {
     std::lock_guard<std::mutex> guard(lines->lock);
@@ -166,36 +178,49 @@ TEST_F(DispatcherTest, WithEveryJobOutOrNoSenderIdleAStepIsBusyAndTouchesNothing
   g_pauseMs = 60000;
   Queue(MessageText("first"));
   Queue(MessageText("second"));
+  Queue(MessageText("third"));
   {
     auto busy = std::make_unique<CDispatcher>();
     ASSERT_TRUE(busy->Initialize(account_.string(), config_.get(), &events_));
     ASSERT_TRUE(busy->Dispatch());
     EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Progress);
     EXPECT_TRUE(busy->IsBusy());
+    // The one sender takes a second message in line behind its running one, no more.
+    ASSERT_TRUE(busy->Dispatch());
+    EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Progress);
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(busy->Dispatch());
       EXPECT_EQ(busy->GetLastStep(), CDispatcher::Step::Busy);
     }
-    EXPECT_EQ(events_.asked.load(), 1);
+    EXPECT_EQ(events_.asked.load(), 2);
     EXPECT_EQ(CountIn(account_), 1u);
-    EXPECT_EQ(CountIn(account_ / ".Queue"), 1u);
+    EXPECT_EQ(CountIn(account_ / ".Queue"), 2u);
     // Destroyed with its sender inside a minute-long wait: it stops it instead of waiting.
     const auto start = std::chrono::steady_clock::now();
     busy.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   }
+  // The running message failed; the one in line never started and is back in the account
+  // folder, not among the errors.
   EXPECT_EQ(CountIn(account_ / ".Errors"), 1u);
   EXPECT_EQ(events_.failed.load(), 1);
+  EXPECT_EQ(CountIn(account_ / ".Queue"), 0u);
+  EXPECT_EQ(CountIn(account_), 2u);
 
   // The job was told (the active count is 0) but the sender has not reset yet.
   g_pauseMs = 0;
   g_holdBusy = true;
-  Queue(MessageText("third"));
   CDispatcher dispatcher;
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
   ASSERT_TRUE(dispatcher.Dispatch());
   dispatcher.WaitForSenders(10);
   EXPECT_FALSE(dispatcher.IsBusy());
+  // Until its thread has finished the job, the sender still takes one in line (and would
+  // start it); from then on only the held flag keeps it busy.
+  ScriptedSender* const sender = g_lastSender.load();
+  ASSERT_NE(sender, nullptr);
+  for (int i = 0; i < 10000 && sender->CMessageSender::IsBusy(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(sender->HasRoomInLine());
   const int asked = events_.asked.load();
   EXPECT_TRUE(dispatcher.Dispatch());
   EXPECT_EQ(dispatcher.GetLastStep(), CDispatcher::Step::Busy);
@@ -209,9 +234,13 @@ TEST_F(DispatcherTest, MaxConnectionsWrittenAfterInitializeTakesEffectAtOnce) {
   CDispatcher dispatcher;
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
   ASSERT_TRUE(config_->Set("MaxConnections", "3"));
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(dispatcher.Dispatch());
+  // Three senders take one message each, then one more waits in line.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(dispatcher.Dispatch());
   EXPECT_EQ(CountIn(account_ / ".Queue"), 3u);
   EXPECT_EQ(CountIn(account_), 1u);
+  EXPECT_TRUE(dispatcher.Dispatch());
+  EXPECT_EQ(CountIn(account_ / ".Queue"), 4u);
+  EXPECT_EQ(CountIn(account_), 0u);
 }
 
 TEST_F(DispatcherTest, EmptyUnregisteredAndRefusedAccounts) {

@@ -54,10 +54,36 @@ class PausingSender : public CMessageSender {
   std::chrono::milliseconds m_pause;
 };
 
+// Each Send waits (at most an hour, or until a stop) for its own Release.
+class GatedSender : public CMessageSender {
+ public:
+  GatedSender() : CMessageSender(true) {}
+  ~GatedSender() override { StopThread(); }
+  bool Send(CConfiguration*, const std::string&, const std::string&, const std::string&) override {
+    const int number = ++started;
+    WaitForStopRequest(std::chrono::hours(1), [&] { return released.load() >= number; });
+    return !IsStopRequested();
+  }
+  void Release() {
+    ++released;
+    WakeWaits();
+  }
+  bool Disconnect() override { return true; }
+  std::string GetName() const override { return "GatedSender"; }
+  void LogInfo(const std::string&) override {}
+  void LogError(const std::string&) override {}
+  void LogWarning(const std::string&) override {}
+  void LogVerbose(const std::string&) override {}
+  void LogDebug(const std::string&) override {}
+  std::atomic<int> started{0};
+  std::atomic<int> released{0};
+};
+
 // Records outcomes and lets a test wait for them.
 struct Outcomes : IMessageSender_SendMessageEvents {
   void OnSendSucceeded(const std::string& file) override { Add("sent " + file); }
   void OnSendFailed(const std::string& file) override { Add("failed " + file); }
+  void OnSendNotStarted(const std::string& file) override { Add("not started " + file); }
   void Add(const std::string& line) {
     std::lock_guard<std::mutex> guard(lock);
     lines.push_back(line);
@@ -119,6 +145,35 @@ TEST_F(SenderTest, AStopEndsALongWaitAtOnceIsStickyAndTheJobIsReportedFailed) {
     ASSERT_TRUE(sender.SendInSeparateThread(nullptr, "a@x", "b@x", "destroyed.eml", &outcomes));
   }
   EXPECT_EQ(outcomes.WaitFor(2).back(), "failed destroyed.eml");
+}
+
+TEST_F(SenderTest, OneJobWaitsInLineStartsRightAfterTheRunningOneAndAStopTellsItNotStarted) {
+  Outcomes outcomes;
+  GatedSender sender;
+  EXPECT_FALSE(sender.HasRoomInLine());
+  EXPECT_FALSE(sender.LineUpSend(nullptr, "a@x", "b@x", "idle.eml", &outcomes)) << "nothing runs to line up behind";
+  ASSERT_TRUE(sender.SendInSeparateThread(nullptr, "a@x", "b@x", "one.eml", &outcomes));
+  EXPECT_TRUE(sender.HasRoomInLine());
+  ASSERT_TRUE(sender.LineUpSend(nullptr, "a@x", "b@x", "two.eml", &outcomes));
+  EXPECT_FALSE(sender.HasRoomInLine());
+  EXPECT_FALSE(sender.LineUpSend(nullptr, "a@x", "b@x", "extra.eml", &outcomes)) << "one job in line at most";
+  EXPECT_FALSE(sender.SendInSeparateThread(nullptr, "a@x", "b@x", "extra.eml", &outcomes));
+
+  // The job in line starts without anyone handing it over, and the sender stays busy.
+  sender.Release();
+  EXPECT_EQ(outcomes.WaitFor(1), std::vector<std::string>{"sent one.eml"});
+  for (int i = 0; i < 10000 && sender.started.load() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(sender.started.load(), 2);
+  EXPECT_TRUE(sender.IsBusy());
+  ASSERT_TRUE(sender.LineUpSend(nullptr, "a@x", "b@x", "three.eml", &outcomes));
+
+  // A stop fails the running job and never starts the one in line.
+  sender.Stop();
+  EXPECT_EQ(outcomes.WaitFor(3), (std::vector<std::string>{"sent one.eml", "failed two.eml", "not started three.eml"}));
+  WaitUntilIdle(sender);
+  EXPECT_FALSE(sender.IsBusy());
+  EXPECT_EQ(sender.started.load(), 2);
+  EXPECT_FALSE(sender.LineUpSend(nullptr, "a@x", "b@x", "late.eml", &outcomes));
 }
 
 TEST_F(SenderTest, SenderThreadsRunAtNormalPriorityWhenALoweredThreadStartsThem) {

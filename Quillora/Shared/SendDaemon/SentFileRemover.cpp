@@ -1,0 +1,63 @@
+// The thread that deletes delivered message files.
+#include "Quillora/Shared/SendDaemon/SentFileRemover.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "Quillora/Shared/Utility/Paths.h"
+
+namespace SendDaemon {
+
+CSentFileRemover::~CSentFileRemover() {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_stop = true;
+  }
+  m_changed.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void CSentFileRemover::Remove(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_stop) {
+      m_files.push_back(path);
+      if (!m_thread.joinable()) {
+        try {
+          m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+          m_files.pop_back();
+        }
+      }
+      if (m_thread.joinable()) {
+        m_changed.notify_all();
+        return;
+      }
+    }
+  }
+  ::unlink(ToSystemPath(path).c_str());
+}
+
+void CSentFileRemover::WaitUntilDone() {
+  std::unique_lock<std::mutex> guard(m_lock);
+  m_changed.wait(guard, [this] { return (m_files.empty() && !m_working) || m_stop; });
+}
+
+void CSentFileRemover::Run() {
+  std::unique_lock<std::mutex> guard(m_lock);
+  for (;;) {
+    m_changed.wait(guard, [this] { return m_stop || !m_files.empty(); });
+    if (m_stop) return;
+    const std::string path = std::move(m_files.front());
+    m_files.pop_front();
+    m_working = true;
+    guard.unlock();
+    ::unlink(ToSystemPath(path).c_str());
+    guard.lock();
+    m_working = false;
+    if (m_files.empty()) m_changed.notify_all();
+  }
+}
+
+}  // namespace SendDaemon
