@@ -7,6 +7,7 @@
 
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/SendDaemon/InternalHeaders.h"
 #include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/PopClient.h"
@@ -171,6 +172,7 @@ bool SmtpMessageSender2::Transmit() {
     // The cleaned copy stays in memory: the queued file is the message's only record.
     std::string clean;
     if (!cleaned.RewriteMessageText(m_file, clean)) throw CVekException(GetLastErrorText());
+    RemoveInternalPartHeaders(clean);
     LogDebug("SendMessage ()");
     if (!m_client.SendMessageText(m_sender, m_recipients, clean)) {
       if (IsStopRequested())
