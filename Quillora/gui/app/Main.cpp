@@ -10,23 +10,10 @@
 #include "Quillora/gui/shell/ProgramShell.h"
 #include "Quillora/gui/shell/ThisApp.h"
 
-#include "Quillora/gui/editdialogs/EditorDialogsInstall.h"
-#include "Quillora/gui/setup/AskRepairDialog.h"
-#include "Quillora/gui/setup/SetupWizard.h"
-#include "Quillora/gui/shell/DatabaseRepair.h"
-#include "Quillora/gui/shell/FirstStart.h"
+#include "Quillora/gui/app/ProgramWindows.h"
 
 int main(int argc, char** argv) {
-  InstallEditorDialogs();
-  SetSetupWizardRunner([](wxWindow* parent) {
-    (void)RunSetupWizard(parent);
-    return true;
-  });
-  // Yes (6) or No (7); its box writes RepairAlways for the starts after this one.
-  SetRepairQuestion([](wxWindow* parent) {
-    CAskRepairDialog dialog(parent);
-    return dialog.ShowModal();
-  });
+  ConnectProgramWindows();
   auto* app = new CThisApp;
   wxApp::SetInstance(app);
   if (!wxEntryStart(argc, argv)) {

@@ -1,7 +1,6 @@
 // The shared mail servers page; see MailServersPage.h.
 #include "Quillora/gui/setup/MailServersPage.h"
 
-#include <mutex>
 
 #include <wx/artprov.h>
 #include <wx/sizer.h>
@@ -14,7 +13,8 @@
 #include "Quillora/gui/controls/Separator.h"
 #include "Quillora/gui/setup/DnsDetection.h"
 #include "Quillora/gui/setup/OutServerDialog.h"
-#include "Quillora/gui/setup/SmtpTestMessageDialog.h"
+#include "Quillora/gui/editor/EditMessageDialog.h"
+#include "Quillora/messaging/Message.h"
 #include "Quillora/store/MailingList.h"
 
 namespace {
@@ -24,26 +24,23 @@ constexpr const char* kSheetNote =
     "Important: Changes made to the above settings affect all autoresponders. Any modifications made here will be "
     "automatically applied to other autoresponders.";
 
-std::mutex g_editorLock;
-TestMessageEditor g_editor;
-
 wxString PageCaption(uint32_t captionId) {
   return captionId != 0 ? ToWxString(LoadResourceString(captionId)) : wxString(kPageCaption);
 }
 
 }  // namespace
 
-void SetTestMessageEditor(TestMessageEditor editor) {
-  std::lock_guard<std::mutex> guard(g_editorLock);
-  g_editor = std::move(editor);
-}
-
 TestMessageEditor GetTestMessageEditor(wxWindow* parent) {
-  {
-    std::lock_guard<std::mutex> guard(g_editorLock);
-    if (g_editor) return g_editor;
-  }
-  return [parent](CMimeMessage& message) { return EditSmtpTestMessage(parent, message); };
+  return [parent](CMimeMessage& message) {
+    // The editor works on a stored-message object; mode 0 with an empty To box makes the
+    // finishing button read "Send" and leaves the recipient to the user.
+    CMessage edited;
+    edited.Parse(message.ToString());
+    CEditMessageDialog dialog(&edited, std::string(), 0, parent);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    message.Parse(edited.ToString());
+    return true;
+  };
 }
 
 CGlobalServersProp::CGlobalServersProp(bool modified, uint32_t captionId, int templateId)

@@ -7,8 +7,8 @@
 // wizard it checks and commits when the user goes on with Next or Finish, and Back leaves
 // it unchecked. Nothing is written unless the page was changed; a wizard's page starts
 // changed. The two passwords are masked edits and are never put into a message or log
-// line. The SMTP test's message is edited through a replaceable editor (see
-// SetTestMessageEditor), by default a small dialog of this folder.
+// line. The SMTP test's message is edited in the program's message editor, with an empty
+// recipient for the user to fill in.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,7 @@ inline constexpr int IDC_SMTP_VERIFY_LABEL = 1252;
 inline constexpr int IDC_SMTP_VERIFY = 1274;
 inline constexpr int IDC_SERVERS_NOTE = 1275;
 
-// The editor the SMTP test uses for its message; an empty function restores the default.
-void SetTestMessageEditor(TestMessageEditor editor);
+// The message editor over parent, as the SMTP test runs it: true when the user sent.
 TestMessageEditor GetTestMessageEditor(wxWindow* parent);
 
 class CGlobalServersProp : public CPropertyPage {

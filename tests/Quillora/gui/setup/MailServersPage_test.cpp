@@ -9,7 +9,9 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/engine/rulesets/RuleSets.h"
 #include "Quillora/gui/setup/OutServerDialog.h"
-#include "Quillora/gui/setup/SmtpTestMessageDialog.h"
+#include "Quillora/gui/editor/EditMessageDialog.h"
+#include "Quillora/gui/editor/EditorIds.h"
+#include "Quillora/gui/editor/MessageEdit.h"
 #include "Quillora/store/MailingLists.h"
 #include "tests/Quillora/Shared/SendDaemon/MailPeers.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
@@ -156,21 +158,29 @@ TEST_F(MailServersPageTest, TheOutgoingLogInRefusesABlankAccountAndStoresThePass
   }
 }
 
-TEST_F(MailServersPageTest, TheSmtpButtonSendsTheMessageEditedInTheDefaultEditor) {
+TEST_F(MailServersPageTest, TheSmtpButtonSendsTheMessageEditedInTheMessageEditor) {
   mail_peers::SmtpSink sink;
   if (!sink.Ready()) GTEST_SKIP() << "smtp-sink did not start";
   WriteIntSetting(static_cast<int>(sink.Port()), "Service", "SmtpPort");
   Open();
   Get<wxTextCtrl>(kFieldSmtpServer)->SetValue("127.0.0.1");
+  auto field = [](wxWindow* window, int id) { return static_cast<wxTextCtrl*>(window->FindWindow(id)); };
   wxTEST_DIALOG(page_->VerifySmtp(),
-                gui_test::ExpectModal<CSmtpTestMessageDialog>([](CSmtpTestMessageDialog& dialog) {
-                  EXPECT_EQ(dialog.GetSubjectEdit()->GetValue(), "Testing SMTP Settings");
-                  dialog.Show();
-                  gui_test::SaveScreenshot(&dialog, "smtp_test_message");
-                  dialog.GetFromEdit()->SetValue("tester@example.org");
-                  dialog.GetToEdit()->SetValue("someone@example.org");
-                  dialog.GetBodyEdit()->SetValue("Edited body 3141.");
-                  return wxID_OK;
+                gui_test::ExpectModal<CEditMessageDialog>([&](CEditMessageDialog& editor) {
+                  // The hook answers for the modal loop: the editor is shown as a window.
+                  editor.Show();
+                  EXPECT_EQ(editor.GetMode(), 0);
+                  EXPECT_EQ(field(&editor, IDC_EDITOR_SUBJECT)->GetValue(), "Testing SMTP Settings");
+                  EXPECT_TRUE(field(&editor, IDC_EDITOR_TO)->IsEnabled());
+                  EXPECT_EQ(field(&editor, IDC_EDITOR_TO)->GetValue(), "");
+                  gui_test::SaveScreenshot(&editor, "smtp_test_message");
+                  field(&editor, IDC_EDITOR_FROM)->SetValue("tester@example.org");
+                  field(&editor, IDC_EDITOR_TO)->SetValue("someone@example.org");
+                  editor.GetTextBody()->SetValue("Edited body 3141.");
+                  editor.RunCommand(ID_EDITOR_FINISH);
+                  const int code = editor.GetReturnCode();
+                  editor.Hide();
+                  return code;
                 }),
                 gui_test::ExpectMessageBox(wxID_OK, [](wxMessageDialog& box) {
                   EXPECT_EQ(box.GetMessage(), "Message sent successfully.");
