@@ -198,6 +198,11 @@ TEST_F(MailListViewTest, EveryModeShowsTheItems) {
       EXPECT_EQ(view_->GetItemText(view_->FindItem(-1, "Seven day course"), 1), "Lessons  by mail");
     }
     gui_test::Pump(30);
+    // Each item has a place of its own (leaving the details mode once put them all on one).
+    wxRect first, second;
+    ASSERT_TRUE(view_->GetItemRect(0, first) && view_->GetItemRect(1, second)) << mode.name;
+    EXPECT_GT(first.width, 16) << mode.name;
+    EXPECT_NE(first, second) << mode.name;
     gui_test::SaveScreenshot(frame_, std::string("autoresponders_") + mode.name);
   }
 }
