@@ -235,6 +235,10 @@ TEST_F(NewCommandTest, ABroadcastOpensAnEditorAndLeavesTheViewAlone) {
                 }));
   EXPECT_NE(question.find("You have open message editor window(s)."), std::string::npos) << question;
   wxWeakRef<CMessageEditorWindow> first(editor);
+  // As a user would, only once both windows show their page.
+  ASSERT_TRUE(gui_test::WaitFor([&] {
+    return BroadcastEditors().GetEditor(0)->IsPageLoaded() && BroadcastEditors().GetEditor(1)->IsPageLoaded();
+  }));
   frame_->Destroy();
   EXPECT_TRUE(gui_test::WaitFor([&] { return !first && BroadcastEditors().GetCount() == 0; }));
 }
