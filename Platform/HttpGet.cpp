@@ -111,6 +111,7 @@ bool HttpGetText(const std::string& url, const HttpGetOptions& options, HttpGetA
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
   curl_multi_remove_handle(multi.get(), e);
 
+  answer.complete = result == CURLE_OK;
   if (result != CURLE_OK) {
     answer.error = transfer.tooLarge ? "The answer is too long" : curl_easy_strerror(result);
     return false;

@@ -30,6 +30,9 @@ struct HttpGetAnswer {
   long status = 0;   // 0 when no answer came
   std::string body;  // what was read, also after a failure
   std::string error; // why it failed ("" on success)
+  // The whole answer arrived, whatever its status: a caller that reads the body of any
+  // status tells a finished answer from a broken transfer by this.
+  bool complete = false;
 };
 
 bool HttpGetText(const std::string& url, const HttpGetOptions& options, HttpGetAnswer& answer);

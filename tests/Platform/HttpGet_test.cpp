@@ -23,17 +23,18 @@ TEST(HttpGet, AnswersAndWhatCountsAsSuccess) {
     bool ok;
     long status;
     std::string body;
+    bool complete;  // the whole answer arrived, whatever its status
   };
   const std::string longBody(5000, 'n');
   const std::vector<Case> cases = {
-      {server.Reply(200, "no"), true, 200, "no"},
-      {server.Reply(200, ""), true, 200, ""},
-      {server.Reply(200, longBody), true, 200, longBody},
-      {server.Reply(200, std::string("a\0b\r\n", 5)), true, 200, std::string("a\0b\r\n", 5)},
-      {server.Reply(500, "server error page"), false, 500, "server error page"},
-      {server.Reply(404, ""), false, 404, ""},
-      {server.Base() + "/redirect/" + Hex("/reply/200/" + Hex("moved") + "/x"), true, 200, "moved"},
-      {server.Base() + "/huge/2000000/x", false, 200, ""},  // more than the limit
+      {server.Reply(200, "no"), true, 200, "no", true},
+      {server.Reply(200, ""), true, 200, "", true},
+      {server.Reply(200, longBody), true, 200, longBody, true},
+      {server.Reply(200, std::string("a\0b\r\n", 5)), true, 200, std::string("a\0b\r\n", 5), true},
+      {server.Reply(500, "server error page"), false, 500, "server error page", true},
+      {server.Reply(404, ""), false, 404, "", true},
+      {server.Base() + "/redirect/" + Hex("/reply/200/" + Hex("moved") + "/x"), true, 200, "moved", true},
+      {server.Base() + "/huge/2000000/x", false, 200, "", false},  // more than the limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -44,6 +45,7 @@ TEST(HttpGet, AnswersAndWhatCountsAsSuccess) {
       EXPECT_EQ(answer.body, c.body);
     }
     EXPECT_EQ(answer.error.empty(), c.ok);
+    EXPECT_EQ(answer.complete, c.complete);
   }
 }
 
@@ -65,6 +67,7 @@ TEST(HttpGet, RefusedConnectionAndNonWebRedirectFail) {
   EXPECT_FALSE(Platform::HttpGetText("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/x", Options(), answer));
   EXPECT_EQ(answer.status, 0);
   EXPECT_FALSE(answer.error.empty());
+  EXPECT_FALSE(answer.complete);
 
   CScriptedHttpServer server;
   EXPECT_FALSE(Platform::HttpGetText(server.Base() + "/redirect/" + Hex("file:///etc/passwd"), Options(), answer));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,11 +35,19 @@ inline std::string Hex(const std::string& bytes) {
   return hex;
 }
 
+inline std::string Unhex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
 struct LoggedRequest {
   std::string path;  // with its query
   std::string userAgent;
   std::string cacheControl;
   std::string pragma;
+  // The query's keys and values in order, as the server decoded them.
+  std::vector<std::pair<std::string, std::string>> query;
 };
 
 class CScriptedHttpServer {
@@ -83,6 +92,13 @@ class CScriptedHttpServer {
   std::string Reply(int status, const std::string& body, const std::string& rest = "/script") const {
     return Base() + "/reply/" + std::to_string(status) + "/" + Hex(body) + rest;
   }
+  // The address whose n-th request is answered with the n-th body (status 200); the last
+  // one repeats. Each call gives a path of its own, counted from 0.
+  std::string Sequence(const std::vector<std::string>& bodies, const std::string& rest = "/script") {
+    std::string steps;
+    for (const std::string& body : bodies) steps += (steps.empty() ? "" : ",") + std::string("200-") + Hex(body);
+    return Base() + "/sequence/" + steps + "/" + std::to_string(m_sequences++) + rest;
+  }
 
   std::vector<LoggedRequest> Requests() const {
     std::vector<LoggedRequest> requests;
@@ -94,6 +110,13 @@ class CScriptedHttpServer {
       std::getline(fields, request.userAgent, '\t');
       std::getline(fields, request.cacheControl, '\t');
       std::getline(fields, request.pragma, '\t');
+      std::string pairs;
+      std::getline(fields, pairs, '\t');
+      std::istringstream pairList(pairs);
+      for (std::string pair; std::getline(pairList, pair, ',');) {
+        const size_t colon = pair.find(':');
+        request.query.emplace_back(Unhex(pair.substr(0, colon)), Unhex(pair.substr(colon + 1)));
+      }
       requests.push_back(request);
     }
     return requests;
@@ -104,6 +127,7 @@ class CScriptedHttpServer {
   std::string m_log;
   pid_t m_pid = -1;
   int m_port = 0;
+  int m_sequences = 0;
 };
 
 // A loopback port that refuses connections: bound, never listening.

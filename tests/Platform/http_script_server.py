@@ -4,13 +4,16 @@
     http_script_server.py LOGFILE      # prints "PORT <n>" once it listens
 
 Every request is appended to LOGFILE before it is answered, one line each:
-path-with-query TAB User-Agent TAB Cache-Control TAB Pragma.
+path-with-query TAB User-Agent TAB Cache-Control TAB Pragma TAB query, where query is the
+request's query as this server decodes it: HEXKEY:HEXVALUE pairs joined by commas.
 
 Path forms (the rest of the path after the form's parts is free, e.g. the script's name):
   /reply/STATUS/HEX/...      answers STATUS with the bytes HEX as body
   /slow/SECONDS/HEX/...      answers 200 with the body after SECONDS (headers at once)
   /redirect/HEX/...          answers 302 to the path HEX (plus the original query)
   /huge/BYTES/...            answers 200 with BYTES bytes of 'x'
+  /sequence/S-HEX,S-HEX,.../...  the n-th request to this path (query aside) answers the
+                             n-th pair, status S with body HEX; the last pair repeats
 """
 
 import sys
@@ -20,6 +23,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOG_LOCK = threading.Lock()
+SEQUENCE_COUNTS = {}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -29,8 +33,10 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def record(self):
+        query = urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+        pairs = ",".join(key.encode().hex() + ":" + value.encode().hex() for key, value in query)
         line = "\t".join([self.path, self.headers.get("User-Agent", ""), self.headers.get("Cache-Control", ""),
-                          self.headers.get("Pragma", "")])
+                          self.headers.get("Pragma", ""), pairs])
         with LOG_LOCK, open(sys.argv[1], "a", encoding="utf-8") as log:
             log.write(line + "\n")
 
@@ -65,6 +71,13 @@ class Handler(BaseHTTPRequestHandler):
             if parts.query:
                 target += "?" + parts.query
             self.answer(302, b"", [("Location", target)])
+        elif kind == "sequence":
+            steps = fields[1].split(",")
+            with LOG_LOCK:
+                index = SEQUENCE_COUNTS.get(parts.path, 0)
+                SEQUENCE_COUNTS[parts.path] = index + 1
+            status, body = steps[min(index, len(steps) - 1)].split("-")
+            self.answer(int(status), bytes.fromhex(body))
         elif kind == "huge":
             self.answer(200, b"x" * int(fields[1]))
         else:

@@ -233,7 +233,12 @@ void CSendDaemon::GetDispatchChecker(CDispatchChecker& checker) const { checker 
 
 bool CSendDaemon::SetDispatchChecker(const CDispatchChecker& checker) {
   try {
-    m_checker = checker;
+    // Only the limits are taken: a checker made elsewhere knows no folder, and its empty
+    // one would put the file wherever the program happens to run.
+    CDispatchChecker limits;
+    (void)limits.SetFolder(m_rootFolder);
+    for (int i = 0; i < checker.GetCount(); ++i) limits.Add(checker.GetAt(i));
+    m_checker = limits;
     m_checker.Save();
     return true;
   } catch (const CException& e) {

@@ -2,6 +2,7 @@
 #include "Quillora/gui/app/ProgramWindows.h"
 
 #include "Quillora/gui/editdialogs/EditorDialogsInstall.h"
+#include "Quillora/gui/options/OptionsDialog.h"
 #include "Quillora/gui/setup/AskRepairDialog.h"
 #include "Quillora/gui/setup/SetupWizard.h"
 #include "Quillora/gui/shell/DatabaseRepair.h"
@@ -9,6 +10,7 @@
 
 void ConnectProgramWindows() {
   InstallEditorDialogs();
+  InstallOptionsDialog();
   // A wizard the user cancels still counts as run: the shell then starts unconfigured and
   // the Options dialog can run it again.
   SetSetupWizardRunner([](wxWindow* parent) {

@@ -22,6 +22,10 @@ class CListPage : public CPropertyPage {
 
   bool IsModified() const { return m_modified; }
   void SetModified() { m_modified = true; }
+  // Stores the page's pending changes at once, for another page that needs them in the
+  // tables before it can go on (the prospects before a test mailing, the follow-ups
+  // before the prospects are shown). Nothing by default.
+  virtual void StoreNow() {}
 
  protected:
   CListPropertySheet* GetListSheet() const;

@@ -7,7 +7,10 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/autoresponder/ListAdvancedProp.h"
 #include "Quillora/gui/autoresponder/ListAutoReplyProp.h"
+#include "Quillora/gui/autoresponder/ListFollowUpsProp.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
+#include "Quillora/gui/autoresponder/ListMembersProp.h"
+#include "Quillora/gui/autoresponder/PendingProspectChanges.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -38,12 +41,12 @@ ListPageEntry NotBuiltYet(ListPageKind kind) { return {kind, {}}; }
 const std::vector<ListPageEntry>& ListSheetPages(bool simple) {
   static const std::vector<ListPageEntry> simplePages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
-      Entry<CListAutoReplyProp>(ListPageKind::kResponse),            NotBuiltYet(ListPageKind::kProspects),
+      Entry<CListAutoReplyProp>(ListPageKind::kResponse),            Entry<CListMembersProp>(ListPageKind::kProspects),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
   static const std::vector<ListPageEntry> sequentialPages{
       Entry<CListGeneralProp>(ListPageKind::kGeneral), MailServersEntry(),
-      NotBuiltYet(ListPageKind::kProspects),           NotBuiltYet(ListPageKind::kFollowUps),
+      Entry<CListMembersProp>(ListPageKind::kProspects), Entry<CListFollowUpsProp>(ListPageKind::kFollowUps),
       NotBuiltYet(ListPageKind::kOptIn),               NotBuiltYet(ListPageKind::kOptOut),
       Entry<CListAdvancedProp>(ListPageKind::kAdvanced),
   };
@@ -90,6 +93,10 @@ CPropertyPage* CListPropertySheet::FindPage(ListPageKind kind) const {
   for (size_t index = 0; index < m_kinds.size(); ++index)
     if (m_kinds[index] == kind) return GetPage(index);
   return nullptr;
+}
+
+IPendingProspectChanges* CListPropertySheet::GetPendingProspectChanges() const {
+  return dynamic_cast<IPendingProspectChanges*>(FindPage(ListPageKind::kProspects));
 }
 
 void CListPropertySheet::OnBuilt() {

@@ -31,6 +31,7 @@ inline const Platform::StringTableRegistration kListSheetStringsRegistered{kList
 enum class ListPageKind { kGeneral, kMailServers, kResponse, kProspects, kFollowUps, kOptIn, kOptOut, kAdvanced };
 
 class CListPropertySheet;
+class IPendingProspectChanges;
 
 // One page of the sheet as made: the window, and its silent check.
 struct ListSheetPage {
@@ -64,6 +65,8 @@ class CListPropertySheet : public CPropertySheet {
   void ShowFirstInvalidPage();
 
   CPropertyPage* FindPage(ListPageKind kind) const;
+  // The prospects page when the sheet has one that can report unapplied edits; null else.
+  IPendingProspectChanges* GetPendingProspectChanges() const;
   bool IsApplyingShown() const { return m_applying.IsShown(); }
 
  protected:

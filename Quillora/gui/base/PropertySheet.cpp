@@ -18,12 +18,12 @@ void CPropertyPage::Attach(CPropertySheet* sheet, wxWindow* book) {
   CreateControls();
 }
 
-void CPropertyPage::Activate() {
+bool CPropertyPage::Activate() {
   if (!m_shown) {
     m_shown = true;
     OnInitPage();
   }
-  OnSetActive();
+  return OnSetActive();
 }
 
 CPropertySheet::CPropertySheet(const wxString& caption, wxWindow* parent, size_t selectPage)
@@ -55,7 +55,12 @@ void CPropertySheet::EnsureBook() {
     m_book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
       if (event.GetEventObject() != m_book) return event.Skip();
       const int index = event.GetSelection();
-      if (index >= 0 && static_cast<size_t>(index) < m_pages.size()) m_pages[index]->Activate();
+      if (index < 0 || static_cast<size_t>(index) >= m_pages.size() || m_pages[index]->Activate()) return;
+      // The page refused to become active: the one before stays, without being asked again.
+      const int stay = event.GetOldSelection();
+      CallAfter([this, stay] {
+        if (stay >= 0 && static_cast<size_t>(stay) < m_pages.size()) m_book->ChangeSelection(static_cast<size_t>(stay));
+      });
     });
   }
 }
@@ -156,7 +161,8 @@ wxSize CPropertySheet::GetPageAreaSize() const {
   return page != nullptr ? page->GetSize() : wxSize();
 }
 
-void CPropertySheet::ShowPage(size_t index) {
+bool CPropertySheet::ShowPage(size_t index) {
+  const int before = GetActiveIndex();
   m_book->ChangeSelection(index);  // no change events: the caller has dealt with the old page
   if (m_wizard) {
     int flags = 0;
@@ -164,7 +170,10 @@ void CPropertySheet::ShowPage(size_t index) {
     flags |= index + 1 < m_pages.size() ? PSWIZB_NEXT : PSWIZB_FINISH;
     SetWizardButtons(flags);
   }
-  m_pages[index]->Activate();
+  if (m_pages[index]->Activate()) return true;
+  // A page that refuses to become active leaves the one before in place.
+  if (before >= 0 && static_cast<size_t>(before) != index) m_book->ChangeSelection(static_cast<size_t>(before));
+  return false;
 }
 
 bool CPropertySheet::LeaveActivePage() {
@@ -176,8 +185,7 @@ bool CPropertySheet::SetActivePage(size_t index) {
   if (index >= m_pages.size()) return false;
   if (static_cast<int>(index) == GetActiveIndex()) return true;
   if (!LeaveActivePage()) return false;
-  ShowPage(index);
-  return true;
+  return ShowPage(index);
 }
 
 void CPropertySheet::SetWizardButtons(int flags) {

@@ -50,6 +50,7 @@ class CPropertyPage : public wxPanel {
   CPropertySheet* GetSheet() const { return m_sheet; }
 
   virtual void OnInitPage() {}
+  // False: the page refuses to become active and the page shown before stays.
   virtual bool OnSetActive() { return true; }
   virtual bool OnKillActive() { return true; }
   virtual void OnOK() {}
@@ -65,7 +66,7 @@ class CPropertyPage : public wxPanel {
  private:
   friend class CPropertySheet;
   void Attach(CPropertySheet* sheet, wxWindow* book);
-  void Activate();
+  bool Activate();
 
   wxString m_title;
   uint32_t m_helpId;
@@ -106,7 +107,7 @@ class CPropertySheet : public wxDialog {
   int GetActiveIndex() const;
   CPropertyPage* GetActivePage() const;
   // Activates a page as the user would: the active page validates first; false when it
-  // refuses or the index is out of range.
+  // or the new page refuses, or the index is out of range.
   bool SetActivePage(size_t index);
 
   void SetWizardButtons(int flags);
@@ -127,8 +128,9 @@ class CPropertySheet : public wxDialog {
   virtual void OnBuilt() {}
   // When OK is pressed, before any page is asked; the pages' checks and saves follow.
   virtual void OnOKPressed() {}
-  // Makes index the active page without asking the page that was active.
-  void ShowPage(size_t index);
+  // Makes index the active page without asking the page that was active; false, with the
+  // page before still shown, when the page refuses.
+  bool ShowPage(size_t index);
 
  private:
   void EnsureBook();

@@ -1,6 +1,8 @@
 // Links, the link store and the editing models.
 #include "Quillora/gui/linktracker/LinkTracker.h"
 
+#include "Platform/HttpGet.h"
+
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
@@ -183,7 +185,8 @@ std::string GetTrackingScriptUrl()
 
 std::string GetLinkTrackingUrl(const CLink &link)
 {
-    return GetTrackingScriptUrl() + "?i=" + link.GetRemoteId();
+    // The identifier is the service's text: encoded, so no "&" or "#" in it can cut the address.
+    return GetTrackingScriptUrl() + "?i=" + Platform::PercentEncode(link.GetRemoteId());
 }
 
 void CLinkEditor::UpdateView()

@@ -112,7 +112,7 @@ CLinkCollection LoadLinkStoreOrEmpty(std::string_view path);
 
 // The address of the tracking service's script: setting [LinkTracker] TrackingScriptUrl.
 std::string GetTrackingScriptUrl();
-// The script's address with "?i=" and the link's remote identifier.
+// The script's address with "?i=" and the link's remote identifier, percent-encoded.
 std::string GetLinkTrackingUrl(const CLink &link);
 
 class CLinkEditor

@@ -10,10 +10,13 @@
 #include <wx/textctrl.h>
 
 #include "Platform/MessageBox.h"
+#include "Quillora/Shared/SendDaemon/SendDaemon.h"
+#include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/TextScanners.h"
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -177,4 +180,14 @@ void CDispatchCheckerEditDialog::Delete() {
   m_checker.RemoveAt(static_cast<int>(row));
   m_list->DeleteItem(row);
   UpdateButtons();
+}
+
+bool EditDaemonLimits(wxWindow* parent, SendDaemon::CSendDaemon& daemon) {
+  SendDaemon::CDispatchChecker copy;
+  daemon.GetDispatchChecker(copy);
+  CDispatchCheckerEditDialog dialog(copy, parent);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  if (daemon.SetDispatchChecker(copy)) return true;
+  (void)AppMessageBox(parent, GetLastErrorText(), Platform::MB_OK | Platform::MB_ICONEXCLAMATION);
+  return false;
 }

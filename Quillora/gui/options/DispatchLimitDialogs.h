@@ -6,11 +6,19 @@
 // change), the single dialog on its check, and only when it ends with OK. Nothing typed is
 // checked: a limit that is no number is 0. A stored period that is none of the four is
 // shown in the list as its number of hours; the single dialog warns and offers "month".
+//
+// EditDaemonLimits runs the list over a copy of a send daemon's limits and, on OK, hands
+// the copy back to the daemon, which saves it; a save that fails shows the last-error
+// text. Cancel leaves the daemon's limits and file alone.
 #pragma once
 
 #include <wx/dialog.h>
 
 #include "Quillora/Shared/SendDaemon/DispatchChecker.h"
+
+namespace SendDaemon {
+class CSendDaemon;
+}
 
 class wxButton;
 class wxChoice;
@@ -76,3 +84,6 @@ class CDispatchCheckerEditDialog : public wxDialog {
   wxButton* m_edit;
   wxButton* m_delete;
 };
+
+// The answer is false when the list was cancelled or the limits could not be saved.
+bool EditDaemonLimits(wxWindow* parent, SendDaemon::CSendDaemon& daemon);

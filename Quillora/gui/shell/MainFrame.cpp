@@ -3,10 +3,14 @@
 
 #include "Quillora/gui/autoresponder/MailListView.h"
 
+#include <iterator>
+#include <utility>
+
 #include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -31,6 +35,19 @@ constexpr int kShowNormal = 5;
 constexpr int kShowMinimized = 6;
 constexpr int kShowMaximized = 3;
 constexpr int kMissingPosition = -32000;
+
+// The icon asks the frame for its menu each time it is opened, so the items are enabled
+// as the commands are at that moment; the toolkit deletes the menu after use.
+class TrayIcon : public wxTaskBarIcon {
+ public:
+  explicit TrayIcon(CMainFrame* frame) : m_frame(frame) {}
+
+ protected:
+  wxMenu* CreatePopupMenu() override { return m_frame->CreateTrayMenu(); }
+
+ private:
+  CMainFrame* m_frame;
+};
 
 }  // namespace
 
@@ -125,7 +142,7 @@ CMainFrame::CMainFrame()
   // Hiding into the notification area only where the desktop shows one: elsewhere a
   // hidden window could not be brought back.
   if (wxTaskBarIcon::IsAvailable()) {
-    m_tray = new wxTaskBarIcon;
+    m_tray = new TrayIcon(this);
     m_tray->SetIcon(wxArtProvider::GetIcon(wxART_GO_HOME, wxART_OTHER, wxSize(16, 16)),
                     ToWxString(LoadResourceString(AFX_IDS_APP_TITLE)) + " ");
     m_tray->Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { RunCommand(ID_TRAY_OPEN); });
@@ -253,6 +270,24 @@ void CMainFrame::RunCommand(int command) {
     default:
       if (m_actions[command]) m_actions[command]();
   }
+}
+
+wxMenu* CMainFrame::CreateTrayMenu() {
+  auto* menu = new wxMenu;
+  const std::pair<int, const char*> items[] = {
+      {ID_TRAY_OPEN, "Open"}, {ID_OPTIONS, "Options..."}, {ID_APP_ABOUT, "&About..."}, {ID_APP_EXIT, "Exit"}};
+  // Menu items take numbers below the command numbers: each item is numbered by its place.
+  for (size_t place = 0; place < std::size(items); ++place) {
+    const auto& [command, label] = items[place];
+    if (command == ID_APP_EXIT) menu->AppendSeparator();
+    menu->Append(wxID_HIGHEST + 1 + static_cast<int>(place), wxString::FromUTF8(label))
+        ->Enable(IsCommandEnabled(command));
+  }
+  menu->Bind(wxEVT_MENU, [this, items](wxCommandEvent& event) {
+    const int place = event.GetId() - wxID_HIGHEST - 1;
+    if (place >= 0 && place < static_cast<int>(std::size(items))) RunCommand(items[place].first);
+  });
+  return menu;
 }
 
 void CMainFrame::SwitchView(int index) {

@@ -8,7 +8,8 @@
 // current view first; the server commands follow the worker's last status; the windows
 // that later parts of the program supply (New, Compose, Options, About, Backup, Help,
 // the log window) are reached through SetCommandAction and stay disabled until theirs is
-// set. The accelerators are Alt plus the command's letter, and F1 for Help.
+// set. The notification-area icon (where the desktop has one) offers Open, Options, About
+// and Exit in its menu. The accelerators are Alt plus the command's letter, and F1 for Help.
 //
 // The worker's posts reach the frame through its status sink from any thread; the frame
 // takes them on the GUI thread in the order they came. Closing asks first (with a longer
@@ -34,6 +35,7 @@
 class COutlookTitleCtrl;
 class CLogView;
 class wxListCtrl;
+class wxMenu;
 class wxTaskBarIcon;
 
 // Command numbers of the main window.
@@ -115,6 +117,9 @@ class CMainFrame : public wxFrame {
   bool IsCommandEnabled(int command);
   // Runs the command as its button or accelerator would (nothing when disabled).
   void RunCommand(int command);
+  // The notification-area icon's menu: Open, Options, About and Exit, each enabled as its
+  // command is now; choosing an item runs the command. The caller owns the menu.
+  wxMenu* CreateTrayMenu();
 
   // How many message-editor windows are open (the longer close question).
   void SetEditorCounter(std::function<int()> counter) { m_editorCount = std::move(counter); }

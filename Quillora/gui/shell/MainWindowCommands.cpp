@@ -1,6 +1,8 @@
 // The main window's commands that open windows of other folders.
 #include "Quillora/gui/shell/MainWindowCommands.h"
 
+#include <utility>
+
 #include <wx/weakref.h>
 
 #include "Quillora/gui/about/AboutDlg.h"
@@ -36,14 +38,23 @@ ViewerHost& Viewer() {
   return host;
 }
 
-void ToggleViewer() {
+void SetViewerShown(bool show) {
   ViewerHost& host = Viewer();
   if (!host.viewer || host.viewer->IsBeingDeleted()) host.viewer = new CLogDetailsWindow(&host, nullptr);
-  const bool show = !host.viewer->IsShown();
   host.shown = false;
   host.viewer->Show(show);
   if (show) host.viewer->Raise();
   host.shown = show;
+}
+
+void ToggleViewer() {
+  ViewerHost& host = Viewer();
+  SetViewerShown(!host.viewer || host.viewer->IsBeingDeleted() || !host.viewer->IsShown());
+}
+
+OptionsRunner& Options() {
+  static OptionsRunner runner;  // GUI thread only
+  return runner;
 }
 
 // New: the kinds of the current view first (the first of them preselected), then those of
@@ -74,11 +85,24 @@ void ConnectMainWindowCommands(CMainFrame& frame) {
   frame.SetCommandAction(ID_NEW_ITEM, [&frame] { RunNewCommand(frame); });
   frame.SetCommandAction(ID_COMPOSE, [] { BroadcastEditors().Open(); });
   frame.SetEditorCounter([] { return BroadcastEditors().GetCount(); });
+  if (Options()) frame.SetCommandAction(ID_OPTIONS, [&frame] { Options()(&frame); });
   // Windows of their own would keep the program running after its main window went.
   frame.Bind(wxEVT_DESTROY, [&frame](wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() == &frame) CloseToolWindows();
   });
+}
+
+void SetOptionsRunner(OptionsRunner runner) { Options() = std::move(runner); }
+
+void ShowEventViewer() {
+  ViewerHost& host = Viewer();
+  // A viewer already shown stays as it is, with what it has collected.
+  if (host.shown && host.viewer && !host.viewer->IsBeingDeleted()) {
+    host.viewer->Raise();
+    return;
+  }
+  SetViewerShown(true);
 }
 
 void ForwardLogLineToViewer(const std::string& line) {

@@ -175,11 +175,11 @@ TEST_F(SettersTest, LinkFieldsFromTheStore)
     WriteStringSetting("http://clicks.example.test/track.php", "LinkTracker", "TrackingScriptUrl");
     LinkTracker::CLinkCollection links;
     LinkTracker::CLink shop("Shop", "http://shop.example.com/", 0, 0);
-    shop.SetRemoteId("a&b");
+    shop.SetRemoteId("a&b #1");
     links.Add(shop);
     links.Save(path);
     SetLinkDataFields();
-    EXPECT_EQ(GetDataField("LINK: Shop"), "http://clicks.example.test/track.php?i=a&b");
+    EXPECT_EQ(GetDataField("LINK: Shop"), "http://clicks.example.test/track.php?i=a%26b%20%231");
 
     ClearDataFields();
     WriteBytes(path, "<ObjectStreamRoot><LinkTracker-LinkCollection>");

@@ -159,6 +159,14 @@ TEST_F(SendDaemonTest, LimitsFromCheckerCfgHoldBackAndLogAndBlockedMessagesRetur
   ASSERT_TRUE(reread.SetFolder(root_.string()));
   reread.Load();
   EXPECT_EQ(reread.GetCount(), 2);
+  // Limits made without the daemon's folder still go to its file.
+  CDispatchChecker made;
+  made.Add({"made.example", 3, 1});
+  ASSERT_TRUE(daemon.SetDispatchChecker(made));
+  reread.Load();
+  ASSERT_EQ(reread.GetCount(), 1);
+  EXPECT_EQ(reread.GetAt(0).server, "made.example");
+  ASSERT_TRUE(daemon.SetDispatchChecker(copy));
 
   // A refused message whose header cannot be read is named by its path.
   auto* more = new Warnings;

@@ -70,13 +70,15 @@ TEST_F(ListSheetTest, EachKindHasItsTabsInOrder) {
                                           K::kOptOut, K::kAdvanced}));
   Open(NewList("Prices"), false);
   EXPECT_EQ(sheet_->GetTitle(), "Autoresponder Properties");
-  ASSERT_EQ(sheet_->GetPageCount(), 4u);
+  ASSERT_EQ(sheet_->GetPageCount(), 5u);
   EXPECT_EQ(sheet_->GetPage(0)->GetTitle(), "General");
   EXPECT_EQ(sheet_->GetPage(1)->GetTitle(), "Mail &Servers");
   EXPECT_EQ(sheet_->GetPage(2)->GetTitle(), "Response Message");
-  EXPECT_EQ(sheet_->GetPage(3)->GetTitle(), "Advanced");
+  EXPECT_EQ(sheet_->GetPage(3)->GetTitle(), "Prospects");
+  EXPECT_EQ(sheet_->GetPage(4)->GetTitle(), "Advanced");
   EXPECT_EQ(sheet_->GetActivePage(), General());
   EXPECT_TRUE(sheet_->FindPage(ListPageKind::kMailServers)->WasShown());  // made up front
+  EXPECT_FALSE(sheet_->FindPage(ListPageKind::kProspects)->WasShown());   // waits for its tab
   gui_test::SaveScreenshot(sheet_, "list_sheet_general");
 
   // Alt+S picks the tab that marks an S; no tab marks a G.

@@ -33,6 +33,7 @@ class TextPage : public CPropertyPage {
 
   wxTextCtrl* edit = nullptr;
   wxCheckBox* remember = nullptr;
+  bool refuse = false;  // OnSetActive answers false
 
   void OnInitPage() override {
     journal_.Add(GetTitle(), "init");
@@ -40,7 +41,7 @@ class TextPage : public CPropertyPage {
   }
   bool OnSetActive() override {
     journal_.Add(GetTitle(), "active");
-    return true;
+    return !refuse;
   }
   bool OnKillActive() override {
     journal_.Add(GetTitle(), "validate");
@@ -259,6 +260,22 @@ TEST_F(PropertySheetTest, APageTakenOutKeepsItsWindowAndComesBackAtTheEnd) {
   gui_test::Click(sheet_->FindWindow(wxID_FORWARD));
   gui_test::Click(sheet_->FindWindow(wxID_FORWARD));
   EXPECT_EQ(sheet_->GetActivePage(), middle);
+}
+
+TEST_F(PropertySheetTest, APageThatRefusesToBecomeActiveLeavesThePageBefore) {
+  MakeSheet(false);
+  pages_[2]->refuse = true;
+  EXPECT_FALSE(sheet_->SetActivePage(2));
+  EXPECT_EQ(sheet_->GetActivePage(), pages_[0]);
+  EXPECT_EQ(sheet_->GetBook()->GetSelection(), 0);
+  EXPECT_EQ(journal_.Count("Advanced active"), 1u);
+  // The same through the tab: the book goes back to the page before once the switch is over.
+  sheet_->GetBook()->SetSelection(2);
+  EXPECT_TRUE(gui_test::WaitFor([&] { return sheet_->GetBook()->GetSelection() == 0; }));
+  EXPECT_EQ(journal_.Count("Advanced active"), 2u);
+  pages_[2]->refuse = false;
+  EXPECT_TRUE(sheet_->SetActivePage(2));
+  EXPECT_EQ(sheet_->GetActivePage(), pages_[2]);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include <filesystem>
+
+#include "Quillora/Shared/SendDaemon/SendDaemon.h"
+#include "Quillora/Shared/Utility/LastError.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {
@@ -117,6 +121,67 @@ TEST(DispatchLimitDialogs, AnUnknownPeriodIsShownWarnedAboutAndStoredAsMonth) {
   EXPECT_EQ(checker.GetAt(0), (CDispatchCheck{"odd.example", 5, 5040}));
   EXPECT_EQ(Row(dialog->GetList(), 0)[2], "month");
   dialog->Destroy();
+}
+
+TEST(DispatchLimitDialogs, TheDaemonsLimitsAreEditedOnACopyAndSavedOnOk) {
+  namespace fs = std::filesystem;
+  const fs::path root = gui_test::TempRoot() / "outgoing-limits";
+  SendDaemon::CSendDaemon daemon;
+  ASSERT_TRUE(daemon.Initialize(root.string()));
+  ASSERT_TRUE(daemon.SetDispatchChecker([] {
+    CDispatchChecker first;
+    first.Add({"kept.example", 10, 24});
+    return first;
+  }()));
+  const auto limitsOf = [](const SendDaemon::CSendDaemon& owner) {
+    CDispatchChecker checker;
+    owner.GetDispatchChecker(checker);
+    std::vector<CDispatchCheck> checks;
+    for (int i = 0; i < checker.GetCount(); ++i) checks.push_back(checker.GetAt(i));
+    return checks;
+  };
+  const std::vector<CDispatchCheck> kept = {{"kept.example", 10, 24}};
+  // Added and cancelled: neither the daemon nor its file change.
+  bool saved = true;
+  wxTEST_DIALOG(saved = EditDaemonLimits(nullptr, daemon),
+                gui_test::ExpectModal<CDispatchCheckerEditDialog>([](CDispatchCheckerEditDialog& list) {
+                  list.Add();
+                  return wxID_CANCEL;
+                }),
+                TypeAndOk("dropped.example", "1", "hour"));
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(limitsOf(daemon), kept);
+
+  // Added and confirmed: saved, and a daemon started afresh reads it back.
+  wxTEST_DIALOG(saved = EditDaemonLimits(nullptr, daemon),
+                gui_test::ExpectModal<CDispatchCheckerEditDialog>([](CDispatchCheckerEditDialog& list) {
+                  list.Add();
+                  return wxID_OK;
+                }),
+                TypeAndOk("relay.example", "100", "week"));
+  EXPECT_TRUE(saved);
+  const std::vector<CDispatchCheck> both = {{"kept.example", 10, 24}, {"relay.example", 100, 168}};
+  EXPECT_EQ(limitsOf(daemon), both);
+  {
+    SendDaemon::CSendDaemon fresh;
+    ASSERT_TRUE(fresh.Initialize(root.string()));
+    EXPECT_EQ(limitsOf(fresh), both);
+  }
+
+  // A file that cannot be replaced: the box shows the reason the daemon left.
+  fs::remove(root / "checker.cfg");
+  fs::create_directories(root / "checker.cfg" / "in-the-way");
+  std::string shown;
+  wxTEST_DIALOG(saved = EditDaemonLimits(nullptr, daemon),
+                gui_test::ExpectModal<CDispatchCheckerEditDialog>([](CDispatchCheckerEditDialog&) { return wxID_OK; }),
+                gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
+                  shown = box.GetMessage().ToStdString();
+                  EXPECT_TRUE(box.GetMessageDialogStyle() & wxICON_EXCLAMATION);
+                }));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(shown, GetLastErrorText());
+  fs::remove_all(root / "checker.cfg");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "Quillora/gui/tools/DataArchiveDialog.h"
 
 #include <fcntl.h>
+#include <cstring>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/archive/DataArchive.h"
+#include "Quillora/gui/shell/MainFrame.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 #include "Quillora/store/MailingLists.h"
 #include "tests/Quillora/gui/archive/ArchiveTestSupport.h"
@@ -252,6 +255,81 @@ TEST_F(DataArchiveDialogTest, TheWindowsStayAliveWhileTheWorkerWaits) {
   EXPECT_TRUE(waitShown);
   EXPECT_FALSE(m_frame->IsFrozen());
   EXPECT_EQ(Snapshot(m_data), before);
+}
+
+// A backup long enough to span many timer ticks: while the worker compresses, the real
+// main window goes on painting (it is not frozen, unlike during a restore) and the wait
+// bar's animation goes on. The data grows until a backup outlasts five ticks; a GUI
+// thread that stopped dispatching during the work would never see one, whatever the size.
+TEST_F(DataArchiveDialogTest, TheMainWindowRepaintsAndTheBarMovesDuringALongBackup) {
+  m_server.StopAndWait();
+  auto* mainWindow = new CMainFrame;
+  mainWindow->PlaceAndShow();
+  auto* dialog = new CDataArchiveDialog(mainWindow, m_data.string(), m_server, {});
+  dialog->Show();
+  gui_test::Pump(20);
+  wxWindow* statusBar = mainWindow->GetStatusBar();
+
+  // The worker's phase: the wait dialog says it is compressing.
+  auto working = [] {
+    return GetWaitDlg() != nullptr && GetWaitDlg()->GetProgressText()->GetLabel() == "Compressing files";
+  };
+  int ticks = 0;
+  int paints = 0;
+  int pulses = 0;
+  bool frozen = false;
+  bool pulsing = true;
+  CWaitDlg* watched = nullptr;
+  statusBar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    if (working()) ++paints;
+    event.Skip();
+  });
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (GetWaitDlg() != nullptr && GetWaitDlg() != watched) {
+      watched = GetWaitDlg();
+      // Bound after the dialog's own handler, so called before it; the animation goes on.
+      watched->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
+        if (working()) ++pulses;
+        event.Skip();
+      });
+    }
+    if (!working()) return;
+    ++ticks;
+    frozen = frozen || mainWindow->IsFrozen();
+    pulsing = pulsing && GetWaitDlg()->IsPulsing();
+    statusBar->Refresh();
+  });
+  timer.Start(20);
+
+  const fs::path big = m_data / "Mail" / "big";
+  const fs::path archive = m_outside / "long.zip";
+  std::mt19937_64 random(37);
+  size_t bytes = 4u << 20;
+  for (int attempt = 0; attempt < 8 && ticks < 5; ++attempt, bytes *= 2) {
+    // Random bytes: deflate finds nothing to shorten and has to work through all of them.
+    std::string data(bytes, '\0');
+    for (size_t i = 0; i + 8 <= data.size(); i += 8) {
+      const uint64_t value = random();
+      std::memcpy(&data[i], &value, 8);
+    }
+    WriteFile(big / "large.eml", data);
+    ticks = paints = pulses = 0;
+    wxTEST_DIALOG(gui_test::Click(dialog->FindWindow(IDC_ARCHIVE_BACKUP)), wxExpectModal<wxFileDialog>(archive.string()));
+    ASSERT_TRUE(fs::exists(archive));
+    fs::remove(archive);
+  }
+  timer.Stop();
+  fs::remove_all(big);
+
+  EXPECT_GE(ticks, 5);
+  EXPECT_GE(paints, 2);
+  EXPECT_GE(pulses, 2);
+  EXPECT_FALSE(frozen);
+  EXPECT_TRUE(pulsing);
+  dialog->Destroy();
+  mainWindow->Destroy();
+  gui_test::Pump(20);
 }
 
 }  // namespace
