@@ -36,11 +36,6 @@ void CBroadcastEditors::DestroyAll() {
   m_windows.clear();
 }
 
-void CBroadcastEditors::ShowAll(bool show) {
-  Forget();
-  for (auto& window : m_windows) window->Show(show);
-}
-
 int CBroadcastEditors::GetCount() const {
   return static_cast<int>(std::count_if(m_windows.begin(), m_windows.end(), [](const auto& window) {
     return window && !window->IsBeingDeleted();

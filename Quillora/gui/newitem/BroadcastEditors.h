@@ -24,8 +24,6 @@ class CBroadcastEditors : public CMessageEditorWindow::Host {
   // other stand-alone windows.
   CMessageEditorWindow* Open();
   void DestroyAll();
-  // Shows or hides every window (the main window's hiding into the tray).
-  void ShowAll(bool show);
   int GetCount() const;
   CMessageEditorWindow* GetEditor(int index) const;
 
