@@ -5,6 +5,38 @@ target_compile_options(quillora_warnings INTERFACE
   -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wformat=2 -Werror=format-security
   $<$<BOOL:${QUILLORA_WERROR}>:-Werror>)
 
+# Build speed. Line tables are all a backtrace, a sanitizer report or a profile needs; the
+# full variable and type information took a quarter of the compile time and most of the
+# link time. QUILLORA_FULL_DEBUG_INFO=ON gives it back for a debugging session.
+option(QUILLORA_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds" OFF)
+if(NOT QUILLORA_FULL_DEBUG_INFO)
+  # Comes after CMake's -g on the command line, and the last -g level wins.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+# lld links in about half the time of the default linker; without it the default is kept.
+option(QUILLORA_LLD "Link with lld when the compiler can use it" ON)
+if(QUILLORA_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld QUILLORA_HAVE_LLD)
+  if(QUILLORA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+# The sanitizer builds are compiled at -O1 (after CMake's -O2, so it wins): half the
+# compile time of -O2 with the instrumentation, and the level the sanitizers' own
+# documentation suggests, as it keeps the reports' stacks close to the source.
+if(QUILLORA_SANITIZE OR QUILLORA_TSAN)
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+endif()
+
+# The test programs' own code in the AddressSanitizer build is compiled at -O0: the code
+# under test stays at -O1 in its libraries, every access in the test code is still checked,
+# and the test sources, most of that build's compile time, take a third less time.
+set(QUILLORA_TEST_COMPILE_OPTIONS "")
+if(QUILLORA_SANITIZE)
+  set(QUILLORA_TEST_COMPILE_OPTIONS -O0)
+endif()
+
 if(QUILLORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   # GCC's flow analysis sees through the sanitizers' added branches badly and reports
@@ -59,6 +91,7 @@ function(quillora_test name)
   add_executable(${name} ${Q_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
   include(GoogleTest)
   # Each test is labelled with its executable, so a run can pick whole executables (-L).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

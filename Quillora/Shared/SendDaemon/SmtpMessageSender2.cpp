@@ -7,6 +7,7 @@
 
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/SendDaemon/InternalHeaders.h"
 #include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/PopClient.h"
@@ -176,6 +177,7 @@ bool SmtpMessageSender2::Transmit() {
     std::string clean;
     cleaned.RewriteText(source, clean);
     source.clear();
+    RemoveInternalPartHeaders(clean);
     LogDebug("SendMessage ()");
     if (!m_client.SendMessageText(m_sender, m_recipients, clean)) {
       if (IsStopRequested())

@@ -37,6 +37,7 @@
 #include "Quillora/gui/importdlg/ImportFromDialog.h"
 #include "Quillora/gui/importdlg/ImportFromListDialog.h"
 #include "Quillora/gui/prospects/FindMemberDialog.h"
+#include "Quillora/gui/prospects/FollowUpChoice.h"
 #include "Quillora/gui/prospects/ListMemberDialog.h"
 #include "Quillora/gui/prospects/ReplaceMemberDialog.h"
 #include "Quillora/gui/setup/StringListDialog.h"
@@ -481,25 +482,11 @@ void CListMembersProp::FindNext() {
 
 void CListMembersProp::FollowUp() {
   std::unique_ptr<CFollowUps> followUps = m_list.GetFollowUps();
-  std::vector<std::string> names;
-  std::vector<int> records;
-  const int count = followUps->GetCount();
-  for (int record = 0; record < count; ++record) {
-    CFollowUpRecord row = followUps->GetAt(record);
-    if (row.IsDeleted()) continue;
-    names.push_back(row.GetName());
-    records.push_back(record);
-  }
+  const CFollowUpSeries series(*followUps);
+  const FollowUpChoices choices = ListFollowUpChoices(series);
   int chosen = -1;
-  if (!ChooseStringFromList(this, "Next Follow-Up Message", names, false, -1, chosen)) return;
-  // The first follow-up: an empty identifier starts the series from its beginning; a later
-  // one: the identifier of the live follow-up before it, which makes it the next.
-  std::string value;
-  int record = records[static_cast<size_t>(chosen)];
-  if (chosen > 0 && record > 0 && record < count) {
-    record = FindPrevFollowUp(record, *followUps);
-    if (record >= 0 && record < count) value = followUps->GetAt(record).GetIdentifier();
-  }
+  if (!ChooseStringFromList(this, "Next Follow-Up Message", choices.names, false, -1, chosen)) return;
+  const std::string value = LastFollowUpIdForChoice(choices, static_cast<size_t>(chosen), series);
   for (long item : SelectedItems()) {
     CMember row = GetMemberAt(m_staging.Display()[static_cast<size_t>(item)]);
     if (!row.IsDeleted()) row.SetLastFollowUpId(value);

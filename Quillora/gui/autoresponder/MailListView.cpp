@@ -71,8 +71,9 @@ CMailListView::CMailListView(wxWindow* parent, CMailingLists* lists)
       m_lists(lists != nullptr ? *lists : GetMailingLists()) {
   AssignImageList(Images(32), wxIMAGE_LIST_NORMAL);
   AssignImageList(Images(16), wxIMAGE_LIST_SMALL);
-  AppendColumn(ToWxString(LoadResourceString(IDS_COLUMN_NAME)));
-  AppendColumn(ToWxString(LoadResourceString(IDS_COLUMN_DESCRIPTION)));
+  // Widths that show usual names and descriptions whole until the user's own are read.
+  AppendColumn(ToWxString(LoadResourceString(IDS_COLUMN_NAME)), wxLIST_FORMAT_LEFT, FromDIP(200));
+  AppendColumn(ToWxString(LoadResourceString(IDS_COLUMN_DESCRIPTION)), wxLIST_FORMAT_LEFT, FromDIP(320));
   m_runSheet = [this](CMailingList& list, bool isNew) {
     CListPropertySheet sheet(list, wxGetTopLevelParent(this), 0, isNew);
     return sheet.ShowModal();
@@ -152,11 +153,29 @@ int CMailListView::GetViewType() const {
 
 void CMailListView::SetViewType(int mode) {
   if (mode < 0 || mode > 3) return;
+  struct Shown {
+    wxString name;
+    int row;
+    long state;
+  };
+  std::vector<Shown> shown;
+  for (long item = 0; item < GetItemCount(); ++item)
+    shown.push_back({GetItemText(item), GetItemRow(item),
+                     GetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED)});
   SetSingleStyle(kModeStyles[mode]);
-  // Only the details mode has the description column: it is filled again on the way in.
-  if (mode == kDetails)
-    for (long item = 0; item < GetItemCount(); ++item)
-      ShowDescription(item, m_lists.GetAt(GetItemRow(item)).GetDescription());
+  // The toolkit's list keeps its items but not their places when it leaves the details
+  // mode (they would all be drawn as one unlabelled icon): they are put in again, in
+  // their order and with their selection, and so placed afresh. Only the details mode
+  // has the description column, filled on the way in.
+  DeleteAllItems();
+  for (const Shown& item : shown) {
+    CMailingList list = m_lists.GetAt(item.row);
+    const long index = InsertItem(GetItemCount(), item.name, AutoresponderImage(list.IsSimple(), list.IsEnabled()));
+    SetItemData(index, item.row);
+    ShowDescription(index, list.GetDescription());
+    if (item.state != 0) SetItemState(index, item.state, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  }
+  if (GetItemCount() == 0) Refresh();  // the hint
 }
 
 bool CMailListView::ShowDescription(long item, const std::string& description) {
@@ -333,7 +352,8 @@ void CMailListView::SaveLayout() {
 
 void CMailListView::RestoreLayout() {
   for (int column = 0; column < GetColumnCount(); ++column)
-    SetColumnWidth(column, ReadIntSetting(kLayout, ToUtf8(wxString::Format("ColumnWidth%d", column)), -2));
+    SetColumnWidth(column, ReadIntSetting(kLayout, ToUtf8(wxString::Format("ColumnWidth%d", column)),
+                                          GetColumnWidth(column)));
   // Stored icon positions are read for completeness but the toolkit places icons itself.
   for (long item = 0; item < GetItemCount(); ++item) {
     if (ReadIntSetting(kLayout, ToUtf8(wxString::Format("IconX%ld", item)), kNoPosition) == kNoPosition ||

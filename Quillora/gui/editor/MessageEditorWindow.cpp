@@ -133,6 +133,12 @@ CMessageEditorWindow::CMessageEditorWindow(int mode, Host* host, const CMimeMess
 
 CMessageEditorWindow::~CMessageEditorWindow() {
   SavePlacement();
+  // A page that finishes loading while the window is being destroyed (its child windows go
+  // after this body) must not reach the half-gone window.
+  if (m_html != nullptr) {
+    m_html->Unbind(wxEVT_WEBVIEW_LOADED, &CMessageEditorWindow::OnPageLoaded, this);
+    m_html->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CMessageEditorWindow::OnScriptMessage, this);
+  }
   // The page goes before its folder; the folder itself goes with m_folder.
   m_runner.reset();
 }

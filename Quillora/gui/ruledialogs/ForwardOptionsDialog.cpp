@@ -16,6 +16,7 @@
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/Separator.h"
+#include "Quillora/gui/editor/AddressEdit.h"
 #include "Quillora/gui/ruledialogs/HeaderFooterDialogs.h"
 
 namespace {
@@ -55,8 +56,15 @@ CForwardOptionsDialog::CForwardOptionsDialog(CRule& rule, wxWindow* parent)
     const OverrideText& text = kOverrideTexts[line];
     OverrideRow& row = m_overrides[line];
     row.box = new wxCheckBox(this, text.boxId, text.label);
-    row.edit = new wxTextCtrl(this, text.editId, wxString(), wxDefaultPosition, wxSize(FromDIP(260), -1));
-    if (text.limited) row.edit->SetMaxLength(kAddressTextLength);
+    // The three address lines complete from the program's address history; the subject
+    // and the return path are plain boxes.
+    if (text.limited) {
+      row.edit = new CAddressEdit(this, text.editId);
+      row.edit->SetMaxLength(kAddressTextLength);
+    } else {
+      row.edit = new wxTextCtrl(this, text.editId);
+    }
+    row.edit->SetInitialSize(wxSize(FromDIP(260), -1));
     grid->Add(row.box, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(row.edit, 1, wxEXPAND);
     row.box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { FollowTheBoxes(); });

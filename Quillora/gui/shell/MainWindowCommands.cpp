@@ -6,10 +6,14 @@
 #include <wx/weakref.h>
 
 #include "Quillora/gui/about/AboutDlg.h"
+#include "Quillora/gui/autoresponder/MailListView.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/eventlog/LogDetailsWindow.h"
 #include "Quillora/gui/help/HelpWindow.h"
+#include "Quillora/gui/newitem/BroadcastEditors.h"
+#include "Quillora/gui/newitem/NewItemDialog.h"
+#include "Quillora/gui/newitem/NewItemKinds.h"
 #include "Quillora/gui/shell/MainFrame.h"
 #include "Quillora/gui/tools/DataArchiveDialog.h"
 
@@ -53,6 +57,20 @@ OptionsRunner& Options() {
   return runner;
 }
 
+// New: the kinds of the current view first (the first of them preselected), then those of
+// the other views in their order (the events view offers none), then the broadcast. A
+// kind that belongs to a view brings that view forward once it was created.
+void RunNewCommand(CMainFrame& frame) {
+  CNewItemEditor editor;
+  const bool listActive = frame.GetActiveViewIndex() == CMainFrame::kViewAutoresponders;
+  for (CNewItemPtr& kind : GetAutoresponderKinds(frame.GetListView())) editor.AddItem(std::move(kind));
+  editor.SetDefault(listActive ? 0 : -1);
+  editor.AddItem(MakeBroadcastKind([] { BroadcastEditors().Open(); }));
+  CNewItemDialog dialog(editor, &frame);
+  if (dialog.ShowModal() != wxID_OK) return;
+  if (editor.GetSelected()->GetOwnerView() == frame.GetListView()) frame.SwitchView(CMainFrame::kViewAutoresponders);
+}
+
 }  // namespace
 
 void ConnectMainWindowCommands(CMainFrame& frame) {
@@ -64,6 +82,9 @@ void ConnectMainWindowCommands(CMainFrame& frame) {
   frame.SetCommandAction(ID_DATA_ARCHIVE,
                          [&frame] { ShowDataArchiveDialog(&frame, [&frame] { frame.ReloadAutoresponders(); }); });
   frame.SetCommandAction(ID_LOG_WINDOW, [] { ToggleViewer(); });
+  frame.SetCommandAction(ID_NEW_ITEM, [&frame] { RunNewCommand(frame); });
+  frame.SetCommandAction(ID_COMPOSE, [] { BroadcastEditors().Open(); });
+  frame.SetEditorCounter([] { return BroadcastEditors().GetCount(); });
   if (Options()) frame.SetCommandAction(ID_OPTIONS, [&frame] { Options()(&frame); });
   // Windows of their own would keep the program running after its main window went.
   frame.Bind(wxEVT_DESTROY, [&frame](wxWindowDestroyEvent& event) {
@@ -94,4 +115,5 @@ void CloseToolWindows() {
   host.shown = false;
   if (host.viewer) host.viewer->Destroy();
   DestroyHelpWindow();
+  BroadcastEditors().DestroyAll();
 }

@@ -1,6 +1,7 @@
 // The main window's commands whose windows live in other folders: the help pages, the
-// About box, backup and restore, the options, and the event viewer (one per process, made
-// on first use, shown or hidden by its command). Connected once the main window exists.
+// About box, backup and restore, the options, the event viewer (one per process, made on
+// first use, shown or hidden by its command), New (the New dialog) and Compose (a
+// broadcast editor window). Connected once the main window exists.
 #pragma once
 
 #include <functional>
@@ -22,5 +23,5 @@ void ShowEventViewer();
 // Hands a formatted log line to the event viewer while it is shown (GUI thread).
 void ForwardLogLineToViewer(const std::string& line);
 
-// Closes the event viewer and the help window (at the program's end).
+// Closes the event viewer, the help window and the broadcast editors (at the program's end).
 void CloseToolWindows();

@@ -127,6 +127,41 @@ TEST_F(SmtpSenderTest, TheSinkGetsTheCleanedHeadersTheEnvelopeAndOneConnectionPe
   EXPECT_NE(dump.find("\n.A line with a leading dot"), std::string::npos) << dump;
 }
 
+TEST_F(SmtpSenderTest, ThePartsReachTheSinkWithoutTheProgramsFields) {
+  mail_peers::SmtpSink sink;
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  CConfiguration configuration = MakeConfiguration(sink.Port());
+  SmtpMessageSender2 sender(false);
+  const std::string file = WriteMessage("attached",
+                                        "From: ann@example.com\r\n"
+                                        "To: bob@example.org\r\n"
+                                        "Subject: Price list\r\n"
+                                        "X-Qo-Update-Attachments: Yes\r\n"
+                                        "Content-Type: multipart/mixed; boundary=\"part-b\"\r\n"
+                                        "\r\n"
+                                        "--part-b\r\n"
+                                        "Content-Type: text/plain\r\n"
+                                        "X-Vek-Source-Hint: broadcast\r\n"
+                                        "\r\n"
+                                        "See the list.\r\n"
+                                        "--part-b\r\n"
+                                        "Content-Type: text/csv; name=\"prices.csv\"\r\n"
+                                        "X-Qo-Attachment-Path: /home/ann/Private/prices.csv\r\n"
+                                        "Content-Disposition: attachment; filename=\"prices.csv\"\r\n"
+                                        "\r\n"
+                                        "item,price\r\n"
+                                        "--part-b--\r\n");
+  ASSERT_TRUE(sender.Send(&configuration, "ann@example.com", "bob@example.org", file)) << GetLastErrorText();
+  std::vector<fs::path> dumps;
+  for (int i = 0; i < 500 && (dumps = sink.Dumps()).empty(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(dumps.size(), 1u);
+  const std::string dump = mail_peers::ReadFile(dumps[0]);
+  for (const char* gone : {"X-Qo-", "X-Vek-", "/home/ann/Private"})
+    EXPECT_EQ(dump.find(gone), std::string::npos) << gone << "\n" << dump;
+  for (const char* kept : {"filename=\"prices.csv\"", "\nitem,price", "See the list.", "--part-b--"})
+    EXPECT_NE(dump.find(kept), std::string::npos) << kept << "\n" << dump;
+}
+
 // Between messages the open connection is only tested, not sent RSET: a connection that
 // the server closed meanwhile is replaced, and the message goes out on the new one.
 TEST_F(SmtpSenderTest, AConnectionTheServerDroppedBetweenMessagesIsReplaced) {

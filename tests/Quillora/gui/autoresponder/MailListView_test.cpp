@@ -176,4 +176,35 @@ TEST_F(MailListViewTest, TheLayoutIsKept) {
   EXPECT_EQ(view_->GetViewType(), kSmallIcons);
 }
 
+TEST_F(MailListViewTest, EveryModeShowsTheItems) {
+  MakeView();
+  AnswerSheet(wxID_OK, "Customer questions");
+  view_->NewSimpleAutoresponder();
+  AnswerSheet(wxID_OK, "Seven day course");
+  view_->NewFollowUpAutoresponder();
+  const long course = view_->FindItem(-1, "Seven day course");
+  ASSERT_GE(course, 0);
+  GetMailingLists().GetAt(view_->GetItemRow(course)).SetDescription("Lessons\r\nby mail");
+  view_->UpdateListItem(course);
+  const struct {
+    int mode;
+    const char* name;
+  } modes[] = {{kLargeIcons, "large_icons"}, {kDetails, "details"}, {kSmallIcons, "small_icons"}, {kListMode, "list"}};
+  for (const auto& mode : modes) {
+    view_->SetViewType(mode.mode);
+    EXPECT_EQ(view_->GetViewType(), mode.mode);
+    EXPECT_EQ(view_->GetItemCount(), 2);
+    if (mode.mode == kDetails) {
+      EXPECT_EQ(view_->GetItemText(view_->FindItem(-1, "Seven day course"), 1), "Lessons  by mail");
+    }
+    gui_test::Pump(30);
+    // Each item has a place of its own (leaving the details mode once put them all on one).
+    wxRect first, second;
+    ASSERT_TRUE(view_->GetItemRect(0, first) && view_->GetItemRect(1, second)) << mode.name;
+    EXPECT_GT(first.width, 16) << mode.name;
+    EXPECT_NE(first, second) << mode.name;
+    gui_test::SaveScreenshot(frame_, std::string("autoresponders_") + mode.name);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
+#include "Quillora/gui/editor/AddressEdit.h"
 #include "Quillora/gui/ruledialogs/ForwardOptionsDialog.h"
 #include "Quillora/gui/ruledialogs/HeaderFooterDialogs.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
@@ -101,6 +104,28 @@ TEST(ForwardOptionsDialog, AFooterEditedThroughItsLinkStaysWhenTheDialogIsCancel
                 }));
   EXPECT_EQ(rule.GetHeader().GetBody(), "");
   EXPECT_FALSE(dialog.GetBox(1020)->GetValue());
+}
+
+TEST(ForwardOptionsDialog, TheAddressLinesCompleteFromTheAddressHistory) {
+  CAddressEdit::AddToAddressHistory("desk@example.com");
+  CRule rule;
+  Dialog dialog(rule, nullptr);
+  const struct {
+    Dialog::Override line;
+    bool address;
+  } lines[] = {{Dialog::kFrom, true},     {Dialog::kReplyTo, true},    {Dialog::kTo, true},
+               {Dialog::kSubject, false}, {Dialog::kReturnPath, false}};
+  for (const auto& line : lines) {
+    auto* edit = dynamic_cast<CAddressEdit*>(dialog.GetOverrideEdit(line.line));
+    ASSERT_EQ(edit != nullptr, line.address) << line.line;
+    if (edit == nullptr) continue;
+    // Focus takes the history as the box's entries.
+    wxFocusEvent focus(wxEVT_SET_FOCUS, edit->GetId());
+    focus.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(focus);
+    const std::vector<std::string>& entries = edit->GetEntries().GetEntries();
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "desk@example.com"), entries.end()) << line.line;
+  }
 }
 
 TEST(HeaderFooterDialogs, TheHtmlFormIsShownAndCanBeTurnedOff) {
