@@ -1,6 +1,7 @@
 // INI files: parsing, the identity-checked cache, and one-key rewrites through a rename.
 #include "Platform/ProfileFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -168,6 +169,9 @@ struct CacheEntry {
   bool trusted = true;
 };
 
+// Completed writes (ProfileWriteCount). Constant-initialised, so usable at any time.
+constinit std::atomic<uint64_t> g_writeCount{0};
+
 // Everything below runs under this one lock: the profile calls of a process are serialised.
 // Both live for the whole process and are never destroyed: a sender thread that logs while
 // the process exits still reads settings through them.
@@ -266,6 +270,7 @@ bool Replace(const std::string& path, Document doc, mode_t mode) {
   }
   // Our own rename made a new file whose whole content we know: trusted at once.
   Remember(path, Identity::Of(info), std::move(doc), true);
+  g_writeCount.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -370,5 +375,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   Index(doc);
   return Replace(path, std::move(doc), mode);
 }
+
+uint64_t ProfileWriteCount() { return g_writeCount.load(std::memory_order_acquire); }
 
 }  // namespace Platform

@@ -52,4 +52,9 @@ int32_t ParseProfileNumber(std::string_view text);
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
+// How many profile writes of this process have reached their file so far, whatever the
+// file. It goes up after the new file is in place, so a cache that read this number before
+// it looked at a file knows the file may be newer when the number has changed since.
+uint64_t ProfileWriteCount();
+
 }  // namespace Platform

@@ -134,14 +134,14 @@ bool SmtpMessageSender2::SendMessage() {
   const bool sameServer = GetHostName(host) && GetPort(port) && m_client.IsConnected() &&
                           m_client.GetConnectedHost() == host && m_client.GetConnectedPort() == port;
   if (!sameServer && m_client.IsConnected()) CloseConnection();
+  // A reused connection that now serves another account's configuration follows its values.
+  if (sameServer && m_configuration.GetFilePath() != m_connectionSettingsFrom) ReadConnectionSettings();
   const bool connected = (sameServer && m_client.Reset()) || Connect();
   if (!connected) {
     SetLastErrorText("Error while connecting to the server");
   } else {
     LogInfo("Sending message from: \"" + m_sender + "\" to: \"" + m_recipients + "\".");
-    int limit = GetInteger(m_configuration, "MaxMessagesPerConnection");
-    if (limit <= 0) limit = kDefaultMessagesPerConnection;
-    if (++m_messageCount >= limit) m_disconnectAfter.store(1);
+    if (++m_messageCount >= m_messagesPerConnection) m_disconnectAfter.store(1);
     sent = Transmit();
     if (sent) {
       LogDebug("SmtpMessageSender2::SendMessage success");
@@ -188,7 +188,7 @@ bool SmtpMessageSender2::Transmit() {
       sent = true;
       for (const auto& [address, reply] : m_client.GetRefusedRecipients())
         LogWarning("The server refused the recipient \"" + address + "\": " + reply);
-      if (GetInteger(m_configuration, "EnableTrace") > 0) {
+      if (m_traceMessages) {
         const std::string folder = JoinPath(GetAppDataFolder(), "Sent");
         CreateFolderTree(folder);
         const std::string copy = CreateUniqueFile(folder, "eml");
@@ -208,9 +208,20 @@ bool SmtpMessageSender2::Transmit() {
   return sent;
 }
 
+// What belongs to a connection is read once for it: the trace and the message limit,
+// changed meanwhile, apply from the next connection. Server and port are compared for every
+// message (SendMessage), so a new server is taken at the next message.
+void SmtpMessageSender2::ReadConnectionSettings() {
+  m_connectionSettingsFrom = m_configuration.GetFilePath();
+  m_traceMessages = GetInteger(m_configuration, "EnableTrace") > 0;
+  m_messagesPerConnection = GetInteger(m_configuration, "MaxMessagesPerConnection");
+  if (m_messagesPerConnection <= 0) m_messagesPerConnection = kDefaultMessagesPerConnection;
+}
+
 bool SmtpMessageSender2::Connect() {
   LogDebug("Connecting...");
-  if (GetInteger(m_configuration, "EnableTrace") > 0) {
+  ReadConnectionSettings();
+  if (m_traceMessages) {
     LogDebug("EnableTrace ()");
     m_client.EnableTrace(JoinPath(GetAppDataFolder(), "SmtpTrace.txt"), 4);
   }

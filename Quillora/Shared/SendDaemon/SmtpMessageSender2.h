@@ -4,7 +4,8 @@
 //
 // The message goes out as a cleaned copy: only the listed headers, in a fixed order, and
 // never "BCC" (its recipients stay in the envelope the caller gives). A connection is
-// reused only while it goes to the host and port the current configuration names. A stop
+// reused only while it goes to the host and port the current configuration names; the
+// message limit and the trace switch are taken when a connection is made. A stop
 // cancels a transfer at once through the client's progress event; a cancelled message is
 // never completed with the final ".". Recipients that the server refuses while it accepts
 // others are logged as warnings, one line each, and the message counts as sent.
@@ -46,6 +47,7 @@ class SmtpMessageSender2 : public CMessageSender {
 
  private:
   bool Transmit();
+  void ReadConnectionSettings();
   bool ConnectAndAuthenticate(const std::string& host, unsigned port, unsigned timeout);
   void SetClientErrorText();
   static void OnConnectEvent(CSmtpClient* client, unsigned event, void* sender);
@@ -57,6 +59,10 @@ class SmtpMessageSender2 : public CMessageSender {
   CConfiguration m_configuration;
   CSmtpClient m_client;
   int m_messageCount = 0;
+  // Read when the connection is made (ReadConnectionSettings), from this configuration file.
+  std::string m_connectionSettingsFrom;
+  int m_messagesPerConnection = 1;
+  bool m_traceMessages = false;
   std::atomic<int> m_disconnectAfter{0};
 };
 

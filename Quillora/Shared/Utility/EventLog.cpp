@@ -18,6 +18,7 @@
 
 #include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
+#include "Platform/ProfileFile.h"
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/JobNumbers.h"
@@ -88,8 +89,22 @@ void WriteFilteredEntry(int level, const std::string& message) {
 // while the settings file is the one they were read from: same path, device, inode, size,
 // modification and change times (or still missing). That is the settings reader's own
 // test, and a file changed within the last two seconds is read again every time, as there
-// (the file times are too coarse to show a second change in place). One stat per entry
-// instead of a read of the file per setting; a change still takes effect at the next entry.
+// (the file times are too coarse to show a second change in place).
+//
+// Even the stat is spared for most entries: kept switches are trusted without looking for
+// kSwitchesTrustedFor after the last look, as long as this process has written no profile
+// file meanwhile (Platform::ProfileWriteCount). A change made here (the window, the
+// options) takes effect at the next entry; a change of the file by another program within
+// that time, at the latest.
+constexpr int64_t kSwitchesTrustedFor = 100'000'000;  // nanoseconds
+
+// A clock that costs no system call (coarse, a few milliseconds, plenty for this).
+int64_t CoarseMonotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 struct CLogSwitches {
   int32_t enableLogging = 1;
   int32_t logErrorsOnly = 0;
@@ -136,6 +151,8 @@ struct CKeptLogSwitches {
   std::string path;
   CSettingsFileState file;
   CLogSwitches switches;
+  uint64_t writeCount = 0;  // Platform::ProfileWriteCount() before the last look
+  int64_t lookedAt = 0;     // CoarseMonotonicNow() of it
 };
 
 CKeptLogSwitches& KeptLogSwitches() {
@@ -155,11 +172,25 @@ CLogSwitches CurrentLogSwitches() {
 
 CLogSwitches ReadLogSwitches() {
   const std::string path = GetSettingsFilePath();
-  const CSettingsFileState file = CSettingsFileState::Of(path);
+  // Both taken before the stat: a write of ours that ends after it changes the count, and
+  // the next entry looks again.
+  const uint64_t writeCount = Platform::ProfileWriteCount();
+  const int64_t now = CoarseMonotonicNow();
   CKeptLogSwitches& kept = KeptLogSwitches();
   {
     std::lock_guard<std::mutex> lock(kept.lock);
-    if (kept.valid && kept.path == path && kept.file == file) return kept.switches;
+    if (kept.valid && kept.path == path && kept.writeCount == writeCount &&
+        now - kept.lookedAt < kSwitchesTrustedFor)
+      return kept.switches;
+  }
+  const CSettingsFileState file = CSettingsFileState::Of(path);
+  {
+    std::lock_guard<std::mutex> lock(kept.lock);
+    if (kept.valid && kept.path == path && kept.file == file) {
+      kept.writeCount = writeCount;
+      kept.lookedAt = now;
+      return kept.switches;
+    }
   }
   // Read outside the lock: the settings reader takes its own.
   CLogSwitches switches;
@@ -173,6 +204,8 @@ CLogSwitches ReadLogSwitches() {
   kept.path = path;
   kept.file = file;
   kept.switches = switches;
+  kept.writeCount = writeCount;
+  kept.lookedAt = now;
   return switches;
 }
 

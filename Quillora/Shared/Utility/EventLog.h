@@ -4,8 +4,9 @@
 // A line is the ctime text of now padded to 26 characters, the level tag padded to 14,
 // "(n) " when the writing thread holds a job number, and the message with its line breaks
 // removed; on disk it ends with CR LF. The settings [Service] EnableLogging and
-// LogErrorsOnly and [Execution] DebugMode decide which entries are written, read afresh
-// for every entry (so a change on the GUI thread applies at once). Writes, trims, copies
+// LogErrorsOnly and [Execution] DebugMode decide which entries are written; a change this
+// process writes applies from the next entry (so one made on the GUI thread applies at
+// once), a change of the file by another program within a tenth of a second. Writes, trims, copies
 // and size queries hold the log mutex "Brandvik.Quillora.3.Log"; the settings are read
 // and the application's line hook (Shell::OnLogLine) is called outside it.
 //

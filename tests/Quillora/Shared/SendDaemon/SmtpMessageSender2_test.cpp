@@ -330,6 +330,40 @@ TEST_F(SmtpSenderTest, WithTraceOnASentMessageLeavesItsTwoCopiesAndAFailedOneNot
   EXPECT_EQ(mail_peers::FilesIn(sent).size(), 2u);
 }
 
+// Server and port are looked at for every message, so a changed one takes the next message;
+// the message limit and the trace switch are read with each connection and apply from the
+// next one, while the open connection keeps the values it was made with.
+TEST_F(SmtpSenderTest, AChangedServerTakesTheNextMessageAndConnectionValuesTheNextConnection) {
+  mail_peers::SmtpSink first({}, "sink-first");
+  ASSERT_TRUE(first.Ready()) << first.Log();
+  mail_peers::SmtpSink second({}, "sink-second");
+  ASSERT_TRUE(second.Ready()) << second.Log();
+  const fs::path sent = fs::path(std::getenv("XDG_DATA_HOME")) / "Brandvik/Quillora/3/Sent";
+  fs::remove_all(sent);
+  CConfiguration configuration = MakeConfiguration(first.Port(), {{"MaxMessagesPerConnection", "3"}});
+  SmtpMessageSender2 sender(false);
+  const std::string file = WriteMessage("changing", kFullMessage);
+  auto send = [&] { return sender.Send(&configuration, "ann@example.com", "bob@example.org", file); };
+
+  ASSERT_TRUE(send()) << GetLastErrorText();  // connection 1, message 1 of 3
+  ASSERT_TRUE(configuration.Set("MaxMessagesPerConnection", "1"));
+  ASSERT_TRUE(configuration.Set("EnableTrace", "1"));
+  ASSERT_TRUE(send()) << GetLastErrorText();  // still connection 1, by its own values
+  EXPECT_TRUE(mail_peers::FilesIn(sent).empty());
+  ASSERT_TRUE(configuration.Set("Port", std::to_string(second.Port())));
+  ASSERT_TRUE(send()) << GetLastErrorText();  // connection 2 to the new port, traced, closed after it
+  EXPECT_EQ(mail_peers::FilesIn(sent).size(), 2u);
+  ASSERT_TRUE(send()) << GetLastErrorText();  // connection 3
+  EXPECT_EQ(mail_peers::FilesIn(sent).size(), 4u);
+  EXPECT_EQ(CountContaining(m_logger->Take(), "info: Connecting to 127.0.0.1"), 3u);
+
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while ((first.Dumps().size() < 2 || second.Dumps().size() < 2) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(first.Dumps().size(), 2u);
+  EXPECT_EQ(second.Dumps().size(), 2u);
+}
+
 // The relay sender with the POP3 port of the test's server.
 class PopPortSender : public SmtpMessageSender2 {
  public:

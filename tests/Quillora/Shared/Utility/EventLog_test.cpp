@@ -2,9 +2,11 @@
 #include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -129,30 +131,71 @@ TEST_F(EventLogTest, SettingsDecideWhatIsWritten) {
 
 // The switches are kept between entries while the settings file stays as it was; a file
 // that appears, changes or goes is followed at the very next entry.
-TEST_F(EventLogTest, SettingsFileThatAppearsChangesOrGoesDecidesTheNextEntry) {
+// A change this process writes decides the very next entry; one made behind its back (a
+// removal, a rewrite in place by another program) decides the entries soon after, without
+// a write of ours to announce it.
+TEST_F(EventLogTest, SettingsFileThatAppearsChangesOrGoesDecidesTheNextEntries) {
   const std::string settings = GetSettingsFilePath();
   struct Step {
     const char* what;
     std::function<void()> change;
+    bool ours;          // written through the settings functions of this process
     bool debugWritten;  // a LOG_DEBUGLVL2 entry after the change
   };
   const Step steps[] = {
-      {"no settings file: defaults, debugging off", [&] { fs::remove(settings); }, false},
-      {"still none", [] {}, false},
-      {"file appears with DebugMode 2", [] { WriteIntSetting(2, "Execution", "DebugMode"); }, true},
-      {"DebugMode 1", [] { WriteIntSetting(1, "Execution", "DebugMode"); }, false},
-      {"rewritten in place, same size", [&] { WriteRaw(settings, "[Execution]\nDebugMode=2\n"); }, true},
-      {"logging switched off", [] { WriteIntSetting(0, "Service", "EnableLogging"); }, false},
-      {"file goes again", [&] { fs::remove(settings); }, false},
+      {"no settings file: defaults, debugging off", [&] { fs::remove(settings); }, false, false},
+      {"still none", [] {}, true, false},
+      {"file appears with DebugMode 2", [] { WriteIntSetting(2, "Execution", "DebugMode"); }, true, true},
+      {"DebugMode 1", [] { WriteIntSetting(1, "Execution", "DebugMode"); }, true, false},
+      {"rewritten in place, same size", [&] { WriteRaw(settings, "[Execution]\nDebugMode=2\n"); }, false, true},
+      {"logging switched off", [] { WriteIntSetting(0, "Service", "EnableLogging"); }, true, false},
+      {"debugging on again, logging still off", [] { WriteIntSetting(2, "Execution", "DebugMode"); }, true, false},
+      {"file goes again", [&] { fs::remove(settings); }, false, false},
+      {"file comes back from elsewhere", [&] { WriteRaw(settings, "[Execution]\nDebugMode=2\n"); }, false, true},
+  };
+  auto deepEntryWritten = [&] {
+    fs::remove(path);
+    WriteEventLog(LOG_DEBUGLVL2, "deep");
+    return fs::exists(path);
   };
   for (const Step& step : steps) {
     step.change();
-    for (int twice = 0; twice < 2; ++twice) {
-      fs::remove(path);
-      WriteEventLog(LOG_DEBUGLVL2, "deep");
-      EXPECT_EQ(fs::exists(path), step.debugWritten) << step.what;
+    if (!step.ours) {
+      // Seen within a moment; the limit only stops a test that would never see it.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (deepEntryWritten() != step.debugWritten && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     }
+    for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(deepEntryWritten(), step.debugWritten) << step.what;
   }
+}
+
+// Switches read from a file that has been quiet for a while are trusted for a moment without
+// looking at it; a change written meanwhile by any thread of this process still decides the
+// very next entry.
+TEST_F(EventLogTest, AChangeWrittenHereEndsTrustedSwitchesAtOnce) {
+  WriteIntSetting(2, "Execution", "DebugMode");
+  const std::string settings = GetSettingsFilePath();
+  // Until the file is older than the coarse file times can tell apart (a file changed within
+  // the last two seconds is read afresh for every entry, trusted never).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto quiet = [&] {
+    struct stat info{};
+    if (::stat(settings.c_str(), &info) != 0) return false;
+    const std::time_t last = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
+    return last + 3 < std::time(nullptr);
+  };
+  while (!quiet() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(quiet());
+  auto deepEntryWritten = [&] {
+    fs::remove(path);
+    WriteEventLog(LOG_DEBUGLVL2, "deep");
+    return fs::exists(path);
+  };
+  ASSERT_TRUE(deepEntryWritten());  // read and now trusted
+  std::thread([] { WriteIntSetting(0, "Execution", "DebugMode"); }).join();
+  EXPECT_FALSE(deepEntryWritten());
 }
 
 // A thread that holds the switches writes by them whatever the file says meanwhile, other
