@@ -176,10 +176,11 @@ TEST(EndToEnd, AFirstStartAnswersTheWaitingMessageAndShutsDownInOrder) {
   };
   ASSERT_TRUE(gui_test::WaitFor([&] { return broadcasts().size() == 2; })) << sink.Log();
   std::vector<std::string> subjects;
+  const std::string attachmentFolder = attachment.parent_path().string();
   for (const std::string& text : broadcasts()) {
     subjects.push_back(text.substr(text.find("News for "), text.find('\n', text.find("News for ")) - text.find("News for ")));
     EXPECT_NE(text.find("prices.csv"), std::string::npos) << text;
-    for (const char* internal : {"X-Qo-", "X-Vek-", attachment.parent_path().c_str()})
+    for (const std::string& internal : {std::string("X-Qo-"), std::string("X-Vek-"), attachmentFolder})
       EXPECT_EQ(text.find(internal), std::string::npos) << internal << "\n" << text;
   }
   std::sort(subjects.begin(), subjects.end());
