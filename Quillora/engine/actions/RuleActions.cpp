@@ -9,7 +9,7 @@
 #include "Quillora/engine/actions/ProspectChanges.h"
 #include "Quillora/engine/actions/RuleSending.h"
 #include "Quillora/engine/blocked/BlockedAddresses.h"
-#include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/outgoing/RemovalCopies.h"
 #include "Quillora/engine/outgoing/Replies.h"
 #include "Quillora/engine/outgoing/SenderAddress.h"
 #include "Quillora/messaging/Message.h"
@@ -109,7 +109,7 @@ bool RunRuleActions(CMessage& message, CRule& rule, CMailingList& list, const st
 
   if (rule.GetRemoveFromServer() != 0) {
     WriteEventLogFromResource(LOG_DEBUG, IDS_MARKING_FOR_REMOVAL, message.GetSubject().c_str());
-    QueueMessage(message, trashFolder);
+    QueueForRemoval(message, trashFolder);
   }
 
   if (rule.GetRemoveFromOtherList() != 0 &&

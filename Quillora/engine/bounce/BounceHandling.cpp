@@ -6,7 +6,7 @@
 #include "Kelvane/KelvaneExports.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/engine/actions/ProspectChanges.h"
-#include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/outgoing/RemovalCopies.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/MailingList.h"
@@ -119,6 +119,6 @@ bool HandleBounce(CMessage& message, CMailingList& list, const std::string& tras
   bool leaveCopies = true;
   bool removeWhenMatched = false;
   GetServerCopySettings(list, leaveCopies, removeWhenMatched);
-  if (!leaveCopies || removeWhenMatched) QueueMessage(message, trashFolder);
+  if (!leaveCopies || removeWhenMatched) QueueForRemoval(message, trashFolder);
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
@@ -121,6 +122,9 @@ bool CleanUpServer(const CAccountInfo& account) {
 }
 
 int CleanUpAll(const std::vector<CAccountInfo>& accounts) {
+  // The log settings as the step begins, for all its entries; a change applies from the
+  // next pass.
+  CEventLogSwitchesHold logSwitches;
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
            DialUpIfNeeded();
            for (const CAccountInfo& account : accounts) {

@@ -10,7 +10,7 @@
 // the server's listing could not settle, and a second file of a message already deleted
 // in this session. A file whose message is plainly not on the server (a complete UID
 // listing without it) and a file that is no downloaded message at all are deleted
-// locally without a server deletion.
+// locally without a server deletion. The log settings are read once per step.
 #pragma once
 
 #include <string>

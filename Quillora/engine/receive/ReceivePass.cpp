@@ -11,6 +11,7 @@
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/BatchFolder.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -226,6 +227,10 @@ bool ReceiveFromServer(const CAccountInfo& account) {
 }
 
 int ReceiveAll(const std::vector<CAccountInfo>& accounts) {
+  // The log settings as the step begins, for all its entries (several for each message
+  // and server answer), instead of a look at the settings file for each: a change of
+  // them applies from the next pass.
+  CEventLogSwitchesHold logSwitches;
   DialUpIfNeeded();
   for (const CAccountInfo& account : accounts) {
     if (IsStopRequested()) return 0;

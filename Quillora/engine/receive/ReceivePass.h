@@ -12,7 +12,8 @@
 // does that. A message whose listed size is at or over the size limit is not downloaded:
 // its header block is answered with the too-large reply (TooLargeReply.h), and with
 // [Service] RemoveTooLargePop3Message it is also put into the inbox's ".Trash" for the
-// clean-up. The settings are read once per account and download.
+// clean-up. The settings are read once per account and download, the log settings once
+// per step.
 //
 // A message that fails is logged and tried again in the next pass; a failure to retrieve
 // one, or a broken connection, ends that account's loop. An account that fails as a whole

@@ -6,7 +6,7 @@
 #include "Quillora/engine/bounce/BounceHandling.h"
 #include "Quillora/engine/conditions/RuleConditions.h"
 #include "Quillora/engine/outgoing/ListDataFields.h"
-#include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/outgoing/RemovalCopies.h"
 #include "Quillora/engine/outgoing/Replies.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
@@ -32,13 +32,13 @@ void HandleLoopingMessage(CMessage& message, CMailingList& list, const std::stri
   }
   if (list.IsRemoveLoops()) {
     WriteEventLog(LOG_INFO, "Marking the message that is causing the loop for removal from the POP3 server.\n");
-    QueueMessage(message, trashFolder);
+    QueueForRemoval(message, trashFolder);
   }
   bool leaveCopies = true;
   bool removeWhenMatched = false;
   GetServerCopySettings(list, leaveCopies, removeWhenMatched);
   // With both settings the trash folder gets two copies; removal needs only one.
-  if (!leaveCopies || removeWhenMatched) QueueMessage(message, trashFolder);
+  if (!leaveCopies || removeWhenMatched) QueueForRemoval(message, trashFolder);
 }
 
 void RunRules(CMessage& message, CMailingList& list, ListEntry& entry, const std::string& outgoingFolder,
@@ -88,6 +88,7 @@ int RunListRules(CMessage& message, CMailingLists& lists, AccountGroup& group,
     GiveWayToOtherThreads();
     if (entry.outAccount.IsActive == 0) continue;
     CMailingList list = lists.GetAt(entry.row);
+    CRemovalCopies::SetAutoresponder(entry.row);
     WriteEventLog(LOG_DEBUG, "List GUID: " + list.GetGuid() + "\n");
     const std::string& outgoingFolder = outgoingFolders.at(entry.row);
     const std::string& trashFolder = trashFolders.at(entry.row);

@@ -18,6 +18,7 @@
 #include "Quillora/engine/conditions/RuleConditions.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/outgoing/RemovalCopies.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
 #include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
@@ -93,6 +94,8 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
     }
   } guard{staging};
 
+  // One set of removal copies for the message, however many autoresponders mark it.
+  CRemovalCopies removalCopies;
   CMessage message;
   message.LoadFromFile(path);  // unreadable or empty: an empty message, processed as any
   if (IsDownloadedMessage(message)) RemoveOutsideControlHeaders(message);

@@ -7,7 +7,9 @@
 // end, without an abort or a stop, is committed: those files go to each autoresponder's
 // sending-account folder and to the mailbox's ".Trash", and the message leaves the inbox,
 // in one step that a kill cannot split (RulesCommit.h; what a killed pass began is
-// finished first). Otherwise the message stays in the inbox for the next pass.
+// finished first). Otherwise the message stays in the inbox for the next pass. Of the
+// copies for the clean-up, only those of the first autoresponder that asks for them are
+// made (RemovalCopies.h): one is all the clean-up needs.
 //
 // A downloaded message is outside input: before anything reads it, the program's own
 // control headers it came with are taken off the loaded copy (the stored file stays as it

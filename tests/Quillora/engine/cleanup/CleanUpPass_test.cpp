@@ -56,6 +56,23 @@ class CleanUpPassTest : public ReceiveTest {
   }
 };
 
+// The log settings hold for a whole clean-up step, from its start: a change made between
+// two passes shows in the second.
+TEST_F(CleanUpPassTest, TheLogSettingsOfTheStepAreThoseAtItsStart) {
+  StartServer();
+  std::map<int, fs::path> inbox = DeliverAndDownload(3);
+  for (int number = 1; number <= 3; ++number) {
+    SCOPED_TRACE(number);
+    const int errorsOnly = number == 2 ? 1 : 0;
+    WriteIntSetting(errorsOnly, "Service", "LogErrorsOnly");
+    TrashFile(inbox.at(number));
+    const int before = CountInLog("Deleted 1 message(s).");
+    ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
+    EXPECT_EQ(CountInLog("Deleted 1 message(s)."), before + 1 - errorsOnly) << LogText();
+  }
+  EXPECT_TRUE(MessageFiles(Trash()).empty());
+}
+
 TEST_F(CleanUpPassTest, TrashedMessagesAreRemovedFromTheServerAndTheirFilesOnlyAfterQuit) {
   StartServer();
   std::map<int, fs::path> inbox = DeliverAndDownload(3);

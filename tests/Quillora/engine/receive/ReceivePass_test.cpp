@@ -427,6 +427,20 @@ TEST_F(ReceivePassTest, TheSettingsOfADownloadAreReadOnceAndAChangeCountsFromThe
   EXPECT_EQ(MessageFiles(fs::path(GetAppDataFolder()) / "Received").size(), 1u);
 }
 
+// The log settings hold for a whole download step, from its start: a change made between
+// two passes shows in the second.
+TEST_F(ReceivePassTest, TheLogSettingsOfTheStepAreThoseAtItsStart) {
+  StartServer();
+  const std::pair<const char*, int> passes[] = {{"first", 0}, {"second", 1}, {"third", 0}};
+  for (const auto& [subject, errorsOnly] : passes) {
+    SCOPED_TRACE(subject);
+    WriteIntSetting(errorsOnly, "Service", "LogErrorsOnly");
+    server_->Deliver(subject, Message("ann@example.com", subject, "1\n"));
+    ASSERT_EQ(ReceiveAll({account_}), 1);
+    EXPECT_EQ(CountInLog("Receiving message \"" + std::string(subject) + "\""), 1 - errorsOnly) << LogText();
+  }
+}
+
 // The pass's download step alone, over the accounts given.
 class ReceiveOnly : public IPassFunctions {
  public:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -229,6 +230,37 @@ TEST_F(RulesPassTest, AStopActionEndsOnlyItsAutoresponderAndEachGetsItsOwnResult
   EXPECT_EQ(CountOf(log, "\"Never reached\""), 0) << log;
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
   EXPECT_EQ(Folders(*second), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+}
+
+// The clean-up deletes a message by the UID at the top of any one copy: each message
+// marked by all the autoresponders of its mailbox leaves one copy in the trash.
+TEST_F(RulesPassTest, AMessageThatEveryAutoresponderMarksForRemovalLeavesOneCopyInTheTrash) {
+  std::unique_ptr<CMailingList> second = NewList("Second");
+  std::unique_ptr<CMailingList> third = NewList("Third");
+  // A mailbox of this test's own: what its trash keeps concerns no other test.
+  for (CMailingList* list : {list_.get(), second.get(), third.get()}) {
+    Activate(*list, true);
+    list->SetPop3Login("removals");
+  }
+  AddRule(*list_, "Remove", [](CRuleRecord& row) { row.SetRemoveFromServer(1); });
+  AddRule(*second, "Answer and remove", [](CRuleRecord& row) {
+    row.SetReply(1);
+    row.SetRemoveFromServer(1);
+  }, ReplyWith);
+  AddRule(*third, "Remove", [](CRuleRecord& row) { row.SetRemoveFromServer(1); });
+  Deliver(kPriceRequest);
+  Deliver("From: ann@example.org\nSubject: Hello\nContent-Type: text/plain\n\nHi.\n");
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(CountOf(LogText(), "matched the rule \"Remove\""), 4);
+  EXPECT_EQ(Folders(*second), "inbox: 0\noutbox: ann@example.org joe@example.org\ntrash: 2");
+  std::set<std::string> uids;
+  for (const auto& file : Queued(TrashFolder())) {
+    CMessage copy;
+    copy.LoadFromFile(file.string());
+    uids.insert(copy.GetHeader("X-Vek-Msg-ID"));
+  }
+  EXPECT_EQ(uids, (std::set<std::string>{"1", "2"}));
 }
 
 TEST_F(RulesPassTest, ReturnedMailSkipsTheRulesOfABounceHandlerOnly) {
