@@ -47,13 +47,13 @@ void RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, path);
 }
 
-// The queued files of a staging folder.
+// The queued files of a staging folder. (Initialize finds the first one already.)
 std::vector<std::string> StagedFiles(const std::string& folder) {
   std::vector<std::string> files;
   SendDaemon::CMessageIterator messages;
   messages.Initialize(folder);
   std::string path;
-  if (messages.MoveFirst()) {
+  if (messages.GetCurrentMessage(path)) {
     do {
       if (messages.GetCurrentMessage(path)) files.push_back(path);
     } while (messages.MoveNext());
@@ -61,17 +61,35 @@ std::vector<std::string> StagedFiles(const std::string& folder) {
   return files;
 }
 
+// A plan's entries: each staged file with the folder it goes to.
+using PlanEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The plan holds a staged file's path and its target on two lines each.
+std::string PlanText(const PlanEntries& entries) {
+  std::string text;
+  for (const auto& [file, target] : entries) text += file + "\n" + target + "\n";
+  return text;
+}
+
+PlanEntries ReadPlan(const std::string& path) {
+  std::istringstream plan(ReadTextFile(path));
+  PlanEntries entries;
+  for (std::string file, target; std::getline(plan, file) && std::getline(plan, target);)
+    entries.emplace_back(std::move(file), std::move(target));
+  return entries;
+}
+
 // The files of a plan that are still staged go to their folders, then the message file
-// and the plan go. The plan holds a staged file's path and its target on two lines each.
-void ApplyPlan(const std::string& base) {
-  std::istringstream plan(ReadTextFile(base + kPlanSuffix));
+// and the plan go. allStaged: the plan was made just now from the staged files, so none
+// of them has moved yet.
+void ApplyPlan(const std::string& base, const PlanEntries& entries, bool allStaged) {
   struct Target {
     std::vector<std::string> batches;
     int index = 0;
   };
   std::map<std::string, Target> targets;
-  for (std::string file, target; std::getline(plan, file) && std::getline(plan, target);) {
-    if (!PathExists(file)) continue;  // moved by a run that a kill cut short
+  for (const auto& [file, target] : entries) {
+    if (!allStaged && !PathExists(file)) continue;  // moved by a run that a kill cut short
     auto [at, added] = targets.try_emplace(target);
     if (added) {
       CreateFolderTree(target);
@@ -159,9 +177,9 @@ void CRulesStaging::Abandon() {
 
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
                             const std::vector<CommitMove>& moves) {
-  std::string plan;
+  PlanEntries plan;
   for (const auto& [staged, target] : moves)
-    for (const std::string& file : StagedFiles(staged)) plan += file + "\n" + target + "\n";
+    for (std::string& file : StagedFiles(staged)) plan.emplace_back(std::move(file), target);
   // Nothing to move: the message's deletion is the whole commit.
   if (plan.empty()) {
     RemoveFile(messagePath);
@@ -171,10 +189,10 @@ void CommitProcessedMessage(const std::string& messagePath, const std::string& i
   CreateFolderTree(records);
   const std::string base = JoinPath(records, RecordName(messagePath));
   // A plan of this name without its message is what a killed commit left: replaced.
-  WriteTextFile(plan, base + kPlanSuffix);
+  WriteTextFile(PlanText(plan), base + kPlanSuffix);
   const std::string committed = base + kMessageSuffix;
   if (::rename(messagePath.c_str(), committed.c_str()) != 0) ThrowErrno(errno, committed);
-  ApplyPlan(base);
+  ApplyPlan(base, plan, true);
 }
 
 void FinishInterruptedCommits(const std::string& inboxFolder) {
@@ -184,7 +202,7 @@ void FinishInterruptedCommits(const std::string& inboxFolder) {
   for (const std::string& name : PlanNames(records)) {
     const std::string base = JoinPath(records, name);
     if (PathExists(base + kMessageSuffix)) {
-      ApplyPlan(base);
+      ApplyPlan(base, ReadPlan(base + kPlanSuffix), false);
       ++finished;
     } else {
       RemoveFile(base + kPlanSuffix);
