@@ -28,9 +28,20 @@ bool LastErrorOnFailure(int line, Fn&& fn) {
   return false;
 }
 
+thread_local CQueueWatch* t_watch = nullptr;
+
 }  // namespace
 
+CQueueWatch::CQueueWatch() : m_outermost(t_watch == nullptr) {
+  if (m_outermost) t_watch = this;
+}
+
+CQueueWatch::~CQueueWatch() {
+  if (m_outermost) t_watch = nullptr;
+}
+
 void QueueMessage(const CMessage& message, const std::string& queueFolder) {
+  if (t_watch != nullptr) t_watch->m_folders.insert(queueFolder);
   CreateFolderTree(queueFolder);
   std::vector<std::string> batches;
   SendDaemon::ListBatchFolders(queueFolder, true, batches);

@@ -3,6 +3,7 @@
 // another, and the two inbox-side folders the receive pass uses.
 #pragma once
 
+#include <set>
 #include <string>
 
 class CMessage;
@@ -10,6 +11,26 @@ class CMessage;
 // Writes the message as it stands into a batch subfolder with room (made when none has
 // any); CVekException with the last-error text when it cannot be written.
 void QueueMessage(const CMessage& message, const std::string& queueFolder);
+
+// While one lives on a thread, it hears of every folder that QueueMessage on that thread
+// writes into, before the write (so also of one whose write failed half-way). The rules
+// step learns from it which of its staging folders a message used, instead of listing
+// every one. An inner one on the same thread hears nothing: the outer one hears all.
+class CQueueWatch {
+ public:
+  CQueueWatch();
+  ~CQueueWatch();
+  CQueueWatch(const CQueueWatch&) = delete;
+  CQueueWatch& operator=(const CQueueWatch&) = delete;
+
+  bool Saw(const std::string& folder) const { return m_folders.count(folder) != 0; }
+
+ private:
+  friend void QueueMessage(const CMessage& message, const std::string& queueFolder);
+
+  bool m_outermost;
+  std::set<std::string> m_folders;
+};
 // Moves every queued file of the source into the target's batch subfolders, then deletes
 // the source when nothing is left in it. A file that cannot be moved throws CVekException;
 // the files moved before it stay moved.

@@ -2,6 +2,7 @@
 #include "Quillora/engine/rulespass/RulesPass.h"
 
 #include <exception>
+#include <vector>
 
 #include <unistd.h>
 
@@ -94,8 +95,10 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
     }
   } guard{staging};
 
-  // One set of removal copies for the message, however many autoresponders mark it.
+  // One set of removal copies for the message, however many autoresponders mark it; and
+  // the staging folders it queues into, the only ones its commit has to look into.
   CRemovalCopies removalCopies;
+  CQueueWatch queued;
   CMessage message;
   message.LoadFromFile(path);  // unreadable or empty: an empty message, processed as any
   if (IsDownloadedMessage(message)) RemoveOutsideControlHeaders(message);
@@ -107,7 +110,9 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
   if (IsStopRequested() || abortFlag != 0) return;
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
-  CommitProcessedMessage(path, group.inAccount.AccountFolder, staging.Moves());
+  std::vector<CommitMove> moves = staging.Moves();
+  std::erase_if(moves, [&queued](const CommitMove& move) { return !queued.Saw(move.first); });
+  CommitProcessedMessage(path, group.inAccount.AccountFolder, moves);
   guard.committed = true;
 }
 
