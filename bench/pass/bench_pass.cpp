@@ -13,8 +13,8 @@
 //
 //   [BENCH_PASS_FOLDER=dir] bench_pass [messages] [large messages]
 //   (default 1000 and 2000 messages, 10 prospects per message, data folder in /dev/shm;
-//   10000 messages take a few minutes in memory and about ten on this machine's disk
-//   when it is loaded)
+//   10000 messages take under a minute here, in memory or on the disk, unless the
+//   machine is loaded)
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -152,10 +152,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a file
   const int small = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int large = argc > 2 ? std::atoi(argv[2]) : 2000;
-  // The data folder's file system decides much of the time: the tables force their files
-  // to the disk many times per message. By default the folder is made in memory (/dev/shm),
-  // which measures the engine's own work and keeps the large size to minutes;
-  // BENCH_PASS_FOLDER chooses another place (a disk folder for the cost with the syncs).
+  // The data folder's file system decides part of the time: every message's files are
+  // made, renamed and removed there several times. By default the folder is made in
+  // memory (/dev/shm), which measures the engine's own work; BENCH_PASS_FOLDER chooses
+  // another place (a folder on a disk for the cost of its journal).
   const char* chosen = std::getenv("BENCH_PASS_FOLDER");
   const std::string base = chosen != nullptr ? chosen : std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
   std::string pattern = base + "/bench-pass-XXXXXX";
