@@ -155,12 +155,12 @@ std::string CRulesStaging::FolderFor(const std::string& target) {
   return Folder(index);
 }
 
-std::vector<CommitMove> CRulesStaging::Moves() const {
+std::vector<CommitMove> CRulesStaging::Moves(const std::function<bool(const std::string&)>& used) const {
   std::vector<CommitMove> moves;
   if (m_root.empty()) return moves;
   for (size_t index = 0; index < m_targets.size(); ++index) {
     std::string folder = Folder(index);
-    if (IsDirectory(folder)) moves.emplace_back(std::move(folder), m_targets[index]);
+    if ((!used || used(folder)) && IsDirectory(folder)) moves.emplace_back(std::move(folder), m_targets[index]);
   }
   return moves;
 }

@@ -21,6 +21,7 @@
 // "message") is finished or removed the same way.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,8 +45,9 @@ class CRulesStaging {
 
   // The staging folder of the target folder (not made here: queueing into it makes it).
   std::string FolderFor(const std::string& target);
-  // Each staging folder that exists, with its target.
-  std::vector<CommitMove> Moves() const;
+  // Each staging folder that exists, with its target; when used is given, only those
+  // it answers true for.
+  std::vector<CommitMove> Moves(const std::function<bool(const std::string&)>& used = {}) const;
   void Abandon();
 
  private:

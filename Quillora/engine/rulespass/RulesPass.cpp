@@ -2,7 +2,6 @@
 #include "Quillora/engine/rulespass/RulesPass.h"
 
 #include <exception>
-#include <vector>
 
 #include <unistd.h>
 
@@ -110,9 +109,8 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
   if (IsStopRequested() || abortFlag != 0) return;
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
-  std::vector<CommitMove> moves = staging.Moves();
-  std::erase_if(moves, [&queued](const CommitMove& move) { return !queued.Saw(move.first); });
-  CommitProcessedMessage(path, group.inAccount.AccountFolder, moves);
+  CommitProcessedMessage(path, group.inAccount.AccountFolder,
+                         staging.Moves([&queued](const std::string& folder) { return queued.Saw(folder); }));
   guard.committed = true;
 }
 
