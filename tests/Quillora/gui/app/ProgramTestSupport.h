@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -99,17 +100,29 @@ inline void FirstStart(CProgramShell& shell, const mail_peers::DovecotPop3& pop,
   EXPECT_EQ(wizardRuns, 1);
 }
 
-// What the user types into the message editor; an empty body is left as it is.
+// What the user types into the message editor; an empty body is left as it is. html:
+// the user first chooses the HTML format in the editor's format list.
 struct TypedMessage {
   std::string from;
   std::string subject;
   std::string body;
+  bool html = false;
 };
 
 // Types the message into the shown editor, whichever body it has: the text box, or the
 // HTML page once it has loaded, where the text replaces the page's content as typing over
 // a selection of everything does.
 inline void TypeMessage(CMessageEditorWindow& editor, const TypedMessage& message) {
+  if (message.html && editor.GetBodyMode() != 0) {
+    auto* format = static_cast<wxChoice*>(editor.FindWindow(IDC_EDITOR_FORMAT_LIST));
+    ASSERT_NE(format, nullptr);
+    format->SetSelection(0);
+    wxCommandEvent choice(wxEVT_CHOICE, IDC_EDITOR_FORMAT_LIST);
+    choice.SetEventObject(format);
+    choice.SetInt(0);
+    format->GetEventHandler()->ProcessEvent(choice);
+    ASSERT_EQ(editor.GetBodyMode(), 0);
+  }
   ASSERT_TRUE(gui_test::WaitFor([&] { return editor.GetHtmlBody() == nullptr || editor.IsPageLoaded(); }, 60000))
       << "the page did not load";
   static_cast<wxTextCtrl*>(editor.FindWindow(IDC_EDITOR_FROM))->SetValue(ToWxString(message.from));

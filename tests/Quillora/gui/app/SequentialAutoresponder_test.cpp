@@ -1,8 +1,8 @@
 // A sequential autoresponder as a user makes it in the real program against dovecot and
 // smtp-sink on loopback, and a prospect's way through it: New and the sheet with opt-in
 // switched on and its reply typed, opt-out switched on for messages whose subject asks
-// for it with its own reply typed, and two follow-ups typed in the editor, the first due
-// at once. A pass with a request to subscribe and another message of the same sender
+// for it with its own reply typed, and two follow-ups typed in the editor, the first (in
+// HTML) due at once. A pass with a request to subscribe and another message of the same sender
 // waiting makes her an active prospect (read back from the prospect table) and sends, once
 // each, what the stored opt-in settings call for and then the first follow-up, with the
 // typed texts; a pass with a request to leave takes the prospect out again and answers
@@ -53,7 +53,8 @@ constexpr const char* kToSubscriber = "X-Rcpt-Args: <ann@example.com>";
 // What the user types into the editor on the three pages.
 const TypedMessage kWelcome{"course@example.com", "Welcome to the course", "You are in and the lessons follow."};
 const TypedMessage kFarewell{"course@example.com", "You have left the course", "No more lessons will come."};
-const TypedMessage kLessonOne{"course@example.com", "Lesson one for $(To-First-Name)", "Start with the basics."};
+// Written as HTML: what the sink gets is the program's HTML message with the typed text.
+const TypedMessage kLessonOne{"course@example.com", "Lesson one for $(To-First-Name)", "Start with the basics.", true};
 const TypedMessage kLessonTwo{"course@example.com", "Lesson two", "Now go further."};
 
 // Adds a follow-up on the page as the user does: its name, interval and unit (0 hours,
@@ -174,7 +175,8 @@ TEST(SequentialAutoresponder, MadeOnItsPagesItTakesInAProspectFollowsUpAndLetsIt
   ASSERT_TRUE(gui_test::WaitFor([&] { return frame->IsCommandEnabled(ID_SEND_RECEIVE); }, 120000)) << summary();
   frame->RunCommand(ID_SEND_RECEIVE);
   const std::vector<std::string> welcome = {"Subject: " + kWelcome.subject, kWelcome.body, kToSubscriber};
-  const std::vector<std::string> lessonOne = {"Subject: Lesson one for Ann", kLessonOne.body, kToSubscriber};
+  const std::vector<std::string> lessonOne = {"Subject: Lesson one for Ann", "Content-Type: text/html", kLessonOne.body,
+                                              kToSubscriber};
   ASSERT_TRUE(gui_test::WaitFor(
       [&] { return DumpsWith(sink, welcome).size() == 1 && DumpsWith(sink, lessonOne).size() == 1; }, 120000))
       << summary() << pop.Log() << sink.Log() << sink.Dumps().size() << " messages";
