@@ -69,6 +69,7 @@ std::vector<std::string> Prospects(CMailingList& list) {
   return prospects;
 }
 
+// The messages waiting in the autoresponder's incoming folder for the next pass.
 size_t Waiting(CMailingList& list) {
   const fs::path folder = GetInboxFolder(list);
   if (!fs::exists(folder)) return 0;
@@ -96,7 +97,6 @@ class ImportConfirmationsTest : public ::testing::Test {
     gui_test::Pump(20);
     world_.reset();
   }
-
 
   std::unique_ptr<PassWorld> world_;
   CListPropertySheet* sheet_ = nullptr;
