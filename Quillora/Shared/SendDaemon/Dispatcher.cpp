@@ -112,7 +112,7 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
 
 bool CDispatcher::Dispatch() {
   m_lastStep = Step::Busy;
-  // One look at the file for the whole step: the settings are read five times in it.
+  // One look at the file for the whole step, which reads the settings several times.
   if (m_configuration != nullptr) m_stepSettings = m_configuration->Snapshot();
   // Each sender has at most one job running and a full line.
   const int mostPerSender = 1 + static_cast<int>(CMessageSender::kFlowingLine);
@@ -170,7 +170,8 @@ CDispatcher::Outcome CDispatcher::DispatchNext() {
     return Outcome::Progress;
   }
   // The limits read the server from the step's settings; the sender gets the live ones.
-  if (m_events != nullptr && !m_events->CanDispatchMessage(m_configuration != nullptr ? &m_stepSettings : nullptr, messageFile)) {
+  CConfiguration* const stepSettings = m_configuration != nullptr ? &m_stepSettings : nullptr;
+  if (m_events != nullptr && !m_events->CanDispatchMessage(stepSettings, messageFile)) {
     MoveToFolder(messageFile, ".Blocked", false);
     return Outcome::Progress;
   }

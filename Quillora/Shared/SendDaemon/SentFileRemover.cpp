@@ -6,6 +6,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "Platform/ThreadPriority.h"
 #include "Quillora/Shared/Utility/Paths.h"
 
 namespace SendDaemon {
@@ -57,6 +58,9 @@ void CSentFileRemover::WaitUntilDone() {
 }
 
 void CSentFileRemover::Run() {
+  // Background work, like the processing thread: a deletion (most of it the file
+  // system's own processor time) never competes with a sender for the processor.
+  Platform::SetCurrentThreadIdlePriority();
   std::unique_lock<std::mutex> guard(m_lock);
   for (;;) {
     m_changed.wait(guard, [this] { return m_stop || !m_files.empty(); });

@@ -8,9 +8,10 @@
 // never sent again; after a kill, the next start removes what is left of them with the
 // queue folder. The thread starts with the first file. It is woken for a batch of files,
 // or a short while after the first of fewer, never for each one: a wake-up per message
-// would cost the sender that hands it over about as much as the deletion. On destruction
-// it stops after the files in hand and leaves the rest to that clean-up, so that closing
-// never waits for a backlog.
+// would cost the sender that hands it over about as much as the deletion. It runs at the
+// lowest priority and so yields the processor to the senders (under load the files wait
+// longer; they are no messages any more). On destruction it stops after the file in hand
+// and leaves the rest to that clean-up, so that closing never waits for a backlog.
 #pragma once
 
 #include <condition_variable>

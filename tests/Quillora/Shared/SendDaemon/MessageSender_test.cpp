@@ -215,7 +215,9 @@ TEST_F(SenderTest, AfterADeliveryThreeJobsWaitInLineTheIdleEventComesWhenItRunsL
   HeldSender sender;
   sender.SetIdleEvent(&idle);
   sender.failing = 5;
-  const auto lineUp = [&](const std::string& file) { return sender.LineUpSend(nullptr, "a@x", "b@x", file, &outcomes); };
+  const auto lineUp = [&](const std::string& file) {
+    return sender.LineUpSend(nullptr, "a@x", "b@x", file, &outcomes);
+  };
   ASSERT_TRUE(sender.SendInSeparateThread(nullptr, "a@x", "b@x", "1.eml", &outcomes));
   ASSERT_TRUE(lineUp("2.eml"));
   EXPECT_FALSE(lineUp("x.eml")) << "one in line while nothing was delivered";
