@@ -298,6 +298,20 @@ std::optional<std::string> ReadProfileValue(const std::string& path, std::string
   return Cut(found->second, limit);
 }
 
+std::unordered_map<std::string, std::string> ReadProfileSection(const std::string& path,
+                                                                std::string_view section, size_t limit) {
+  std::unordered_map<std::string, std::string> values;
+  const auto seen = StatOf(path);
+  std::lock_guard<std::mutex> lock(ProfileLock());
+  const Document* doc = Load(path, seen);
+  if (doc == nullptr) return values;
+  const std::string prefix = ValueKey(section, "");
+  for (const auto& [key, value] : doc->values)
+    if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
+      values.emplace(key.substr(prefix.size()), Cut(value, limit));
+  return values;
+}
+
 std::string GetProfileString(const std::string& path, std::string_view section,
                              std::string_view key, std::string_view defaultValue) {
   if (auto value = ReadProfileValue(path, section, key)) return *value;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -31,6 +32,13 @@ inline constexpr size_t kProfileValueLimit = 1023;
 std::optional<std::string> ReadProfileValue(const std::string& path, std::string_view section,
                                             std::string_view key,
                                             size_t limit = kProfileValueLimit);
+
+// Every key of a section with its value as ReadProfileValue gives it, under the key's
+// name folded to ASCII lower case; empty when the file or the section is missing. One
+// look at the file answers for all of them.
+std::unordered_map<std::string, std::string> ReadProfileSection(const std::string& path,
+                                                                std::string_view section,
+                                                                size_t limit = kProfileValueLimit);
 
 // The value, or the default (cut alike) when the key is missing.
 std::string GetProfileString(const std::string& path, std::string_view section,

@@ -47,6 +47,7 @@ function(quillora_gui_folder_tests prefix)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} quillora_gui_test_main)
     target_compile_options(${name} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
+    quillora_pch_user(${name} test)
     # One CTest test per executable: one X server and one wxApp for all its cases. The
     # time-out ends a test that hangs in spite of the harness's fall-back dialog hook.
     # WebKit draws into the X window itself (not off-screen), so screenshots show pages.

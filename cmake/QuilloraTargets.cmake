@@ -29,13 +29,10 @@ if(QUILLORA_SANITIZE OR QUILLORA_TSAN)
   add_compile_options($<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endif()
 
-# The test programs' own code in the AddressSanitizer build is compiled at -O0: the code
-# under test stays at -O1 in its libraries, every access in the test code is still checked,
-# and the test sources, most of that build's compile time, take a third less time.
-set(QUILLORA_TEST_COMPILE_OPTIONS "")
-if(QUILLORA_SANITIZE)
-  set(QUILLORA_TEST_COMPILE_OPTIONS -O0)
-endif()
+# The test programs' own code is compiled without optimisation in every build: the code
+# under test keeps its level in its libraries, the sanitizers still check every access of
+# the test code, and the test sources, close to half of the compile time, take a third less.
+set(QUILLORA_TEST_COMPILE_OPTIONS -O0)
 
 if(QUILLORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -67,6 +64,7 @@ endif()
 
 find_package(GTest)
 find_package(PkgConfig REQUIRED)
+include(QuilloraPch)
 
 # quillora_library(NAME [SHARED] SOURCES ... [LIBS ...]): a library of one source folder.
 # Headers are included by their path from the repository root, as
@@ -80,6 +78,7 @@ function(quillora_library name)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE quillora_warnings PUBLIC ${Q_LIBS})
+  quillora_pch_user(${name} library)
 endfunction()
 
 # quillora_test(NAME SOURCES ... LIBS ...): one GoogleTest executable, each test a CTest test.
@@ -92,6 +91,7 @@ function(quillora_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
+  quillora_pch_user(${name} test)
   include(GoogleTest)
   # Each test is labelled with its executable, so a run can pick whole executables (-L).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

@@ -245,7 +245,8 @@ bool RecoverTableUpgrade(const std::string& tablePath)
 void CommitTableUpgrade(const std::string& tablePath)
 {
     const std::string newPath = tablePath + ".new";
-    std::string marker = std::string(kMarkerHeader) + "\n";
+    std::string marker = kMarkerHeader;
+    marker += '\n';
     // The marker makes the copy the table. A copy whose bytes may not have reached the
     // disk must never get one: after a power cut the renames would put a part-written
     // file in the old table's place, so such a copy goes and the old table stays.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,7 +79,15 @@ TEST_F(ProfileFileTest, ReadsValuesTheWayTheProgramExpects) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);
     EXPECT_EQ(Platform::ReadProfileValue(path_, c.section, c.key), c.value);
+    // The whole section, read at once, answers as the key-by-key read does.
+    std::string folded = c.key;
+    for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const auto section = Platform::ReadProfileSection(path_, c.section);
+    const auto found = section.find(folded);
+    EXPECT_EQ(found == section.end() ? std::nullopt : std::optional<std::string>(found->second), c.value);
   }
+  EXPECT_EQ(Platform::ReadProfileSection(path_, "Other").size(), 1u);
+  EXPECT_EQ(Platform::ReadProfileSection(path_, "Service").count("later"), 0u);
 
   EXPECT_EQ(Platform::GetProfileString(path_, "Service", "Empty", "fallback"), "");
   EXPECT_EQ(Platform::GetProfileString(path_, "Service", "Missing", "fallback"), "fallback");
@@ -95,6 +104,7 @@ TEST_F(ProfileFileTest, ReadsValuesTheWayTheProgramExpects) {
 
 TEST_F(ProfileFileTest, MissingFileGivesDefaults) {
   EXPECT_EQ(Platform::ReadProfileValue(path_, "A", "B"), std::nullopt);
+  EXPECT_TRUE(Platform::ReadProfileSection(path_, "A").empty());
   EXPECT_EQ(Platform::GetLastPlatformError(), Platform::kErrorFileNotFound);
   EXPECT_EQ(Platform::GetProfileString(path_, "A", "B", "d"), "d");
   EXPECT_EQ(Platform::GetProfileInt(path_, "A", "B", -5), -5);
@@ -106,6 +116,7 @@ TEST_F(ProfileFileTest, LongValuesAreCutAt1023Bytes) {
   EXPECT_EQ(Platform::ReadProfileValue(path_, "S", "Long"), value.substr(0, 1023));
   EXPECT_EQ(Platform::GetProfileString(path_, "S", "Missing", value), value.substr(0, 1023));
   EXPECT_EQ(Platform::ReadProfileValue(path_, "S", "Long", 4000), value);
+  EXPECT_EQ(Platform::ReadProfileSection(path_, "S")["long"], value.substr(0, 1023));
 }
 
 TEST_F(ProfileFileTest, WritesCreateTheFileAndSectionAndChangeOnlyTheirKey) {

@@ -1,6 +1,7 @@
 // The key-by-key INI file of an account or of the daemon.
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 
+#include "Platform/AsciiCase.h"
 #include "Platform/PlatformError.h"
 #include "Platform/ProfileFile.h"
 #include "Platform/ProtectedText.h"
@@ -38,9 +39,22 @@ bool CConfiguration::Get(const std::string& key, std::string& value) const {
     SetLastErrorToInvalidArguments(kUnit, kGetInvalidKeyLine);
     return false;
   }
-  value = ReadIniString(m_filePath, kSection, key, "");
+  if (m_held) {
+    // As ReadIniString answers: a missing and an empty value both read as "".
+    const auto found = m_held->find(Platform::FoldAscii(key));
+    value = found == m_held->end() ? std::string() : DecodeSettingText(found->second);
+  } else {
+    value = ReadIniString(m_filePath, kSection, key, "");
+  }
   if (IsPasswordKey(key) && Platform::IsProtectedText(value)) value = Platform::UnprotectText(value);
   return true;
+}
+
+CConfiguration CConfiguration::Snapshot() const {
+  CConfiguration snapshot(m_filePath);
+  snapshot.m_held = std::make_shared<const std::unordered_map<std::string, std::string>>(
+      Platform::ReadProfileSection(ToSystemPath(m_filePath), kSection));
+  return snapshot;
 }
 
 bool CConfiguration::Set(const std::string& key, const std::string& value) {
@@ -60,6 +74,7 @@ bool CConfiguration::Set(const std::string& key, const std::string& value) {
     }
     stored = *sealed;
   }
+  m_held.reset();
   if (!WriteIniString(m_filePath, kSection, key, stored)) return false;
   CConfigurationChange change;
   change.key = key;

@@ -112,10 +112,13 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
 
 bool CDispatcher::Dispatch() {
   m_lastStep = Step::Busy;
-  // Each sender has at most one job running and one in line.
-  if (GetActiveCount() >= 2 * GetMaxConnections()) return true;
+  // One look at the file for the whole step, which reads the settings several times.
+  if (m_configuration != nullptr) m_stepSettings = m_configuration->Snapshot();
+  // Each sender has at most one job running and a full line.
+  const int mostPerSender = 1 + static_cast<int>(CMessageSender::kFlowingLine);
+  if (GetActiveCount() >= mostPerSender * MaxConnectionsIn(StepSettings())) return true;
   m_lastStep = Step::Nothing;
-  if (IsBeingUnregistered()) {
+  if (UnregisteringIn(StepSettings())) {
     SetLastErrorText("The account \"" + m_accountName + "\" is being unregistered.");
     return false;
   }
@@ -146,7 +149,7 @@ CDispatcher::Outcome CDispatcher::DispatchNext() {
   // asked whether it is idle, idle when asked for room in line) is not found, and only
   // jobs that were out before tell that this is a passing moment, not a lack of senders.
   const bool jobsOut = GetActiveCount() > 0 || AnySenderBusy();
-  const std::string method = GetSendMethod();
+  const std::string method = SendMethodIn(StepSettings());
   CMessageSender* sender = FindIdleSender(method);
   if (sender == nullptr) sender = CreateSenderInFreeSlot(method);
   if (sender == nullptr) sender = FindSenderWithRoomInLine(method);
@@ -166,7 +169,9 @@ CDispatcher::Outcome CDispatcher::DispatchNext() {
     MoveToFolder(messageFile, ".Errors", true);
     return Outcome::Progress;
   }
-  if (m_events != nullptr && !m_events->CanDispatchMessage(m_configuration, messageFile)) {
+  // The limits read the server from the step's settings; the sender gets the live ones.
+  CConfiguration* const stepSettings = m_configuration != nullptr ? &m_stepSettings : nullptr;
+  if (m_events != nullptr && !m_events->CanDispatchMessage(stepSettings, messageFile)) {
     MoveToFolder(messageFile, ".Blocked", false);
     return Outcome::Progress;
   }
@@ -203,7 +208,7 @@ CDispatcher::Outcome CDispatcher::DispatchMessage(const std::string& messageFile
   {
     // The record of the delivery names this envelope; the file is not read again for it.
     std::lock_guard<std::mutex> guard(m_lock);
-    m_envelopes[queued] = {senderAddress, recipients};
+    m_envelopes[queued] = Envelope{senderAddress, recipients, KeepSentIn(StepSettings())};
   }
   ChangeActiveCount(+1);
   // A busy sender takes the job in line; one that has finished meanwhile takes it at once.
@@ -232,10 +237,18 @@ CMessageSender* CDispatcher::FindIdleSender(const std::string& method) {
 }
 
 CMessageSender* CDispatcher::FindSenderWithRoomInLine(const std::string& method) {
-  for (const auto& sender : m_senders)
-    if (sender && sender->HasRoomInLine() && sender->GetName() == method)
-      return sender.get();
-  return nullptr;
+  // The shortest line: every connection gets its next message before any gets two.
+  CMessageSender* chosen = nullptr;
+  size_t chosenLength = 0;
+  for (const auto& sender : m_senders) {
+    if (!sender || !sender->HasRoomInLine() || sender->GetName() != method) continue;
+    const size_t length = sender->GetLineLength();
+    if (chosen == nullptr || length < chosenLength) {
+      chosen = sender.get();
+      chosenLength = length;
+    }
+  }
+  return chosen;
 }
 
 CMessageSender* CDispatcher::CreateSenderInFreeSlot(const std::string& method) {
@@ -298,38 +311,45 @@ bool CDispatcher::InitializeSenders() {
   }
 }
 
-int CDispatcher::GetMaxConnections() const {
+int CDispatcher::GetMaxConnections() const { return MaxConnectionsIn(m_configuration); }
+
+std::string CDispatcher::GetSendMethod() const { return SendMethodIn(m_configuration); }
+
+bool CDispatcher::IsBeingUnregistered() const { return UnregisteringIn(m_configuration); }
+
+bool CDispatcher::GetSaveSentMessages() const { return KeepSentIn(m_configuration); }
+
+int CDispatcher::MaxConnectionsIn(const CConfiguration* settings) {
   std::string value;
-  if (m_configuration == nullptr || !m_configuration->Get("MaxConnections", value)) return 1;
+  if (settings == nullptr || !settings->Get("MaxConnections", value)) return 1;
   const int count = std::atoi(value.c_str());
   return count < 1 ? 1 : count;
 }
 
-std::string CDispatcher::GetSendMethod() const {
+std::string CDispatcher::SendMethodIn(const CConfiguration* settings) {
   std::string value;
-  if (m_configuration == nullptr || !m_configuration->Get("SendMethod", value)) {
+  if (settings == nullptr || !settings->Get("SendMethod", value)) {
     SetLastErrorToInternalError(kUnit, kSendMethodLine);
     return {};
   }
   return value;
 }
 
-bool CDispatcher::IsBeingUnregistered() const {
+bool CDispatcher::UnregisteringIn(const CConfiguration* settings) {
   std::string value;
-  if (m_configuration == nullptr) {
+  if (settings == nullptr) {
     SetLastErrorToInternalError(kUnit, kUnregisterNoConfigurationLine);
     return false;
   }
-  m_configuration->Get("BeingUnregistered", value);
+  settings->Get("BeingUnregistered", value);
   if (!value.empty()) return true;
   ClearLastErrorText();
   return false;
 }
 
-bool CDispatcher::GetSaveSentMessages() const {
+bool CDispatcher::KeepSentIn(const CConfiguration* settings) {
   std::string value;
-  return m_configuration != nullptr && m_configuration->Get("SaveSentMessages", value) &&
-         std::atoi(value.c_str()) > 0;
+  return settings != nullptr && settings->Get("SaveSentMessages", value) && std::atoi(value.c_str()) > 0;
 }
 
 bool CDispatcher::Update(CSubjectChange* change) {
@@ -353,7 +373,10 @@ void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
   // Not kept, it is first renamed out of the "*.eml" names, read there and then deleted
   // (soon after, by the remover); a killed process leaves it in ".Queue", whose leftovers
   // the next start removes.
-  const bool keep = GetSaveSentMessages();
+  const auto envelope = TakeEnvelope(messageFile);
+  // Taken in the step that handed the message out (on a sender's thread, the settings
+  // would be read again for every message).
+  const bool keep = envelope ? envelope->keepSent : GetSaveSentMessages();
   std::string delivered;
   if (keep) {
     CBatchFolder sent;
@@ -375,12 +398,11 @@ void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
   }
   LogDebug("Successfully sent message!");
   const std::string readable = delivered.empty() ? messageFile : delivered;
-  const auto envelope = TakeEnvelope(messageFile);
   if (m_events != nullptr) {
     std::string senderAddress, recipients;
     if (envelope) {
-      senderAddress = envelope->first;
-      recipients = envelope->second;
+      senderAddress = envelope->senderAddress;
+      recipients = envelope->recipients;
     } else {
       GetMessageInfo(readable, senderAddress, recipients);
     }
@@ -391,7 +413,7 @@ void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
   ChangeActiveCount(-1);
 }
 
-std::optional<std::pair<std::string, std::string>> CDispatcher::TakeEnvelope(const std::string& messageFile) {
+std::optional<CDispatcher::Envelope> CDispatcher::TakeEnvelope(const std::string& messageFile) {
   std::lock_guard<std::mutex> guard(m_lock);
   const auto found = m_envelopes.find(messageFile);
   if (found == m_envelopes.end()) return std::nullopt;

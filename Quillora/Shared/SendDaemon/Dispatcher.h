@@ -2,11 +2,11 @@
 // and files each message as sent, failed or blocked when its outcome comes back.
 //
 // One dispatch step takes the next message of the account folder. An idle sender (or a
-// free sender slot) is chosen first, then a busy sender with no job in line yet, which
-// starts the message as soon as its running one is done (so the next message is looked up
-// and queued while the current one travels). With no sender free and every one holding a
-// job in line the step reports "busy" without touching the file or asking for a
-// sending-limit slot, and the walk stays on that message. A message whose headers give no
+// free sender slot) is chosen first, then the busy sender with the shortest line that
+// has room (see MessageSender.h), which starts the message as soon as the jobs before it
+// are done (so the next messages are looked up and queued while the current one travels).
+// With no sender free and every line full the step reports "busy" without touching the
+// file or asking for a sending-limit slot, and the walk stays on that message. A message whose headers give no
 // sender or no recipient goes to ".Errors" with a line naming it and the reason, and the
 // walk goes on. Then the daemon's sending limits are asked; a refused message moves to
 // ".Blocked". Otherwise the message moves to ".Queue" and is handed to the sender.
@@ -15,6 +15,10 @@
 // ones move to ".Errors", and a job in line that a stop kept from starting goes back to
 // the account folder. A sent file leaves the queue before the delivery is told to the
 // daemon, so that a kill in between cannot send it again.
+//
+// The account's settings are read once per dispatch step, all at one look at the file
+// (a snapshot), and serve the whole step; a change made meanwhile is seen by the next
+// step. Whether a sent message is kept is taken in the step that hands it out.
 //
 // (Re)initialising returns messages blocked more than an hour ago and messages left in
 // ".Queue" by an interrupted run to the account folder. Destruction stops the senders,
@@ -32,14 +36,13 @@
 
 #include "Platform/Event.h"
 #include "Quillora/Shared/SendDaemon/Account.h"
+#include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/MessageSender.h"
 #include "Quillora/Shared/SendDaemon/SentFileRemover.h"
 #include "Quillora/Shared/Utility/Observer.h"
 
 namespace SendDaemon {
-
-class CConfiguration;
 
 // What the dispatcher asks of and tells the send daemon.
 class IDispatcher_SendMessageEvents {
@@ -96,6 +99,12 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
 
  private:
   enum class Outcome { Nothing, Progress, Busy, Failed };
+  // What a queued file was handed out with.
+  struct Envelope {
+    std::string senderAddress;
+    std::string recipients;
+    bool keepSent = false;
+  };
 
   bool DispatchNextWithRestart();
   Outcome DispatchNext();
@@ -110,13 +119,23 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   bool UndoQueueFolder();
   int GetActiveCount() const;
   void ChangeActiveCount(int delta);
-  // The sender and recipients a queued file was handed out with, taken out of the list.
-  std::optional<std::pair<std::string, std::string>> TakeEnvelope(const std::string& messageFile);
+  // The envelope a queued file was handed out with, taken out of the list.
+  std::optional<Envelope> TakeEnvelope(const std::string& messageFile);
+  // The values of the settings given (null: none), with the defaults the getters above use.
+  static int MaxConnectionsIn(const CConfiguration* settings);
+  static std::string SendMethodIn(const CConfiguration* settings);
+  static bool UnregisteringIn(const CConfiguration* settings);
+  static bool KeepSentIn(const CConfiguration* settings);
+  // The step's settings: null without a configuration.
+  const CConfiguration* StepSettings() const { return m_configuration != nullptr ? &m_stepSettings : nullptr; }
 
   // Declared first, destroyed last: the senders hand it files until they are joined.
   CSentFileRemover m_remover;
   std::string m_accountName;
   CConfiguration* m_configuration = nullptr;
+  // The snapshot of m_configuration taken by the current dispatch step (the dispatching
+  // thread's only).
+  CConfiguration m_stepSettings;
   CMessageIterator m_iterator;
   std::vector<std::unique_ptr<CMessageSender>> m_senders;
   CAccount m_account;
@@ -129,7 +148,7 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   std::condition_variable m_activeChanged;
   int m_activeCount = 0;
   // Under m_lock: the envelope of each file handed to a sender and not yet reported.
-  std::map<std::string, std::pair<std::string, std::string>> m_envelopes;
+  std::map<std::string, Envelope> m_envelopes;
   IDispatcher_SendMessageEvents* m_events = nullptr;
   Platform::Event* m_senderIdleEvent = nullptr;
   Step m_lastStep = Step::Nothing;

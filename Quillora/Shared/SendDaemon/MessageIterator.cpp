@@ -92,7 +92,8 @@ bool CMessageIterator::NextMessageInBatch() {
     const std::string name = entry->d_name;
     if (name == "." || name == ".." || !Platform::MatchNamePattern(name, "*.eml")) continue;
     const std::string path = JoinPath(m_currentBatch, name);
-    if (IsDirectory(path)) continue;
+    // The listing tells the kind of entry on most file systems; only an unknown one is asked.
+    if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && IsDirectory(path))) continue;
     m_currentMessage = path;
     return true;
   }

@@ -102,42 +102,51 @@ bool CMessageSender::SendInSeparateThread(CConfiguration* configuration, const s
   return true;
 }
 
+size_t CMessageSender::LineRoomLocked() const { return m_flowing ? kFlowingLine : 1; }
+
 bool CMessageSender::LineUpSend(CConfiguration* configuration, const std::string& senderAddress,
                                 const std::string& recipients, const std::string& messageFile,
                                 IMessageSender_SendMessageEvents* listener) {
   std::lock_guard<std::mutex> guard(m_jobLock);
   // Checked under the lock the thread takes to start the lined-up job, so a job is never
   // lined up behind a sender that has just gone idle (it would wait for the next job).
-  if (m_jobCode != kJobSend || m_hasNextJob || m_stop.load()) return false;
-  m_nextJob = SendJob{configuration, senderAddress, recipients, messageFile, listener};
-  m_hasNextJob = true;
+  if (m_jobCode != kJobSend || m_line.size() >= LineRoomLocked() || m_stop.load()) return false;
+  m_line.push_back(SendJob{configuration, senderAddress, recipients, messageFile, listener});
   return true;
 }
 
 bool CMessageSender::HasRoomInLine() const {
   std::lock_guard<std::mutex> guard(m_jobLock);
-  return m_jobCode == kJobSend && !m_hasNextJob && !m_stop.load();
+  return m_jobCode == kJobSend && m_line.size() < LineRoomLocked() && !m_stop.load();
 }
 
-bool CMessageSender::StartLinedUpJob() {
-  SendJob notStarted;
+size_t CMessageSender::GetLineLength() const {
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  return m_line.size();
+}
+
+bool CMessageSender::StartLinedUpJob(bool& wake) {
+  std::deque<SendJob> notStarted;
   {
     std::lock_guard<std::mutex> guard(m_jobLock);
-    if (m_hasNextJob && !m_stop.load()) {
-      m_job = std::move(m_nextJob);
-      m_hasNextJob = false;
+    if (!m_line.empty() && !m_stop.load()) {
+      m_job = std::move(m_line.front());
+      m_line.pop_front();
+      wake = m_line.size() <= 1;
       return true;
     }
+    m_flowing = false;
     // Cleared under the lock that LineUpSend takes: a job is lined up only behind a
     // running one that will still look for it.
-    if (!m_hasNextJob) {
+    if (m_line.empty()) {
       m_jobCode = kJobNone;
       return false;
     }
-    notStarted = std::move(m_nextJob);
-    m_hasNextJob = false;
+    notStarted.swap(m_line);
   }
-  if (notStarted.listener != nullptr) notStarted.listener->OnSendNotStarted(notStarted.messageFile);
+  // Stopped: LineUpSend takes nothing more meanwhile.
+  for (const SendJob& job : notStarted)
+    if (job.listener != nullptr) job.listener->OnSendNotStarted(job.messageFile);
   std::lock_guard<std::mutex> guard(m_jobLock);
   m_jobCode = kJobNone;
   return false;
@@ -171,12 +180,13 @@ void CMessageSender::RunSendJob() {
     SetLastErrorText(std::string("The sender has been stopped."));
   else
     sent = Send(job.configuration, job.senderAddress, job.recipients, job.messageFile);
+  {
+    std::lock_guard<std::mutex> guard(m_jobLock);
+    m_flowing = sent;
+    if (sent && job.listener != nullptr) m_lastDelivery = std::make_shared<ConcreteLastDelivery>();
+  }
   if (job.listener == nullptr) return;
   if (sent) {
-    {
-      std::lock_guard<std::mutex> guard(m_jobLock);
-      m_lastDelivery = std::make_shared<ConcreteLastDelivery>();
-    }
     job.listener->OnSendSucceeded(job.messageFile);
   } else {
     job.listener->OnSendFailed(job.messageFile);
@@ -197,10 +207,11 @@ void CMessageSender::ThreadProc() {
     }
     if (code == kJobSend) {
       RunSendJob();
-      // The job in line runs next with the sender still busy; the idle event tells the
-      // dispatcher that there is room in line again.
-      while (StartLinedUpJob()) {
-        if (Platform::Event* idle = m_idleEvent.load()) idle->Set();
+      // The jobs in line run next with the sender still busy; the idle event tells the
+      // dispatcher that the line is getting short.
+      bool wake = false;
+      while (StartLinedUpJob(wake)) {
+        if (Platform::Event* idle = m_idleEvent.load(); idle != nullptr && wake) idle->Set();
         RunSendJob();
       }
     }

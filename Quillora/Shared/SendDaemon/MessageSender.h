@@ -7,10 +7,16 @@
 // meanwhile runs next. After each round of jobs the thread sets the idle event given to
 // it, if any ("a sender can take a job").
 //
-// While busy, a sender takes one more send job in line (LineUpSend), which its thread
-// starts as soon as the running one has been told, without waiting for whoever hands out
-// the jobs: the next message is looked up and queued while the current one travels. A
-// lined-up job that a stop keeps from starting is told as not started, never as sent.
+// While busy, a sender takes more send jobs in line (LineUpSend), which its thread starts
+// one after the other as soon as the running one has been told, without waiting for
+// whoever hands out the jobs: the next messages are looked up and queued while the current
+// one travels. The line holds one job while the sender has not yet delivered in its
+// current run of jobs (a first connection may hang for its whole time-out, and jobs kept
+// behind it would wait while other senders are free), and up to kFlowingLine jobs once
+// its last job was delivered. The idle event is set when the line is down to one job or
+// the sender has gone idle, so that whoever refills the line is woken once per few
+// messages, not for every one. Lined-up jobs that a stop keeps from starting are told as
+// not started, never as sent.
 //
 // Stopping is sticky: a stop request (Stop of the base, StopThread) is never cleared by
 // the thread, it is checked before every wait, and a concrete sender's long waits use
@@ -31,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +64,9 @@ class IMessageSender_SendMessageEvents {
 
 class CMessageSender {
  public:
+  // The most jobs in line behind a sender whose last job was delivered.
+  static constexpr size_t kFlowingLine = 3;
+
   enum JobCode { kJobNone = 0, kJobSend = 1, kJobStop = 2, kJobCustom = 3 };
 
   // When this sender last delivered successfully.
@@ -108,13 +118,15 @@ class CMessageSender {
   bool SendInSeparateThread(CConfiguration* configuration, const std::string& senderAddress,
                             const std::string& recipients, const std::string& messageFile,
                             IMessageSender_SendMessageEvents* listener);
-  // Lines a send job up behind the running one; false (and nothing lined up) when the
-  // sender is not busy, already has a job in line, or has been stopped.
+  // Lines a send job up behind the running one (and those in line); false (and nothing
+  // lined up) when the sender is not busy, its line is full, or it has been stopped.
   bool LineUpSend(CConfiguration* configuration, const std::string& senderAddress, const std::string& recipients,
                   const std::string& messageFile, IMessageSender_SendMessageEvents* listener);
-  // True while a send job runs with none in line and no stop was asked: LineUpSend would
+  // True while a send job runs with room in line and no stop was asked: LineUpSend would
   // take a job now.
   bool HasRoomInLine() const;
+  // The jobs waiting in line now.
+  size_t GetLineLength() const;
   void PostJob(int code);
 
   std::shared_ptr<const LastDelivery> GetLastDelivery() const;
@@ -142,10 +154,12 @@ class CMessageSender {
 
   void ThreadProc();
   void RunSendJob();
-  // After a send job: the lined-up job becomes the running one (true); otherwise the
-  // sender stops being busy, and a lined-up job that a stop kept back is told as not
-  // started.
-  bool StartLinedUpJob();
+  // After a send job: the first job in line becomes the running one (true; wake tells
+  // whether the line is low enough to ask for more); otherwise the sender stops being busy,
+  // and the jobs in line that a stop kept back are told as not started.
+  bool StartLinedUpJob(bool& wake);
+  // Under m_jobLock: how many jobs the line takes now.
+  size_t LineRoomLocked() const;
 
   std::shared_ptr<const LastDelivery> m_lastDelivery;
   std::thread m_thread;
@@ -153,8 +167,9 @@ class CMessageSender {
   mutable std::mutex m_jobLock;
   std::condition_variable m_stopSignal;
   SendJob m_job;
-  SendJob m_nextJob;
-  bool m_hasNextJob = false;
+  std::deque<SendJob> m_line;
+  // The last job of the current run of jobs was delivered: the line may grow.
+  bool m_flowing = false;
   int m_jobCode = kJobNone;
   bool m_customPending = false;
   Platform::Event m_jobEvent{Platform::EventReset::Manual};

@@ -80,8 +80,12 @@ bool RenameOntoUniqueName(const std::string& source, const std::string& folder, 
 // Fills a unique temporary file of folder and renames it onto a unique "n.eml".
 bool FillThenPlace(const std::string& folder, const std::function<bool(const std::string&)>& fill,
                    std::string& newPath) {
-  if (!TryCreateFolderTree(folder)) return false;
-  const int64_t folderStamp = BatchFolderStamp(folder);
+  // The folder's time tells that it exists: it is made only when it does not.
+  int64_t folderStamp = BatchFolderStamp(folder);
+  if (folderStamp == 0) {
+    if (!TryCreateFolderTree(folder)) return false;
+    folderStamp = BatchFolderStamp(folder);
+  }
   std::string temporary;
   if (!TryCreateUniqueFile(folder, "tmp", temporary)) return false;
   if (!fill(temporary)) {
@@ -129,10 +133,12 @@ bool MoveMessageToFolder(const std::string& source, const std::string& folder, s
     SetLastErrorToInternalError(kUnit, kCopyEmptyFolderLine);
     return false;
   }
-  if (!TryCreateFolderTree(folder)) return false;
   const std::string sourceFolder = GetFolderPath(source);
   const int64_t sourceStamp = BatchFolderStamp(sourceFolder);
+  // The folder's time tells that it exists: it is made only when it does not (a new
+  // folder has no kept count to follow).
   const int64_t folderStamp = BatchFolderStamp(folder);
+  if (folderStamp == 0 && !TryCreateFolderTree(folder)) return false;
   int renameErrno = 0;
   if (RenameOntoUniqueName(source, folder, newPath, renameErrno)) {
     NoteBatchMessageChange(folder, folderStamp, 1);

@@ -6,9 +6,12 @@
 // machine). The files handed over are no messages any more (a delivered file is renamed
 // out of the "*.eml" names before it comes here), so a file that is not yet deleted is
 // never sent again; after a kill, the next start removes what is left of them with the
-// queue folder. The thread starts with the first file. On destruction it stops after the
-// file in hand and leaves the rest to that clean-up, so that closing never waits for a
-// backlog.
+// queue folder. The thread starts with the first file. It is woken for a batch of files,
+// or a short while after the first of fewer, never for each one: a wake-up per message
+// would cost the sender that hands it over about as much as the deletion. It runs at the
+// lowest priority and so yields the processor to the senders (under load the files wait
+// longer; they are no messages any more). On destruction it stops after the file in hand
+// and leaves the rest to that clean-up, so that closing never waits for a backlog.
 #pragma once
 
 #include <condition_variable>
@@ -39,6 +42,8 @@ class CSentFileRemover {
   std::condition_variable m_changed;
   std::deque<std::string> m_files;
   bool m_working = false;
+  // Set by WaitUntilDone: delete what is there without waiting for a batch.
+  bool m_hurry = false;
   bool m_stop = false;
   std::thread m_thread;
 };

@@ -62,7 +62,9 @@ SmtpMessageSender2::~SmtpMessageSender2() {
 
 bool SmtpMessageSender2::Send(CConfiguration* configuration, const std::string& senderAddress,
                               const std::string& recipients, const std::string& messageFile) {
-  m_configuration = configuration != nullptr ? *configuration : CConfiguration();
+  // One look at the file for the message: its server, port and, for a new connection,
+  // the rest are read from this snapshot; a change reaches the next message.
+  m_configuration = configuration != nullptr ? configuration->Snapshot() : CConfiguration();
   m_sender = senderAddress;
   m_recipients = recipients;
   m_file = messageFile;

@@ -4,7 +4,8 @@
 //
 // The message goes out as a cleaned copy: only the listed headers, in a fixed order, and
 // never "BCC" (its recipients stay in the envelope the caller gives). A connection is
-// reused only while it goes to the host and port the current configuration names; the
+// reused only while it goes to the host and port the configuration names when the sender
+// starts the message (all settings a message needs are read at one look at the file); the
 // message limit and the trace switch are taken when a connection is made. A stop
 // cancels a transfer at once through the client's progress event; a cancelled message is
 // never completed with the final ".". Recipients that the server refuses while it accepts

@@ -11,6 +11,11 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Most paths hold no backslash: one search finds that, where a test per character would not.
+void UseSystemSeparators(std::string& path) {
+  for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1)) path[at] = '/';
+}
+
 std::string WithoutTrailingSeparator(std::string_view path) {
   std::string system = ToSystemPath(path);
   if (system.size() > 1 && system.back() == '/') system.pop_back();
@@ -29,16 +34,20 @@ size_t FileNameStart(std::string_view path) {
 
 std::string ToSystemPath(std::string_view path) {
   std::string system(path);
-  for (char& c : system)
-    if (c == '\\') c = '/';
+  UseSystemSeparators(system);
   return system;
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   if (folder.empty()) return ToSystemPath(name);
-  std::string joined = ToSystemPath(folder);
-  if (joined.back() != '/') joined += '/';
-  return joined + ToSystemPath(name);
+  // Built in one piece: paths are joined for every message a sender handles.
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined.append(folder);
+  if (!IsSeparator(joined.back())) joined += '/';
+  joined.append(name);
+  UseSystemSeparators(joined);
+  return joined;
 }
 
 std::string GetFileName(std::string_view path) {

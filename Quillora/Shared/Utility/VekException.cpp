@@ -23,8 +23,10 @@ std::string Hex(uint32_t code) {
 }
 
 std::string SupportSentence() {
-  return std::string("Please contact us at ") + QUILLORA_SUPPORT_ADDRESS +
-         ". Please refer to the product name and version.";
+  std::string sentence = "Please contact us at ";
+  sentence += QUILLORA_SUPPORT_ADDRESS;
+  sentence += ". Please refer to the product name and version.";
+  return sentence;
 }
 
 }  // namespace

@@ -60,9 +60,16 @@ std::vector<std::string> DialerEnvironment() {
     for (const std::string& name : names) ours = ours || text.rfind(name + "=", 0) == 0;
     if (!ours) environment.push_back(text);
   }
-  environment.push_back(std::string(Platform::kPppdVariable) + "=" + GetPppdPath());
-  environment.push_back(std::string(Platform::kPeersVariable) + "=" + GetPeersFolder());
-  environment.push_back(std::string(Platform::kResultFdVariable) + "=" + std::to_string(kResultFd));
+  // Built by appending: GCC 12 warns falsely (array-bounds) on a chain of temporaries here.
+  const auto assignment = [](const char* name, const std::string& value) {
+    std::string text = name;
+    text += '=';
+    text += value;
+    return text;
+  };
+  environment.push_back(assignment(Platform::kPppdVariable, GetPppdPath()));
+  environment.push_back(assignment(Platform::kPeersVariable, GetPeersFolder()));
+  environment.push_back(assignment(Platform::kResultFdVariable, std::to_string(kResultFd)));
   return environment;
 }
 

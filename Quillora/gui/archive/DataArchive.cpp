@@ -270,7 +270,11 @@ bool MoveEntries(const std::vector<std::string>& names, const std::string& from,
 
 }  // namespace
 
-std::string InstanceLockFileName() { return std::string(Platform::kInstanceMutexName) + ".lock"; }
+std::string InstanceLockFileName() {
+  std::string name = Platform::kInstanceMutexName;
+  name += ".lock";
+  return name;
+}
 
 bool IsPathInsideFolder(const std::string& path, const std::string& folder) {
   std::error_code error;

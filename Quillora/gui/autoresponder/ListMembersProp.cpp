@@ -314,16 +314,14 @@ void CListMembersProp::OnCacheHint(long lo, long /*hi*/) {
   if (ShouldAdviseCompression(range.lo, range.hi, perPage, m_staging.Display().size())) m_compressionAdvised = true;
   const std::vector<long> pruned = m_staging.PruneDeleted(range.lo, range.hi, isDeleted);
   if (pruned.empty()) return;
-  // The hint comes while the list paints: its items go once the painting is over (the
-  // texts already follow the shortened display list).
-  CallAfter([this, pruned] {
-    CGuardRaise guard(m_updateGuard);
-    std::unique_ptr<wxWindowUpdateLocker> frozen;
-    if (pruned.size() > 1) frozen = std::make_unique<wxWindowUpdateLocker>(m_listCtrl);
-    for (long item : pruned)
-      if (item < m_listCtrl->GetItemCount()) m_listCtrl->DeleteItem(item);
-    Exchange();
-  });
+  // The items go now, in the same step as their numbers: a command that runs before the
+  // toolkit's idle work (a key pressed as the list repaints) must find the list and the
+  // display list in step, or its item numbers name the wrong rows. The hint comes while
+  // the list paints; deleting only queues a redraw, and the rest of this painting reads
+  // the shortened display list (items past its end show no text).
+  CGuardRaise guard(m_updateGuard);
+  for (long item : pruned) m_listCtrl->DeleteItem(item);
+  Exchange();
 }
 
 int CListMembersProp::RunMemberDialog(CMember& row, std::vector<int> excluded) {

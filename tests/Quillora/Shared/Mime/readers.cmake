@@ -9,4 +9,8 @@ if(GMIME_READER_FOUND)
   quillora_test(mime_CorpusWriteBack_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CorpusWriteBack.cpp
     LIBS quillora_mime PkgConfig::GMIME_READER)
+  # GMime's flags (-D_LARGEFILE64_SOURCE) change what the C headers declare, so these two
+  # read the headers themselves rather than the shared image.
+  set_target_properties(mime_ComposedMessageReaders_test mime_CorpusWriteBack_test
+    PROPERTIES QUILLORA_NO_PCH ON)
 endif()

@@ -80,4 +80,60 @@ TEST_F(ConfigurationTest, PasswordsAreStoredProtectedAndOldPlainOnesStillRead) {
   EXPECT_EQ(value, "plain secret");
 }
 
+TEST_F(ConfigurationTest, ASnapshotAnswersFromOneReadAndTheNextSnapshotSeesChanges) {
+  const std::string file = (base_ / "account.cfg").string();
+  CConfiguration live(file);
+  std::string value;
+  // A missing file: every value reads as empty, as from the live configuration.
+  const CConfiguration none = live.Snapshot();
+  ASSERT_TRUE(none.IsSnapshot());
+  ASSERT_TRUE(none.Get("HostName", value));
+  EXPECT_EQ(value, "");
+
+  ASSERT_TRUE(live.Set("HostName", "first.example.com"));
+  ASSERT_TRUE(live.Set("TargetFolder", "C:\\a\nb"));
+  ASSERT_TRUE(live.Set("Password", "s3cret"));
+  const CConfiguration snapshot = live.Snapshot();
+  ASSERT_TRUE(live.Set("HostName", "second.example.com"));
+  ASSERT_TRUE(live.Set("Port", "2525"));
+
+  struct Case {
+    const char* key;
+    const char* held;     // what the snapshot answers
+    const char* current;  // what the live configuration and a new snapshot answer
+  };
+  const Case cases[] = {
+      {"hostname", "first.example.com", "second.example.com"},  // keys without regard to case
+      {"Port", "", "2525"},
+      {"TargetFolder", "C:\\a\nb", "C:\\a\nb"},  // the escapes undone
+      {"Password", "s3cret", "s3cret"},            // stored protected, read in the clear
+      {"Login", "", ""},
+  };
+  const CConfiguration later = live.Snapshot();
+  const CConfiguration copied = snapshot;  // a copy keeps the held values
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(snapshot.Get(c.key, value));
+    EXPECT_EQ(value, c.held);
+    ASSERT_TRUE(copied.Get(c.key, value));
+    EXPECT_EQ(value, c.held);
+    ASSERT_TRUE(live.Get(c.key, value));
+    EXPECT_EQ(value, c.current);
+    ASSERT_TRUE(later.Get(c.key, value));
+    EXPECT_EQ(value, c.current);
+  }
+  ClearLastErrorText();
+  EXPECT_FALSE(snapshot.Get("Host Name", value));
+  EXPECT_EQ(GetLastErrorText(), InvalidArgumentsErrorText("Configuration", 74));
+
+  // A Set on a snapshot writes the file and ends the hold: it reads the file again.
+  CConfiguration written = snapshot;
+  ASSERT_TRUE(written.Set("Port", "26"));
+  EXPECT_FALSE(written.IsSnapshot());
+  ASSERT_TRUE(written.Get("HostName", value));
+  EXPECT_EQ(value, "second.example.com");
+  ASSERT_TRUE(live.Get("Port", value));
+  EXPECT_EQ(value, "26");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "HeldSender.h"
 #include "SendDaemonTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
@@ -293,6 +294,93 @@ TEST_F(DispatcherTest, SentMessagesAreKeptInSentWithTheirQueuedTime) {
   ASSERT_EQ(sent.size(), 5u);
   for (const auto& file : sent) EXPECT_EQ(TimeOf(file), 1500000000);
   EXPECT_EQ(events_.sent.size(), 5u);
+}
+
+std::atomic<HeldSender*> g_lastHeld{nullptr};
+const bool kHeldRegistered = GetSenderFactory().RegisterSender("HeldSender", [] {
+  auto* sender = new HeldSender;
+  g_lastHeld.store(sender);
+  return sender;
+});
+
+// Tells which server each asked message was checked against.
+struct HostEvents : Events {
+  bool CanDispatchMessage(CConfiguration* configuration, const std::string& file) override {
+    std::string host;
+    if (configuration != nullptr) configuration->Get("HostName", host);
+    hosts.push_back(host);
+    return Events::CanDispatchMessage(configuration, file);
+  }
+  std::vector<std::string> hosts;
+};
+
+TEST_F(DispatcherTest, SettingsChangedBetweenStepsTakeEffectAtTheNextStep) {
+  HostEvents events;
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events));
+  const auto step = [&](const std::string& marker) {
+    Queue(MessageText(marker));
+    const bool progress = dispatcher.Dispatch();
+    dispatcher.WaitForSenders(10);
+    dispatcher.WaitForSentFilesRemoved();
+    return progress;
+  };
+  ASSERT_TRUE(config_->Set("HostName", "one.example.com"));
+  ASSERT_TRUE(step("deleted"));
+  EXPECT_EQ(CountIn(account_ / ".Sent"), 0u);
+
+  // Kept or not is what the step that handed the message out read.
+  ASSERT_TRUE(config_->Set("SaveSentMessages", "1"));
+  ASSERT_TRUE(config_->Set("HostName", "two.example.com"));
+  ASSERT_TRUE(step("kept"));
+  EXPECT_EQ(CountIn(account_ / ".Sent"), 1u);
+  EXPECT_EQ(events.hosts, (std::vector<std::string>{"one.example.com", "two.example.com"}));
+
+  // A method no sender has: nothing can take the message, which stays queued.
+  ASSERT_TRUE(config_->Set("SendMethod", "NoSuchSender"));
+  EXPECT_FALSE(step("waiting"));
+  EXPECT_EQ(CountIn(account_), 1u);
+  ASSERT_TRUE(config_->Set("SendMethod", "ScriptedSender"));
+  ASSERT_TRUE(dispatcher.Dispatch());
+  dispatcher.WaitForSenders(10);
+  EXPECT_EQ(CountIn(account_), 0u);
+  EXPECT_EQ(CountIn(account_ / ".Sent"), 2u);
+  EXPECT_EQ(events.sent.size(), 3u);
+}
+
+TEST_F(DispatcherTest, ADeliveringSenderTakesThreeInLineAndAStopPutsThemBackInTheAccountFolder) {
+  ASSERT_TRUE(kHeldRegistered);
+  ASSERT_TRUE(config_->Set("SendMethod", "HeldSender"));
+  for (int i = 0; i < 6; ++i) Queue(MessageText("held " + std::to_string(i)));
+  {
+    CDispatcher dispatcher;
+    ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+    // Before its first delivery the sender takes one message in line.
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(dispatcher.Dispatch());
+      EXPECT_EQ(dispatcher.GetLastStep(), CDispatcher::Step::Progress);
+    }
+    ASSERT_TRUE(dispatcher.Dispatch());
+    EXPECT_EQ(dispatcher.GetLastStep(), CDispatcher::Step::Busy);
+    HeldSender* const sender = g_lastHeld.load();
+    ASSERT_NE(sender, nullptr);
+    sender->Release();
+    sender->WaitUntilStarted(2);
+    // Delivering, it takes three.
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(dispatcher.Dispatch());
+      EXPECT_EQ(dispatcher.GetLastStep(), CDispatcher::Step::Progress);
+    }
+    ASSERT_TRUE(dispatcher.Dispatch());
+    EXPECT_EQ(dispatcher.GetLastStep(), CDispatcher::Step::Busy);
+    EXPECT_EQ(CountIn(account_ / ".Queue"), 4u);
+    EXPECT_EQ(CountIn(account_), 1u);
+  }
+  // The running message failed; the three in line never started and are back.
+  EXPECT_EQ(events_.sent.size(), 1u);
+  EXPECT_EQ(CountIn(account_ / ".Errors"), 1u);
+  EXPECT_EQ(CountIn(account_ / ".Queue"), 0u);
+  EXPECT_EQ(CountIn(account_), 4u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Quillora/Shared/SendDaemon/NullMessageSender.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "HeldSender.h"
 #include "SendDaemonTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
@@ -55,29 +56,7 @@ class PausingSender : public CMessageSender {
 };
 
 // Each Send waits (at most an hour, or until a stop) for its own Release.
-class GatedSender : public CMessageSender {
- public:
-  GatedSender() : CMessageSender(true) {}
-  ~GatedSender() override { StopThread(); }
-  bool Send(CConfiguration*, const std::string&, const std::string&, const std::string&) override {
-    const int number = ++started;
-    WaitForStopRequest(std::chrono::hours(1), [&] { return released.load() >= number; });
-    return !IsStopRequested();
-  }
-  void Release() {
-    ++released;
-    WakeWaits();
-  }
-  bool Disconnect() override { return true; }
-  std::string GetName() const override { return "GatedSender"; }
-  void LogInfo(const std::string&) override {}
-  void LogError(const std::string&) override {}
-  void LogWarning(const std::string&) override {}
-  void LogVerbose(const std::string&) override {}
-  void LogDebug(const std::string&) override {}
-  std::atomic<int> started{0};
-  std::atomic<int> released{0};
-};
+using GatedSender = HeldSender;
 
 // Records outcomes and lets a test wait for them.
 struct Outcomes : IMessageSender_SendMessageEvents {
@@ -228,6 +207,60 @@ TEST_F(SenderTest, TheNullSenderCopiesIntoItsTargetFolderAndLeavesTheSource) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_NE(copies[0].filename(), source.filename());
   EXPECT_EQ(ReadAll(copies[0]), MessageText("null"));
+}
+
+TEST_F(SenderTest, AfterADeliveryThreeJobsWaitInLineTheIdleEventComesWhenItRunsLowAndAFailureShrinksIt) {
+  Outcomes outcomes;
+  Platform::Event idle(Platform::EventReset::Manual);
+  HeldSender sender;
+  sender.SetIdleEvent(&idle);
+  sender.failing = 5;
+  const auto lineUp = [&](const std::string& file) {
+    return sender.LineUpSend(nullptr, "a@x", "b@x", file, &outcomes);
+  };
+  ASSERT_TRUE(sender.SendInSeparateThread(nullptr, "a@x", "b@x", "1.eml", &outcomes));
+  ASSERT_TRUE(lineUp("2.eml"));
+  EXPECT_FALSE(lineUp("x.eml")) << "one in line while nothing was delivered";
+  sender.Release();
+  sender.WaitUntilStarted(2);
+
+  // Delivering: three jobs wait in line, no more.
+  for (const char* file : {"3.eml", "4.eml", "5.eml"}) ASSERT_TRUE(lineUp(file)) << file;
+  EXPECT_EQ(sender.GetLineLength(), 3u);
+  EXPECT_FALSE(sender.HasRoomInLine());
+  EXPECT_FALSE(lineUp("x.eml"));
+  // Each job starts by itself; the idle event is set (before the job starts) only once
+  // a single job is left in line.
+  idle.Reset();
+  sender.Release();
+  sender.WaitUntilStarted(3);
+  EXPECT_FALSE(idle.IsSignalled()) << "two jobs still in line";
+  EXPECT_TRUE(sender.HasRoomInLine());
+  sender.Release();
+  sender.WaitUntilStarted(4);
+  EXPECT_TRUE(idle.IsSignalled()) << "one job left in line";
+
+  // Job 5 fails: the line is back to one job.
+  sender.Release();
+  sender.WaitUntilStarted(5);
+  ASSERT_TRUE(lineUp("6.eml"));
+  ASSERT_TRUE(lineUp("7.eml"));
+  sender.Release();
+  sender.WaitUntilStarted(6);
+  EXPECT_EQ(sender.GetLineLength(), 1u);
+  EXPECT_FALSE(lineUp("x.eml")) << "after a failure one job in line again";
+
+  // A stop fails the running job and tells every job in line that it never started.
+  sender.Release();
+  sender.WaitUntilStarted(7);
+  ASSERT_TRUE(lineUp("8.eml"));
+  ASSERT_TRUE(lineUp("9.eml"));
+  sender.Stop();
+  EXPECT_EQ(outcomes.WaitFor(9), (std::vector<std::string>{"sent 1.eml", "sent 2.eml", "sent 3.eml", "sent 4.eml",
+                                                           "failed 5.eml", "sent 6.eml", "failed 7.eml",
+                                                           "not started 8.eml", "not started 9.eml"}));
+  WaitUntilIdle(sender);
+  EXPECT_EQ(sender.started.load(), 7);
 }
 
 }  // namespace

@@ -17,21 +17,14 @@
 #include <wx/textctrl.h>
 
 #include "Quillora/Shared/Utility/Settings.h"
-#include "Quillora/gui/app/ProgramWindows.h"
 #include "Quillora/gui/autoresponder/ListAutoReplyProp.h"
 #include "Quillora/gui/autoresponder/ListGeneralProp.h"
 #include "Quillora/gui/autoresponder/ListPropertySheet.h"
 #include "Quillora/gui/autoresponder/MailListView.h"
 #include "Quillora/gui/editdialogs/AttachmentEdits.h"
-#include "Quillora/gui/editor/EditMessageDialog.h"
 #include "Quillora/gui/editor/EditorIds.h"
-#include "Quillora/gui/editor/MessageEdit.h"
 #include "Quillora/gui/newitem/BroadcastEditors.h"
-#include "Quillora/gui/newitem/NewItemDialog.h"
 #include "Quillora/gui/base/WxText.h"
-#include "Quillora/gui/setup/MailServersPage.h"
-#include "Quillora/gui/setup/SetupStepOne.h"
-#include "Quillora/gui/setup/SetupWizard.h"
 #include "Quillora/gui/shell/FirstStart.h"
 #include "Quillora/gui/shell/LogView.h"
 #include "Quillora/gui/shell/MainFrame.h"
@@ -40,6 +33,7 @@
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Members.h"
 #include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"
+#include "tests/Quillora/gui/app/ProgramTestSupport.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {
@@ -54,73 +48,30 @@ TEST(EndToEnd, AFirstStartAnswersTheWaitingMessageAndShutsDownInOrder) {
   pop.Deliver("1", "From: Ann Reader <ann@example.com>\nTo: offers@example.com\nSubject: Price list\n"
                    "Content-Type: text/plain\n\nPlease send me your prices.\n");
 
-  // The ports are not on the wizard's pages: a user with servers elsewhere than 110 and 25
-  // puts them into the settings file.
-  WriteIntSetting(static_cast<int32_t>(pop.Port()), "Service", "Pop3Port");
-  WriteIntSetting(static_cast<int32_t>(sink.Port()), "Service", "SmtpPort");
-  ConnectProgramWindows();
-
   CProgramShell shell;
-  bool started = false;
-  int wizardRuns = 0;
-  auto type = [](wxWindow* page, int id, const char* text) {
-    auto* edit = static_cast<wxTextCtrl*>(page->FindWindow(id));
-    ASSERT_NE(edit, nullptr) << id;
-    edit->SetValue(text);
-  };
-  wxTEST_DIALOG(started = shell.Start(), gui_test::ExpectModal<CInitialSetupWizard>([&](CInitialSetupWizard& wizard) {
-                  ++wizardRuns;
-                  EXPECT_NE(wizard.GetParent(), nullptr);  // the main window exists and owns the wizard
-                  wizard.Show();
-                  CSetupStepOne* step = wizard.GetStepOne();
-                  step->GetPeriodEdit()->SetValue("1");
-                  step->GetSubstituteEdit()->SetValue("Customer");
-                  EXPECT_TRUE(wizard.PressNext());
-                  wxWindow* servers = wizard.GetServersPage();
-                  type(servers, kFieldPop3Server, "127.0.0.1");
-                  type(servers, kFieldPop3Login, DovecotPop3::kUser);
-                  type(servers, IDC_POP3_PASSWORD, DovecotPop3::kPassword);
-                  type(servers, kFieldSmtpServer, "127.0.0.1");
-                  static_cast<wxCheckBox*>(servers->FindWindow(IDC_LEAVE_COPIES))->SetValue(false);
-                  EXPECT_TRUE(wizard.PressFinish());
-                  const int code = wizard.GetReturnCode();
-                  wizard.Hide();
-                  return code;
-                }));
-  ASSERT_TRUE(started);
-  EXPECT_EQ(wizardRuns, 1);
+  ASSERT_NO_FATAL_FAILURE(program_test::FirstStart(shell, pop, sink.Port(), "1"));
   EXPECT_EQ(ReadStringSetting("MailServers", "InAddress", ""), "127.0.0.1");
   EXPECT_EQ(ReadIntSetting("Service", "Period", 0), 1);
   CMainFrame* frame = shell.GetMainFrame();
   ASSERT_NE(frame, nullptr);
-  auto summary = [&] { return ToUtf8(frame->GetStatusBar()->GetStatusText(CMainFrame::kSummaryPane)); };
+  auto summary = [&] { return program_test::Summary(*frame); };
 
   // The user makes the autoresponder: New, Simple Autoresponder, its name, enabled, and
   // the response message typed in the editor, then OK.
   ASSERT_EQ(frame->GetActiveViewIndex(), CMainFrame::kViewAutoresponders);
-  wxTEST_DIALOG(frame->RunCommand(ID_NEW_ITEM), gui_test::ExpectModal<CNewItemDialog>([&](CNewItemDialog& dialog) {
-    EXPECT_EQ(ToUtf8(dialog.GetList()->GetItemText(0)), "Simple Autoresponder");
-    EXPECT_EQ(dialog.GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
-    wxTEST_DIALOG(dialog.CreateAndEnd(), gui_test::ExpectModal<CListPropertySheet>([&](CListPropertySheet& sheet) {
-      auto* general = static_cast<CListGeneralProp*>(sheet.FindPage(ListPageKind::kGeneral));
-      general->GetNameEdit()->SetValue("Offers");
-      static_cast<wxCheckBox*>(general->FindWindow(IDC_LIST_ENABLED))->SetValue(true);
-      auto* response = static_cast<CListAutoReplyProp*>(sheet.FindPage(ListPageKind::kResponse));
-      wxTEST_DIALOG(response->EditReplyMessage(),
-                    gui_test::ExpectModal<CEditMessageDialog>([&](CEditMessageDialog& editor) {
-                      editor.Show();
-                      EXPECT_TRUE(gui_test::WaitFor([&] { return editor.GetHtmlBody() == nullptr || editor.IsPageLoaded(); }));
-                      static_cast<wxTextCtrl*>(editor.FindWindow(IDC_EDITOR_FROM))->SetValue("offers@example.com");
-                      static_cast<wxTextCtrl*>(editor.FindWindow(IDC_EDITOR_SUBJECT))->SetValue("Our prices");
-                      if (editor.GetTextBody() != nullptr) editor.GetTextBody()->SetValue("Here they are.");
-                      editor.RunCommand(ID_EDITOR_FINISH);
-                      return editor.GetReturnCode();
-                    }));
-      EXPECT_TRUE(sheet.PressOK());
-      return sheet.GetReturnCode();
-    }));
-    return dialog.GetReturnCode();
-  }));
+  long preselected = -1;
+  program_test::MakeThroughNew(
+      *frame, "Simple Autoresponder",
+      [](CListPropertySheet& sheet) {
+        auto* general = static_cast<CListGeneralProp*>(sheet.FindPage(ListPageKind::kGeneral));
+        general->GetNameEdit()->SetValue("Offers");
+        static_cast<wxCheckBox*>(general->FindWindow(IDC_LIST_ENABLED))->SetValue(true);
+        auto* response = static_cast<CListAutoReplyProp*>(sheet.FindPage(ListPageKind::kResponse));
+        wxTEST_DIALOG(response->EditReplyMessage(),
+                      program_test::TypeAndSave({"offers@example.com", "Our prices", "Here they are."}));
+      },
+      preselected);
+  EXPECT_EQ(preselected, 0);
   ASSERT_EQ(frame->GetListView()->GetItemCount(), 1);
   CMailingList list = GetMailingLists().GetAt(frame->GetListView()->GetItemRow(0));
   EXPECT_EQ(list.GetName(), "Offers");
@@ -131,9 +82,8 @@ TEST(EndToEnd, AFirstStartAnswersTheWaitingMessageAndShutsDownInOrder) {
   frame->RunCommand(ID_SEND_RECEIVE);
   ASSERT_TRUE(gui_test::WaitFor([&] { return sink.Dumps().size() == 1; }, 120000))
       << summary() << pop.Log() << sink.Log();
-  // The sink writes its file while the message comes in.
   EXPECT_TRUE(gui_test::WaitFor([&] {
-    return mail_peers::ReadFile(sink.Dumps()[0]).find("Subject: Our prices") != std::string::npos;
+    return program_test::DumpsWith(sink, {"Subject: Our prices", "Here they are."}).size() == 1;
   })) << mail_peers::ReadFile(sink.Dumps()[0]);
   ASSERT_TRUE(gui_test::WaitFor([&] {
     return summary().rfind("Mail processing complete.", 0) == 0 && summary().find("Received: 1.") != std::string::npos;

@@ -1,7 +1,8 @@
 // The Prospects tab inside a real sheet over real prospect tables: what is staged and what
 // reaches the table at OK, what Cancel leaves, the worker locked out while the tab is
 // open, imports from another autoresponder and from files written by Python's csv module,
-// the duplicate questions, and exports read back by Python's csv module.
+// the duplicate questions, exports read back by Python's csv module, and the declined
+// rows of an import leaving the real list as it paints them.
 #include "Quillora/gui/autoresponder/ListMembersProp.h"
 
 #include <gtest/gtest.h>
@@ -41,46 +42,16 @@
 #include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Members.h"
+#include "tests/Quillora/gui/autoresponder/ProspectsTabSupport.h"
 #include "tests/Quillora/gui/autoresponder/SheetTestSupport.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether another thread gets the table mutex within 100 ms now.
-bool TableMutexIsFree() {
-  return std::async(std::launch::async, [] {
-           CSafeMutex mutex(kTableMutexName);
-           if (!mutex.Lock(std::chrono::milliseconds(100))) return false;
-           mutex.Unlock();
-           return true;
-         })
-      .get();
-}
-
-std::string RunPython(const std::string& script, const fs::path& file) {
-  const fs::path scriptFile = gui_test::TempRoot() / "script.py";
-  std::ofstream(scriptFile) << script;
-  const std::string command = "python3 " + scriptFile.string() + " '" + file.string() + "'";
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
-
-void ClickRadio(wxWindow* window) {
-  auto* radio = static_cast<wxRadioButton*>(window);
-  radio->SetValue(true);
-  wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-  event.SetEventObject(radio);
-  event.SetInt(1);
-  radio->GetEventHandler()->ProcessEvent(event);
-}
+using prospects_tab::ImportText;
+using prospects_tab::RunPython;
+using prospects_tab::TableMutexIsFree;
 
 // The prospects of a table as "address|full name|state" lines, live rows in row order.
 std::string Rows(CMembers& table) {
@@ -139,20 +110,7 @@ class ProspectsPageTest : public ::testing::Test {
     std::unique_ptr<CMembers> members = list.GetMembers();
     for (const auto& [email, name] : prospects) members->Add(email, name);
   }
-  CListMembersProp* Open(CMailingList& list) {
-    sheet_ = new CListPropertySheet(list, nullptr, 0, false);
-    sheet_->Build();
-    sheet_->Show();
-    gui_test::Pump(20);
-    auto* page = static_cast<CListMembersProp*>(sheet_->FindPage(ListPageKind::kProspects));
-    for (size_t index = 0; index < sheet_->GetPageCount(); ++index) {
-      if (sheet_->GetPage(index) == page) {
-        EXPECT_TRUE(sheet_->SetActivePage(index));
-      }
-    }
-    gui_test::Pump(20);
-    return page;
-  }
+  CListMembersProp* Open(CMailingList& list) { return prospects_tab::OpenOnProspects(list, sheet_); }
   std::string StoredRows() { return Rows(*list_->GetMembers()); }
   // The shown rows as "address|full name" lines.
   std::string Shown(CListMembersProp* page) {
@@ -174,86 +132,6 @@ class ProspectsPageTest : public ::testing::Test {
                     return static_cast<int>(wxID_OK);
                   }));
     return path;
-  }
-
-  // A text import through its dialogs: the file dialog, the names question (Yes), the
-  // columns dialog mapping "Email" to the address, "Name" to the full name and "City"
-  // (when there) to the first custom field; then the replace answers in order.
-  void ImportText(CListMembersProp* page, const fs::path& file, const std::vector<int>& answers = {},
-                  std::vector<std::string>* asked = nullptr,
-                  const std::vector<const wxModalExpectation*>& afterChoice = {}) {
-    auto mapColumn = [](CImportColumnsDialog& columns, const std::string& name) {
-      CListCtrlEx* list = columns.GetList();
-      for (long item = 0; item < list->GetItemCount(); ++item) {
-        list->SetItemState(item, item == list->FindItem(-1, ToWxString(name)) ? wxLIST_STATE_SELECTED : 0,
-                           wxLIST_STATE_SELECTED);
-      }
-      gui_test::Pump(10);
-      gui_test::Click(columns.FindWindow(IDC_IMPORT_MAP_COLUMN));
-    };
-    auto mapDialog = [](int choice) {
-      return gui_test::ExpectModal<CImportColumnMapDialog>([choice](CImportColumnMapDialog& map) {
-        ClickRadio(map.GetRadio(choice));
-        if (choice == CImportColumnMapDialog::kCustomField) {
-          map.GetCustomFieldList()->SetSelection(0);
-          wxCommandEvent chosen(wxEVT_CHOICE, map.GetCustomFieldList()->GetId());
-          chosen.SetEventObject(map.GetCustomFieldList());
-          chosen.SetInt(0);
-          map.GetCustomFieldList()->GetEventHandler()->ProcessEvent(chosen);
-        }
-        gui_test::Click(map.FindWindow(wxID_OK));
-        return map.GetReturnCode();
-      });
-    };
-    size_t answer = 0;
-    auto replace = gui_test::ExpectModal<CReplaceMemberDialog>([&](CReplaceMemberDialog& dialog) {
-      EXPECT_TRUE(TableMutexIsFree());
-      if (asked != nullptr)
-        asked->push_back(ToUtf8(static_cast<wxWindow*>(dialog.FindWindow(IDC_REPLACE_OLD_EMAIL))->GetLabel()));
-      return answer < answers.size() ? answers[answer++] : static_cast<int>(wxID_NO);
-    });
-    const bool withCity = std::ifstream(file).get() != EOF && [&] {
-      std::ifstream in(file);
-      std::string first;
-      std::getline(in, first);
-      return first.find("City") != std::string::npos;
-    }();
-    auto from = gui_test::ExpectModal<CImportFromDialog>([](CImportFromDialog& dialog) {
-      dialog.SetChoice(CImportFromDialog::kTextFile);
-      return static_cast<int>(wxID_OK);
-    });
-    auto open = gui_test::ExpectModal<wxFileDialog>([&](wxFileDialog& dialog) {
-      EXPECT_TRUE(TableMutexIsFree());
-      dialog.SetPath(ToWxString(file.string()));
-      return static_cast<int>(wxID_OK);
-    });
-    auto names = gui_test::ExpectMessageBox(wxID_YES, nullptr);
-    auto columns = gui_test::ExpectModal<CImportColumnsDialog>([&](CImportColumnsDialog& dialog) {
-      EXPECT_TRUE(TableMutexIsFree());
-      mapColumn(dialog, "Email");
-      mapColumn(dialog, "Name");
-      if (withCity) mapColumn(dialog, "City");
-      gui_test::Click(dialog.FindWindow(wxID_OK));
-      return dialog.GetReturnCode();
-    });
-    auto mapEmail = mapDialog(CImportColumnMapDialog::kEmail);
-    auto mapName = mapDialog(CImportColumnMapDialog::kFullName);
-    auto mapCity = mapDialog(CImportColumnMapDialog::kCustomField);
-    // The replace questions are optional: as many come as there are duplicates.
-    auto replaceAnswer = replace.Optional();
-    {
-      wxTestingModalHook hook(__FILE__, __LINE__, "ImportText");
-      hook.AddExpectation(from);
-      // The opt-in question and the message editor come before the file dialog.
-      for (const wxModalExpectation* expectation : afterChoice) hook.AddExpectation(*expectation);
-      for (const wxModalExpectation* expectation :
-           std::initializer_list<const wxModalExpectation*>{&open, &names, &columns, &mapEmail, &mapName})
-        hook.AddExpectation(*expectation);
-      if (withCity) hook.AddExpectation(mapCity);
-      for (int question = 0; question < 8; ++question) hook.AddExpectation(replaceAnswer);
-      page->Import();
-      hook.CheckUnmetExpectations();
-    }
   }
 
   std::unique_ptr<CMailingList> list_;
@@ -617,6 +495,135 @@ TEST_F(ProspectsPageTest, OptInConfirmationsGoToTheKeptProspectsAtOnceAndNoneToA
   sheet_->PressCancel();
   EXPECT_EQ(WaitingRecipients(sequential).size(), 2u);
   EXPECT_EQ(Rows(*sequential.GetMembers()), "bob@example.com|Bob Ray|\ncy@example.com|Cy Dee|\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Declined rows of an import are deleted in the work table yet still listed. The real
+// list drops them when it paints them: its cache hint prunes about a page of live rows
+// around what it shows, the item count follows the shortened display list, and what the
+// control shows stays in step with the tables. A dense run of them advises packing.
+TEST_F(ProspectsPageTest, DeclinedImportRowsLeaveTheListAsItPaintsThem) {
+  constexpr int kStored = 100;
+  std::vector<std::pair<std::string, std::string>> stored;
+  char text[64];
+  for (int n = 0; n < kStored; ++n) {
+    std::snprintf(text, sizeof text, "s%03d@example.com", n);
+    stored.emplace_back(text, "Stored " + std::to_string(n));
+  }
+  Store(*list_, stored);
+  CListMembersProp* page = Open(*list_);
+  CListCtrlEx* list = page->GetList();
+  const long perPage = list->GetCountPerPage();
+  ASSERT_GE(perPage, 4);
+  // Three pages and more of declined duplicates, with a new prospect after every fourth.
+  const int declined = static_cast<int>(3 * perPage + 3);
+  ASSERT_LE(declined, kStored);
+  const fs::path file = files_ / "mixed.csv";
+  std::vector<std::string> added;
+  {
+    std::ofstream out(file);
+    out << "Email,Name\n";
+    for (int n = 0; n < declined; ++n) {
+      out << stored[static_cast<size_t>(n)].first << ",Again " << n << "\n";
+      if (n % 4 == 3) {
+        added.push_back("new" + std::to_string(n) + "@example.com");
+        out << added.back() << ",New " << n << "\n";
+      }
+    }
+  }
+  // Every cache hint the list sends, counted before the page handles it.
+  auto hints = std::make_shared<int>(0);
+  list->Bind(wxEVT_LIST_CACHE_HINT, [hints](wxListEvent& event) {
+    ++*hints;
+    event.Skip();
+  });
+  // Painted: a hint came after `before` and the items it pruned have left the control.
+  auto painted = [&](int before) {
+    list->Refresh();
+    return gui_test::WaitFor([&] {
+      return *hints > before && list->GetItemCount() == static_cast<long>(page->GetStaging().Display().size());
+    });
+  };
+  std::vector<std::string> asked;
+  ImportText(page, file, {IDC_REPLACE_NO_TO_ALL}, &asked);
+  EXPECT_EQ(asked, (std::vector<std::string>{"s000@example.com"}));
+  const long all = kStored + declined + static_cast<long>(added.size());
+  EXPECT_EQ(list->GetItemCount(), all);
+
+  // The top page holds none of them: nothing goes yet.
+  list->EnsureVisible(0);
+  ASSERT_TRUE(painted(*hints));
+  EXPECT_EQ(list->GetItemCount(), all);
+  EXPECT_FALSE(page->IsCompressionAdvised());
+
+  // Page by page to the end: at every stop the rows in view all show a prospect.
+  for (int stop = 0; stop < 200; ++stop) {
+    const long top = list->GetTopItem();
+    for (long item = top; item < std::min<long>(top + perPage, list->GetItemCount()); ++item)
+      EXPECT_FALSE(list->GetItemText(item, 1).empty()) << "item " << item << " of " << list->GetItemCount();
+    if (top + perPage >= list->GetItemCount()) break;
+    list->EnsureVisible(std::min<long>(top + 2 * perPage - 1, list->GetItemCount() - 1));
+    ASSERT_TRUE(painted(*hints)) << "stop " << stop;
+  }
+  EXPECT_EQ(list->GetItemCount(), kStored + static_cast<long>(added.size()));
+  std::string expected;
+  for (const auto& [email, name] : stored) expected += email + "|" + name + "|Active\n";
+  for (const std::string& email : added) expected += email + "|New " + email.substr(3, email.find('@') - 3) + "|Active\n";
+  std::string shown;
+  for (long item = 0; item < list->GetItemCount(); ++item)
+    shown += ToUtf8(list->GetItemText(item, 1)) + "|" + ToUtf8(list->GetItemText(item, 0)) + "|" +
+             ToUtf8(list->GetItemText(item, 3)) + "\n";
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(page->IsCompressionAdvised());
+
+  // The advice is asked about at OK; the declined rows never reach the table.
+  bool closed = false;
+  wxTEST_DIALOG(closed = sheet_->PressOK(), gui_test::ExpectMessageBox(wxID_NO, [](wxMessageDialog& box) {
+                  EXPECT_EQ(box.GetMessage().find("Would you like to compress the prospects database?"), 0u);
+                }));
+  ASSERT_TRUE(closed);
+  std::string rows;
+  for (const auto& [email, name] : stored) rows += email + "|" + name + "|\n";
+  for (const std::string& email : added) rows += email + "|New " + email.substr(3, email.find('@') - 3) + "|\n";
+  EXPECT_EQ(StoredRows(), rows);
+}
+
+}  // namespace
+
+namespace {
+
+// The list prunes while it paints and a command may come before the toolkit's idle work
+// (a key pressed as the list repaints): the command still finds the list in step with
+// the display list, and the rows it shows are the prospects that remain.
+TEST_F(ProspectsPageTest, ACommandRightAfterAPruningPaintFindsTheListInStep) {
+  Store(*list_, {{"ann@example.com", "Ann Lee"}, {"bob@example.com", "Bob Ray"}, {"cy@example.com", "Cy Dee"}});
+  CListMembersProp* page = Open(*list_);
+  CListCtrlEx* list = page->GetList();
+  const fs::path file = files_ / "again.csv";
+  std::ofstream(file) << "Email,Name\nbob@example.com,Bob Two\nnew1@example.com,New One\n"
+                         "new2@example.com,New Two\nnew3@example.com,New Three\n";
+  ImportText(page, file, {wxID_NO});
+  ASSERT_EQ(list->GetItemCount(), 7);  // the declined Bob Two still listed
+  auto hints = std::make_shared<int>(0);
+  list->Bind(wxEVT_LIST_CACHE_HINT, [hints](wxListEvent& event) {
+    ++*hints;
+    event.Skip();
+  });
+  list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  // Painted now, without the idle work that follows a paint.
+  list->Refresh();
+  list->Update();
+  ASSERT_GT(*hints, 0);
+  page->Delete();  // Ann, without a question
+  gui_test::Pump(50);
+  ASSERT_TRUE(gui_test::WaitFor([&] { return *hints > 1; }));
+  EXPECT_EQ(list->GetItemCount(), static_cast<long>(page->GetStaging().Display().size()));
+  std::string shown;
+  for (long item = 0; item < list->GetItemCount(); ++item) shown += ToUtf8(list->GetItemText(item, 1)) + "\n";
+  EXPECT_EQ(shown, "bob@example.com\ncy@example.com\nnew1@example.com\nnew2@example.com\nnew3@example.com\n");
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ inline CMailingList NewList(const std::string& name, bool simple = true) {
   return list;
 }
 
+// Sets the box as a click on it would, its event included, so the page hears of it.
+inline void Tick(wxCheckBox* box, bool on) {
+  box->SetValue(on);
+  wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+  click.SetEventObject(box);
+  box->GetEventHandler()->ProcessEvent(click);
+}
+
 // Whether the editor offers the data field.
 inline bool Offers(CEditMessageDialog& editor, const std::string& field) {
   const DataFieldsPtr fields = editor.GetDataFieldsEnumerator();
@@ -94,12 +102,7 @@ class PageTest : public ::testing::Test {
     }
     gui_test::Pump(50);
   }
-  static void Tick(wxCheckBox* box, bool on) {
-    box->SetValue(on);
-    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
-    click.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(click);
-  }
+  static void Tick(wxCheckBox* box, bool on) { sheet_test::Tick(box, on); }
   // OK refused: the message box's text; the editor it opens is looked at (when asked)
   // and answered with Cancel.
   std::string RefusedOk(const std::function<void(CEditMessageDialog&)>& inspectEditor = nullptr) {
