@@ -25,10 +25,25 @@ using Hosts = std::vector<std::string>;
 // dnsmasq answering only from its command line.
 class Dnsmasq {
  public:
-  Dnsmasq() : m_port(mail_peers::FreePort(SOCK_DGRAM)) {
+  // dnsmasq listens on the port for UDP and TCP. A port free for UDP may be held for TCP,
+  // or taken by another test before dnsmasq binds it; dnsmasq then exits at once, and
+  // another port is tried.
+  Dnsmasq() {
+    for (int attempt = 0; attempt < 5 && !m_ready; ++attempt) {
+      m_process.Stop();
+      m_port = mail_peers::FreePort(SOCK_DGRAM);
+      m_process.Start(Arguments(m_port));
+      m_ready = mail_peers::WaitForPort(m_process, m_port);
+    }
+  }
+  bool Ready() const { return m_ready; }
+  unsigned Port() const { return m_port; }
+
+ private:
+  static std::vector<std::string> Arguments(unsigned port) {
     std::vector<std::string> argv{"/usr/sbin/dnsmasq",  "--keep-in-foreground", "--no-resolv", "--no-hosts",
                                   "--bind-interfaces", "--listen-address=127.0.0.1", "--pid-file=",
-                                  "--port=" + std::to_string(m_port), "--local-ttl=600",
+                                  "--port=" + std::to_string(port), "--local-ttl=600",
                                   "--mx-host=two.test,mx2.two.test,20", "--mx-host=two.test,mx1.two.test,10",
                                   "--host-record=mx1.two.test,127.0.0.1", "--local=/test/", "--host-record=nodata.test,127.0.0.2",
                                   "--address=/nx.test/", "--dns-rr=null.test,15,000000"};
@@ -36,14 +51,10 @@ class Dnsmasq {
     for (int i = 0; i < 30; ++i)
       argv.push_back("--mx-host=big.test,exchanger-with-a-rather-long-name-" + std::to_string(i) + ".big.test," +
                      std::to_string(i + 1));
-    m_process.Start(argv);
-    m_ready = mail_peers::WaitForPort(m_process, m_port);  // dnsmasq also listens on TCP
+    return argv;
   }
-  bool Ready() const { return m_ready; }
-  unsigned Port() const { return m_port; }
 
- private:
-  unsigned m_port;
+  unsigned m_port = 0;
   Process m_process;
   bool m_ready = false;
 };
