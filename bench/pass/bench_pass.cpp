@@ -15,8 +15,10 @@
 //   (default 1000 and 2000 messages, 10 prospects per message, data folder in /dev/shm;
 //   10000 messages take under a minute here, in memory or on the disk, unless the
 //   machine is loaded)
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <chrono>
 #include <cmath>
@@ -161,7 +163,12 @@ int main(int argc, char** argv) {
   std::string pattern = base + "/bench-pass-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path root = pattern;
-  std::printf("data folder in %s\n", root.parent_path().c_str());
+  // The summary rows name the kind of file system, so that the two runs of scripts/bench
+  // (memory and disk) stay apart in its table.
+  struct statfs fileSystem {};
+  const bool inMemory = ::statfs(root.c_str(), &fileSystem) == 0 && fileSystem.f_type == TMPFS_MAGIC;
+  const char* where = inMemory ? "data in memory" : "data on disk";
+  std::printf("data folder in %s (%s)\n", root.parent_path().c_str(), where);
   ::chmod(root.c_str(), 0711);
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
@@ -174,12 +181,13 @@ int main(int argc, char** argv) {
                 r.messages, r.prospects, r.passSeconds, r.messages / r.passSeconds, r.delivered, r.peakMegabytes);
     for (const StepTime& step : r.steps) {
       std::printf("  %-12s %8.3f s\n", step.name, step.seconds);
-      std::printf("SUMMARY|pass step %s, %d messages, %d prospects (s)|%.3f|-|-|-\n", step.name, r.messages,
-                  r.prospects, step.seconds);
+      std::printf("SUMMARY|pass step %s, %d messages, %d prospects, %s (s)|%.3f|-|-|-\n", step.name, r.messages,
+                  r.prospects, where, step.seconds);
     }
-    std::printf("SUMMARY|whole pass, %d messages, %d prospects (messages/s)|%.0f|-|-|-\n", r.messages, r.prospects,
-                r.messages / r.passSeconds);
-    std::printf("SUMMARY|whole pass, %d messages, peak memory so far (MB)|%ld|-|-|-\n", r.messages, r.peakMegabytes);
+    std::printf("SUMMARY|whole pass, %d messages, %d prospects, %s (messages/s)|%.0f|-|-|-\n", r.messages,
+                r.prospects, where, r.messages / r.passSeconds);
+    std::printf("SUMMARY|whole pass, %d messages, %s, peak memory so far (MB)|%ld|-|-|-\n", r.messages, where,
+                r.peakMegabytes);
   }
   const Result& a = results[0];
   const Result& b = results[1];
@@ -189,10 +197,10 @@ int main(int argc, char** argv) {
     std::printf("slope: %.2f ms per extra message; %.1fx the time for %.0fx the messages (exponent %.2f; 1 is "
                 "linear)\n",
                 slope * 1e3, b.passSeconds / a.passSeconds, double(b.messages) / a.messages, exponent);
-    std::printf("SUMMARY|whole pass, slope %d to %d messages (ms per extra message)|%.2f|-|-|-\n", a.messages,
-                b.messages, slope * 1e3);
-    std::printf("SUMMARY|whole pass, growth exponent %d to %d messages (1 is linear)|%.2f|-|-|-\n", a.messages,
-                b.messages, exponent);
+    std::printf("SUMMARY|whole pass, slope %d to %d messages, %s (ms per extra message)|%.2f|-|-|-\n", a.messages,
+                b.messages, where, slope * 1e3);
+    std::printf("SUMMARY|whole pass, growth exponent %d to %d messages, %s (1 is linear)|%.2f|-|-|-\n",
+                a.messages, b.messages, where, exponent);
   }
   std::filesystem::remove_all(root);
   return 0;

@@ -11,6 +11,9 @@ if(GMIME_READER_FOUND)
     LIBS quillora_mime PkgConfig::GMIME_READER)
   # GMime's flags (-D_LARGEFILE64_SOURCE) change what the C headers declare, so these two
   # read the headers themselves rather than the shared image.
-  set_target_properties(mime_ComposedMessageReaders_test mime_CorpusWriteBack_test
-    PROPERTIES QUILLORA_NO_PCH ON)
+  # (The targets exist only in a build with tests.)
+  if(TARGET mime_ComposedMessageReaders_test)
+    set_target_properties(mime_ComposedMessageReaders_test mime_CorpusWriteBack_test
+      PROPERTIES QUILLORA_NO_PCH ON)
+  endif()
 endif()
