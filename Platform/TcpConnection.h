@@ -55,6 +55,9 @@ class TcpConnection {
   // True when octets arrived that nobody has read yet (the peer's close alone is not
   // such an octet), without waiting.
   bool HasUnreadBytes() const;
+  // The same for the octets already read from the socket and not yet taken (no system
+  // call): what came together with the last line read.
+  bool HasBufferedBytes() const { return m_buffer.size() > m_bufferStart; }
 
   void SetProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
   // Safe from any thread and from the progress callback.

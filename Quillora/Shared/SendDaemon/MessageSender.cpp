@@ -125,6 +125,13 @@ size_t CMessageSender::GetLineLength() const {
   return m_line.size();
 }
 
+bool CMessageSender::PeekNextJobFile(std::string& messageFile) const {
+  std::lock_guard<std::mutex> guard(m_jobLock);
+  if (m_line.empty()) return false;
+  messageFile = m_line.front().messageFile;
+  return true;
+}
+
 bool CMessageSender::StartLinedUpJob(bool& wake) {
   std::deque<SendJob> notStarted;
   {

@@ -127,6 +127,8 @@ class CMessageSender {
   bool HasRoomInLine() const;
   // The jobs waiting in line now.
   size_t GetLineLength() const;
+  // The message file of the job that starts next, when one waits in line.
+  bool PeekNextJobFile(std::string& messageFile) const;
   void PostJob(int code);
 
   std::shared_ptr<const LastDelivery> GetLastDelivery() const;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeCoder.h"
@@ -89,7 +90,7 @@ bool CSmtpClient::Abandon(unsigned error) {
   return Fail(error);
 }
 
-bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
+bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout, ReplyCheck check) {
   m_reply.Clear();
   // One deadline for the whole reply: a server that sends its lines slowly, or endless
   // continuation lines, gets no more time than one that sends nothing.
@@ -107,8 +108,10 @@ bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
         m_lastReply = m_reply.GetText();
         // Without pipelining the server speaks once per command: more after a complete
         // reply is an answer to a command not yet sent (an early "250" would otherwise
-        // pass for the answer to the final "."), so the connection is given up.
-        if (m_connection.HasUnreadBytes()) {
+        // pass for the answer to the final "."), so the connection is given up. What came
+        // with the reply is always looked at; the connection itself only where a reply
+        // that follows later could be taken for a success (see ReplyCheck).
+        if (check == ReplyCheck::InBuffer ? m_connection.HasBufferedBytes() : m_connection.HasUnreadBytes()) {
           m_trace.Note("the server sent more than one reply");
           return Abandon(SendDaemon::kErrorBadReply);
         }
@@ -119,19 +122,21 @@ bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout) {
   }
 }
 
-bool CSmtpClient::Command(const std::string& line, bool secret) {
+bool CSmtpClient::Command(const std::string& line, bool secret, ReplyCheck check) {
   // Octets waiting before the command goes out were not asked for (see ReadReply).
   if (m_connection.HasUnreadBytes()) {
     m_trace.Note("the server spoke unasked");
     return Abandon(SendDaemon::kErrorBadReply);
   }
-  return CommandAfterReply(line, secret);
+  return SendCommand(line, secret, check);
 }
 
-bool CSmtpClient::CommandAfterReply(const std::string& line, bool secret) {
+bool CSmtpClient::CommandAfterReply(const std::string& line, ReplyCheck check) { return SendCommand(line, false, check); }
+
+bool CSmtpClient::SendCommand(const std::string& line, bool secret, ReplyCheck check) {
   m_trace.Sent(secret ? std::string("********") : line);
   if (!m_connection.SendAll(line + "\r\n", m_timeout)) return FailFromConnection();
-  return ReadReply(m_timeout);
+  return ReadReply(m_timeout, check);
 }
 
 bool CSmtpClient::Expect(int firstDigit) {
@@ -248,10 +253,10 @@ bool CSmtpClient::SendMessage(const std::string& sender, const std::string& reci
                 recipients.c_str(), filePath.c_str(), m_hClient);
   DebugLine(line);
   m_refused.clear();
-  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   std::string text;
-  if (!ReadMessageFileText(filePath, text)) return Fail(SendDaemon::kErrorFile);
-  return SendMessageText(sender, recipients, text);
+  if (m_hClient != -1 && ReadMessageFileText(filePath, text)) return SendMessageText(sender, recipients, text);
+  m_finalReplyWork = nullptr;  // as SendMessageText does when it ends early
+  return Fail(m_hClient == -1 ? SendDaemon::kErrorNotConnected : SendDaemon::kErrorFile);
 }
 
 bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& recipients, const std::string& text) {
@@ -260,6 +265,8 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
                 sender.c_str(), recipients.c_str(), text.size(), m_hClient);
   DebugLine(line);
   m_refused.clear();
+  // Taken now, so that a send that ends early never leaves it to a later message.
+  const std::function<void()> finalReplyWork = std::exchange(m_finalReplyWork, nullptr);
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
   const std::vector<std::string> addresses = SplitRecipients(recipients);
   if (addresses.empty()) {
@@ -267,13 +274,30 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
 
+  // The lines with CR LF ends, a leading dot doubled (RFC 5321 4.5.2), made before the
+  // first command: once the 354 is in, the message goes out at once.
+  std::string data;
+  data.reserve(text.size() + text.size() / 32 + 8);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text[start] == '.') data += '.';
+    data.append(text, start, end - start);
+    data += "\r\n";
+    start = end + 1;
+  }
+  const size_t dataSize = data.size();
+  data += ".\r\n";
+
   m_transactionOpen = true;
-  if (!Command("MAIL FROM:<" + sender + ">") || !Expect(2)) return false;
+  if (!Command("MAIL FROM:<" + sender + ">", false, ReplyCheck::InBuffer) || !Expect(2)) return false;
   const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
   size_t accepted = 0;
   for (const auto& address : addresses) {
     // Straight after a reply that ReadReply found alone on the connection.
-    if (!CommandAfterReply("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""))) return false;
+    if (!CommandAfterReply("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""), ReplyCheck::InBuffer))
+      return false;
     if (m_reply.GetCode() / 100 == 2)
       ++accepted;
     else
@@ -287,23 +311,9 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
     }
     return Fail(SendDaemon::kErrorRecipientsRefused);
   }
-  if (!CommandAfterReply("DATA") || !Expect(3)) return false;
+  if (!CommandAfterReply("DATA", ReplyCheck::Alone) || !Expect(3)) return false;
 
-  // The lines with CR LF ends, a leading dot doubled (RFC 5321 4.5.2).
-  std::string data;
-  data.reserve(text.size() + text.size() / 32 + 8);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (text[start] == '.') data += '.';
-    data.append(text, start, end - start);
-    data += "\r\n";
-    start = end + 1;
-  }
-  m_trace.Sent("<message, " + std::to_string(data.size()) + " octets>");
-  const size_t dataSize = data.size();
-  data += ".\r\n";
+  m_trace.Sent("<message, " + std::to_string(dataSize) + " octets>");
   // First the message and its "." in one write. When the connection takes all of it at
   // once, the server had nothing of the message before the "." was out, so it cannot
   // have answered during it (the reply after the 354 was checked to stand alone); the
@@ -326,6 +336,7 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   m_trace.Sent(".");
   if (taken < data.size() && !m_connection.SendAll(std::string_view(data).substr(taken), m_timeout))
     return FailFromConnection();
+  if (finalReplyWork) finalReplyWork();
   if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait))) return false;
   // Accepted or refused, the reply to "." ends the transaction.
   m_transactionOpen = false;

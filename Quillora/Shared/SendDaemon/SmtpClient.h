@@ -15,7 +15,11 @@
 //
 // Commands are never pipelined, so the server speaks once per command: octets that arrive
 // beyond a complete reply, before a command or during the message data are a protocol
-// error. Such an error, a reply that is malformed, too long or too large, a time-out and
+// error. The connection is looked at for them before every command that follows a pause,
+// after the 354 and during the message (so nothing unasked can pass for the answer to the
+// final "."); between the envelope commands, which follow each other at once, only what
+// came with the reply is looked at, so that the server gets the next command without the
+// delay of one more system call. Such an error, a reply that is malformed, too long or too large, a time-out and
 // any broken read or write close the connection (IsConnected turns false): what is left
 // on it would be taken as the answer to the next command.
 //
@@ -31,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -69,6 +74,10 @@ class CSmtpClient {
   bool SendMessage(const std::string& sender, const std::string& recipients, const std::string& filePath);
   // The same for a message already in memory (lines ending in a line feed).
   bool SendMessageText(const std::string& sender, const std::string& recipients, const std::string& text);
+  // Work for the next SendMessage / SendMessageText to run once, after the whole message
+  // and its "." have gone out and before the server's answer is read: the wait for that
+  // answer is the longest of a message. Forgotten when the send ends before that point.
+  void SetFinalReplyWork(std::function<void()> work) { m_finalReplyWork = std::move(work); }
   bool EnableTrace(const std::string& traceFile, unsigned options);
   bool Cancel();
   void Disconnect();
@@ -84,11 +93,18 @@ class CSmtpClient {
   const std::vector<std::pair<std::string, std::string>>& GetRefusedRecipients() const { return m_refused; }
 
  private:
-  bool Command(const std::string& line, bool secret = false);
+  // How far the check after a complete reply looks for octets that follow it: on the
+  // connection itself (a system call), or only at what came in the same read. The second
+  // serves a reply after which the next command goes out at once and only a "354" or a
+  // final "250" could be mistaken: a stray reply there is answered by a code the next step
+  // does not expect. Before the message data the connection is always looked at.
+  enum class ReplyCheck { Alone, InBuffer };
+  bool Command(const std::string& line, bool secret = false, ReplyCheck check = ReplyCheck::Alone);
   // The same without looking for unasked octets first, for a command that follows at once
-  // a reply that ReadReply found alone on the connection (it has just looked).
-  bool CommandAfterReply(const std::string& line, bool secret = false);
-  bool ReadReply(std::chrono::milliseconds timeout);
+  // a reply that ReadReply has just checked.
+  bool CommandAfterReply(const std::string& line, ReplyCheck check = ReplyCheck::Alone);
+  bool SendCommand(const std::string& line, bool secret, ReplyCheck check);
+  bool ReadReply(std::chrono::milliseconds timeout, ReplyCheck check = ReplyCheck::Alone);
   bool Expect(int firstDigit);
   bool Fail(unsigned error);
   // Closes the connection, which no longer serves, and fails with the error.
@@ -113,5 +129,6 @@ class CSmtpClient {
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   std::vector<std::pair<std::string, std::string>> m_refused;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
+  std::function<void()> m_finalReplyWork;
   SendDaemon::ProtocolTrace m_trace;
 };

@@ -94,7 +94,12 @@ void SmtpMessageSender2::LogError(const std::string& text) { WriteLog(LOGKIND_ER
 void SmtpMessageSender2::LogWarning(const std::string& text) { WriteLog(LOGKIND_WARNING, text); }
 void SmtpMessageSender2::LogVerbose(const std::string& text) { WriteLog(LOGKIND_VERBOSE, text); }
 void SmtpMessageSender2::LogDebug(const std::string& text) {
-  WriteLog(LOGKIND_DEBUG, "[" + std::to_string(CurrentSystemThreadId()) + "] " + text);
+  // Appended piece by piece: GCC 12 at -O3 takes the concatenation for an overflow.
+  std::string line = "[";
+  line += std::to_string(CurrentSystemThreadId());
+  line += "] ";
+  line += text;
+  WriteLog(LOGKIND_DEBUG, line);
 }
 
 bool SmtpMessageSender2::GetHostName(std::string& host) { return m_configuration.Get("HostName", host); }
@@ -162,25 +167,57 @@ bool SmtpMessageSender2::SendMessage() {
   return sent;
 }
 
+std::string SmtpMessageSender2::CleanedMessageText(const std::string& file) {
+  // Read once: the header and the body come from the same text.
+  std::string source;
+  if (!ReadMessageFileText(file, source)) throw CVekException(ReadFileErrorText(file));
+  CMimeHeader original;
+  if (!original.LoadFromText(source)) throw CVekException(GetLastErrorText());
+  CMimeHeader cleaned;
+  for (const char* name : kKeptHeaders) {
+    std::string value;
+    if (original.GetHeader(name, value)) cleaned.SetHeader(name, value);
+  }
+  // The cleaned copy stays in memory: the queued file is the message's only record.
+  std::string clean;
+  cleaned.RewriteText(source, clean);
+  source.clear();
+  RemoveInternalPartHeaders(clean);
+  return clean;
+}
+
+void SmtpMessageSender2::PrepareNextMessage() {
+  std::string next;
+  if (!PeekNextJobFile(next)) return;
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(ToSystemPath(next), error);
+  if (error || size > kPreparedLimit) return;
+  // A failure here is not this message's: its error text stays as it was, and the next
+  // message meets the failure again when its turn comes.
+  const std::string lastError = GetLastErrorText();
+  try {
+    m_preparedText = CleanedMessageText(next);
+    m_preparedFile = next;
+    LogDebug("Prepared the next message while the server answers: " + next);
+  } catch (...) {
+    m_preparedFile.clear();
+    m_preparedText.clear();
+    SetLastErrorText(lastError);
+  }
+}
+
 bool SmtpMessageSender2::Transmit() {
   bool sent = false;
   try {
-    // Read once: the header and the body come from the same text.
-    std::string source;
-    if (!ReadMessageFileText(m_file, source)) throw CVekException(ReadFileErrorText(m_file));
-    CMimeHeader original;
-    if (!original.LoadFromText(source)) throw CVekException(GetLastErrorText());
-    CMimeHeader cleaned;
-    for (const char* name : kKeptHeaders) {
-      std::string value;
-      if (original.GetHeader(name, value)) cleaned.SetHeader(name, value);
-    }
-    // The cleaned copy stays in memory: the queued file is the message's only record.
     std::string clean;
-    cleaned.RewriteText(source, clean);
-    source.clear();
-    RemoveInternalPartHeaders(clean);
+    if (!m_preparedFile.empty() && m_preparedFile == m_file)
+      clean = std::move(m_preparedText);
+    else
+      clean = CleanedMessageText(m_file);
+    m_preparedFile.clear();
+    m_preparedText.clear();
     LogDebug("SendMessage ()");
+    m_client.SetFinalReplyWork([this] { PrepareNextMessage(); });
     if (!m_client.SendMessageText(m_sender, m_recipients, clean)) {
       if (IsStopRequested())
         SetLastErrorText("User cancel");

@@ -10,9 +10,16 @@
 // cancels a transfer at once through the client's progress event; a cancelled message is
 // never completed with the final ".". Recipients that the server refuses while it accepts
 // others are logged as warnings, one line each, and the message counts as sent.
+//
+// While the server takes a message after its final ".", the sender reads and cleans the
+// message file of the job next in its line (files up to kPreparedLimit), so that the next
+// transaction starts as soon as the answer is in; the file in the queue stays the
+// message's only record, and a message whose preparation failed is read again when its
+// turn comes (and fails there with the reason).
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "Quillora/Shared/SendDaemon/Configuration.h"
@@ -47,7 +54,13 @@ class SmtpMessageSender2 : public CMessageSender {
   virtual unsigned GetPopPort() const { return 0; }
 
  private:
+  // The largest message file prepared ahead.
+  static constexpr uintmax_t kPreparedLimit = 1024 * 1024;
+
   bool Transmit();
+  // Reads a message file and makes the copy that goes out; throws CVekException.
+  static std::string CleanedMessageText(const std::string& file);
+  void PrepareNextMessage();
   void ReadConnectionSettings();
   bool ConnectAndAuthenticate(const std::string& host, unsigned port, unsigned timeout);
   void SetClientErrorText();
@@ -65,6 +78,9 @@ class SmtpMessageSender2 : public CMessageSender {
   int m_messagesPerConnection = 1;
   bool m_traceMessages = false;
   std::atomic<int> m_disconnectAfter{0};
+  // The cleaned text of the job next in line, made while the last answer was awaited.
+  std::string m_preparedFile;
+  std::string m_preparedText;
 };
 
 bool RegisterSmtpMessageSender2(CSenderFactory& factory);

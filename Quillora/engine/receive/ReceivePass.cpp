@@ -76,8 +76,14 @@ void WarnOfDuplicateUids(const std::map<int, std::string>& listing, const std::v
   for (const auto& [uid, shared] : byUid) {
     if (shared.size() < 2) continue;
     if (++duplicated > kNamedDuplicates) continue;
-    named += (named.empty() ? "\"" : ", \"") + std::string(uid) + "\" (messages";
-    for (int number : shared) named += " " + std::to_string(number);
+    // Appended piece by piece: GCC 12 at -O3 takes a concatenation here for an overflow.
+    named += named.empty() ? "\"" : ", \"";
+    named += uid;
+    named += "\" (messages";
+    for (int number : shared) {
+      named += ' ';
+      named += std::to_string(number);
+    }
     named += ")";
   }
   if (duplicated == 0) return;

@@ -14,6 +14,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "HeldSender.h"
+#include "JobOutcomes.h"
 #include "SendDaemonTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
@@ -57,26 +58,6 @@ class PausingSender : public CMessageSender {
 
 // Each Send waits (at most an hour, or until a stop) for its own Release.
 using GatedSender = HeldSender;
-
-// Records outcomes and lets a test wait for them.
-struct Outcomes : IMessageSender_SendMessageEvents {
-  void OnSendSucceeded(const std::string& file) override { Add("sent " + file); }
-  void OnSendFailed(const std::string& file) override { Add("failed " + file); }
-  void OnSendNotStarted(const std::string& file) override { Add("not started " + file); }
-  void Add(const std::string& line) {
-    std::lock_guard<std::mutex> guard(lock);
-    lines.push_back(line);
-    changed.notify_all();
-  }
-  std::vector<std::string> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> guard(lock);
-    changed.wait_for(guard, 10s, [&] { return lines.size() >= count; });
-    return lines;
-  }
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<std::string> lines;
-};
 
 void WaitUntilIdle(CMessageSender& sender) {
   for (int i = 0; i < 10000 && sender.IsBusy(); ++i) std::this_thread::sleep_for(1ms);

@@ -12,6 +12,8 @@
 //   endless   answers EHLO with endless continuation lines of 8000 octets
 //   longline  answers the first MAIL it gets with a line over 8192 octets followed by a
 //             250; later ones get a plain 250
+//   strayenvelope  answers the first MAIL it gets with 250 and, a moment later, a second
+//             250 that answers nothing; later ones get one 250
 //   silent    accepts connections and never says a word
 //   slowdot   answers the final "." after 3 seconds with 451
 //
@@ -75,15 +77,26 @@ def serve(conn):
                 if mode == "longline" and not misbehaved:
                     misbehaved.append(number)
                     send(b"250-" + b"x" * 10000 + b"\r\n250 ok\r\n")
+                elif mode == "strayenvelope" and not misbehaved:
+                    misbehaved.append(number)
+                    send(b"250 ok\r\n")
+                    time.sleep(0.2)
+                    send(b"250 2.1.0 stray\r\n")
                 else:
                     send(b"250 ok\r\n")
             elif verb == b"RCPT" or verb == b"RSET":
                 send(b"250 ok\r\n")
             elif verb == b"DATA":
                 send(b"354 go ahead\r\n250 2.0.0 taken early\r\n" if mode == "early" else b"354 go ahead\r\n")
+                ended = False
                 for data in lines:
                     if data.rstrip(b"\r\n") == b".":
+                        ended = True
                         break
+                    note("C: " + data.rstrip(b"\r\n")[:60].decode("latin-1"))
+                # A client that goes away during the data has sent no message.
+                if not ended:
+                    return
                 if mode == "dot221":
                     send(b"221 2.0.0 closing\r\n")
                     return

@@ -148,4 +148,24 @@ TEST_F(SmtpClientTest, ALineTooLongClosesTheConnectionAndTheNextMessageUsesANewO
   EXPECT_EQ(server.Count("accepted"), 1u) << server.Events();
 }
 
+// Between the envelope commands the client looks only at what came with each reply. A
+// reply that answers nothing, arriving after the answer to MAIL, still never lets the
+// message count as sent or its text go out (whether it is met with the MAIL reply or
+// taken for the answer to the next command), and the connection that is out of step is not
+// used again.
+TEST_F(SmtpClientTest, AStrayReplyAmongTheEnvelopeCommandsFailsTheMessageAndItsConnection) {
+  ScriptedSmtp server("strayenvelope");
+  ASSERT_TRUE(server.WaitReady()) << server.Output();
+  const std::string file = WriteMessage();
+  CConfiguration configuration = MakeConfiguration(server.Port());
+  SmtpMessageSender2 sender(false);
+  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "b@example.com", file));
+  EXPECT_EQ(server.Count("C: Subject: scripted"), 0u) << server.Events();
+  EXPECT_EQ(server.Count("accepted"), 0u) << server.Events();
+  ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com", file)) << GetLastErrorText();
+  // The two of the sender, after the one that found the port open.
+  EXPECT_EQ(server.Count("connect"), 3u) << server.Events();
+  EXPECT_EQ(server.Count("accepted"), 1u) << server.Events();
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "DovecotPeer.h"
+#include "JobOutcomes.h"
 #include "MailPeers.h"
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
@@ -125,6 +126,49 @@ TEST_F(SmtpSenderTest, TheSinkGetsTheCleanedHeadersTheEnvelopeAndOneConnectionPe
   EXPECT_LT(to, subject);
   EXPECT_LT(subject, type);
   EXPECT_NE(dump.find("\n.A line with a leading dot"), std::string::npos) << dump;
+}
+
+// The job next in line is read and cleaned while the server answers the message before
+// it; each message still goes out with its own text, and a next message that cannot be
+// read costs the running one nothing and fails in its own turn. The sink holds its answer
+// to every MAIL for a second, so the jobs are in line before the message ahead of them
+// reaches its final ".".
+TEST_F(SmtpSenderTest, TheNextMessageIsPreparedDuringTheFinalAnswerAndEachGoesOutWithItsOwnText) {
+  mail_peers::SmtpSink sink({"-W", "MAIL:1"});
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  CConfiguration configuration = MakeConfiguration(sink.Port());
+  const std::string first = WriteMessage("first", "From: a@example.com\r\nSubject: one\r\n\r\nbody one\r\n");
+  const std::string second = WriteMessage("second", "From: a@example.com\r\nSubject: two\r\n\r\nbody two\r\n");
+  const std::string missing = (base_ / "missing.eml").string();
+  senddaemon_test::Outcomes outcomes;
+  SmtpMessageSender2 sender(true);
+  ASSERT_TRUE(sender.SendInSeparateThread(&configuration, "a@example.com", "b@example.org", first, &outcomes));
+  ASSERT_TRUE(sender.LineUpSend(&configuration, "a@example.com", "b@example.org", second, &outcomes));
+  ASSERT_EQ(outcomes.WaitFor(1), std::vector<std::string>{"sent " + first});
+  // After a delivery the line takes more: the missing file waits behind the second.
+  ASSERT_TRUE(sender.LineUpSend(&configuration, "a@example.com", "b@example.org", missing, &outcomes));
+  EXPECT_EQ(outcomes.WaitFor(3), (std::vector<std::string>{"sent " + first, "sent " + second, "failed " + missing}));
+
+  const auto lines = m_logger->Take();
+  EXPECT_EQ(CountContaining(lines, "Prepared the next message while the server answers: " + second), 1u);
+  EXPECT_EQ(CountContaining(lines, "Prepared the next message"), 1u);
+  EXPECT_EQ(CountContaining(lines, "info: Connecting to 127.0.0.1"), 1u);
+  EXPECT_EQ(CountContaining(lines, "error: Error trying to send message from: \"a@example.com\" to \"b@example.org\": "),
+            1u);
+
+  std::vector<fs::path> dumps;
+  for (int i = 0; i < 500 && (dumps = sink.Dumps()).size() < 2; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(dumps.size(), 2u);
+  std::vector<std::string> subjects;
+  for (const auto& dump : dumps) {
+    const std::string text = mail_peers::ReadFile(dump);
+    const bool one = text.find("Subject: one") != std::string::npos && text.find("body one") != std::string::npos;
+    const bool two = text.find("Subject: two") != std::string::npos && text.find("body two") != std::string::npos;
+    EXPECT_NE(one, two) << text;
+    subjects.push_back(one ? "one" : "two");
+  }
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(SmtpSenderTest, ThePartsReachTheSinkWithoutTheProgramsFields) {
