@@ -1,6 +1,9 @@
 // The processing pass and its steps.
 #include "Quillora/engine/worker/ProcessingPass.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -90,7 +93,10 @@ bool PrepareProcessing(IPassFunctions& functions, PassInProgress& pass) {
   pass.Start();
   if (ReadIntSetting("Service", "LimitLogSize", 1) != 0) {
     LogStep("Checking the size of the log. Will trim it if exceeds the max size.\n");
-    TrimEventLog(ReadIntSetting("Service", "MaxLogSize", 1024) * 1024);
+    // Kilobytes from the settings, bytes for the trim: a limit beyond what 32 bits hold in
+    // bytes would wrap to a negative size and empty the log, so it stops at the largest.
+    const int64_t maxBytes = int64_t{ReadIntSetting("Service", "MaxLogSize", 1024)} * 1024;
+    TrimEventLog(static_cast<int32_t>(std::min<int64_t>(maxBytes, std::numeric_limits<int32_t>::max())));
   }
   LogStep("About to validate the databases.\n");
   // One hold of the table mutex from the validation to the last account read: the window

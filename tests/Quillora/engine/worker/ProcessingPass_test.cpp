@@ -224,15 +224,22 @@ TEST_F(PassTest, HangUpFollowsEveryPassWhenAsked) {
   EXPECT_EQ(CountInLog("About to hang up."), 2);
 }
 
-TEST_F(PassTest, TheLogIsTrimmedAtTheStartOfAPassOnlyWhenAsked) {
-  for (int limit : {0, 1}) {
-    SCOPED_TRACE(limit);
+// A limit of 3,000,000 KB is larger than what 32 bits hold in bytes: it keeps the log
+// as any limit above its size does.
+TEST_F(PassTest, TheLogIsTrimmedAtTheStartOfAPassOnlyWhenAskedAndOnlyWhenOverItsLimit) {
+  struct Case {
+    int limit;
+    int maxKilobytes;
+    bool kept;
+  };
+  for (const Case& test : {Case{0, 1, true}, Case{1, 1, false}, Case{1, 3000000, true}, Case{1, 2097151, true}}) {
+    SCOPED_TRACE(std::to_string(test.limit) + " " + std::to_string(test.maxKilobytes));
     { std::ofstream(GetEventLogPath(), std::ios::binary | std::ios::trunc) << std::string(4000, 'z') + "\r\n"; }
-    WriteIntSetting(limit, "Service", "LimitLogSize");
-    WriteIntSetting(1, "Service", "MaxLogSize");  // 1024 bytes
+    WriteIntSetting(test.limit, "Service", "LimitLogSize");
+    WriteIntSetting(test.maxKilobytes, "Service", "MaxLogSize");
     script_.count = [] { return 0; };
     RunProcessingPass(false);
-    EXPECT_EQ(LogText().find(std::string(4000, 'z')) != std::string::npos, limit == 0);
+    EXPECT_EQ(LogText().find(std::string(4000, 'z')) != std::string::npos, test.kept);
   }
 }
 
