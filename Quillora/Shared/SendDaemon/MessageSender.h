@@ -127,8 +127,6 @@ class CMessageSender {
   bool HasRoomInLine() const;
   // The jobs waiting in line now.
   size_t GetLineLength() const;
-  // The message file of the job that starts next, when one waits in line.
-  bool PeekNextJobFile(std::string& messageFile) const;
   void PostJob(int code);
 
   std::shared_ptr<const LastDelivery> GetLastDelivery() const;
@@ -142,6 +140,8 @@ class CMessageSender {
  protected:
   // Sets the sticky stop request and wakes the thread and every WaitForStopRequest.
   void RequestStop();
+  // The message file of the job that starts next, when one waits in line.
+  bool PeekNextJobFile(std::string& messageFile) const;
   // Wakes every WaitForStopRequest to test its endEarly again.
   void WakeWaits();
 

@@ -295,7 +295,7 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
   size_t accepted = 0;
   for (const auto& address : addresses) {
-    // Straight after a reply that ReadReply found alone on the connection.
+    // Straight after a reply that ReadReply found alone in what it read.
     if (!CommandAfterReply("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""), ReplyCheck::InBuffer))
       return false;
     if (m_reply.GetCode() / 100 == 2)

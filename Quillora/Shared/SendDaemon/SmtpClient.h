@@ -19,9 +19,9 @@
 // after the 354 and during the message (so nothing unasked can pass for the answer to the
 // final "."); between the envelope commands, which follow each other at once, only what
 // came with the reply is looked at, so that the server gets the next command without the
-// delay of one more system call. Such an error, a reply that is malformed, too long or too large, a time-out and
-// any broken read or write close the connection (IsConnected turns false): what is left
-// on it would be taken as the answer to the next command.
+// delay of one more system call. Such an error, a reply that is malformed, too long or
+// too large, a time-out and any broken read or write close the connection (IsConnected
+// turns false): what is left on it would be taken as the answer to the next command.
 //
 // Reset sends RSET only while a mail transaction is open. After a completed transaction
 // (or a reset) the server's state is already clear (RFC 5321 4.1.1.5), so the connection
