@@ -2,15 +2,24 @@
 // relay sender with 1, 4, 8 and 16 connections, side by side with postfix's smtp-source
 // sending the same number of 4 KiB messages over as many connections to the same sink:
 // first with -d, which keeps each connection for all its messages as the daemon does (the
-// fair comparison), then without, a new connection per message (a second, labelled row).
-// The runs are interleaved: three rounds of the three, one after the other, and the median
+// fair comparison), then without, a new connection per message (a labelled row of its own).
+//
+// The daemon runs twice per round, once for each kind of account: one that asks for
+// extended SMTP (as every account with a login does; here through the switch that turns
+// off delivery notifications, since the sink offers no AUTH), which greets with EHLO and,
+// as the sink announces PIPELINING, sends each envelope as one group; and one without a
+// login or that switch, which greets with HELO and sends one command at a time, as
+// smtp-source does.
+//
+// The runs are interleaved: three rounds of the four, one after the other, and the median
 // of each side's rounds, so that a burst of load on the machine during one run does not
 // decide the ratio. The sink runs on a free loopback port and is stopped by its process id.
 //
 //   bench_smtp [messages [connections...]]   (default 2000 messages over 1, 4, 8 and 16
 //   connections; the reference run uses 20000)
-//   bench_smtp --daemon-only messages connections   (one daemon run and nothing else, for
-//   profiling the daemon under perf, strace or callgrind)
+//   bench_smtp --daemon-only [--plain] messages connections   (one daemon run and nothing
+//   else, for profiling the daemon under perf, strace or callgrind; --plain: the account
+//   without extended SMTP)
 //
 // Besides the table it prints one "SUMMARY|..." line per connection count for the closing
 // table of scripts/bench.
@@ -68,7 +77,9 @@ pid_t Spawn(const std::vector<std::string>& argv) {
 rusage g_sendingStart{};
 rusage g_sendingEnd{};
 
-double RunDaemon(unsigned port, int connections, int messages) {
+enum class Account { Extended, Plain };
+
+double RunDaemon(unsigned port, int connections, int messages, Account kind) {
   char pattern[] = "/tmp/bench-smtp-XXXXXX";
   const std::string base = ::mkdtemp(pattern);
   double rate = 0;
@@ -81,6 +92,7 @@ double RunDaemon(unsigned port, int connections, int messages) {
     daemon.SetAccountConfigValue(account, "HostName", "127.0.0.1");
     daemon.SetAccountConfigValue(account, "Port", std::to_string(port));
     daemon.SetAccountConfigValue(account, "MaxConnections", std::to_string(connections));
+    if (kind == Account::Extended) daemon.SetAccountConfigValue(account, "TurnOffDeliveryNotifications", "True");
     std::vector<std::string> names;
     int index = 0;
     std::string body;
@@ -131,6 +143,11 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  const bool plainOnly = daemonOnly && argc > 1 && std::string(argv[1]) == "--plain";
+  if (plainOnly) {
+    --argc;
+    ++argv;
+  }
   const int messages = argc > 1 ? std::atoi(argv[1]) : 2000;
   const unsigned port = FreePort();
   std::vector<std::string> sink{"/usr/sbin/smtp-sink"};
@@ -142,7 +159,7 @@ int main(int argc, char** argv) {
     const int connections = argc > 2 ? std::atoi(argv[2]) : 1;
     // The processor time and the waits per message do not depend on the machine's load as
     // much as the rate does.
-    const double rate = RunDaemon(port, connections, messages);
+    const double rate = RunDaemon(port, connections, messages, plainOnly ? Account::Plain : Account::Extended);
     const rusage& before = g_sendingStart;
     const rusage& after = g_sendingEnd;
     const auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
@@ -156,30 +173,35 @@ int main(int argc, char** argv) {
     return 0;
   }
   constexpr int kRounds = 3;
-  std::printf("%-12s %-9s %-14s %-22s %-6s %-22s %-6s\n", "connections", "messages", "daemon msg/s",
-              "smtp-source -d msg/s", "ratio", "smtp-source msg/s", "ratio");
+  std::printf("%-12s %-9s %-16s %-6s %-16s %-6s %-16s %-16s %-6s\n", "connections", "messages", "daemon ESMTP", "ratio",
+              "daemon SMTP", "ratio", "smtp-source -d", "smtp-source", "ratio");
   std::vector<int> counts{1, 4, 8, 16};
   if (argc > 2) counts.clear();
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   for (int connections : counts) {
-    std::vector<double> daemonRates, reuseRates, sourceRates;
+    std::vector<double> extendedRates, plainRates, reuseRates, sourceRates;
     for (int round = 0; round < kRounds; ++round) {
-      daemonRates.push_back(RunDaemon(port, connections, messages));
+      extendedRates.push_back(RunDaemon(port, connections, messages, Account::Extended));
+      plainRates.push_back(RunDaemon(port, connections, messages, Account::Plain));
       reuseRates.push_back(RunSmtpSource(port, connections, messages, true));
       sourceRates.push_back(RunSmtpSource(port, connections, messages, false));
     }
-    const double daemon = Median(daemonRates);
+    const double extended = Median(extendedRates);
+    const double plain = Median(plainRates);
     const double reuse = Median(reuseRates);
     const double source = Median(sourceRates);
-    std::printf("%-12d %-9d %-14.0f %-22.0f %-6.2f %-22.0f %.2f\n", connections, messages, daemon, reuse,
-                daemon / reuse, source, daemon / source);
+    std::printf("%-12d %-9d %-16.0f %-6.2f %-16.0f %-6.2f %-16.0f %-16.0f %.2f\n", connections, messages, extended,
+                extended / reuse, plain, plain / reuse, reuse, source, extended / source);
     const char* plural = connections == 1 ? "" : "s";
-    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s kept (msg/s, median of %d)|"
-                "%.0f|smtp-source -d|%.0f|%.2f\n",
-                messages, connections, plural, kRounds, daemon, reuse, daemon / reuse);
-    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s, peer reconnecting per "
-                "message (msg/s, median of %d)|%.0f|smtp-source|%.0f|%.2f\n",
-                messages, connections, plural, kRounds, daemon, source, daemon / source);
+    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s kept, account with "
+                "extended SMTP: EHLO, envelope pipelined (msg/s, median of %d)|%.0f|smtp-source -d|%.0f|%.2f\n",
+                messages, connections, plural, kRounds, extended, reuse, extended / reuse);
+    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s kept, account without: "
+                "HELO, one command at a time (msg/s, median of %d)|%.0f|smtp-source -d|%.0f|%.2f\n",
+                messages, connections, plural, kRounds, plain, reuse, plain / reuse);
+    std::printf("SUMMARY|SMTP delivery to smtp-sink, %d messages of 4 KiB, %d connection%s, account with extended "
+                "SMTP, peer reconnecting per message (msg/s, median of %d)|%.0f|smtp-source|%.0f|%.2f\n",
+                messages, connections, plural, kRounds, extended, source, extended / source);
     std::fflush(stdout);
   }
   ::kill(sinkPid, SIGTERM);

@@ -106,11 +106,12 @@ bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout, ReplyCheck check)
       case SendDaemon::SmtpReply::State::NeedMore: break;
       case SendDaemon::SmtpReply::State::Complete:
         m_lastReply = m_reply.GetText();
-        // Without pipelining the server speaks once per command: more after a complete
-        // reply is an answer to a command not yet sent (an early "250" would otherwise
-        // pass for the answer to the final "."), so the connection is given up. What came
-        // with the reply is always looked at; the connection itself only where a reply
-        // that follows later could be taken for a success (see ReplyCheck).
+        // Once the server has answered everything sent, more after a complete reply is an
+        // answer to a command not yet sent (an early "250" would otherwise pass for the
+        // answer to the final "."), so the connection is given up. What came with the
+        // reply is looked at; the connection itself only where a reply that follows later
+        // could be taken for a success (see ReplyCheck).
+        if (check == ReplyCheck::Following) return true;
         if (check == ReplyCheck::InBuffer ? m_connection.HasBufferedBytes() : m_connection.HasUnreadBytes()) {
           m_trace.Note("the server sent more than one reply");
           return Abandon(SendDaemon::kErrorBadReply);
@@ -291,27 +292,11 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   data += ".\r\n";
 
   m_transactionOpen = true;
-  if (!Command("MAIL FROM:<" + sender + ">", false, ReplyCheck::InBuffer) || !Expect(2)) return false;
   const bool neverNotify = (m_deliveryOptions & kDeliveryNeverNotify) != 0 && (m_extensions & SendDaemon::kSmtpOptionDsn);
-  size_t accepted = 0;
-  for (const auto& address : addresses) {
-    // Straight after a reply that ReadReply found alone in what it read.
-    if (!CommandAfterReply("RCPT TO:<" + address + ">" + (neverNotify ? " NOTIFY=NEVER" : ""), ReplyCheck::InBuffer))
-      return false;
-    if (m_reply.GetCode() / 100 == 2)
-      ++accepted;
-    else
-      m_refused.emplace_back(address, m_lastReply);
-  }
-  if (accepted == 0) {
-    const std::string refusal = m_lastReply;
-    if (Command("RSET")) {
-      m_lastReply = refusal;  // the reason stays the refusal, not the RSET's reply
-      m_transactionOpen = m_reply.GetCode() / 100 != 2;
-    }
-    return Fail(SendDaemon::kErrorRecipientsRefused);
-  }
-  if (!CommandAfterReply("DATA", ReplyCheck::Alone) || !Expect(3)) return false;
+  const std::string notify = neverNotify ? " NOTIFY=NEVER" : "";
+  const bool grouped = (m_extensions & SendDaemon::kSmtpOptionPipelining) != 0 && addresses.size() <= kMaxGroupRecipients;
+  if (!(grouped ? SendEnvelopeGroup(sender, addresses, notify) : SendEnvelopeOneByOne(sender, addresses, notify)))
+    return false;
 
   m_trace.Sent("<message, " + std::to_string(dataSize) + " octets>");
   // First the message and its "." in one write. When the connection takes all of it at
@@ -346,6 +331,83 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   if (m_reply.GetCode() == 250) return true;
   if (m_reply.GetCode() / 100 == 2 || m_reply.GetCode() / 100 == 3) return Abandon(SendDaemon::kErrorBadReply);
   return Fail(SendDaemon::kErrorRefused);
+}
+
+bool CSmtpClient::SendEnvelopeOneByOne(const std::string& sender, const std::vector<std::string>& addresses,
+                                       const std::string& notify) {
+  if (!Command("MAIL FROM:<" + sender + ">", false, ReplyCheck::InBuffer) || !Expect(2)) return false;
+  size_t accepted = 0;
+  for (const auto& address : addresses) {
+    // Straight after a reply that ReadReply found alone in what it read.
+    if (!CommandAfterReply("RCPT TO:<" + address + ">" + notify, ReplyCheck::InBuffer)) return false;
+    if (m_reply.GetCode() / 100 == 2)
+      ++accepted;
+    else
+      m_refused.emplace_back(address, m_lastReply);
+  }
+  if (accepted == 0) return FailEveryRecipientRefused(m_lastReply);
+  return CommandAfterReply("DATA", ReplyCheck::Alone) && Expect(3);
+}
+
+bool CSmtpClient::SendEnvelopeGroup(const std::string& sender, const std::vector<std::string>& addresses,
+                                    const std::string& notify) {
+  std::string group = "MAIL FROM:<" + sender + ">\r\n";
+  for (const auto& address : addresses) group += "RCPT TO:<" + address + ">" + notify + "\r\n";
+  group += "DATA\r\n";
+  // As before any command that follows a pause: what waits now was not asked for.
+  if (m_connection.HasUnreadBytes()) {
+    m_trace.Note("the server spoke unasked");
+    return Abandon(SendDaemon::kErrorBadReply);
+  }
+  for (size_t start = 0; start < group.size();) {
+    const size_t end = group.find("\r\n", start);
+    m_trace.Sent(group.substr(start, end - start));
+    start = end + 2;
+  }
+  if (!m_connection.SendAll(group, m_timeout)) return FailFromConnection();
+
+  // Every command of the group is answered, in order, whatever became of the ones before
+  // (RFC 2920 3.1): all the replies are read, so that the next command meets its own.
+  if (!ReadReply(m_timeout, ReplyCheck::Following)) return false;
+  const bool senderTaken = m_reply.GetCode() / 100 == 2;
+  const std::string senderReply = m_lastReply;
+  size_t accepted = 0;
+  for (const auto& address : addresses) {
+    if (!ReadReply(m_timeout, ReplyCheck::Following)) return false;
+    // After a refused MAIL the recipients were not judged ("503 no sender"): not refusals.
+    if (m_reply.GetCode() / 100 == 2)
+      ++accepted;
+    else if (senderTaken)
+      m_refused.emplace_back(address, m_lastReply);
+  }
+  const std::string lastRecipientReply = m_lastReply;
+  // The last reply of the group: from here on the server owes nothing, so what follows it
+  // is looked for on the connection, as after a 354 sent alone.
+  if (!ReadReply(m_timeout, ReplyCheck::Alone)) return false;
+  if (senderTaken && accepted > 0) return Expect(3);
+
+  // The transaction failed before its data. A server may still have answered DATA with
+  // 354 (RFC 2920 3.1 warns clients of it); it gets a message of nothing, just the ".",
+  // whose answer closes the transaction: the message's text never goes out.
+  if (m_reply.GetCode() == 354) {
+    m_trace.Sent(".");
+    if (!m_connection.SendAll(".\r\n", m_timeout)) return FailFromConnection();
+    if (!ReadReply(m_timeout)) return false;
+    m_transactionOpen = false;
+  }
+  if (!senderTaken) {
+    m_lastReply = senderReply;
+    return Fail(SendDaemon::kErrorRefused);
+  }
+  return FailEveryRecipientRefused(lastRecipientReply);
+}
+
+bool CSmtpClient::FailEveryRecipientRefused(std::string refusal) {
+  // The server still holds the sender of the open transaction: RSET clears it, so the
+  // connection serves the next message.
+  if (m_transactionOpen && Command("RSET")) m_transactionOpen = m_reply.GetCode() / 100 != 2;
+  m_lastReply = std::move(refusal);  // the reason stays the refusal, not the RSET's reply
+  return Fail(SendDaemon::kErrorRecipientsRefused);
 }
 
 bool CSmtpClient::EnableTrace(const std::string& traceFile, unsigned options) {

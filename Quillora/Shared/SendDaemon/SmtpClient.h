@@ -13,15 +13,24 @@
 // has accepted; a cancel still ends any wait at once, and a cancelled transfer never sends
 // the final ".". Only 250 to the final "." means the message was taken.
 //
-// Commands are never pipelined, so the server speaks once per command: octets that arrive
-// beyond a complete reply, before a command or during the message data are a protocol
-// error. The connection is looked at for them before every command that follows a pause,
-// after the 354 and during the message (so nothing unasked can pass for the answer to the
-// final "."); between the envelope commands, which follow each other at once, only what
-// came with the reply is looked at, so that the server gets the next command without the
-// delay of one more system call. Such an error, a reply that is malformed, too long or
-// too large, a time-out and any broken read or write close the connection (IsConnected
-// turns false): what is left on it would be taken as the answer to the next command.
+// When the server announces PIPELINING (RFC 2920) after EHLO, the envelope of a message
+// goes out as one group: MAIL FROM, every RCPT TO and DATA in one write, then their
+// replies are read in order, so a message costs two round trips instead of three plus
+// one per recipient. A message of more than kMaxGroupRecipients recipients, and every
+// message to a server without PIPELINING, sends its envelope one command at a time.
+// Either way, DATA is the last command before the server must answer: the message data
+// follows only its 354, and the "." only the whole message.
+//
+// Apart from the replies to a group, the server speaks once per command: octets that
+// arrive beyond a complete reply, before a command or during the message data are a
+// protocol error. The connection is looked at for them before every command (or group)
+// that follows a pause, after the 354 and during the message (so nothing unasked can
+// pass for the answer to the final "."); between the envelope commands sent one at a
+// time, which follow each other at once, only what came with the reply is looked at, so
+// that the server gets the next command without the delay of one more system call. Such
+// an error, a reply that is malformed, too long or too large, a time-out and any broken
+// read or write close the connection (IsConnected turns false): what is left on it would
+// be taken as the answer to the next command.
 //
 // Reset sends RSET only while a mail transaction is open. After a completed transaction
 // (or a reset) the server's state is already clear (RFC 5321 4.1.1.5), so the connection
@@ -56,6 +65,10 @@ class CSmtpClient {
   // second), where the callback may Cancel.
   static constexpr unsigned kEventConnected = 2;
   static constexpr unsigned kEventProgress = 0x80;
+  // The most recipients whose RCPT TO commands go out in one group: the group and its
+  // replies stay far inside what the two sides' socket buffers hold, so neither can stall
+  // writing while the other does.
+  static constexpr size_t kMaxGroupRecipients = 100;
   using EventCallback = void (*)(CSmtpClient* client, unsigned event, void* argument);
 
 
@@ -98,13 +111,23 @@ class CSmtpClient {
   // serves a reply after which the next command goes out at once and only a "354" or a
   // final "250" could be mistaken: a stray reply there is answered by a code the next step
   // does not expect. Before the message data the connection is always looked at.
-  enum class ReplyCheck { Alone, InBuffer };
+  // Following: a reply in a group whose later replies are still to come; nothing is looked
+  // at.
+  enum class ReplyCheck { Alone, InBuffer, Following };
   bool Command(const std::string& line, bool secret = false, ReplyCheck check = ReplyCheck::Alone);
   // The same without looking for unasked octets first, for a command that follows at once
   // a reply that ReadReply has just checked.
   bool CommandAfterReply(const std::string& line, ReplyCheck check = ReplyCheck::Alone);
   bool SendCommand(const std::string& line, bool secret, ReplyCheck check);
   bool ReadReply(std::chrono::milliseconds timeout, ReplyCheck check = ReplyCheck::Alone);
+  // The envelope up to the 354 that opens the data, refused recipients noted in
+  // m_refused; false with the reason otherwise. One command at a time, or as one group.
+  bool SendEnvelopeOneByOne(const std::string& sender, const std::vector<std::string>& addresses,
+                            const std::string& notify);
+  bool SendEnvelopeGroup(const std::string& sender, const std::vector<std::string>& addresses,
+                         const std::string& notify);
+  // By value: the refusal is often m_lastReply itself, which the RSET overwrites.
+  bool FailEveryRecipientRefused(std::string refusal);
   bool Expect(int firstDigit);
   bool Fail(unsigned error);
   // Closes the connection, which no longer serves, and fails with the error.

@@ -4,8 +4,15 @@
 // polling its TCP port and stopped by its process id (mail_peers::Process). Each notes
 // what it saw, one line per event, in a log the test reads.
 //
-// The SMTP server speaks plain SMTP without pipelining and misbehaves by mode:
+// The SMTP server speaks plain SMTP, without pipelining but in one mode, and misbehaves
+// by mode:
 //   normal    takes every message ("accepted" in the log)
+//   pipelining  announces PIPELINING and holds its replies to MAIL and RCPT until DATA
+//             comes, so a client that waits for each reply waits in vain; refuses a
+//             sender or recipient whose address starts with "refused" (the recipients of
+//             a refused sender get 503), answers DATA with 354 whenever the sender was
+//             taken, even with no recipient, and such a transaction's "." with 554 (its
+//             log: "empty" when no data line came before it)
 //   dot221    answers the final "." with 221 and closes
 //   early     sends 354 and 250 together for DATA, then answers "." with 554
 //   slowehlo  answers EHLO with continuation lines at one octet a second, forever
@@ -52,7 +59,19 @@ def serve(conn):
         number = count[0]
     note("connect %d" % number)
     lines = conn.makefile("rb")
-    send = conn.sendall
+    pending = []
+    sender_taken, recipients = False, 0
+
+    def send(reply):
+        # Replies held for the group go out ahead of the first one that is not held.
+        conn.sendall(b"".join(pending) + reply)
+        pending.clear()
+
+    def hold(reply):
+        if mode == "pipelining":
+            pending.append(reply)
+        else:
+            send(reply)
     try:
         if mode == "silent":
             lines.read()
@@ -72,7 +91,20 @@ def serve(conn):
                     chunk = (b"250-" + b"x" * 7996 + b"\r\n") * 8
                     while True:
                         send(chunk)
-                send(b"250 scripted\r\n")
+                send(b"250-scripted\r\n250 PIPELINING\r\n" if mode == "pipelining" else b"250 scripted\r\n")
+            elif verb == b"MAIL" and mode == "pipelining":
+                sender_taken, recipients = b"<refused" not in line, 0
+                hold(b"250 ok\r\n" if sender_taken else b"550 5.1.8 sender refused\r\n")
+            elif verb == b"RCPT" and mode == "pipelining":
+                if not sender_taken:
+                    hold(b"503 5.5.1 no sender\r\n")
+                elif b"<refused" in line:
+                    hold(b"550 5.1.1 recipient refused\r\n")
+                else:
+                    recipients += 1
+                    hold(b"250 ok\r\n")
+            elif verb == b"DATA" and mode == "pipelining" and not sender_taken:
+                send(b"503 5.5.1 no sender\r\n")
             elif verb == b"MAIL":
                 if mode == "longline" and not misbehaved:
                     misbehaved.append(number)
@@ -88,11 +120,12 @@ def serve(conn):
                 send(b"250 ok\r\n")
             elif verb == b"DATA":
                 send(b"354 go ahead\r\n250 2.0.0 taken early\r\n" if mode == "early" else b"354 go ahead\r\n")
-                ended = False
+                ended, data_lines = False, 0
                 for data in lines:
                     if data.rstrip(b"\r\n") == b".":
                         ended = True
                         break
+                    data_lines += 1
                     note("C: " + data.rstrip(b"\r\n")[:60].decode("latin-1"))
                 # A client that goes away during the data has sent no message.
                 if not ended:
@@ -100,6 +133,10 @@ def serve(conn):
                 if mode == "dot221":
                     send(b"221 2.0.0 closing\r\n")
                     return
+                if mode == "pipelining" and recipients == 0:
+                    note("empty" if data_lines == 0 else "data without recipients")
+                    send(b"554 5.5.1 no valid recipients\r\n")
+                    continue
                 if mode == "early":
                     send(b"554 5.0.0 refused\r\n")
                 elif mode == "slowdot":

@@ -169,3 +169,59 @@ TEST_F(SmtpClientTest, AStrayReplyAmongTheEnvelopeCommandsFailsTheMessageAndItsC
 }
 
 }  // namespace
+
+// A server that announces PIPELINING gets each envelope as one group: this one answers
+// nothing before DATA, so a client that waited for each reply would time out. Refusals
+// come back in the group's order: a refused recipient among accepted ones is named and
+// the message goes; when every recipient is refused, or the sender, the message fails
+// with that refusal, its text never goes out (a 354 after all recipients were refused
+// gets a lone "."), and the connection serves the next message.
+TEST_F(SmtpClientTest, APipeliningServerGetsTheEnvelopeAsOneGroupAndRefusalsKeepTheConnection) {
+  ScriptedSmtp server("pipelining");
+  ASSERT_TRUE(server.WaitReady()) << server.Output();
+  CSmtpClient client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), 20, CSmtpClient::kOptionExtended, 0, 0));
+  const std::string text = senddaemon_test::MessageText("grouped");
+  std::string reply;
+
+  struct Case {
+    std::string sender;
+    std::string recipients;
+    bool sent;
+    unsigned error;
+    std::string reply;  // the start of the result string after a failure
+    std::vector<std::string> refused;
+  };
+  const std::vector<Case> cases = {
+      {"a@example.com", "ok@example.org", true, kErrorNone, "", {}},
+      {"a@example.com", "refused1@example.org, ok@example.org", true, kErrorNone, "", {"refused1@example.org"}},
+      {"a@example.com", "refused1@example.org, refused2@example.org", false, kErrorRecipientsRefused, "550 5.1.1",
+       {"refused1@example.org", "refused2@example.org"}},
+      {"refused@example.com", "ok@example.org", false, kErrorRefused, "550 5.1.8", {}},
+      {"a@example.com", "ok@example.org", true, kErrorNone, "", {}},
+  };
+  size_t accepted = 0;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.sender + " -> " + test.recipients);
+    EXPECT_EQ(client.SendMessageText(test.sender, test.recipients, text), test.sent);
+    if (test.sent) ++accepted;
+    EXPECT_EQ(server.Count("accepted"), accepted) << server.Events();
+    if (!test.sent) {
+      EXPECT_EQ(client.GetLastError(), test.error);
+      client.GetResultString(reply);
+      EXPECT_EQ(reply.rfind(test.reply, 0), 0u) << reply;
+    }
+    std::vector<std::string> refused;
+    for (const auto& [address, answer] : client.GetRefusedRecipients()) refused.push_back(address);
+    EXPECT_EQ(refused, test.refused);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_TRUE(client.Reset());
+  }
+  // The two refused transactions sent no line of the message; the one whose recipients
+  // were all refused ended with the lone ".".
+  EXPECT_EQ(server.Count("C: Subject: grouped"), accepted) << server.Events();
+  EXPECT_EQ(server.Count("empty"), 1u) << server.Events();
+  EXPECT_EQ(server.Count("data without recipients"), 0u) << server.Events();
+  // The one after the port probe.
+  EXPECT_EQ(server.Count("connect"), 2u) << server.Events();
+}

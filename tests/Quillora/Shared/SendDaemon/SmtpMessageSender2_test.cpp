@@ -16,6 +16,7 @@
 #include "MailPeers.h"
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/SendDaemon/SmtpClient.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "SendDaemonTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -126,6 +127,38 @@ TEST_F(SmtpSenderTest, TheSinkGetsTheCleanedHeadersTheEnvelopeAndOneConnectionPe
   EXPECT_LT(to, subject);
   EXPECT_LT(subject, type);
   EXPECT_NE(dump.find("\n.A line with a leading dot"), std::string::npos) << dump;
+}
+
+// The sink announces PIPELINING: up to the group's limit the envelope goes out as one
+// group, beyond it one command at a time; either way every recipient reaches the sink.
+TEST_F(SmtpSenderTest, EveryRecipientReachesTheSinkWithTheEnvelopeGroupedOrOneByOne) {
+  mail_peers::SmtpSink sink;
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  CSmtpClient client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", sink.Port(), 20, CSmtpClient::kOptionExtended, 0, 0));
+  uint32_t options = 0;
+  ASSERT_TRUE(client.GetExtendedOptions(options));
+  EXPECT_NE(options & kSmtpOptionPipelining, 0u);
+  const std::vector<size_t> counts = {1, CSmtpClient::kMaxGroupRecipients, CSmtpClient::kMaxGroupRecipients + 1};
+  for (size_t round = 0; round < counts.size(); ++round) {
+    SCOPED_TRACE(counts[round]);
+    std::string recipients;
+    for (size_t i = 0; i < counts[round]; ++i) recipients += (i ? "," : "") + ("r" + std::to_string(i) + "@example.org");
+    ASSERT_TRUE(client.Reset());
+    const std::string marker = "many" + std::to_string(round);
+    ASSERT_TRUE(client.SendMessageText("a@example.com", recipients, senddaemon_test::MessageText(marker)));
+    std::vector<fs::path> dumps;
+    for (int i = 0; i < 200 && (dumps = sink.Dumps()).size() <= round; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(dumps.size(), round + 1);
+    std::string dump;
+    for (const auto& file : dumps)
+      if (const std::string text = mail_peers::ReadFile(file); text.find("Subject: " + marker) != std::string::npos)
+        dump = text;
+    size_t found = 0;
+    for (size_t at = dump.find("X-Rcpt-Args: <r"); at != std::string::npos; at = dump.find("X-Rcpt-Args: <r", at + 1))
+      ++found;
+    EXPECT_EQ(found, counts[round]) << dump.substr(0, 2000);
+  }
 }
 
 // The job next in line is read and cleaned while the server answers the message before
