@@ -40,7 +40,8 @@
 //
 // Recipients that the server refuses while others are accepted do not fail the message:
 // GetRefusedRecipients names each with the server's reply. When every recipient is
-// refused, the send fails with the last reply.
+// refused, the send fails with the last refusal; when the sender is refused, with that
+// refusal. Either way the connection serves the next message.
 #pragma once
 
 #include <cstdint>
