@@ -123,13 +123,15 @@ bool CSmtpClient::ReadReply(std::chrono::milliseconds timeout, ReplyCheck check)
   }
 }
 
+bool CSmtpClient::NothingUnasked() {
+  // Octets waiting before a command goes out were not asked for (see ReadReply).
+  if (!m_connection.HasUnreadBytes()) return true;
+  m_trace.Note("the server spoke unasked");
+  return Abandon(SendDaemon::kErrorBadReply);
+}
+
 bool CSmtpClient::Command(const std::string& line, bool secret, ReplyCheck check) {
-  // Octets waiting before the command goes out were not asked for (see ReadReply).
-  if (m_connection.HasUnreadBytes()) {
-    m_trace.Note("the server spoke unasked");
-    return Abandon(SendDaemon::kErrorBadReply);
-  }
-  return SendCommand(line, secret, check);
+  return NothingUnasked() && SendCommand(line, secret, check);
 }
 
 bool CSmtpClient::CommandAfterReply(const std::string& line, ReplyCheck check) { return SendCommand(line, false, check); }
@@ -351,19 +353,17 @@ bool CSmtpClient::SendEnvelopeOneByOne(const std::string& sender, const std::vec
 
 bool CSmtpClient::SendEnvelopeGroup(const std::string& sender, const std::vector<std::string>& addresses,
                                     const std::string& notify) {
-  std::string group = "MAIL FROM:<" + sender + ">\r\n";
-  for (const auto& address : addresses) group += "RCPT TO:<" + address + ">" + notify + "\r\n";
-  group += "DATA\r\n";
-  // As before any command that follows a pause: what waits now was not asked for.
-  if (m_connection.HasUnreadBytes()) {
-    m_trace.Note("the server spoke unasked");
-    return Abandon(SendDaemon::kErrorBadReply);
-  }
-  for (size_t start = 0; start < group.size();) {
-    const size_t end = group.find("\r\n", start);
-    m_trace.Sent(group.substr(start, end - start));
-    start = end + 2;
-  }
+  // As before any command that follows a pause.
+  if (!NothingUnasked()) return false;
+  std::string group;
+  const auto add = [&](const std::string& line) {
+    m_trace.Sent(line);
+    group += line;
+    group += "\r\n";
+  };
+  add("MAIL FROM:<" + sender + ">");
+  for (const auto& address : addresses) add("RCPT TO:<" + address + ">" + notify);
+  add("DATA");
   if (!m_connection.SendAll(group, m_timeout)) return FailFromConnection();
 
   // Every command of the group is answered, in order, whatever became of the ones before

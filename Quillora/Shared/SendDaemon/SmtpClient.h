@@ -115,6 +115,8 @@ class CSmtpClient {
   // Following: a reply in a group whose later replies are still to come; nothing is looked
   // at.
   enum class ReplyCheck { Alone, InBuffer, Following };
+  // True when no octets wait on the connection; otherwise the connection is given up.
+  bool NothingUnasked();
   bool Command(const std::string& line, bool secret = false, ReplyCheck check = ReplyCheck::Alone);
   // The same without looking for unasked octets first, for a command that follows at once
   // a reply that ReadReply has just checked.
