@@ -183,9 +183,11 @@ bool RecordsAreSound(int fd, int64_t length, const CSTableColumnDef* schema, uin
 // record, every whole record is sound, and the part of a record after them (what a
 // power cut during an append leaves) begins as an append writes one: its status, and
 // sound columns as far as it reaches. An older file read this way has its part record
-// start somewhere inside one of its own records, where a status byte is unlikely; a
-// part that is all zero proves nothing, since the texts of older records end in zeros.
-bool ReadsAsCurrentLayout(int fd, int64_t length, const CSTableColumnDef* schema)
+// start somewhere inside one of its own records, where a status byte is unlikely. A part
+// that is all zero (an append whose bytes never reached the disk) counts only when the
+// file is not whole in the older layout either (olderSize): the texts of a whole older
+// file end in zeros, so there it proves nothing.
+bool ReadsAsCurrentLayout(int fd, int64_t length, const CSTableColumnDef* schema, int64_t olderSize)
 {
     std::vector<CCheckedColumn> columns;
     const int64_t recordSize = CheckedLayout(schema, kTableVersionCurrent, columns);
@@ -198,7 +200,9 @@ bool ReadsAsCurrentLayout(int fd, int64_t length, const CSTableColumnDef* schema
     std::vector<uint8_t> part(partSize);
     if (StoreFiles::ReadAt(fd, part.data(), partSize, whole * recordSize) != partSize)
         return false;
-    return (part[0] == 'N' || part[0] == 'Y') && ColumnsAreSound(part.data(), partSize, columns, -1);
+    if (part[0] == 'N' || part[0] == 'Y')
+        return ColumnsAreSound(part.data(), partSize, columns, -1);
+    return length % olderSize != 0 && std::all_of(part.begin(), part.end(), [](uint8_t byte) { return byte == 0; });
 }
 
 }  // namespace
@@ -215,7 +219,7 @@ bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableCol
     // A layout without a column is refused by the open itself once the file holds bytes,
     // unless the version file is what is wrong.
     if (oldSize == 1)
-        return !ReadsAsCurrentLayout(fd, length, schema);
+        return !ReadsAsCurrentLayout(fd, length, schema, oldSize);
     // The upgrade only runs on records whose memos all lie in the store: one naming a
     // block past its end would lose that memo in the copy. The current layout is not held
     // to that, so a current table whose store was cut as well is still recognised.
@@ -224,7 +228,7 @@ bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableCol
         return false;
     // A current table whose version file went missing or was replaced by an older one,
     // also when its last record is torn: the length alone proves nothing.
-    return !ReadsAsCurrentLayout(fd, length, schema);
+    return !ReadsAsCurrentLayout(fd, length, schema, oldSize);
 }
 
 uint32_t ReadTableVersion(const std::string& tablePath)

@@ -25,8 +25,9 @@ void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync
 // reading it in that layout (and upgrading it) cannot scramble it: every whole record
 // reads as a record of that layout, and the file does not also read as one of the
 // current layout (one or more whole current records, each of them sound, and after
-// them at most the beginning of one more, starting with its status). A torn last record
-// therefore never makes a current table look older.
+// them at most the beginning of one more: starting with its status, or all zero when
+// the file is not whole in the older layout either). A torn last record therefore does
+// not make a current table look older.
 // A record is sound when its status is 'N' or 'Y' (or it is all zero: an append that
 // stopped before its status), each text column holds its terminating zero and each memo
 // offset is -1 or not negative; in the older layout a memo offset must also lie inside

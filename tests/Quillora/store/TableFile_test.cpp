@@ -467,24 +467,40 @@ std::string RowValue(const CSTableColumnDef& column, int number, int row)
     return value.substr(0, static_cast<size_t>(column.size));
 }
 
-void WriteRows(CSTable& table, const CSTableColumnDef* schema, int rows)
+constexpr int kAllColumns = 1000;
+
+// How the row after the whole ones was left by a power cut during its append.
+struct TornRow {
+    int bytes = 0;       // how much of it is in the file (0: none)
+    bool zeros = false;  // none of its bytes reached the disk: the file was only lengthened
+};
+
+// A table of the schema (current layout) with `rows` rows whose first `columns` columns
+// are written, and the torn row after them.
+void WriteTable(const std::string& path, const CSTableColumnDef* schema, int rows, TornRow torn, int columns)
 {
-    for (int row = 0; row < rows; ++row) {
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, schema, false, true));
+    const int written = rows + (torn.bytes > 0 && !torn.zeros ? 1 : 0);
+    for (int row = 0; row < written; ++row) {
         table.Append();
-        for (int i = 0; schema[i].size != 0; ++i)
+        for (int i = 0; schema[i].size != 0 && i < columns; ++i)
             if (schema[i].type == kColumnText || schema[i].type == kColumnMemo)
                 table.SetString(i + 1, RowValue(schema[i], i + 1, row));
     }
+    if (torn.bytes > 0)
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(rows * table.GetRecordSize() + torn.bytes));
 }
 
-// The rows that WriteRows wrote (their counters numbered from 1); `numbers` maps
-// the columns of `schema` to those of the table (none: the same).
-void ExpectRows(CSTable& table, const CSTableColumnDef* schema, int rows, const std::vector<int>& numbers = {})
+// The rows that WriteTable wrote (their counters numbered from 1); `numbers` maps the
+// columns of `schema` to those of the table (none: the same).
+void ExpectRows(CSTable& table, const CSTableColumnDef* schema, int rows, int columns,
+                const std::vector<int>& numbers = {})
 {
     ASSERT_EQ(table.GetRecordCount(), rows);
     for (int row = 0; row < rows; ++row) {
         table.SetCurrent(row);
-        for (int i = 0; schema[i].size != 0; ++i) {
+        for (int i = 0; schema[i].size != 0 && i < columns; ++i) {
             const int number = numbers.empty() ? i + 1 : numbers[static_cast<size_t>(i)];
             std::string expected;
             if (schema[i].type == kColumnText || schema[i].type == kColumnMemo)
@@ -504,8 +520,8 @@ void ExpectRows(CSTable& table, const CSTableColumnDef* schema, int rows, const 
 // would cut it and upgrade its rows into a sound-looking table of garbage. Every open
 // reports the table as damaged instead and leaves all of its files as they were; with its
 // version file back it reads as it was written. Some of the lengths are also whole
-// numbers of the older records; a torn row (the first bytes of an append that a power
-// cut stopped) makes the length fit no layout at all.
+// numbers of the older records; a torn row (the start of an append that a power cut
+// stopped) makes the length fit no layout at all.
 TEST(TableFile, CurrentTableUnderAMissingOrOlderVersionFileIsReportedDamagedAndLeftAlone)
 {
     struct Case {
@@ -513,32 +529,29 @@ TEST(TableFile, CurrentTableUnderAMissingOrOlderVersionFileIsReportedDamagedAndL
         const CSTableColumnDef* schema;
         std::optional<std::string> version;  // none: the version file is removed
         int rows;
-        int tornBytes;  // of one more row
+        TornRow torn;
     };
     const Case cases[] = {
-        {"no version file, 5 rows", kUpgradeSchema, std::nullopt, 5, 0},
-        {"no version file, 8 rows (13 of version 512)", kUpgradeSchema, std::nullopt, 8, 0},
-        {"version 0x700, 10 rows (13 of version 0x700)", kUpgradeSchema, "00 07 00 00", 10, 0},
-        {"version 0, 3 rows", kUpgradeSchema, "00 00 00 00", 3, 0},
-        {"version 0x100, 1 row and a torn one", kUpgradeSchema, "00 01 00 00", 1, 12},
-        {"autoresponders, no version file, 1 row and a torn one", CMailingList::GetColumns(), std::nullopt, 1, 300},
-        {"autoresponders, version 0x600, 1 row and a torn one", CMailingList::GetColumns(), "00 06 00 00", 1, 300},
-        {"autoresponders, version 0x1000, 3 rows and a torn one", CMailingList::GetColumns(), "00 10 00 00", 3, 4000},
-        {"prospects, no version file, 1 row and a torn one", CMember::GetColumns(), std::nullopt, 1, 300},
-        {"prospects, version 0x1000, 1 row and a torn one", CMember::GetColumns(), "00 10 00 00", 1, 300},
-        {"prospects, version 0x1FFF, 2 rows and a torn one", CMember::GetColumns(), "ff 1f 00 00", 2, 1},
+        {"no version file, 5 rows", kUpgradeSchema, std::nullopt, 5, {}},
+        {"no version file, 8 rows (13 of version 512)", kUpgradeSchema, std::nullopt, 8, {}},
+        {"version 0x700, 10 rows (13 of version 0x700)", kUpgradeSchema, "00 07 00 00", 10, {}},
+        {"version 0, 3 rows", kUpgradeSchema, "00 00 00 00", 3, {}},
+        {"version 0x100, 1 row and a torn one", kUpgradeSchema, "00 01 00 00", 1, {12}},
+        {"autoresponders, no version file, 1 row and a torn one", CMailingList::GetColumns(), std::nullopt, 1, {300}},
+        {"autoresponders, version 0x600, 1 row and a torn one", CMailingList::GetColumns(), "00 06 00 00", 1, {300}},
+        {"autoresponders, version 0x1000, 3 rows and a torn one", CMailingList::GetColumns(), "00 10 00 00", 3,
+         {4000}},
+        {"prospects, no version file, 1 row and a torn one", CMember::GetColumns(), std::nullopt, 1, {300}},
+        {"prospects, no version file, 1 row and a torn one of zeros", CMember::GetColumns(), std::nullopt, 1,
+         {300, true}},
+        {"prospects, version 0x1000, 1 row and a torn one", CMember::GetColumns(), "00 10 00 00", 1, {300}},
+        {"prospects, version 0x1FFF, 2 rows and a torn one", CMember::GetColumns(), "ff 1f 00 00", 2, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestFolder folder;
         const std::string path = folder / "1.MBR";
-        {
-            CSTable table;
-            ASSERT_TRUE(table.Open(path, c.schema, false, true));
-            WriteRows(table, c.schema, c.rows + (c.tornBytes > 0 ? 1 : 0));
-            if (c.tornBytes > 0)
-                std::filesystem::resize_file(path, static_cast<uintmax_t>(c.rows * table.GetRecordSize() + c.tornBytes));
-        }
+        WriteTable(path, c.schema, c.rows, c.torn, kAllColumns);
         if (c.version)
             WriteFileBytes(path + ".ver", FromHex(*c.version));
         else
@@ -560,12 +573,13 @@ TEST(TableFile, CurrentTableUnderAMissingOrOlderVersionFileIsReportedDamagedAndL
         WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
         CSTable table;
         ASSERT_TRUE(table.Open(path, c.schema, true, false));
-        ExpectRows(table, c.schema, c.rows);
+        ExpectRows(table, c.schema, c.rows, kAllColumns);
     }
 }
 
 // The refusal above must not take in real older tables: a file of the older layout, with
-// or without a torn last row, is still upgraded with every value in its own column.
+// or without a torn last row, is still upgraded with every value in its own column. Rows
+// with only their first column written end in long runs of zeros.
 TEST(TableFile, OlderTablesOfTheRealSchemasAreUpgraded)
 {
     struct Case {
@@ -573,17 +587,20 @@ TEST(TableFile, OlderTablesOfTheRealSchemasAreUpgraded)
         const CSTableColumnDef* schema;
         uint32_t version;  // 512: without a version file
         int rows;
-        int tornBytes;  // of one more row
+        TornRow torn;
+        int columns;  // written in each row
     };
     const Case cases[] = {
-        {"autoresponders, no version file, 1 row", CMailingList::GetColumns(), 0x200, 1, 0},
-        {"autoresponders, no version file, 2 rows", CMailingList::GetColumns(), 0x200, 2, 0},
-        {"autoresponders, version 0x600, 3 rows and a torn one", CMailingList::GetColumns(), 0x600, 3, 300},
-        {"prospects, no version file, 1 row", CMember::GetColumns(), 0x200, 1, 0},
-        {"prospects, no version file, 2 rows", CMember::GetColumns(), 0x200, 2, 0},
-        {"prospects, no version file, 3 rows and a torn one", CMember::GetColumns(), 0x200, 3, 300},
-        {"prospects, version 0x400, 2 rows", CMember::GetColumns(), 0x400, 2, 0},
-        {"prospects, version 0x1000, 2 rows and a torn one", CMember::GetColumns(), 0x1000, 2, 300},
+        {"autoresponders, no version file, 1 row", CMailingList::GetColumns(), 0x200, 1, {}, kAllColumns},
+        {"autoresponders, no version file, 2 rows", CMailingList::GetColumns(), 0x200, 2, {}, kAllColumns},
+        {"autoresponders, version 0x600, 3 rows and a torn one", CMailingList::GetColumns(), 0x600, 3, {300},
+         kAllColumns},
+        {"prospects, no version file, 1 row", CMember::GetColumns(), 0x200, 1, {}, kAllColumns},
+        {"prospects, no version file, 2 rows", CMember::GetColumns(), 0x200, 2, {}, kAllColumns},
+        {"prospects, no version file, 2 rows of one column", CMember::GetColumns(), 0x200, 2, {}, 1},
+        {"prospects, no version file, 3 rows and a torn one", CMember::GetColumns(), 0x200, 3, {300}, kAllColumns},
+        {"prospects, version 0x400, 2 rows", CMember::GetColumns(), 0x400, 2, {}, kAllColumns},
+        {"prospects, version 0x1000, 2 rows and a torn one", CMember::GetColumns(), 0x1000, 2, {300}, kAllColumns},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,13 +617,7 @@ TEST(TableFile, OlderTablesOfTheRealSchemasAreUpgraded)
             numbers.push_back(i + 1);
         }
         older.push_back({0, 0, 0, nullptr});
-        {
-            CSTable table;
-            ASSERT_TRUE(table.Open(path, older.data(), false, true));
-            WriteRows(table, older.data(), c.rows + (c.tornBytes > 0 ? 1 : 0));
-            if (c.tornBytes > 0)
-                std::filesystem::resize_file(path, static_cast<uintmax_t>(c.rows * table.GetRecordSize() + c.tornBytes));
-        }
+        WriteTable(path, older.data(), c.rows, c.torn, c.columns);
         if (c.version == kTableVersionNoFile) {
             std::filesystem::remove(path + ".ver");
         } else {
@@ -619,7 +630,7 @@ TEST(TableFile, OlderTablesOfTheRealSchemasAreUpgraded)
         CSTable table;
         ASSERT_TRUE(table.Open(path, c.schema, false, false));
         EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
-        ExpectRows(table, older.data(), c.rows, numbers);
+        ExpectRows(table, older.data(), c.rows, c.columns, numbers);
         // A column the older layout lacked has its default text.
         for (int i = 0; c.schema[i].size != 0; ++i) {
             if (c.schema[i].minimumVersion > static_cast<int32_t>(c.version) && c.schema[i].type == kColumnText) {
