@@ -31,8 +31,8 @@ void REGREPLACEALL(std::string &text, const Pattern &pattern);
 // `position` is the 1-based match position of the deciding phrase.
 std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position);
 
-// Candidate addresses of the body in order of appearance, without duplicates and
-// without those in `passOver` (lower-case); at most `limit` of them.
+// Candidate addresses of the body in order of appearance, without duplicates, MIME
+// part delimiters or those in `passOver` (lower-case); at most `limit` of them.
 std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit = SIZE_MAX,
                                               const std::unordered_set<std::string> &passOver = {});
 
@@ -42,8 +42,9 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
 // may begin with blanks and ">" quote marks.
 std::unordered_set<std::string> SenderAddresses(std::string_view text);
 
-// A whole address with a local part and a domain of two or more labels of letters,
-// digits and inner hyphens whose last label is not a number; no length limit.
+// A whole address with a local part that holds a letter or digit and a domain of two
+// or more labels of letters, digits and inner hyphens whose last label is not a
+// number; no length limit.
 bool IsUsableAddress(std::string_view address);
 
 // The first line of the text that holds every part of `phrase` (an entry of a
