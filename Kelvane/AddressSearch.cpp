@@ -126,6 +126,9 @@ std::string SoleAddressOnLine(std::string_view line, const std::vector<std::pair
 // The header fields by which a mail names its sender. A bounce carries two sets: its
 // own header block, and the header lines of the message it returns, quoted in its body.
 constexpr std::array<std::string_view, 4> SenderFields = {"from:", "sender:", "reply-to:", "return-path:"};
+// The fields by which the notice's own header block names whom it was delivered to: the
+// sender of the returned message, under the address the notice was sent back to.
+constexpr std::array<std::string_view, 3> NoticeRecipientFields = {"to:", "delivered-to:", "x-original-to:"};
 
 bool StartsWithField(std::string_view text, std::string_view field)
 {
@@ -156,13 +159,40 @@ std::pair<size_t, size_t> LineAt(std::string_view text, size_t at)
     return {end, next};
 }
 
+// Adds the addresses of the field `name` that starts at `field` on the line ending at
+// `lineEnd` to `into`. A field at the start of its line continues on the folded lines
+// after it (an indented copy has no folds to tell from its other lines), so `lineEnd`
+// and `next` move past them.
+void CollectFieldAddresses(std::string_view text, size_t field, std::string_view name, size_t &lineEnd,
+                           size_t &next, std::unordered_set<std::string> &into)
+{
+    const bool atLineStart = field == 0 || IsLineBreak(text[field - 1]);
+    while (atLineStart && next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+        std::tie(lineEnd, next) = LineAt(text, next);
+    const std::string_view value = text.substr(field + name.size(), lineEnd - field - name.size());
+    AddressHit hit;
+    for (size_t from = 0; FindAddress(value, from, hit); from = hit.next)
+        into.insert(LowerCopy(value.substr(hit.begin, hit.end - hit.begin)));
+}
+
 }  // namespace
 
 std::unordered_set<std::string> SenderAddresses(std::string_view text)
 {
     std::unordered_set<std::string> senders;
+    bool inNoticeHeader = true;
     for (size_t lineStart = 0; lineStart < text.size();) {
         auto [lineEnd, next] = LineAt(text, lineStart);
+        if (lineEnd == lineStart)
+            inNoticeHeader = false;
+        // Only the notice's own block names its recipient; a To: further down is the
+        // returned message's, and that one is the failed recipient.
+        if (inNoticeHeader)
+            for (std::string_view name : NoticeRecipientFields)
+                if (StartsWithField(text.substr(lineStart, lineEnd - lineStart), name)) {
+                    CollectFieldAddresses(text, lineStart, name, lineEnd, next, senders);
+                    break;
+                }
         // A copy of the returned message may be indented or quoted with ">".
         size_t field = lineStart;
         while (field < lineEnd && (text[field] == ' ' || text[field] == '\t' || text[field] == '>'))
@@ -170,14 +200,7 @@ std::unordered_set<std::string> SenderAddresses(std::string_view text)
         for (std::string_view name : SenderFields) {
             if (!StartsWithField(text.substr(field, lineEnd - field), name))
                 continue;
-            // A field at the start of its line continues on the folded lines after it
-            // (an indented copy has no folds to tell from its other lines).
-            while (field == lineStart && next < text.size() && (text[next] == ' ' || text[next] == '\t'))
-                std::tie(lineEnd, next) = LineAt(text, next);
-            const std::string_view value = text.substr(field + name.size(), lineEnd - field - name.size());
-            AddressHit hit;
-            for (size_t from = 0; FindAddress(value, from, hit); from = hit.next)
-                senders.insert(LowerCopy(value.substr(hit.begin, hit.end - hit.begin)));
+            CollectFieldAddresses(text, field, name, lineEnd, next, senders);
             break;
         }
         lineStart = next;

@@ -39,7 +39,9 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
 // Every address, lower-cased, on a From:, Sender:, Reply-To: or Return-Path: line of
 // the text (its folds included), wherever the line stands: the notice's own header
 // block and the header lines of the message it returns. Line ends are CR or LF; a line
-// may begin with blanks and ">" quote marks.
+// may begin with blanks and ">" quote marks. Also the addresses on the To:,
+// Delivered-To: and X-Original-To: lines of the notice's own header block (up to its
+// first empty line): the notice goes back to the returned message's sender.
 std::unordered_set<std::string> SenderAddresses(std::string_view text);
 
 // A whole address with a local part that holds a letter or digit and a domain of two
