@@ -211,7 +211,7 @@ bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeou
   m_quitAccepted = false;
   m_uidsLoaded = false;
   m_uidlRefused = false;
-  m_uidListingWhole = true;
+  m_uidListingCut = false;
   m_uids.clear();
   m_sizesLoaded = false;
   m_sizes.clear();
@@ -358,12 +358,13 @@ bool CPopClient::LoadUids() {
   }
   // Parsed as it comes: the memory follows the entries kept, within the bounds.
   m_uids.clear();
-  m_uidListingWhole = true;
+  m_uidListingCut = false;
   const size_t bound = ListingBound();
   size_t keptBytes = 0;
   const bool listed = ReadListing(sent, [&](int number, std::string uid) {
-    if ((m_listingFilter && !m_listingFilter(uid)) || m_uids.size() >= bound) {
-      m_uidListingWhole = false;
+    if (m_listingFilter && !m_listingFilter(uid)) return true;
+    if (m_uids.size() >= bound) {
+      m_uidListingCut = true;
       return true;
     }
     // A UID has at most 70 characters (RFC 1939 7): far more in the entries kept is no

@@ -97,8 +97,9 @@ class CPopClient {
   // entry, or the first ListingBound() of them that the filter keeps; null with the error
   // set when it cannot be had or the server refuses UIDL.
   const std::map<int, std::string>* GetUidListing();
-  // Whether the listing kept every line it read (no bound met, nothing filtered out).
-  bool IsUidListingWhole() const { return m_uidListingWhole; }
+  // Whether the bound left entries out of the listing (those the filter did not want
+  // aside): when not, every message the filter wants is in it.
+  bool IsUidListingCut() const { return m_uidListingCut; }
   // Only entries whose UID the filter accepts are kept by the listings made after this
   // call (on this connection and the next ones); an empty filter keeps every entry.
   void SetListingFilter(std::function<bool(const std::string& uid)> keep) { m_listingFilter = std::move(keep); }
@@ -167,7 +168,7 @@ class CPopClient {
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   bool m_uidsLoaded = false;
   bool m_uidlRefused = false;
-  bool m_uidListingWhole = true;
+  bool m_uidListingCut = false;
   std::map<int, std::string> m_uids;
   bool m_sizesLoaded = false;
   std::map<int, long long> m_sizes;

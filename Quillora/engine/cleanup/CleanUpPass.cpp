@@ -34,7 +34,7 @@ enum class SearchResult { Deleted, DeleteRefused, NotOnServer, Unsettled };
 
 // The number from the prefix first (the maildrop is seldom renumbered between download
 // and clean-up), then every listed number in turn. Not on the server only when the
-// listing names every message.
+// listing names every message, or every one its filter wanted.
 SearchResult FindAndDelete(const std::string& uid, int number, int count, Engine::CPopMessageReceiver& connection) {
   WriteEventLog(LOG_DEBUG, "Comparing with messages in the maildrop.\n");
   if (number >= 1 && number <= count && UidAtNumberEquals(uid, connection, number)) {
@@ -46,7 +46,9 @@ SearchResult FindAndDelete(const std::string& uid, int number, int count, Engine
   for (auto it = listing->lower_bound(1); it != listing->end() && it->first <= count; ++it)
     if (it->second == uid)
       return connection.DeleteMessage(it->first) ? SearchResult::Deleted : SearchResult::DeleteRefused;
-  return connection.ListsEveryMessage() ? SearchResult::NotOnServer : SearchResult::Unsettled;
+  const bool settled =
+      connection.HasListingFilter() ? !connection.IsUidListingCut() : connection.ListsEveryMessage();
+  return settled ? SearchResult::NotOnServer : SearchResult::Unsettled;
 }
 
 // The UIDs the trashed files name.

@@ -187,6 +187,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
 
   // UIDs of the messages that failed in this pass: not tried again on a new connection.
   std::set<std::string> failed;
+  std::string lastFailure;  // the reason of the last of them, for the summary
   int received = 0, attempted = 0;
   for (bool firstConnection = true;; firstConnection = false) {
     // Only what the UIDL listing holds can be downloaded: the count alone is a claim.
@@ -213,8 +214,9 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
       }
       // A stop cancels the server operation in hand: that is no failure of the message.
       if (IsStopRequested()) return false;
+      lastFailure = LastErrorOrUnknown();
       WriteEventLog(LOG_ERROR, "Message %i (UID \"%s\") could not be downloaded: %s\n", number, uid.c_str(),
-                    LastErrorOrUnknown().c_str());
+                    lastFailure.c_str());
       failed.insert(uid);
       if (!connection.IsConnected()) {
         broken = true;
@@ -224,17 +226,15 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     if (!broken) break;
     WriteEventLog(LOG_INFO, "Connecting to the POP3 server \"%s\" again for the messages after it.\n",
                   account.HostAddress.c_str());
-    const std::string failure = GetLastErrorText();
     int again = 0;
     if (!connection.Open() || !connection.GetMessageCount(again)) return false;
-    SetLastErrorText(failure);  // the summary's reason stays the message's
   }
 
   if (received < attempted) {
     // The others are in; the pass still ends with errors, so the failure shows.
     NotePassStepFailed();
     WriteEventLog(LOG_INFO, "Failed to retrieve %i messages. Possible reason: %s\n", attempted - received,
-                  LastErrorOrUnknown().c_str());
+                  lastFailure.c_str());
   } else if (received == 0) {
     WriteEventLog(LOG_INFO, "No new messages on the server.\n");
   } else {

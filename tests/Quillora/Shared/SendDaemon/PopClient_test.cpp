@@ -32,6 +32,12 @@ using mail_peers::DovecotPop3;
 using mail_peers::HostilePop3;
 using PopClientTest = test_home::FolderPerTest;
 
+// Connects the receiver to the scripted server and logs in (any password serves).
+bool OpenOn(CPopMessageReceiver& receiver, const HostilePop3& server, unsigned timeout) {
+  receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), timeout);
+  return receiver.Open();
+}
+
 std::string Message(const std::string& subject, const std::string& body) {
   return "From: a@example.com\nTo: reader@example.com\nSubject: " + subject + "\n\n" + body;
 }
@@ -142,8 +148,7 @@ TEST_F(PopClientTest, ACancelDuringALargeDownloadClosesWithoutQuitAndDeletesNoth
 
   // The deletion was rolled back: all three messages are still there.
   CPopMessageReceiver again;
-  again.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 60);
-  ASSERT_TRUE(again.Open()) << GetLastErrorText();
+  ASSERT_TRUE(OpenOn(again, server, 60)) << GetLastErrorText();
   int count = 0;
   ASSERT_TRUE(again.GetMessageCount(count));
   EXPECT_EQ(count, 3);
@@ -163,8 +168,7 @@ TEST_F(PopClientTest, AMessageHasADeadlineThatGrowsWithWhatArrivesNotATimeOutPer
     HostilePop3 server(test.mode);
     ASSERT_TRUE(server.Ready()) << server.Log();
     CPopMessageReceiver receiver;
-    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), test.timeout);
-    ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+    ASSERT_TRUE(OpenOn(receiver, server, test.timeout)) << GetLastErrorText();
     const fs::path file = base_ / (std::string(test.mode) + ".eml");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(receiver.RetrieveMessage(1, file.string()), test.arrives);
@@ -201,8 +205,7 @@ TEST_F(PopClientTest, AnAnswerOverItsBoundsEndsTheConnectionWithinASmallMemory) 
     HostilePop3 server(test.mode);
     ASSERT_TRUE(server.Ready()) << server.Log();
     CPopMessageReceiver receiver;
-    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 20);
-    ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+    ASSERT_TRUE(OpenOn(receiver, server, 20)) << GetLastErrorText();
     mail_peers::PeakMemory peak;
     const size_t before = mail_peers::PeakMemory::Bytes();
     std::string text;
@@ -229,15 +232,14 @@ TEST_F(PopClientTest, ALongListingAndALongLineCostOnlyTheMemoryOfWhatIsKept) {
     for (const bool filtered : {false, true}) {
       SCOPED_TRACE(filtered ? "filtered" : "the first entries");
       CPopMessageReceiver receiver;
-      receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 60);
-      ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+      ASSERT_TRUE(OpenOn(receiver, server, 60)) << GetLastErrorText();
       if (filtered) receiver.SetListingFilter([](const std::string& uid) { return uid.size() == 10; });
       mail_peers::PeakMemory peak;
       const size_t before = mail_peers::PeakMemory::Bytes();
       const std::map<int, std::string>* listing = receiver.GetUidListing();
       ASSERT_NE(listing, nullptr) << receiver.GetLastError();
       EXPECT_LT(mail_peers::PeakMemory::Bytes(), before + (64u << 20));
-      EXPECT_FALSE(receiver.IsUidListingWhole());
+      EXPECT_TRUE(receiver.IsUidListingCut());
       // The filter wants uid-100000 .. uid-300000, of ten characters.
       EXPECT_EQ(listing->size(), CPopClient::ListingBound());
       EXPECT_EQ(listing->begin()->second, filtered ? "uid-100000" : "uid-1");
@@ -247,8 +249,7 @@ TEST_F(PopClientTest, ALongListingAndALongLineCostOnlyTheMemoryOfWhatIsKept) {
   HostilePop3 server("long-data-line");
   ASSERT_TRUE(server.Ready()) << server.Log();
   CPopMessageReceiver receiver;
-  receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 60);
-  ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+  ASSERT_TRUE(OpenOn(receiver, server, 60)) << GetLastErrorText();
   mail_peers::PeakMemory peak;
   const size_t before = mail_peers::PeakMemory::Bytes();
   const fs::path file = base_ / "long.eml";
@@ -294,8 +295,7 @@ TEST_F(PopClientTest, OctetsNobodyAskedForEndTheConnectionWithoutQuit) {
     HostilePop3 server(test.mode);
     ASSERT_TRUE(server.Ready()) << server.Log();
     CPopMessageReceiver receiver;
-    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 20);
-    ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+    ASSERT_TRUE(OpenOn(receiver, server, 20)) << GetLastErrorText();
     const fs::path file = base_ / "message.eml";
     const auto run = [&](const std::string& operation) {
       int count = 0;
@@ -360,8 +360,7 @@ TEST_F(PopClientTest, QuitsAnswerGetsTheWholeTimeOut) {
   HostilePop3 server("slow-quit");  // answers QUIT after 3 s
   ASSERT_TRUE(server.Ready()) << server.Log();
   CPopMessageReceiver receiver;
-  receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 20);
-  ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+  ASSERT_TRUE(OpenOn(receiver, server, 20)) << GetLastErrorText();
   ASSERT_TRUE(receiver.DeleteMessage(2));
   receiver.Disconnect();
   EXPECT_TRUE(receiver.WasQuitAccepted()) << server.Log();

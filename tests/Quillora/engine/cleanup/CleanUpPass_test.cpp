@@ -204,7 +204,7 @@ TEST_F(CleanUpPassTest, OctetsNobodyAskedForCommitNoDeletion) {
 }
 
 // Of a maildrop over the bound of one listing, the clean-up lists the trashed messages,
-// wherever they are in it.
+// wherever they are in it; one that another client deleted meanwhile is plainly gone.
 TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
   StartServer();
   for (int i = 1; i <= 25; ++i)
@@ -223,10 +223,15 @@ TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
       if (std::find(trashed.begin(), trashed.end(), uid) != trashed.end()) TrashFile(file);
     }
     ASSERT_EQ(MessageFiles(Trash()).size(), 5u);
+    ::CPopMessageReceiver other;
+    other.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, server_->Port(), 20);
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.DeleteMessage(25));
+    other.Disconnect();
     ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
   }
   EXPECT_TRUE(MessageFiles(Trash()).empty()) << LogText();
-  EXPECT_EQ(CountInLog("Deleted 5 message(s)."), 1) << LogText();
+  EXPECT_EQ(CountInLog("Deleted 4 message(s)."), 1) << LogText();
   EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
   EXPECT_EQ(ServerUids(server_->Port()), std::vector<std::string>(uids.begin(), uids.end() - 5));
 }

@@ -537,7 +537,7 @@ TEST_F(ReceivePassTest, AMessageThatCannotBeDownloadedIsNamedAndTheOthersComeAll
     EXPECT_EQ(CountInLog("[ERROR]       Message 2 (UID \"uid-two\") could not be downloaded: " + std::string(test.reason)),
               1)
         << LogText();
-    EXPECT_EQ(CountInLog("Failed to retrieve 1 messages."), 1) << LogText();
+    EXPECT_EQ(CountInLog("Failed to retrieve 1 messages. Possible reason: " + std::string(test.reason)), 1) << LogText();
     EXPECT_EQ(hostile_->Count("CONNECT"), 1 + test.connections) << hostile_->Log();
 
     EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << LogText();
