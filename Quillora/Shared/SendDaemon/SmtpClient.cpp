@@ -335,11 +335,10 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   m_transactionOpen = false;
   // More after it answers nothing we sent: the connection is out of step and goes. That
   // does not undo the reply itself: after a 250 the server has the message, and sending
-  // it again would deliver it twice.
+  // it again would deliver it twice; a refusal stays a refusal.
   if (m_connection.HasUnreadBytes()) {
     m_trace.Note("the server sent more than one reply");
     Abandon(SendDaemon::kErrorBadReply);
-    return m_reply.GetCode() == 250;
   }
   // Only 250 means the server took the message (RFC 5321 4.1.1.4). Another positive code
   // (a 221 that closes) answers something else: the message is not taken and the
