@@ -26,6 +26,14 @@
 namespace pass_world {
 namespace {
 
+// How often the text stands in the event log.
+int CountInLog(const std::string& needle) {
+  const std::string log = ReadFile(GetEventLogPath());
+  int count = 0;
+  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
+  return count;
+}
+
 class PassTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,12 +50,6 @@ class PassTest : public ::testing::Test {
     for (const auto& post : world_->Status().TakeAll())
       posts.push_back(std::to_string(post.code) + (post.value != 0 ? "=" + std::to_string(post.value) : ""));
     return posts;
-  }
-  static int CountInLog(const std::string& needle) {
-    const std::string log = ReadFile(GetEventLogPath());
-    int count = 0;
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
-    return count;
   }
   // What reached the relay, in the order of smtp-sink's file names (not of arrival).
   std::vector<std::string> Delivered() const {
@@ -325,12 +327,6 @@ class StrictRelayTest : public ::testing::Test {
       longest = std::max(longest, end - start);
     }
     return longest;
-  }
-  static int CountInLog(const std::string& needle) {
-    const std::string log = ReadFile(GetEventLogPath());
-    int count = 0;
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
-    return count;
   }
 
   std::unique_ptr<PassWorld> world_;
