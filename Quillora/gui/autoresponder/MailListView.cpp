@@ -102,12 +102,26 @@ CMailListView::CMailListView(wxWindow* parent, CMailingLists* lists)
   Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
     if (m_handler == nullptr || !m_handler->OnKeyDown(event.GetKeyCode())) event.Skip();
   });
-  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& event) { ShowContextMenu(event.GetPoint()); });
+  // One menu for one right click. The toolkit's list asks for a context menu more than
+  // once for a click on an item (and before the click has selected it), so the press
+  // allows one menu, the first request takes it, and the click's selection is made here.
+  GetItemsWindow()->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+    m_rightClickMenuDue = true;
+    event.Skip();
+  });
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
-    ShowContextMenu(event.GetPosition() == wxDefaultPosition ? wxDefaultPosition
-                                                              : ScreenToClient(event.GetPosition()));
+    if (event.GetPosition() == wxDefaultPosition) {
+      ShowContextMenu(wxDefaultPosition);  // from the keyboard
+      return;
+    }
+    if (!m_rightClickMenuDue) return;
+    m_rightClickMenuDue = false;
+    SelectForRightClick(GetItemsWindow()->ScreenToClient(event.GetPosition()));
+    ShowContextMenu(ScreenToClient(event.GetPosition()));
   });
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloneSelected(); }, MenuItemId(ID_EDIT_CLONE));
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(ID_EDIT_CLONE)); },
+       MenuItemId(ID_EDIT_CLONE));
 }
 
 CMailListView::~CMailListView() {
@@ -352,6 +366,16 @@ void CMailListView::DeleteSelected() {
     const long item = FindItem(-1, static_cast<wxUIntPtr>(row));
     if (item >= 0) RemoveListItem(item);
   }
+}
+
+void CMailListView::SelectForRightClick(const wxPoint& point) {
+  // As a right click in a list selects: the item under the pointer alone unless it is one
+  // of the selection, and none in the empty space.
+  int flags = 0;
+  const long item = HitTest(point, flags);
+  if (item >= 0 && GetItemState(item, wxLIST_STATE_SELECTED) != 0) return;
+  DeselectAll();
+  if (item >= 0) SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
 }
 
 void CMailListView::ShowContextMenu(const wxPoint& point) {

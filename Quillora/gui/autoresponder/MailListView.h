@@ -134,6 +134,8 @@ class CMailListView : public CListCtrlEx {
   void UndoNewRow(CMailingList& list);
   void Sort();
   bool ShowDescription(long item, const std::string& description);
+  // point: in the coordinates of the window that shows the items.
+  void SelectForRightClick(const wxPoint& point);
 
   CMailingLists& m_lists;
   int m_sortKey = kUnsorted;
@@ -142,4 +144,5 @@ class CMailListView : public CListCtrlEx {
   bool m_layoutRestored = false;
   SheetRunner m_runSheet;
   IEventHandler* m_handler = nullptr;
+  bool m_rightClickMenuDue = false;  // a right button press not yet answered by a menu
 };

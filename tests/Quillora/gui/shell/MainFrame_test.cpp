@@ -311,34 +311,47 @@ TEST_F(MainFrameListTest, TheMenuKeysMenuChangesTheDisplayAndMarksIt) {
   List()->SetViewType(kDetails);
   List()->SortByName(false);
   // Each time a menu opens, the marks of its own items are noted, then the next keys of
-  // the script go.
+  // the script go. The marks are read once the menu is up: its items are brought up to
+  // date after the opening is announced.
   std::vector<std::vector<int>> script;
+  size_t stepsDone = 0;
   std::map<int, bool> marks;
+  const auto note = [&](wxMenu* menu) {
+    for (int command : {ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS,
+                        ID_VIEW_AUTO_ARRANGE, ID_VIEW_BY_NAME, ID_VIEW_BY_DESCRIPTION}) {
+      if (wxMenuItem* item = menu->FindChildItem(MenuItemId(command)))
+        marks[command] = item->IsChecked() && item->IsEnabled();
+    }
+    // The items on a selection are marked by whether they can be used.
+    for (int command : {ID_EDIT_PROPERTIES, ID_EDIT_DELETE, ID_EDIT_CLONE}) {
+      if (wxMenuItem* item = menu->FindChildItem(MenuItemId(command))) marks[command] = item->IsEnabled();
+    }
+  };
   const auto opened = [&](wxMenuEvent& event) {
     event.Skip();
-    if (wxMenu* menu = event.GetMenu()) {
-      for (int command : {ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS,
-                          ID_VIEW_AUTO_ARRANGE, ID_VIEW_BY_NAME, ID_VIEW_BY_DESCRIPTION}) {
-        if (wxMenuItem* item = menu->FindChildItem(MenuItemId(command)))
-          marks[command] = item->IsChecked() && item->IsEnabled();
-      }
-    }
-    if (script.empty()) return;
+    wxMenu* menu = event.GetMenu();
+    if (menu == nullptr || script.empty()) return;
     const std::vector<int> step = script.front();
     script.erase(script.begin());
-    wxTheApp->CallAfter([this, step] {
+    // The menu lives until these keys close it.
+    wxTheApp->CallAfter([this, step, menu, &note, &stepsDone] {
+      note(menu);
       for (int key : step) keys_.Char(key);
+      ++stepsDone;
     });
   };
   List()->Bind(wxEVT_MENU_OPEN, opened);
-  const auto run = [&](std::vector<std::vector<int>> keys) {
+  const auto run = [&](std::vector<std::vector<int>> keys, std::vector<long> selected = {}) {
     marks.clear();
+    const size_t steps = keys.size();
+    stepsDone = 0;
     script = std::move(keys);
     PointAt(0);
     Focus();
     List()->DeselectAll();
+    for (long item : selected) List()->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     Key(WXK_MENU);
-    ASSERT_TRUE(gui_test::WaitFor([&] { return script.empty(); }));
+    ASSERT_TRUE(gui_test::WaitFor([&] { return stepsDone == steps; }));
     gui_test::Pump(100);
   };
   const std::vector<int> closeBoth = {WXK_ESCAPE, WXK_ESCAPE};
@@ -365,6 +378,15 @@ TEST_F(MainFrameListTest, TheMenuKeysMenuChangesTheDisplayAndMarksIt) {
   EXPECT_FALSE(List()->IsAutoArrange());
   run({{'i'}, closeBoth});
   EXPECT_FALSE(marks[ID_VIEW_AUTO_ARRANGE]);
+
+  // With two items selected the menu offers Delete; Edit and Clone need one.
+  run({{WXK_ESCAPE}}, {0, 1});
+  EXPECT_TRUE(marks[ID_EDIT_DELETE]);
+  EXPECT_FALSE(marks[ID_EDIT_PROPERTIES]);
+  EXPECT_FALSE(marks[ID_EDIT_CLONE]);
+  run({{WXK_ESCAPE}}, {1});
+  EXPECT_TRUE(marks[ID_EDIT_PROPERTIES]);
+  EXPECT_TRUE(marks[ID_EDIT_CLONE]);
   gui_test::SaveScreenshot(frame_, "main-window-large-icons");
 
   // Alt+V goes on to the next mode, also while the events are shown.
@@ -373,6 +395,47 @@ TEST_F(MainFrameListTest, TheMenuKeysMenuChangesTheDisplayAndMarksIt) {
   frame_->SetFocus();
   Key('v', wxMOD_ALT);
   EXPECT_TRUE(gui_test::WaitFor([&] { return List()->GetViewType() == kSmallIcons; }));
+  List()->Unbind(wxEVT_MENU_OPEN, opened);
+}
+
+// A right click opens one menu: the item's (Edit, Delete, Clone) with the item under the
+// pointer selected, or, in the empty space, the list's own with nothing selected.
+TEST_F(MainFrameListTest, ARightClickOpensOneMenuForWhatIsUnderThePointer) {
+  Make({"Alpha", "Beta", "Gamma"});
+  List()->SetViewType(kDetails);
+  int menus = 0;
+  bool itemMenu = false;
+  const auto opened = [&](wxMenuEvent& event) {
+    event.Skip();
+    wxMenu* menu = event.GetMenu();
+    if (menu == nullptr || menu->GetParent() != nullptr) return;
+    ++menus;
+    itemMenu = menu->FindChildItem(MenuItemId(ID_EDIT_PROPERTIES)) != nullptr;
+    wxTheApp->CallAfter([this] { keys_.Char(WXK_ESCAPE); });
+  };
+  List()->Bind(wxEVT_MENU_OPEN, opened);
+  const auto rightClick = [&](const wxPoint& where) {
+    menus = 0;
+    frame_->Raise();
+    keys_.MouseMove(List()->ClientToScreen(where));
+    gui_test::Pump(30);
+    keys_.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(gui_test::WaitFor([&] { return menus >= 1; }));
+    gui_test::Pump(300);  // a second menu would have come by now
+  };
+  List()->SetItemState(Item("Alpha"), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  wxRect beta;
+  ASSERT_TRUE(List()->GetItemRect(Item("Beta"), beta, wxLIST_RECT_LABEL));
+  rightClick(beta.GetPosition() + wxPoint(beta.width / 2, beta.height / 2));
+  EXPECT_EQ(menus, 1);
+  EXPECT_TRUE(itemMenu);
+  EXPECT_EQ(List()->GetSelectedItems(), std::vector<long>{Item("Beta")});
+
+  const wxSize size = List()->GetClientSize();
+  rightClick(wxPoint(size.x / 2, size.y - 10));
+  EXPECT_EQ(menus, 1);
+  EXPECT_FALSE(itemMenu);
+  EXPECT_TRUE(List()->GetSelectedItems().empty());
   List()->Unbind(wxEVT_MENU_OPEN, opened);
 }
 
