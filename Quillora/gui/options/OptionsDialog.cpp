@@ -2,7 +2,6 @@
 #include "Quillora/gui/options/OptionsDialog.h"
 
 #include "Quillora/engine/dialup/DialUp.h"
-#include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/options/GeneralProp.h"
 #include "Quillora/gui/options/OptionsSettings.h"
@@ -24,7 +23,10 @@ COptionsDialog::COptionsDialog(wxWindow* parent, size_t selectPage)
 }
 
 void COptionsDialog::Reconfigure() {
-  if (RunSetupWizard(this) != ID_WIZFINISH) return;
+  // However the wizard ends, its pages may have written settings already (each Next
+  // saves its page): the pages show what is stored now, so OK cannot write back the
+  // values from before the wizard.
+  (void)RunSetupWizard(this);
   WriteIntSettingByKey(1, kConfiguredOption);
   m_delivery->LoadSettings();
   if (m_dialUp != nullptr) m_dialUp->LoadSettings();
