@@ -368,6 +368,25 @@ std::vector<std::string> Desktop::WindowsOver(Window window, bool ownWindowsAllo
   return over;
 }
 
+std::vector<Rect> Desktop::Popups() const {
+  ::Display* x = X(m_x);
+  XSync(x, False);
+  std::vector<Rect> popups;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return popups;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, children[i], &attributes) == 0) continue;
+    if (attributes.override_redirect && attributes.map_state == IsViewable)
+      popups.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+  }
+  if (children != nullptr) XFree(children);
+  return popups;
+}
+
 bool Desktop::IsCovered(Window window) const { return !WindowsOver(window).empty(); }
 
 bool Desktop::Activate(Window window, std::chrono::milliseconds limit) const {
@@ -392,9 +411,9 @@ void Desktop::Key(const std::string& keys) const {
 
 void Desktop::Type(const std::string& text) const { Xdotool({"type", "--delay", "60", "--", text}); }
 
-void Desktop::Click(Window window, int x, int y, int clicks) const {
+void Desktop::Click(Window window, int x, int y, int clicks, int button) const {
   Xdotool({"mousemove", "--sync", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",
-           "--repeat", std::to_string(clicks), "--delay", "120", "1"});
+           "--repeat", std::to_string(clicks), "--delay", "120", std::to_string(button)});
 }
 
 void Desktop::Xdotool(const std::vector<std::string>& arguments) const {
@@ -426,6 +445,29 @@ std::vector<Rect> Desktop::WhiteRuns(Window window, int x, int minHeight) const 
   }
   XDestroyImage(column);
   return runs;
+}
+
+Rect Desktop::InkWithin(Window window, const Rect& area) const {
+  ::Display* x11 = X(m_x);
+  XSync(x11, False);
+  Rect ink;
+  if (area.width <= 0 || area.height <= 0) return ink;
+  XImage* image = XGetImage(x11, window, area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return ink;
+  int left = area.width, top = area.height, right = -1, bottom = -1;
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  XDestroyImage(image);
+  if (right >= 0) ink = {area.x + left, area.y + top, right - left + 1, bottom - top + 1};
+  return ink;
 }
 
 fs::path Desktop::Screenshot(const std::string& name) const {

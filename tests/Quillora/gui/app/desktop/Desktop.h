@@ -106,6 +106,10 @@ class Desktop {
   // leaving out its own (windows transient for it, and theirs).
   std::vector<std::string> WindowsOver(Window window, bool ownWindowsAllowed = false) const;
 
+  // The menus and other pop-ups shown now (the root's viewable override-redirect
+  // windows, which the window manager does not manage), bottom to top.
+  std::vector<Rect> Popups() const;
+
   // Asks the window manager to activate the window and waits until it (or, for a window
   // that a modal dialog blocks, the dialog) has the focus; false when neither came.
   bool Activate(Window window, std::chrono::milliseconds limit = 60s) const;
@@ -113,13 +117,17 @@ class Desktop {
   // Keys as xdotool names them ("Return", "alt+n", "ctrl+shift+Tab"), to the focus.
   void Key(const std::string& keys) const;
   void Type(const std::string& text) const;
-  // A left click (or two) at a point of the window's client area.
-  void Click(Window window, int x, int y, int clicks = 1) const;
+  // A click (or two) of a button (1 left, 3 right) at a point of the window's client area.
+  void Click(Window window, int x, int y, int clicks = 1, int button = 1) const;
 
   // The runs of white down one column of the window (x from its left edge), top first,
   // each at least minHeight pixels tall: text boxes and lists show so on the grey of a
   // window. Rects relative to the window.
   std::vector<Rect> WhiteRuns(Window window, int x, int minHeight = 10) const;
+
+  // The smallest rectangle of the area (relative to the window) that holds every pixel
+  // that is not white: what a white list or box shows. Empty (width 0) when all is white.
+  Rect InkWithin(Window window, const Rect& area) const;
 
   // Writes the whole screen to build/screenshots/<name>.png; its path. (A failed check of
   // a running test writes one by itself, named after the test and "failure-N".)
