@@ -1,7 +1,6 @@
 // New, Broadcast Message, New...: the broadcast's editor comes up as the window the
 // person works in (the chooser is gone, nothing modal hides behind it) and what is typed
 // reaches its boxes.
-#include <signal.h>
 
 #include <algorithm>
 #include <vector>
@@ -62,10 +61,7 @@ TEST(NewBroadcastMessage, OpensAnEditorThatTakesWhatIsTyped) {
       << "the typed subject did not reach the editor";
   ExpectSoundWindows(screen, program.Pid(), "typed");
 
-  program.Signal(SIGTERM);
-  int status = -1;
-  EXPECT_TRUE(program.WaitForExit(120s, &status));
-  EXPECT_EQ(status, 0);
+  ExpectOrderlyEnd(program);
 }
 
 }  // namespace

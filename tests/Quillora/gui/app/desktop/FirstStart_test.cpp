@@ -1,7 +1,6 @@
 // The first start as a new user meets it: the set-up wizard comes up over the main window
 // with a title, takes the mail servers typed into it, and a new autoresponder made
 // through New answers the message that waits in the mailbox, at the SMTP sink.
-#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -121,10 +120,7 @@ TEST(TheFirstStart, LeadsThroughTheWizardToTheFirstReply) {
   EXPECT_NE(reply.find("Thanks for asking."), std::string::npos) << reply;
   EXPECT_NE(reply.find("offers@example.com"), std::string::npos) << reply;
 
-  program.Signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(program.WaitForExit(120s, &status));
-  EXPECT_EQ(status, 0);
+  ExpectOrderlyEnd(program);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The autoresponder list as a person uses it with the mouse and the keys: a double click
 // and Enter open the autoresponder's properties, the list's menu switches it to the List
 // display, and Delete, once confirmed, removes the autoresponder with its files.
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -103,10 +102,7 @@ TEST(TheAutoresponderList, AnswersDoubleClickEnterItsViewMenuAndDelete) {
   EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folders.DataFolder() / "1.RUL"); }))
       << "the autoresponder's files are still there";
 
-  program.Signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(program.WaitForExit(120s, &status));
-  EXPECT_EQ(status, 0);
+  ExpectOrderlyEnd(program);
   EXPECT_EQ(folders.Setting("Layout", "View"), "3") << "the List display was not kept";
 }
 

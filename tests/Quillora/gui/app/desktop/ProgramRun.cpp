@@ -1,6 +1,7 @@
 // The program under test with its private folders.
 #include "tests/Quillora/gui/app/desktop/ProgramRun.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -119,6 +120,13 @@ Window WaitForProgramBox(const Desktop& screen, pid_t program, std::chrono::mill
   Window found = 0;
   WaitUntil([&] { return (found = ProgramBox(screen, program)) != 0; }, limit);
   return found;
+}
+
+void ExpectOrderlyEnd(Child& program) {
+  program.Signal(SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(program.WaitForExit(120s, &status)) << "the program did not end on SIGTERM";
+  EXPECT_EQ(status, 0);
 }
 
 bool SeedAutoresponder(const ProgramFolders& folders, unsigned pop3Port, unsigned smtpPort, const std::string& subject,

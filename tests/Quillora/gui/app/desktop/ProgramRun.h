@@ -45,6 +45,10 @@ Window WaitForMainWindow(const Desktop& screen, pid_t program, std::chrono::mill
 Window ProgramBox(const Desktop& screen, pid_t program);
 Window WaitForProgramBox(const Desktop& screen, pid_t program, std::chrono::milliseconds limit = 120s);
 
+// Ends the program as the desktop does at log-out (SIGTERM) and expects it to close in
+// order: ended within two minutes with exit code 0.
+void ExpectOrderlyEnd(Child& program);
+
 // Runs the seeding helper beside the tests in the folders' environment: the program set
 // up for the dovecot mailbox and SMTP sink on the ports, and an enabled autoresponder
 // "Offers" that answers every message with the given subject and text from

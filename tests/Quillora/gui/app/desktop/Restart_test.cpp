@@ -107,10 +107,7 @@ TEST_P(KilledInAPass, TheRepairQuestionLeadsToTheMainWindowAndEveryMessageIsAnsw
   EXPECT_LE(copies, static_cast<size_t>(kWaiting) + 1) << "replies were sent again beyond the one in flight";
   EXPECT_EQ(pop.MessageCount(), 0u);
 
-  again.Signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(again.WaitForExit(120s, &status));
-  EXPECT_EQ(status, 0);
+  ExpectOrderlyEnd(again);
   EXPECT_EQ(folders.Setting("Execution", "WasShutDown"), "1");
 }
 

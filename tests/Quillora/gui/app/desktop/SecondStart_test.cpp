@@ -1,7 +1,6 @@
 // A second start while the program runs brings the running program's window back (here
 // from minimised) and ends quietly, also after the data files were restored from an
 // archive through Backup/Restore in the running program.
-#include <signal.h>
 
 #include <string>
 
@@ -97,10 +96,7 @@ TEST(ASecondStart, BringsTheRunningProgramBackAlsoAfterARestore) {
   EXPECT_TRUE(fs::exists(folders.DataFolder() / "instance.sock")) << "the restore took the activation socket away";
   ExpectASecondStartBringsItBack(screen, folders, window, "after-restore");
 
-  first.Signal(SIGTERM);
-  int status = -1;
-  EXPECT_TRUE(first.WaitForExit(120s, &status));
-  EXPECT_EQ(status, 0);
+  ExpectOrderlyEnd(first);
 }
 
 }  // namespace
