@@ -2,6 +2,7 @@
 #include "Quillora/gui/options/OptionsDialog.h"
 
 #include "Quillora/engine/dialup/DialUp.h"
+#include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/options/GeneralProp.h"
 #include "Quillora/gui/options/OptionsSettings.h"
@@ -25,9 +26,8 @@ COptionsDialog::COptionsDialog(wxWindow* parent, size_t selectPage)
 void COptionsDialog::Reconfigure() {
   // However the wizard ends, its pages may have written settings already (each Next
   // saves its page): the pages show what is stored now, so OK cannot write back the
-  // values from before the wizard.
-  (void)RunSetupWizard(this);
-  WriteIntSettingByKey(1, kConfiguredOption);
+  // values from before the wizard. Only a finished wizard marks the program configured.
+  if (RunSetupWizard(this) == ID_WIZFINISH) WriteIntSettingByKey(1, kConfiguredOption);
   m_delivery->LoadSettings();
   if (m_dialUp != nullptr) m_dialUp->LoadSettings();
   m_other->LoadSettings();

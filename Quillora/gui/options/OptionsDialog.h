@@ -3,8 +3,8 @@
 // pages the user opened; a page never opened keeps what is stored.
 //
 // Reconfigure runs the set-up wizard over the sheet; however it ends (Finish, Cancel,
-// the close box), the program is marked configured and the pages are loaded again from
-// the settings, so they show what the wizard wrote and drop what was typed before.
+// the close box), the pages are loaded again from the settings, so they show what the
+// wizard wrote and drop what was typed before. Finish also marks the program configured.
 //
 // InstallOptionsDialog connects the sheet to the main window's Options command (tool bar,
 // keys and the notification-area menu), opening on the first page.

@@ -350,7 +350,7 @@ TEST_F(OptionsDialogTest, ReconfigureReloadsThePagesHoweverTheWizardEnds) {
                     return wizard.GetReturnCode();
                   }));
     EXPECT_EQ(Control<wxTextCtrl>(delivery, IDC_DELIVERY_PERIOD)->GetValue(), c.periodShown);
-    EXPECT_EQ(ReadIntSettingByKey(kConfiguredOption), 1);
+    EXPECT_EQ(ReadIntSettingByKey(kConfiguredOption), c.finish ? 1 : 0);
     // Reloading shows the stored splash setting again over the unticked box.
     EXPECT_TRUE(Control<wxCheckBox>(other, IDC_OTHER_SHOW_SPLASH)->GetValue());
     // OK keeps what the wizard stored.
