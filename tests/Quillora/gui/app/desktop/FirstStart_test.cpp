@@ -46,18 +46,20 @@ TEST(TheFirstStart, LeadsThroughTheWizardToTheFirstReply) {
   ExpectSoundWindows(screen, program.Pid(), "wizard");
   EXPECT_EQ(screen.Info(wizard).transientFor, window);
 
-  // Next, the servers typed into the second page, Finish. (The toolkit takes the keys in
-  // their order, so each lands on the page the one before brought up.)
+  // Next; on the second page (once it shows its white boxes: POP3 server, account,
+  // password, SMTP server) the servers typed each into its box after a click; Finish.
   ASSERT_TRUE(screen.Activate(wizard));
   screen.Key("Return");
-  screen.Key("alt+p");
-  screen.Type("127.0.0.1");
-  screen.Key("Tab");
-  screen.Type(mail_peers::DovecotPop3::kUser);
-  screen.Key("Tab");
-  screen.Type(mail_peers::DovecotPop3::kPassword);
-  screen.Key("alt+s");
-  screen.Type("127.0.0.1");
+  const int column = screen.Info(wizard).rect.width * 2 / 3;
+  std::vector<Rect> fields;
+  ASSERT_TRUE(WaitUntil([&] { return (fields = screen.WhiteRuns(wizard, column)).size() >= 4; }))
+      << "the servers page did not come: see the screenshot";
+  const std::string typed[] = {"127.0.0.1", mail_peers::DovecotPop3::kUser, mail_peers::DovecotPop3::kPassword,
+                               "127.0.0.1"};
+  for (size_t i = 0; i < 4; ++i) {
+    screen.Click(wizard, column, fields[i].y + fields[i].height / 2);
+    screen.Type(typed[i]);
+  }
   ExpectSoundWindows(screen, program.Pid(), "servers");
   screen.Key("Return");
   ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, program.Pid()) == 0; }, 120s)) << "the wizard stayed";
