@@ -375,8 +375,17 @@ bool UnzipDataFolder(const std::string& archivePath, const std::string& dataFold
   std::vector<std::string> current;
   std::vector<std::string> staged;
   if (!ListFolder(folder, current) || !ListFolder(staging, staged)) return false;
-  // The instance lock stays where the running instance holds it.
-  std::erase(current, InstanceLockFileName());
+  // What the running instance holds in the folder stays where it is: the lock file and
+  // its activation socket, through which a later start brings this instance forward. A
+  // backup never holds a socket, so keeping one loses nothing of the archive's; an entry
+  // of the archive by a kept name is left out, as the lock file is.
+  std::erase_if(current, [&](const std::string& name) {
+    struct stat st{};
+    const bool kept = name == InstanceLockFileName() ||
+                      (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+    if (kept) std::erase(staged, name);
+    return kept;
+  });
 
   if (!MoveEntries(current, folder, aside)) return false;
   if (!MoveEntries(staged, staging, folder)) {

@@ -14,8 +14,9 @@
 // encrypted entry or any read error fails the restore there. Only then are the data
 // folder's entries moved aside (into a folder beside it) and the staged ones moved in,
 // by renames on the same file system; a failed rename puts everything back. The folder
-// itself and its instance lock file stay, so the working directory and the running
-// instance's lock remain valid. The moved-aside entries are deleted after success.
+// itself, its instance lock file and any socket in it stay, so the working directory, the
+// running instance's lock and its activation socket remain valid. The moved-aside
+// entries are deleted after success.
 //
 // Both refuse an archive path that lies inside the data folder (see IsPathInsideFolder).
 // A failure answers false and leaves its cause as this thread's last-error text.

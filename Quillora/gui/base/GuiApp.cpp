@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
@@ -40,6 +41,15 @@ void CGuiApp::ExitMainLoop() {
 }
 
 wxWindow* GetLastActivePopup() {
+  // While a modal dialog runs it is the one window the user works in: what opens now
+  // belongs to the innermost of them (the last made), whichever window the window manager
+  // made active a moment ago (none, or the main window, right after a file chooser).
+  wxWindow* modal = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = wxDynamicCast(window, wxDialog);
+    if (dialog != nullptr && dialog->IsModal() && dialog->IsShown() && !dialog->IsBeingDeleted()) modal = dialog;
+  }
+  if (modal != nullptr) return modal;
   if (wxWindow* active = wxGetActiveWindow()) {
     if (wxWindow* top = wxGetTopLevelParent(active); top != nullptr && top->IsShown()) return top;
   }

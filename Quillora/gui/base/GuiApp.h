@@ -45,8 +45,9 @@ class CGuiApp : public wxApp {
 // The application object when it is a CGuiApp; null otherwise.
 CGuiApp* GetGuiApp();
 
-// The window a new box or wait dialog belongs to: the active top-level window of the
-// program, else the main window when it is shown; null when there is none.
+// The window a new box or wait dialog belongs to: the innermost modal dialog that runs,
+// else the active top-level window of the program, else the main window when it is
+// shown; null when there is none.
 wxWindow* GetLastActivePopup();
 
 // Shows the error box for the exception being handled (call it inside a catch block).

@@ -28,6 +28,7 @@ bool CPropertyPage::Activate() {
 
 CPropertySheet::CPropertySheet(const wxString& caption, wxWindow* parent, size_t selectPage)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      m_titleFromPage(caption.empty()),
       m_startPage(selectPage) {}
 
 void CPropertySheet::SetWizardMode() {
@@ -170,7 +171,10 @@ bool CPropertySheet::ShowPage(size_t index) {
     flags |= index + 1 < m_pages.size() ? PSWIZB_NEXT : PSWIZB_FINISH;
     SetWizardButtons(flags);
   }
-  if (m_pages[index]->Activate()) return true;
+  if (m_pages[index]->Activate()) {
+    if (m_wizard && m_titleFromPage) SetTitle(m_pages[index]->GetTitle());
+    return true;
+  }
   // A page that refuses to become active leaves the one before in place.
   if (before >= 0 && static_cast<size_t>(before) != index) m_book->ChangeSelection(static_cast<size_t>(before));
   return false;

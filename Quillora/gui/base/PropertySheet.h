@@ -16,7 +16,8 @@
 // close box) tells each shown page and ends with wxID_CANCEL.
 //
 // In wizard mode (SetWizardMode before the first AddPage) the book has no tabs and the
-// buttons are Back, Next, Finish and Cancel. Next and Back validate the page and ask it
+// buttons are Back, Next, Finish and Cancel; a wizard made without a caption of its own
+// shows the active page's title in its title bar. Next and Back validate the page and ask it
 // for the page to go to (OnWizardNext / OnWizardBack: -1 stays, kDefaultPage goes to the
 // neighbour, any other number goes to that page); Finish validates the page, asks
 // OnWizardFinish, saves every shown page and ends with ID_WIZFINISH. Pages enable these
@@ -142,6 +143,7 @@ class CPropertySheet : public wxDialog {
 
   bool m_wizard = false;
   bool m_built = false;
+  bool m_titleFromPage;  // no caption of its own: a wizard shows its page's title
   size_t m_startPage;
   wxBookCtrlBase* m_book = nullptr;
   std::vector<CPropertyPage*> m_pages;

@@ -151,6 +151,16 @@ CMainFrame::CMainFrame()
   }, m_readyTimer.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
+  // The frame's keys (Alt+N and the others) reach it through the focused view: a frame
+  // that becomes active with the focus nowhere inside it (after a dialog that opened
+  // before anything had the focus) gives it to the current view.
+  // It happens at once, so keys already on their way find the view.
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    event.Skip();
+    wxWindow* focus = FindFocus();
+    if (event.GetActive() && (focus == nullptr || wxGetTopLevelParent(focus) != this))
+      (m_activeView == kViewEvents ? static_cast<wxWindow*>(m_logView) : m_listView)->SetFocus();
+  });
 
   // Hiding into the notification area only where the desktop shows one: elsewhere a
   // hidden window could not be brought back.

@@ -79,14 +79,22 @@ OptionsRunner& Options() {
 // New: the kinds of the current view first (the first of them preselected), then those of
 // the other views in their order (the events view offers none), then the broadcast. A
 // kind that belongs to a view brings that view forward once it was created.
+//
+// The broadcast's editor is a window of its own beside the main window: it opens only
+// once the chooser has ended, since a window opened from inside the chooser's modal loop
+// would stay blocked by the chooser, which it hides.
 void RunNewCommand(CMainFrame& frame) {
   CNewItemEditor editor;
   const bool listActive = frame.GetActiveViewIndex() == CMainFrame::kViewAutoresponders;
   for (CNewItemPtr& kind : GetAutoresponderKinds(frame.GetListView())) editor.AddItem(std::move(kind));
   editor.SetDefault(listActive ? 0 : -1);
-  editor.AddItem(MakeBroadcastKind([] { BroadcastEditors().Open(); }));
-  CNewItemDialog dialog(editor, &frame);
-  if (dialog.ShowModal() != wxID_OK) return;
+  bool openBroadcast = false;
+  editor.AddItem(MakeBroadcastKind([&openBroadcast] { openBroadcast = true; }));
+  {
+    CNewItemDialog dialog(editor, &frame);
+    if (dialog.ShowModal() != wxID_OK) return;
+  }
+  if (openBroadcast) BroadcastEditors().Open();
   if (editor.GetSelected()->GetOwnerView() == frame.GetListView()) frame.SwitchView(CMainFrame::kViewAutoresponders);
 }
 

@@ -16,21 +16,25 @@
 #include "Quillora/Shared/Utility/LogReader.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/MessageDialog.h"
+#include "Quillora/gui/base/WindowOnScreen.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/editor/AddressEdit.h"
 #include "Quillora/gui/shell/DatabaseRepair.h"
 #include "Quillora/gui/shell/FirstStart.h"
 #include "Quillora/gui/shell/MainFrame.h"
 #include "Quillora/gui/shell/ShellText.h"
+#include "Quillora/gui/shell/StartupQuestions.h"
 #include "Quillora/gui/shell/TerminationSignals.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 
 namespace {
 
 constexpr auto kRaiseLimit = std::chrono::seconds(5);
+constexpr auto kMapLimit = std::chrono::seconds(10);
 constexpr CSettingKey kShowSplash{"General", "ShowSplash", "", 1};
 
 // The shell whose window receives termination signals; one program, one shell.
@@ -50,17 +54,19 @@ CProgramShell::CProgramShell() {
     CAddressEdit::LoadAddressHistory();  // before any address box can be opened
     m_frame = new CMainFrame;
     ConnectMainWindowCommands(*m_frame);
-    if (m_splash != nullptr) {
-      m_splash->Destroy();
-      m_splash = nullptr;
-    }
+    CloseSplash();
     wxTheApp->SetTopWindow(m_frame);
     m_frame->PlaceAndShow();
+    // The window manager must have the main window before the first start's wizard opens
+    // over it, or it keeps neither above the other. A window manager that never maps it
+    // only delays the start by the limit.
+    (void)WaitUntilOnScreen(*m_frame, kMapLimit);
     return m_frame->GetStatusSink();
   };
   m_parts.logLinesQueued = [this] { wxTheApp->CallAfter([this] { TakeLogLines(); }); };
   m_parts.activate = [this] { return RaiseFromOtherStart(); };
-  m_parts.firstStart = [this] { return RunFirstStart(GetMainFrame()); };
+  // A set-up that a termination signal broke off is not done: the next start runs it.
+  m_parts.firstStart = [this] { return RunFirstStart(GetMainFrame()) && !m_closeRequested; };
 }
 
 CProgramShell::~CProgramShell() {
@@ -77,6 +83,7 @@ CMainFrame* CProgramShell::GetMainFrame() const {
 
 bool CProgramShell::Start() {
   InstallWaitDialog();
+  m_questions = std::make_unique<CStartupQuestions>([this] { CloseSplash(); });
   // From here on a termination signal is an orderly close, also one that arrives while
   // the start-up still runs: it is kept and carried out once the program is up.
   g_signalled = this;
@@ -87,6 +94,7 @@ bool CProgramShell::Start() {
   });
   try {
     if (StartProgram(m_parts) == StartOutcome::OtherInstanceActivated) {
+      m_questions.reset();
       m_exitCode = 0;
       return false;
     }
@@ -100,12 +108,13 @@ bool CProgramShell::Start() {
       reason = InternalErrorText("vek", 323);
     }
     ReportStartFailure(reason);
+    m_questions.reset();
     m_exitCode = 1;
     if (CMainFrame* frame = GetMainFrame()) frame->Destroy();
-    if (m_splash != nullptr) m_splash->Destroy();
-    m_splash = nullptr;
+    CloseSplash();
     return false;
   }
+  m_questions.reset();
   RestoreEventViewer();
   m_started = true;
   wxTheApp->Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForShutdown(); });
@@ -129,9 +138,17 @@ void CProgramShell::ShowSplash() {
   if (!PathExists(path)) return;
   wxBitmap picture(ToWxString(path), wxBITMAP_TYPE_BMP);
   if (!picture.IsOk()) return;
-  m_splash = new wxSplashScreen(picture, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr, wxID_ANY,
-                                wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxSTAY_ON_TOP);
-  m_splash->Update();
+  auto* splash = new wxSplashScreen(picture, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr, wxID_ANY,
+                                    wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxSTAY_ON_TOP);
+  splash->SetTitle(ToWxString(LoadResourceString(AFX_IDS_APP_TITLE)));  // what a window list shows
+  splash->Update();
+  m_splash = splash;
+}
+
+void CProgramShell::CloseSplash() {
+  // Gone already when the user clicked it away; being deleted when it closed itself.
+  if (m_splash && !m_splash->IsBeingDeleted()) m_splash->Destroy();
+  m_splash = nullptr;
 }
 
 void CProgramShell::TakeLogLines() {
@@ -166,7 +183,10 @@ bool CProgramShell::RaiseFromOtherStart() {
 void CProgramShell::CloseForShutdown() {
   CMainFrame* frame = GetMainFrame();
   if (!m_started || frame == nullptr) {
-    m_closeRequested = true;  // the start-up has not finished: close when it has
+    // The start-up has not finished: no question of it waits for an answer any more, and
+    // the program closes once it is up.
+    m_closeRequested = true;
+    if (m_questions) m_questions->CancelAll();
     return;
   }
   frame->Close(true);

@@ -2,24 +2,32 @@
 // windows, for whichever application object runs the event loop: the splash screen
 // (General/ShowSplash; the picture "Images/Splash256.bmp", or "Images/Splash16.bmp" on a
 // screen of 256 colours or fewer, beside the program; none when the file is missing)
-// until the main window exists, the main window, the repair after an unclean run, the
-// first start, the raise that a second start asks for, new event-log lines into the
-// events view, and termination signals and the end of the desktop session as an orderly
-// close. What a run hands to the next: the address history of the address boxes (read
-// before the main window is made, written after the shut-down) and the event viewer
-// (made again at the end of the start-up when the last run left it open).
+// until the main window exists or a question is asked (nothing covers a question), the
+// main window, the repair after an unclean run, the first start, the raise that a second
+// start asks for, new event-log lines into the events view, and termination signals and
+// the end of the desktop session as an orderly close. What a run hands to the next: the
+// address history of the address boxes (read before the main window is made, written
+// after the shut-down) and the event viewer (made again at the end of the start-up when
+// the last run left it open).
 //
 // A start-up that fails shows 62198 with the reason and answers false; a start that only
-// brought the running instance to the front answers false without a box.
+// brought the running instance to the front answers false without a box. A termination
+// signal that comes while the start-up runs answers its questions with Cancel (the box of
+// a failed start too): the first start's set-up then counts as not done, and a program
+// that got up closes in order at once.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "Platform/StringTable.h"
 #include "Quillora/gui/shell/ProgramLifetime.h"
 
 class CMainFrame;
-class wxWindow;
+class CStartupQuestions;
 
 inline constexpr uint32_t IDS_RAISED_BY_OTHER_START = 62229;
 inline constexpr Platform::StringTableEntry kProgramShellStrings[] = {
@@ -48,13 +56,17 @@ class CProgramShell {
 
  private:
   void ShowSplash();
+  void CloseSplash();
   void TakeLogLines();
   bool RaiseFromOtherStart();
   void CloseForShutdown();
 
   ProgramParts m_parts;
   CMainFrame* m_frame = nullptr;
-  wxWindow* m_splash = nullptr;  // the splash screen while the program starts
+  // The splash screen while the program starts. Weak: the toolkit's splash closes itself
+  // at the user's first click or key.
+  wxWeakRef<wxWindow> m_splash;
+  std::unique_ptr<CStartupQuestions> m_questions;  // while the start-up runs
   bool m_started = false;
   bool m_stopped = false;
   bool m_closeRequested = false;

@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/WindowIds.h"
@@ -155,6 +156,9 @@ class CWaitDialogWindowView : public IWaitDialogView {
     wxWindow* owner = static_cast<wxWindow*>(parent);
     if (owner == nullptr) owner = GetLastActivePopup();
     m_level = 0;
+    // Disabling takes the keyboard focus away from the windows, and enabling them again
+    // does not give it back: it is given back by hand when the dialog goes.
+    m_focus = wxWindow::FindFocus();
     m_window = new CWaitDlg(owner);
     // Every other top-level window waits, not only the owner: a second window of the
     // program must not start work while this operation holds the tables.
@@ -184,9 +188,16 @@ class CWaitDialogWindowView : public IWaitDialogView {
     }
     m_disabler.reset();
     if (m_window != nullptr) {
+      wxWindow* owner = m_window->GetParent();
       m_window->Destroy();
       m_window = nullptr;
+      if (m_focus && !m_focus->IsBeingDeleted()) {
+        m_focus->SetFocus();
+      } else if (owner != nullptr && !owner->IsBeingDeleted()) {
+        owner->SetFocus();
+      }
     }
+    m_focus = nullptr;
   }
 
   CWaitDlg* Window() const { return m_window; }
@@ -194,6 +205,7 @@ class CWaitDialogWindowView : public IWaitDialogView {
  private:
   CWaitDlg* m_window = nullptr;
   std::unique_ptr<wxWindowDisabler> m_disabler;
+  wxWeakRef<wxWindow> m_focus;  // where the keyboard was before the windows were disabled
   int m_level = 0;
 };
 

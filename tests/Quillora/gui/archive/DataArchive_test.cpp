@@ -4,7 +4,12 @@
 
 #include <ctime>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/gui/archive/ArchiveEntryName.h"
@@ -146,6 +151,40 @@ TEST(DataArchive, RestoreOfAZipfileArchiveBringsBackItsBytesAndKeepsTheLock) {
   EXPECT_EQ(Snapshot(scratch.Root() / "sub").size(), Snapshot(scratch.Data()).size() + 1);
   // The entry's time came along.
   EXPECT_EQ(LocalStamp(scratch.Data() / "Mail" / "7" / "1.eml"), "2024-05-06 07:08:10");
+}
+
+// The running instance's activation socket lives in the data folder: a restore leaves it
+// where it is, listening, so a later start still brings that instance forward. A file of
+// its name in the archive does not replace it.
+TEST(DataArchive, RestoreKeepsTheActivationSocketListening) {
+  CScratch scratch;
+  WriteFile(scratch.Data() / "old.txt", "old");
+  const fs::path socketPath = scratch.Data() / "instance.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  struct stat before{};
+  ASSERT_EQ(::lstat(socketPath.c_str(), &before), 0);
+  const fs::path archive = scratch.Root() / "in.zip";
+  MakeZip(archive, {{"file", "Quillora.ini", "[General]\n"}, {"file", "instance.sock", "not a socket"}});
+
+  ASSERT_TRUE(UnzipDataFolder(archive.string(), scratch.Data().string())) << GetLastErrorText();
+
+  struct stat after{};
+  ASSERT_EQ(::lstat(socketPath.c_str(), &after), 0) << "the socket is gone";
+  EXPECT_TRUE(S_ISSOCK(after.st_mode));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_FALSE(fs::exists(scratch.Data() / "old.txt"));
+  EXPECT_EQ(ReadFile(scratch.Data() / "Quillora.ini"), "[General]\n");
+  const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << "nothing listens at the socket's path";
+  ::close(client);
+  ::close(listener);
 }
 
 // Archives that must be refused whole: the data folder and everything beside and above

@@ -76,8 +76,8 @@ class TextPage : public CPropertyPage {
 
 class PropertySheetTest : public ::testing::Test {
  protected:
-  void MakeSheet(bool wizard) {
-    sheet_ = new CPropertySheet("Autoresponder Properties", nullptr);
+  void MakeSheet(bool wizard, const wxString& caption = "Autoresponder Properties") {
+    sheet_ = new CPropertySheet(caption, nullptr);
     if (wizard) sheet_->SetWizardMode();
     for (size_t i = 0; i < 3; ++i) {
       pages_[i] = new TextPage(kTitles[i], journal_, stores_[i], DialogHelpId(130 + static_cast<uint32_t>(i)));
@@ -234,6 +234,26 @@ TEST_F(PropertySheetTest, WizardWalksThePagesWithBackNextAndFinish) {
   sheet_->SetWizardButtons(PSWIZB_BACK | PSWIZB_DISABLEDFINISH);
   EXPECT_TRUE(finish->IsShown());
   EXPECT_FALSE(finish->IsEnabled());
+}
+
+// Every window has a title: a wizard without a caption of its own shows its page's.
+TEST_F(PropertySheetTest, AWizardWithoutCaptionShowsTheTitleOfItsPage) {
+  MakeSheet(true, wxString());
+  EXPECT_EQ(sheet_->GetTitle(), "General");
+  pages_[0]->edit->SetValue("Sales");
+  gui_test::Click(sheet_->FindWindow(wxID_FORWARD));
+  EXPECT_EQ(sheet_->GetTitle(), "Response");
+  // A page that refuses to become active leaves the title of the page that stays.
+  pages_[2]->refuse = true;
+  gui_test::Click(sheet_->FindWindow(wxID_FORWARD));
+  EXPECT_EQ(sheet_->GetActiveIndex(), 1);
+  EXPECT_EQ(sheet_->GetTitle(), "Response");
+  sheet_->Destroy();
+
+  MakeSheet(true, "Set-up");
+  pages_[0]->edit->SetValue("Sales");
+  gui_test::Click(sheet_->FindWindow(wxID_FORWARD));
+  EXPECT_EQ(sheet_->GetTitle(), "Set-up");
 }
 
 TEST_F(PropertySheetTest, APageTakenOutKeepsItsWindowAndComesBackAtTheEnd) {

@@ -1,0 +1,522 @@
+// The private desktop: X server, window manager, window queries, synthetic input and
+// screenshots.
+#include "tests/Quillora/gui/app/desktop/Desktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string_view>
+#include <thread>
+
+// Before the X headers, whose macros (None, Bool) would clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <zlib.h>
+
+namespace desktop {
+
+namespace {
+
+::Display* X(void* connection) { return static_cast<::Display*>(connection); }
+
+// Windows come and go between a list and a query of one of them: such errors are
+// expected and answered by the query's own failure.
+int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A window property as its raw items (format 32 items are longs, as Xlib gives them).
+template <class Item>
+std::vector<Item> Property(::Display* x, Window window, const char* name, Atom type) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Item> items;
+  if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1 << 16, False, type, &actualType, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* first = reinterpret_cast<const Item*>(data);
+    items.assign(first, first + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+bool HasAtom(::Display* x, Window window, const char* property, const char* atom) {
+  const Atom wanted = XInternAtom(x, atom, False);
+  for (unsigned long item : Property<unsigned long>(x, window, property, XA_ATOM))
+    if (item == wanted) return true;
+  return false;
+}
+
+// PNG of 8-bit RGB rows.
+bool WritePng(const fs::path& path, int width, int height, const std::vector<unsigned char>& rgb) {
+  std::vector<unsigned char> raw;
+  raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 3 + 1));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    const auto row = rgb.begin() + static_cast<long>(y) * width * 3;
+    raw.insert(raw.end(), row, row + width * 3);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+  packed.resize(packedSize);
+  std::ofstream out(path, std::ios::binary);
+  const auto put32 = [&](uint32_t value) {
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                                    static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    out.write(reinterpret_cast<const char*>(bytes), 4);
+  };
+  const auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+    put32(static_cast<uint32_t>(data.size()));
+    std::vector<unsigned char> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.write(reinterpret_cast<const char*>(typed.data()), static_cast<std::streamsize>(typed.size()));
+    put32(static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+  };
+  out.write("\x89PNG\r\n\x1a\n", 8);
+  std::vector<unsigned char> header(13, 0);
+  for (int i = 0; i < 4; ++i) {
+    header[static_cast<size_t>(i)] = static_cast<unsigned char>(width >> (24 - 8 * i));
+    header[static_cast<size_t>(4 + i)] = static_cast<unsigned char>(height >> (24 - 8 * i));
+  }
+  header[8] = 8;  // bits per sample
+  header[9] = 2;  // RGB
+  chunk("IHDR", header);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return static_cast<bool>(out);
+}
+
+// The desktop of the running test, whose screen a failure shows.
+const Desktop* g_current = nullptr;
+
+// Every failed check of a test writes the screen as it was then.
+class ScreenOnFailure : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    m_test = ShotName(test, "failure-");
+    m_failures = 0;
+  }
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    // Nothing of the test framework may be asked here (it holds its lock while it
+    // reports), and no check may be made.
+    if (!result.failed() || g_current == nullptr) return;
+    (void)g_current->WriteScreenshot(Desktop::ScreenshotPath(m_test + std::to_string(++m_failures)));
+  }
+
+ private:
+  std::string m_test;
+  int m_failures = 0;
+};
+
+const bool g_screenOnFailure = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ScreenOnFailure);
+  return true;
+}();
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+             const fs::path& log, int keepDescriptor) {
+  m_pid = ::fork();
+  if (m_pid != 0) return;
+  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+  const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (out >= 0) {
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+  }
+  const int in = ::open("/dev/null", O_RDONLY);
+  if (in >= 0) ::dup2(in, 0);
+  // Only the standard descriptors and the one asked for reach the program.
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != keepDescriptor) ::close(fd);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+Child::~Child() { Kill(); }
+
+Child::Child(Child&& other) noexcept { *this = std::move(other); }
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    Kill();
+    m_pid = std::exchange(other.m_pid, -1);
+    m_reaped = std::exchange(other.m_reaped, false);
+    m_status = other.m_status;
+  }
+  return *this;
+}
+
+bool Child::Running() {
+  if (m_pid <= 0 || m_reaped) return false;
+  int status = 0;
+  if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+  m_reaped = true;
+  m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+void Child::Signal(int signal) const {
+  if (m_pid > 0 && !m_reaped) ::kill(m_pid, signal);
+}
+
+bool Child::WaitForExit(std::chrono::milliseconds limit, int* status) {
+  const bool ended = WaitUntil([this] { return !Running(); }, limit);
+  if (ended && status != nullptr) *status = m_status;
+  return ended;
+}
+
+void Child::Kill() {
+  if (m_pid <= 0 || m_reaped) return;
+  ::kill(m_pid, SIGKILL);
+  int status = 0;
+  ::waitpid(m_pid, &status, 0);
+  m_reaped = true;
+  m_status = 128 + SIGKILL;
+}
+
+bool Rect::Overlaps(const Rect& other) const {
+  return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
+}
+
+Desktop::Desktop() {
+  std::string pattern = (fs::temp_directory_path() / "quillora-desktop-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return;
+  m_folder = pattern;
+  XSetErrorHandler(IgnoreXErrors);
+
+  // The server names its display on this pipe once it listens (-displayfd).
+  int pipe[2];
+  if (::pipe(pipe) != 0) return;
+  m_server = Child({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                   {}, m_folder / "xvfb.log", pipe[1]);
+  ::close(pipe[1]);
+  std::string number;
+  pollfd wait{pipe[0], POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (::poll(&wait, 1, 100) <= 0) continue;
+    char buffer[16];
+    const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    number.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(pipe[0]);
+  if (number.find('\n') == std::string::npos) return;
+  m_display = ":" + number.substr(0, number.find('\n'));
+  m_x = XOpenDisplay(m_display.c_str());
+  if (m_x == nullptr) return;
+
+  // openbox with its stock settings: no user configuration is found in the private home.
+  m_windowManager = Child({"openbox", "--sm-disable"},
+                          {{"DISPLAY", m_display},
+                           {"HOME", m_folder.string()},
+                           {"XDG_CONFIG_HOME", (m_folder / "config").string()},
+                           {"XDG_CACHE_HOME", (m_folder / "cache").string()},
+                           {"XDG_DATA_HOME", (m_folder / "data").string()}},
+                          m_folder / "openbox.log");
+  ::Display* x = X(m_x);
+  m_ready = WaitUntil([&] {
+    if (!m_windowManager.Running()) return true;
+    return !Property<unsigned long>(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+  }) && m_windowManager.Running();
+  g_current = this;
+}
+
+Desktop::~Desktop() {
+  if (g_current == this) g_current = nullptr;
+  if (m_x != nullptr) XCloseDisplay(X(m_x));
+  m_windowManager.Signal(SIGTERM);
+  m_windowManager.WaitForExit(10s);
+  m_windowManager.Kill();
+  m_server.Signal(SIGTERM);
+  m_server.WaitForExit(10s);
+  m_server.Kill();
+  std::error_code ignored;
+  if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
+}
+
+std::string Desktop::Log() const {
+  return "display " + m_display + "\n" + ReadText(m_folder / "xvfb.log") + ReadText(m_folder / "openbox.log") +
+         ReadText(m_folder / "xdotool.log");
+}
+
+WindowInfo Desktop::Info(Window window) const {
+  ::Display* x = X(m_x);
+  WindowInfo info;
+  info.id = window;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x, window, &attributes) == 0) return info;
+  info.viewable = attributes.map_state == IsViewable;
+  info.rect.width = attributes.width;
+  info.rect.height = attributes.height;
+  ::Window child = 0;
+  XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &info.rect.x, &info.rect.y, &child);
+  const auto utf8 = Property<char>(x, window, "_NET_WM_NAME", XInternAtom(x, "UTF8_STRING", False));
+  const auto latin = utf8.empty() ? Property<char>(x, window, "WM_NAME", XA_STRING) : utf8;
+  info.name.assign(latin.begin(), latin.end());
+  const auto types = Property<unsigned long>(x, window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+  if (!types.empty()) {
+    if (char* type = XGetAtomName(x, types.front())) {
+      constexpr std::string_view kPrefix = "_NET_WM_WINDOW_TYPE_";
+      info.type = type;
+      if (info.type.rfind(kPrefix, 0) == 0) info.type.erase(0, kPrefix.size());
+      XFree(type);
+    }
+  }
+  info.dialog = info.type == "DIALOG";
+  info.modal = HasAtom(x, window, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+  ::Window owner = 0;
+  if (XGetTransientForHint(x, window, &owner) != 0) info.transientFor = owner;
+  const auto pid = Property<unsigned long>(x, window, "_NET_WM_PID", XA_CARDINAL);
+  if (!pid.empty()) info.pid = static_cast<pid_t>(pid[0]);
+  return info;
+}
+
+std::vector<WindowInfo> Desktop::Windows() const {
+  ::Display* x = X(m_x);
+  XSync(x, False);
+  std::vector<WindowInfo> windows;
+  for (unsigned long id : Property<unsigned long>(x, DefaultRootWindow(x), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
+    windows.push_back(Info(id));
+  return windows;
+}
+
+std::vector<WindowInfo> Desktop::Find(pid_t pid, const std::string& namePattern) const {
+  const std::regex name(namePattern);
+  std::vector<WindowInfo> found;
+  for (const WindowInfo& window : Windows()) {
+    if (window.viewable && (pid == 0 || window.pid == pid) && std::regex_match(window.name, name))
+      found.push_back(window);
+  }
+  return found;
+}
+
+Window Desktop::WaitForWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit) const {
+  Window found = 0;
+  WaitUntil([&] {
+    const auto windows = Find(pid, namePattern);
+    found = windows.empty() ? 0 : windows.front().id;
+    return found != 0;
+  }, limit);
+  return found;
+}
+
+bool Desktop::WaitForNoWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit) const {
+  return WaitUntil([&] { return Find(pid, namePattern).empty(); }, limit);
+}
+
+Window Desktop::ActiveWindow() const {
+  ::Display* x = X(m_x);
+  XSync(x, False);
+  const auto active = Property<unsigned long>(x, DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  return active.empty() ? 0 : active[0];
+}
+
+std::vector<std::string> Desktop::WindowsOver(Window window, bool ownWindowsAllowed) const {
+  const std::vector<WindowInfo> stack = Windows();
+  const auto at = std::find_if(stack.begin(), stack.end(), [&](const WindowInfo& info) { return info.id == window; });
+  std::vector<std::string> over;
+  if (at == stack.end() || !at->viewable) return over;
+  const auto isOwn = [&](const WindowInfo& other) {
+    // Up the chain of owners; a chain is short, and the bound stops a loop.
+    Window owner = other.transientFor;
+    for (int step = 0; owner != 0 && step < 16; ++step) {
+      if (owner == window) return true;
+      owner = Info(owner).transientFor;
+    }
+    return false;
+  };
+  for (auto above = at + 1; above != stack.end(); ++above) {
+    if (!above->viewable || !above->rect.Overlaps(at->rect)) continue;
+    if (ownWindowsAllowed && isOwn(*above)) continue;
+    over.push_back("\"" + above->name + "\"");
+  }
+  return over;
+}
+
+std::vector<Rect> Desktop::Popups() const {
+  ::Display* x = X(m_x);
+  XSync(x, False);
+  std::vector<Rect> popups;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return popups;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, children[i], &attributes) == 0) continue;
+    if (attributes.override_redirect && attributes.map_state == IsViewable)
+      popups.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+  }
+  if (children != nullptr) XFree(children);
+  return popups;
+}
+
+bool Desktop::IsCovered(Window window) const { return !WindowsOver(window).empty(); }
+
+bool Desktop::Activate(Window window, std::chrono::milliseconds limit) const {
+  Xdotool({"windowactivate", std::to_string(window)});
+  return WaitUntil([&] {
+    const Window active = ActiveWindow();
+    return active == window || (active != 0 && Info(active).transientFor == window);
+  }, limit);
+}
+
+void Desktop::Minimize(Window window) const { Xdotool({"windowminimize", std::to_string(window)}); }
+
+void Desktop::Key(const std::string& keys) const {
+  std::vector<std::string> arguments{"key", "--clearmodifiers", "--delay", "120"};
+  for (size_t at = 0; at < keys.size();) {
+    const size_t end = std::min(keys.find(' ', at), keys.size());
+    if (end > at) arguments.push_back(keys.substr(at, end - at));
+    at = end + 1;
+  }
+  Xdotool(arguments);
+}
+
+void Desktop::Type(const std::string& text) const { Xdotool({"type", "--delay", "60", "--", text}); }
+
+void Desktop::Click(Window window, int x, int y, int clicks, int button) const {
+  Xdotool({"mousemove", "--sync", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",
+           "--repeat", std::to_string(clicks), "--delay", "120", std::to_string(button)});
+}
+
+void Desktop::Xdotool(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Child tool(argv, Environment(), m_folder / "xdotool.log");
+  int status = 0;
+  // A tool that hangs (a window that never comes) must not hang the test.
+  EXPECT_TRUE(tool.WaitForExit(60s, &status)) << "xdotool did not end: " << arguments[0];
+  EXPECT_EQ(status, 0) << "xdotool " << arguments[0] << " failed:\n" << ReadText(m_folder / "xdotool.log");
+}
+
+std::vector<Rect> Desktop::WhiteRuns(Window window, int x, int minHeight) const {
+  ::Display* x11 = X(m_x);
+  XSync(x11, False);
+  const WindowInfo info = Info(window);
+  std::vector<Rect> runs;
+  if (!info.viewable || x < 0 || x >= info.rect.width) return runs;
+  XImage* column = XGetImage(x11, window, x, 0, 1, static_cast<unsigned>(info.rect.height), AllPlanes, ZPixmap);
+  if (column == nullptr) return runs;
+  int start = -1;
+  for (int y = 0; y <= info.rect.height; ++y) {
+    const bool white = y < info.rect.height && (XGetPixel(column, 0, y) & 0xFFFFFF) == 0xFFFFFF;
+    if (white && start < 0) start = y;
+    if (!white && start >= 0) {
+      if (y - start >= minHeight) runs.push_back({x, start, 1, y - start});
+      start = -1;
+    }
+  }
+  XDestroyImage(column);
+  return runs;
+}
+
+Rect Desktop::InkWithin(Window window, const Rect& area) const {
+  ::Display* x11 = X(m_x);
+  XSync(x11, False);
+  Rect ink;
+  if (area.width <= 0 || area.height <= 0) return ink;
+  XImage* image = XGetImage(x11, window, area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return ink;
+  int left = area.width, top = area.height, right = -1, bottom = -1;
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  XDestroyImage(image);
+  if (right >= 0) ink = {area.x + left, area.y + top, right - left + 1, bottom - top + 1};
+  return ink;
+}
+
+fs::path Desktop::Screenshot(const std::string& name) const {
+  const fs::path path = ScreenshotPath(name);
+  EXPECT_TRUE(WriteScreenshot(path)) << "the screen could not be written to " << path;
+  return path;
+}
+
+fs::path Desktop::ScreenshotPath(const std::string& name) {
+  return fs::path(QUILLORA_SCREENSHOT_DIR) / (name + ".png");
+}
+
+bool Desktop::WriteScreenshot(const fs::path& path) const {
+  ::Display* x = X(m_x);
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
+  XSync(x, False);
+  const Window root = DefaultRootWindow(x);
+  XWindowAttributes screen{};
+  XGetWindowAttributes(x, root, &screen);
+  XImage* image = XGetImage(x, root, 0, 0, static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  std::vector<unsigned char> rgb(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height) * 3);
+  size_t at = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int column = 0; column < screen.width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, y);  // 24-bit TrueColor
+      rgb[at++] = static_cast<unsigned char>(pixel >> 16);
+      rgb[at++] = static_cast<unsigned char>(pixel >> 8);
+      rgb[at++] = static_cast<unsigned char>(pixel);
+    }
+  }
+  XDestroyImage(image);
+  return WritePng(path, screen.width, screen.height, rgb);
+}
+
+std::vector<std::pair<std::string, std::string>> Desktop::Environment() const { return {{"DISPLAY", m_display}}; }
+
+std::string ShotName(const ::testing::TestInfo& test, const std::string& step) {
+  std::string name = std::string("desktop-") + test.test_suite_name() + "-" + test.name() + "-" + step;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+  return name;
+}
+
+std::string ShotName(const std::string& step) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return test != nullptr ? ShotName(*test, step) : "desktop-" + step;
+}
+
+}  // namespace desktop

@@ -1,0 +1,157 @@
+// A desktop of its own for tests that use the built program as a person does: a private X
+// server (Xvfb) with a small window manager (openbox), input only as the X server's
+// synthetic keyboard and mouse (xdotool), and what the screen shows read from outside
+// (the window manager's window list and stacking order, window names and places,
+// screenshots written to build/screenshots/).
+//
+// Every wait has a generous deadline and polls: a loaded machine may take seconds to map
+// a window. The processes it starts are ended by their own process ids when it goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing {
+class TestInfo;
+}
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Polls until done answers true or the time is up; the last answer.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s);
+
+// A child process started with extra environment, ended (SIGKILL) and reaped when the
+// object goes unless it was waited for.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+        const fs::path& log, int keepDescriptor = -1);
+  ~Child();
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+
+  pid_t Pid() const { return m_pid; }
+  bool Running();
+  void Signal(int signal) const;
+  // Waits for its end; true with its status (exit code, or 128 + the signal) when it ended
+  // within the limit. It is not killed when the limit passes.
+  bool WaitForExit(std::chrono::milliseconds limit, int* status = nullptr);
+  // Kills and reaps it (nothing when it has ended).
+  void Kill();
+
+ private:
+  pid_t m_pid = -1;
+  bool m_reaped = false;
+  int m_status = -1;
+};
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool Overlaps(const Rect& other) const;
+};
+
+using Window = unsigned long;
+
+// What the window manager knows of a client window.
+struct WindowInfo {
+  Window id = 0;
+  std::string name;
+  Rect rect;           // the client area on the screen
+  bool viewable = false;
+  std::string type;     // of _NET_WM_WINDOW_TYPE_NORMAL ... "NORMAL", "DIALOG", "UTILITY" ...
+  bool dialog = false;  // _NET_WM_WINDOW_TYPE_DIALOG
+  bool modal = false;   // _NET_WM_STATE_MODAL
+  Window transientFor = 0;
+  pid_t pid = 0;
+};
+
+class Desktop {
+ public:
+  // Starts Xvfb (1280x1024, the first free display) and openbox with its stock settings;
+  // Ready() says whether both came up.
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  bool Ready() const { return m_ready; }
+  const std::string& DisplayName() const { return m_display; }
+  // What went wrong while starting, for a failure message.
+  std::string Log() const;
+
+  // The managed windows from bottom to top, as the window manager stacks them.
+  std::vector<WindowInfo> Windows() const;
+  // The viewable windows of a process whose name matches the ECMAScript pattern whole.
+  std::vector<WindowInfo> Find(pid_t pid, const std::string& namePattern) const;
+  // Waits for exactly such a window (the first when there are several); 0 when none came.
+  Window WaitForWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit = 60s) const;
+  bool WaitForNoWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit = 60s) const;
+  WindowInfo Info(Window window) const;
+  Window ActiveWindow() const;
+  // Whether a window stacked above it overlaps it.
+  bool IsCovered(Window window) const;
+  // The names of the windows stacked above it that overlap it; with ownWindowsAllowed,
+  // leaving out its own (windows transient for it, and theirs).
+  std::vector<std::string> WindowsOver(Window window, bool ownWindowsAllowed = false) const;
+
+  // The menus and other pop-ups shown now (the root's viewable override-redirect
+  // windows, which the window manager does not manage), bottom to top.
+  std::vector<Rect> Popups() const;
+
+  // Asks the window manager to activate the window and waits until it (or, for a window
+  // that a modal dialog blocks, the dialog) has the focus; false when neither came.
+  bool Activate(Window window, std::chrono::milliseconds limit = 60s) const;
+  void Minimize(Window window) const;
+  // Keys as xdotool names them ("Return", "alt+n", "ctrl+shift+Tab"), to the focus.
+  void Key(const std::string& keys) const;
+  void Type(const std::string& text) const;
+  // A click (or two) of a button (1 left, 3 right) at a point of the window's client area.
+  void Click(Window window, int x, int y, int clicks = 1, int button = 1) const;
+
+  // The runs of white down one column of the window (x from its left edge), top first,
+  // each at least minHeight pixels tall: text boxes and lists show so on the grey of a
+  // window. Rects relative to the window.
+  std::vector<Rect> WhiteRuns(Window window, int x, int minHeight = 10) const;
+
+  // The smallest rectangle of the area (relative to the window) that holds every pixel
+  // that is not white: what a white list or box shows. Empty (width 0) when all is white.
+  Rect InkWithin(Window window, const Rect& area) const;
+
+  // Writes the whole screen to build/screenshots/<name>.png; its path. (A failed check of
+  // a running test writes one by itself, named after the test and "failure-N".)
+  fs::path Screenshot(const std::string& name) const;
+  static fs::path ScreenshotPath(const std::string& name);
+  // The same without any check of its own; false when the screen could not be written.
+  bool WriteScreenshot(const fs::path& path) const;
+
+  // The environment variables that put a program on this desktop.
+  std::vector<std::pair<std::string, std::string>> Environment() const;
+
+ private:
+  void Xdotool(const std::vector<std::string>& arguments) const;
+
+  fs::path m_folder;
+  std::string m_display;
+  void* m_x = nullptr;  // the connection of the queries (Display*)
+  Child m_server;
+  Child m_windowManager;
+  bool m_ready = false;
+};
+
+// The screenshot's file name for the running test and a step: "desktop-<suite>-<test>-<step>".
+std::string ShotName(const std::string& step);
+std::string ShotName(const ::testing::TestInfo& test, const std::string& step);
+
+}  // namespace desktop

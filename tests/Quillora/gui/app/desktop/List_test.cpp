@@ -1,0 +1,109 @@
+// The autoresponder list as a person uses it with the mouse and the keys: a double click
+// and Enter open the autoresponder's properties, the list's menu switches it to the List
+// display, and Delete, once confirmed, removes the autoresponder with its files.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/Quillora/gui/app/desktop/Desktop.h"
+#include "tests/Quillora/gui/app/desktop/ProgramRun.h"
+
+namespace {
+
+using namespace desktop;
+
+constexpr const char* kSheet = "Autoresponder Properties";
+
+// The white area of the main window's list, relative to the window: the tallest white run
+// near its right edge, from the grey border on its left.
+Rect ListArea(const Desktop& screen, Window window) {
+  const WindowInfo info = screen.Info(window);
+  const int right = info.rect.width - 20;
+  Rect tallest;
+  for (const Rect& run : screen.WhiteRuns(window, right, 100))
+    if (run.height > tallest.height) tallest = run;
+  if (tallest.height == 0) return {};
+  const int lowRow = tallest.y + tallest.height - 5;  // below every item of a short list
+  const Rect border = screen.InkWithin(window, {0, lowRow, right, 1});
+  const int left = border.width > 0 ? border.x + border.width : 0;
+  return {left, tallest.y, right - left, tallest.height};
+}
+
+// Opens the properties sheet (by the keys or clicks done) and closes it again by Escape.
+void ExpectTheSheetOpens(const Desktop& screen, pid_t program, const std::string& step) {
+  const Window sheet = screen.WaitForWindow(program, kSheet, 120s);
+  ASSERT_NE(sheet, 0u) << step << ": no properties";
+  ExpectSoundWindows(screen, program, step);
+  ASSERT_TRUE(screen.Activate(sheet));
+  screen.Key("Escape");
+  ASSERT_TRUE(screen.WaitForNoWindow(program, kSheet)) << step;
+}
+
+TEST(TheAutoresponderList, AnswersDoubleClickEnterItsViewMenuAndDelete) {
+  Desktop screen;
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  ProgramFolders folders;
+  ASSERT_TRUE(SeedAutoresponder(folders, 1, 1, "Answer", "Thanks."));  // no servers are used
+  folders.SetSetting("Execution", "AutostartService", "0");
+  ASSERT_TRUE(fs::exists(folders.DataFolder() / "1.RUL"));
+
+  Child program = StartProgram(screen, folders);
+  const Window window = WaitForMainWindow(screen, program.Pid());
+  ASSERT_NE(window, 0u) << folders.LogText();
+  ASSERT_TRUE(screen.Activate(window));
+  Rect list;
+  Rect item;
+  ASSERT_TRUE(WaitUntil([&] {
+    list = ListArea(screen, window);
+    item = screen.InkWithin(window, list);
+    return item.width > 0;
+  })) << "the list shows no autoresponder: see the screenshot";
+  // Large icons: the label under its icon.
+  EXPECT_GT(item.height, item.width / 2);
+
+  screen.Click(window, item.x + item.width / 2, item.y + item.height / 4, 2);
+  ExpectTheSheetOpens(screen, program.Pid(), "double-click");
+
+  ASSERT_TRUE(screen.Activate(window));
+  screen.Key("Return");
+  ExpectTheSheetOpens(screen, program.Pid(), "enter");
+
+  // The menu of the list's empty space: View, List. (The toolkit keeps pop-ups of its own
+  // mapped: the menus are the ones that come and go.)
+  ASSERT_TRUE(screen.Activate(window));
+  const size_t popupsBefore = screen.Popups().size();
+  screen.Click(window, list.x + list.width - 30, list.y + list.height - 30, 1, 3);
+  ASSERT_TRUE(WaitUntil([&] { return screen.Popups().size() > popupsBefore; })) << "no menu came";
+  screen.Key("v");
+  ASSERT_TRUE(WaitUntil([&] { return screen.Popups().size() > popupsBefore + 1; })) << "the View menu did not open";
+  screen.Key("l");
+  ASSERT_TRUE(WaitUntil([&] { return screen.Popups().size() <= popupsBefore; })) << "the menu stayed";
+  Rect listed;
+  EXPECT_TRUE(WaitUntil([&] {
+    listed = screen.InkWithin(window, list);
+    return listed.width > 0 && listed.width > 2 * listed.height;
+  })) << "the list did not change to the List display";
+  ExpectSoundWindows(screen, program.Pid(), "view-list");
+
+  // Delete, and a click on Yes.
+  screen.Click(window, listed.x + listed.width / 2, listed.y + listed.height / 2);
+  screen.Key("Delete");
+  const Window question = WaitForProgramBox(screen, program.Pid());
+  ASSERT_NE(question, 0u) << "Delete asked nothing";
+  ExpectSoundWindows(screen, program.Pid(), "delete-question");
+  // Yes, the right of the two buttons at the foot of the box (No is the default).
+  const WindowInfo box = screen.Info(question);
+  screen.Click(question, box.rect.width * 3 / 4, box.rect.height - 18);
+  // Where the item was is white (an empty list says so in its middle).
+  EXPECT_TRUE(WaitUntil([&] { return screen.InkWithin(window, listed).width == 0; }))
+      << "the autoresponder is still shown";
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folders.DataFolder() / "1.RUL"); }))
+      << "the autoresponder's files are still there";
+
+  ExpectOrderlyEnd(program);
+  EXPECT_EQ(folders.Setting("Layout", "View"), "3") << "the List display was not kept";
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The built program (build/Quillora/gui/app/quillora) as a person starts it on the test's
+// desktop: its own HOME and XDG folders under one fresh root, its data folder, settings
+// file and event log read from outside, and what every step of such a test checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/Quillora/gui/app/desktop/Desktop.h"
+
+namespace desktop {
+
+// The main window's and every box's title.
+inline constexpr const char* kProgramTitle = "Brandvik Quillora";
+
+class ProgramFolders {
+ public:
+  ProgramFolders();
+  ~ProgramFolders();
+  ProgramFolders(const ProgramFolders&) = delete;
+  ProgramFolders& operator=(const ProgramFolders&) = delete;
+
+  const fs::path& Root() const { return m_root; }
+  fs::path DataFolder() const;
+  fs::path SettingsFile() const { return DataFolder() / "Solvej.cfg"; }
+  fs::path LogFile() const { return DataFolder() / "log.txt"; }
+  std::string LogText() const;
+  // One value of the settings file ("" when it is missing); SetSetting adds or replaces it.
+  std::string Setting(const std::string& section, const std::string& key) const;
+  void SetSetting(const std::string& section, const std::string& key, const std::string& value) const;
+  std::vector<std::pair<std::string, std::string>> Environment() const;
+
+ private:
+  fs::path m_root;
+};
+
+// Starts the program on the desktop with the folders.
+Child StartProgram(const Desktop& screen, const ProgramFolders& folders);
+
+// The program's main window: the normal window with the program's title (its splash
+// screen, questions and boxes have that title too); 0 when there is none.
+Window MainWindow(const Desktop& screen, pid_t program);
+Window WaitForMainWindow(const Desktop& screen, pid_t program, std::chrono::milliseconds limit = 120s);
+// A question or box of the program: a dialog with the program's title; 0 when none.
+Window ProgramBox(const Desktop& screen, pid_t program);
+Window WaitForProgramBox(const Desktop& screen, pid_t program, std::chrono::milliseconds limit = 120s);
+
+// Ends the program as the desktop does at log-out (SIGTERM) and expects it to close in
+// order: ended within two minutes with exit code 0.
+void ExpectOrderlyEnd(Child& program);
+
+// Runs the seeding helper beside the tests in the folders' environment: the program set
+// up for the dovecot mailbox and SMTP sink on the ports, and an enabled autoresponder
+// "Offers" that answers every message with the given subject and text from
+// offers@example.com. True when it succeeded.
+bool SeedAutoresponder(const ProgramFolders& folders, unsigned pop3Port, unsigned smtpPort, const std::string& subject,
+                       const std::string& text);
+
+// What holds at every step a test shows: no modal window of the program lies under a
+// window other than its own (the dialogs it opened, which it does not block), and every
+// window of the program has a title. A screenshot of the step is written either way.
+void ExpectSoundWindows(const Desktop& screen, pid_t program, const std::string& step);
+
+}  // namespace desktop
