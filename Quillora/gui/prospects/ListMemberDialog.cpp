@@ -154,12 +154,27 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   UpdateFollowUpTexts();
   UpdateFullName();
 
-  // The box of a new prospect holds the prompt "Enter an email here": taking the focus, by
-  // a click too, selects the whole text so that typing replaces it. Done once the toolkit
-  // has finished with the click, which would put the caret where it landed.
-  m_email->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-    event.Skip();
+  // The box of a new prospect holds the prompt "Enter an email here": coming to the box
+  // selects its whole text so that typing replaces it, whether the toolkit reports the
+  // focus (by Tab or click) or only the click (a display without a window manager gives
+  // the dialog no focus of its own). Clicks once the user is in the box place the caret.
+  // The selection is made after the toolkit's own handling of the click, which puts the
+  // caret where the click landed.
+  const auto enter = [this] {
+    m_inEmail = true;
     CallAfter([this] { m_email->SelectAll(); });
+  };
+  m_email->Bind(wxEVT_SET_FOCUS, [enter](wxFocusEvent& event) {
+    event.Skip();
+    enter();
+  });
+  m_email->Bind(wxEVT_LEFT_DOWN, [this, enter](wxMouseEvent& event) {
+    event.Skip();
+    if (!m_inEmail) enter();
+  });
+  m_email->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    m_inEmail = false;
   });
   m_fullName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnFullNameChange(); });
   details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFullNameDetails(); });

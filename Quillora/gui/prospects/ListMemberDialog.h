@@ -95,6 +95,8 @@ class CListMemberDialog : public wxDialog {
   std::unique_ptr<CFollowUps> m_followUps;
   std::string m_first, m_middle, m_last;
   wxString m_notesShown;
+  // The user is in the address box (it took the focus or was clicked since it last lost it).
+  bool m_inEmail = false;
 
   wxTextCtrl* m_email;
   wxTextCtrl* m_fullName;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -215,6 +216,20 @@ TEST_F(ProspectDialogTest, ThePromptIsTypedOverAndAnAddressNoMailCanReachIsRefus
   auto dialog = Open(row, excluded);
   wxTextCtrl* email = dialog->GetEmailEdit();
   ASSERT_EQ(email->GetValue(), kNewMemberEmail);
+  {
+    // Another window holds the focus, as on a display without a window manager, where a
+    // dialog gets none: a click alone selects the prompt.
+    wxFrame* other = new wxFrame(nullptr, wxID_ANY, "Other", wxPoint(0, 0), wxSize(120, 80));
+    other->Show();
+    gui_test::BringToFront(other);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(email->ClientToScreen(wxPoint(email->GetClientSize().x / 2, email->GetClientSize().y / 2)));
+    gui_test::Pump(30);
+    mouse.MouseClick();
+    EXPECT_TRUE(gui_test::WaitFor([&] { return email->GetStringSelection() == kNewMemberEmail; }, 5000));
+    other->Destroy();
+    gui_test::Pump(20);
+  }
   dialog->GetFullNameEdit()->SetFocus();
   gui_test::ClickOn(email);  // the click lands in the middle of the prompt
   EXPECT_TRUE(gui_test::WaitFor([&] { return email->GetStringSelection() == kNewMemberEmail; }, 5000));
