@@ -85,17 +85,7 @@ TEST_F(HostileSenderTest, AReplyGoesOnlyToTheSenderWithAMailbox) {
 }
 
 TEST_F(HostileSenderTest, ASignUpFromAHostileFromGetsNoConfirmationAndIsNoProspect) {
-  CMailingList list = PassWorld::NewAutoresponder(true, "Course");
-  ASSERT_TRUE(SetAddLeadEnabled(true, list));
-  ASSERT_TRUE(SetConfirmedOptInEnabled(true, list));
-  {
-    CRule add;
-    CRule finalize;
-    ASSERT_TRUE(LoadAddLeadSettings(list, add, finalize));
-    add.GetReplyMessage().SetFrom("\"Course Desk\" <course@example.com>");
-    ASSERT_TRUE(SaveAddLeadSettings(add, finalize, list));
-  }
-  PassWorld::AddTwoLessons(list);
+  CMailingList list = PassWorld::NewConfirmedOptIn("Course");
   DeliverHostileAndPlain("Sign me up");
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
 

@@ -28,23 +28,10 @@ namespace {
 
 using sheet_test::NewList;
 
-class SheetOkTest : public ::testing::Test {
+class SheetOkTest : public sheet_test::SheetTest {
  protected:
-  void SetUp() override {
-    InstallWaitDialog();
-    sheet_test::SetMailServers();
-  }
-  void TearDown() override {
-    if (sheet_ != nullptr) sheet_->Destroy();
-    gui_test::Pump(20);
-    UninstallWaitDialog();
-    CMailingLists& lists = GetMailingLists();
-    for (int row = 0; row < lists.GetCount(); ++row) lists.GetAt(row).Delete();
-  }
   void Open(const CMailingList& list, bool isNew) {
-    sheet_ = new CListPropertySheet(list, nullptr, 0, isNew);
-    sheet_->Build();
-    sheet_->Show();
+    SheetTest::Open(list, isNew);
     gui_test::BringToFront(sheet_);
   }
   wxWindow* Button(int id) const { return sheet_->FindWindow(id); }
@@ -81,8 +68,6 @@ class SheetOkTest : public ::testing::Test {
     EXPECT_FALSE(sheet_->IsApplyingShown()) << what;
     EXPECT_EQ(GetWaitDlg(), nullptr) << what << ": a wait window outlived the refused OK";
   }
-
-  CListPropertySheet* sheet_ = nullptr;
 };
 
 // Every page with a silent check, each of its fields given a value of blanks only: OK is

@@ -6,21 +6,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "Quillora/gui/editor/AddressEdit.h"
-#include "Quillora/gui/editor/AddressHistory.h"
 #include "Quillora/gui/prospects/FindMemberDialog.h"
 #include "Quillora/gui/prospects/NameDetailsDialog.h"
 #include "Quillora/gui/prospects/ReplaceMemberDialog.h"
+#include "tests/Quillora/gui/editor/AddressHistoryCheck.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
-#include "tests/Quillora/gui/harness/UserInput.h"
 
 namespace {
-
-// The most recent address of the program's history ("" when it is empty).
-std::string NewestAddress() {
-  const std::vector<std::string>& addresses = CAddressHistory::GetAddresses();
-  return addresses.empty() ? std::string() : addresses.front();
-}
 
 void Choose(wxRadioButton* button) {
   button->SetValue(true);
@@ -54,20 +46,11 @@ TEST(FindMemberDialog, TheChosenBoxCountsAndOkFollowsIt) {
 // The address box completes from the program's address history as the user types, and
 // what the user leaves in it joins the history.
 TEST(FindMemberDialog, TheAddressBoxHasTheProgramsHistory) {
-  CAddressHistory::Clear();
-  CAddressHistory::Add("carol@example.com");
   CFindMemberDialog dialog(nullptr);
   dialog.Show();
-  ASSERT_NE(dynamic_cast<CAddressEdit*>(dialog.GetEmailEdit()), nullptr);
-  gui_test::ClickOn(dialog.GetEmailEdit());
-  gui_test::Type("car");
-  EXPECT_TRUE(gui_test::WaitFor([&] { return dialog.GetEmailEdit()->GetValue() == "carol@example.com"; }, 5000))
-      << dialog.GetEmailEdit()->GetValue();
+  editor_test::ExpectAddressBoxWithHistory(dialog.GetEmailEdit(), dialog.GetEmailButton());
+  EXPECT_EQ(dialog.GetSearchText(), "dave@example.org");
   EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
-  dialog.GetEmailEdit()->SetValue("dave@example.org");
-  gui_test::ClickOn(dialog.GetEmailButton());  // the focus leaves the box
-  EXPECT_TRUE(gui_test::WaitFor([] { return NewestAddress() == "dave@example.org"; }, 5000));
-  CAddressHistory::Clear();
 }
 
 TEST(ReplaceMemberDialog, EachButtonAnswersWithItsOwnId) {

@@ -18,18 +18,10 @@
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Members.h"
-#include "Quillora/gui/editor/AddressEdit.h"
-#include "Quillora/gui/editor/AddressHistory.h"
+#include "tests/Quillora/gui/editor/AddressHistoryCheck.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
-#include "tests/Quillora/gui/harness/UserInput.h"
 
 namespace {
-
-// The most recent address of the program's history ("" when it is empty).
-std::string NewestAddress() {
-  const std::vector<std::string>& addresses = CAddressHistory::GetAddresses();
-  return addresses.empty() ? std::string() : addresses.front();
-}
 
 namespace fs = std::filesystem;
 
@@ -222,20 +214,10 @@ TEST_F(ListsTest, TestMessagesGoOnlyToProspectsAndToInactiveOnesOnYes) {
 // The test mailing's box completes from the program's address history, and what the user
 // leaves in it joins the history.
 TEST(TestRecipientDialog, TheAddressBoxHasTheProgramsHistory) {
-  CAddressHistory::Clear();
-  CAddressHistory::Add("prospect@example.org");
   CTestRecipientDialog dialog(nullptr, "", false);
   dialog.Show();
-  ASSERT_NE(dynamic_cast<CAddressEdit*>(dialog.GetAddressEdit()), nullptr);
-  gui_test::ClickOn(dialog.GetAddressEdit());
-  gui_test::Type("pro");
-  EXPECT_TRUE(gui_test::WaitFor([&] { return dialog.GetAddressEdit()->GetValue() == "prospect@example.org"; }, 5000))
-      << dialog.GetAddressEdit()->GetValue();
-  EXPECT_EQ(dialog.GetAddress(), "prospect@example.org");
-  dialog.GetAddressEdit()->SetValue("other@example.org");
-  gui_test::ClickOn(dialog.GetSendNowBox());  // the focus leaves the box
-  EXPECT_TRUE(gui_test::WaitFor([] { return NewestAddress() == "other@example.org"; }, 5000));
-  CAddressHistory::Clear();
+  editor_test::ExpectAddressBoxWithHistory(dialog.GetAddressEdit(), dialog.GetSendNowBox());
+  EXPECT_EQ(dialog.GetAddress(), "dave@example.org");
 }
 
 TEST(AskRepairDialog, TheAlwaysBoxHoldsAfterNoAndThenNothingIsAsked) {
