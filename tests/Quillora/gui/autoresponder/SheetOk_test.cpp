@@ -242,11 +242,23 @@ TEST_F(SheetOkTest, WhenTheSilentChecksFailNoPageSavesTheProspectsIncluded) {
   ASSERT_TRUE(gui_test::ClickTab(sheet_->GetBook(), IndexOf(ListPageKind::kProspects)));
   auto* prospects = static_cast<CListMembersProp*>(sheet_->FindPage(ListPageKind::kProspects));
   ASSERT_TRUE(gui_test::WaitFor([&] { return sheet_->GetActivePage() == prospects; }, 5000));
-  wxTEST_DIALOG(prospects->Add(), gui_test::ExpectModal<CListMemberDialog>([](CListMemberDialog& dialog) {
-                  dialog.GetEmailEdit()->ChangeValue("eve@example.com");
-                  EXPECT_TRUE(dialog.Ok());
+  // The prospect is added as the user adds one: "Add...", a click into the prompt, typing
+  // over it, OK.
+  wxTEST_DIALOG(gui_test::ClickOn(prospects->FindWindow(IDC_MEMBERS_ADD)),
+                gui_test::ExpectModal<CListMemberDialog>([](CListMemberDialog& dialog) {
+                  dialog.Show();
+                  gui_test::BringToFront(&dialog);
+                  gui_test::ClickOn(dialog.GetEmailEdit());
+                  EXPECT_TRUE(gui_test::WaitFor(
+                      [&] { return dialog.GetEmailEdit()->GetStringSelection() == dialog.GetEmailEdit()->GetValue(); },
+                      5000));
+                  gui_test::Type("eve@example.com");
+                  gui_test::ClickOn(dialog.FindWindow(wxID_OK));
+                  EXPECT_TRUE(gui_test::WaitFor([&] { return !dialog.IsShown(); }, 5000));
                   return dialog.GetReturnCode();
                 }));
+  ASSERT_EQ(prospects->GetWorkTable().GetCount(), 1);
+  EXPECT_EQ(prospects->GetWorkTable().GetAt(0).GetEmail(), "eve@example.com");
   ASSERT_TRUE(prospects->IsModified());
   gui_test::ClickOn(Button(wxID_OK));
   EXPECT_TRUE(gui_test::WaitFor([&] { return !sheet_->IsShown(); }, 5000));
