@@ -2,6 +2,7 @@
 #include "Quillora/engine/outgoing/AddressSafety.h"
 
 #include "Quillora/Shared/Utility/AddressList.h"
+#include "Quillora/Shared/Utility/MailboxSyntax.h"
 
 bool IsSafeAddress(std::string_view address) {
   static constexpr std::string_view kRefused("\r\n\0,;<>", 7);
@@ -47,8 +48,13 @@ int CountAddressListItems(std::string_view list) {
   return count;
 }
 
-bool AreSafeAddresses(std::string_view list) {
-  bool safe = true;
-  ForEachItem(list, [&](const std::string& item) { safe = safe && IsSafeAddress(GetEmailAddress(item)); });
-  return safe;
+template <class Test>
+bool AllItemsPass(std::string_view list, Test&& test) {
+  bool pass = true;
+  ForEachItem(list, [&](const std::string& item) { pass = pass && test(GetEmailAddress(item)); });
+  return pass;
 }
+
+bool AreSafeAddresses(std::string_view list) { return AllItemsPass(list, IsSafeAddress); }
+
+bool AreMailboxes(std::string_view list) { return AllItemsPass(list, IsMailboxAddress); }

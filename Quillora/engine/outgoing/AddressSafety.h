@@ -20,3 +20,6 @@ std::string FormatMailbox(std::string_view name, std::string_view address);
 int CountAddressListItems(std::string_view list);
 // Every item of the list has a safe address.
 bool AreSafeAddresses(std::string_view list);
+// Every item of the list has an address mail can go to (IsMailboxAddress, which implies
+// a safe one): the test for recipients.
+bool AreMailboxes(std::string_view list);

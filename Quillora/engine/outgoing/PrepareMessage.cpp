@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/MailboxSyntax.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr CSettingKey kMailerSetting{"Service", "Mailer", "", 0};
 constexpr std::array<const char*, 5> kAddressHeaders = {"To", "CC", "BCC", "From", "Reply-To"};
+constexpr size_t kRecipientHeaders = 3;  // the first three
 
 SentMessageSigner StoreSigner() {
   return [](CMessage& message) { SignSentMessage(message); };
@@ -67,12 +69,16 @@ std::array<int, kAddressHeaders.size()> CountAddresses(const CMessage& message) 
 
 // The reason the address headers refuse the message, "" when they are sound.
 std::string CheckAddresses(const CMessage& message, const std::array<int, kAddressHeaders.size()>& before) {
-  if (!IsSafeAddress(message.GetToEmail())) return "it has no valid recipient";
+  // Mail goes to mailboxes only: a recipient taken from received mail may be group
+  // syntax or a route that merely mentions someone else's address.
+  if (!IsMailboxAddress(message.GetToEmail())) return "it has no valid recipient";
   for (size_t i = 0; i < kAddressHeaders.size(); ++i) {
     const std::string value = message.GetHeader(kAddressHeaders[i]);
     if (CountAddressListItems(value) > before[i])
       return std::string("a data field added an address to ") + kAddressHeaders[i];
-    if (!AreSafeAddresses(value)) return std::string("an address of ") + kAddressHeaders[i] + " is not valid";
+    const bool recipients = i < kRecipientHeaders;
+    if (!(recipients ? AreMailboxes(value) : AreSafeAddresses(value)))
+      return std::string("an address of ") + kAddressHeaders[i] + " is not valid";
   }
   return {};
 }
@@ -123,6 +129,12 @@ std::string GetMailerText() {
   return std::string(QUILLORA_PRODUCT_NAME) + ' ' + QUILLORA_PRODUCT_VERSION + '.' + GetBuildNumber();
 }
 
+void SetStandardHeaders(CMimeMessage& message, std::time_t now) {
+  message.SetHeader("Date", FormatDateHeader(now));
+  message.SetHeader("X-Mailer", GetMailerText());
+  message.SetHeader("Mime-Version", "1.0");
+}
+
 void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
   CDataFieldScope scope;
   SetMessageDataFields(message);
@@ -149,9 +161,7 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
   ApplyOverride(message, kSubjectOverrideHeader, "Subject");
 
   const std::time_t now = std::time(nullptr);
-  message.SetHeader("Date", FormatDateHeader(now));
-  message.SetHeader("X-Mailer", GetMailerText());
-  message.SetHeader("Mime-Version", "1.0");
+  SetStandardHeaders(message, now);
   const std::string loopAddress = message.GetFromEmail();
   message.SetHeader("X-Loop", loopAddress);
   message.SetHeader(kLoopHeader, loopAddress);

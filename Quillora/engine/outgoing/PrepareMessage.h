@@ -23,10 +23,12 @@
 // A refusal writes nothing, raises nothing and leaves the data-field table as it was.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <string>
 
 class CMessage;
+class CMimeMessage;
 
 // The signing of a message: by default the sent-message store's (SignSentMessage, which
 // records the message and appends its identifier to the subject); tests may put another in
@@ -45,3 +47,7 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder);
 
 // The X-Mailer text: the setting [Service] Mailer, else the product name and version.
 std::string GetMailerText();
+
+// The headers every message the program sends carries: Date (of the moment given),
+// X-Mailer (GetMailerText) and Mime-Version, each replacing what the message had.
+void SetStandardHeaders(CMimeMessage& message, std::time_t now);

@@ -70,10 +70,15 @@ void CreateReply(const CMessage& incoming, const CMessage& response, CMessage& r
   SetLiteralDataFieldById(IDS_DF_ORIGINAL_BODY, body, false);
 
   const std::string sender = GetSenderEmail(incoming);
-  // A missing From reads as "(none)", which is no address to reply to.
-  if (!IsSenderAddress(sender))
-    ThrowVekException("Failed to create reply to the message \"" + incoming.GetSubject() +
-                      "\" because sender's address is empty (may be a delivery notification).");
+  // A missing From reads as "(none)", which is no address to reply to; nor is any text
+  // that is not a mailbox.
+  if (!IsSenderAddress(sender)) {
+    const std::string reason = sender.empty() || sender == "(none)"
+                                   ? "sender's address is empty (may be a delivery notification)"
+                                   : DescribeUnmailableSender(sender);
+    ThrowVekException("Failed to create reply to the message \"" + incoming.GetSubject() + "\" because " + reason +
+                      ".");
+  }
   SetLiteralDataFieldById(IDS_DF_ORIGINAL_SENDER_EMAIL, sender, false);
   const std::string senderName = GetSenderName(incoming);
   SetLiteralDataFieldById(IDS_DF_ORIGINAL_SENDER_NAME, senderName, false);
@@ -109,9 +114,9 @@ bool IsAutomaticReplyAllowed(const CMimeMessage& incoming) {
 bool SendReply(const CMessage& incoming, const CMessage& response, CMailingList& list, const std::string& sourceHint,
                const std::string& queueFolder) {
   if (!IsAutomaticReplyAllowed(incoming)) return false;
-  if (!IsSenderAddress(GetSenderEmail(incoming))) {
-    WriteEventLog(LOG_WARNING, "No reply to the message \"" + incoming.GetSubject() +
-                                   "\" because it has no sender address (may be a delivery notification).");
+  if (const std::string sender = GetSenderEmail(incoming); !IsSenderAddress(sender)) {
+    WriteEventLog(LOG_WARNING, "No reply to the message \"" + incoming.GetSubject() + "\" because " +
+                                   DescribeUnmailableSender(sender) + ".");
     return false;
   }
   CMessage reply;

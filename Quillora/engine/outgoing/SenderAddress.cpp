@@ -2,6 +2,7 @@
 #include "Quillora/engine/outgoing/SenderAddress.h"
 
 #include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/Shared/Utility/MailboxSyntax.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/outgoing/AddressSafety.h"
 #include "Quillora/messaging/DataFields.h"
@@ -21,4 +22,12 @@ std::string FormatSenderAddress(const CMimeMessage& message) {
   return FormatMailbox(GetSenderName(message), GetSenderEmail(message));
 }
 
-bool IsSenderAddress(std::string_view address) { return !address.empty() && address != "(none)"; }
+bool IsSenderAddress(std::string_view address) { return IsMailboxAddress(address); }
+
+std::string DescribeUnmailableSender(std::string_view address) {
+  if (address.empty() || address == "(none)") return "it has no sender address (may be a delivery notification)";
+  constexpr size_t kShown = 200;
+  std::string shown(address.substr(0, kShown));
+  if (address.size() > kShown) shown += "...";
+  return "its sender address \"" + shown + "\" is not a mailbox that can receive mail";
+}

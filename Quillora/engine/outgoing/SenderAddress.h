@@ -1,7 +1,8 @@
 // Who sent the message being handled, read from the current data fields (the rule loop
 // fills them from the message, and its parse fields may overwrite them); when they name
 // nobody, the message's From is used. A missing From reads as "(none)", which counts as no
-// address.
+// address; so does anything else that mail cannot be sent to (IsMailboxAddress): group
+// syntax, a route, or what is left of a quoted local part after the address reader.
 #pragma once
 
 #include <string>
@@ -15,5 +16,8 @@ std::string GetSenderEmail(const CMimeMessage& message);
 std::string GetSenderName(const CMimeMessage& message);
 // The sender as one mailbox: quoted name and address, or the address alone in brackets.
 std::string FormatSenderAddress(const CMimeMessage& message);
-// An address that can be written to: not empty and not "(none)".
+// An address that can be written to: a mailbox (see MailboxSyntax.h).
 bool IsSenderAddress(std::string_view address);
+// Why the sender gets no mail, for a log line after "because ": no address at all, or
+// the address that is no mailbox, cut to a bounded length (it is received text).
+std::string DescribeUnmailableSender(std::string_view address);

@@ -68,18 +68,20 @@ bool SendTooLargeReply(const CMimeHeader& headers, const std::string& outboxFold
     if (!IsAutomaticReplyAllowed(incoming)) return;
     // Without an address to answer, the message is still handled: throwing here would
     // download it again in every pass.
-    if (!IsSenderAddress(GetSenderEmail(incoming))) {
-      WriteEventLog(LOG_WARNING, "No reply to the message \"" + incoming.GetSubject() +
-                                     "\" because it has no sender address (may be a delivery notification).");
+    if (const std::string sender = GetSenderEmail(incoming); !IsSenderAddress(sender)) {
+      WriteEventLog(LOG_WARNING, "No reply to the message \"" + incoming.GetSubject() + "\" because " +
+                                     DescribeUnmailableSender(sender) + ".");
       return;
     }
     CMessage response;
     response.LoadFromFile(JoinPath(GetAppDataFolder(), ReadStringSettingByKey(kReplyFile)));
     CMessage reply;
     CreateReplyFromHeaders(headers, response, reply);
-    if (!IsSenderAddress(reply.GetFromEmail()) && !IsSenderAddress(reply.GetFromOverride())) {
+    // The reply's own sender may still be a data field here: any text names one.
+    const auto namesSender = [](const std::string& address) { return !address.empty() && address != "(none)"; };
+    if (!namesSender(reply.GetFromEmail()) && !namesSender(reply.GetFromOverride())) {
       // A message without a sender would go out as no one's, and its bounces nowhere.
-      if (!IsSenderAddress(mailbox) || mailbox.find('@') == std::string::npos) {
+      if (!IsSenderAddress(mailbox)) {
         WriteEventLog(LOG_WARNING, "No reply to the too-large message \"" + incoming.GetSubject() +
                                        "\": the reply file names no sender, and the mailbox's log-in name \"" +
                                        mailbox + "\" is no address.");

@@ -2,6 +2,7 @@
 #include "Quillora/engine/send/ImmediateSending.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/MessageIds.h"
+#include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/send/SendAccountConfig.h"
 #include "Quillora/store/AccountInfo.h"
 
@@ -66,7 +68,9 @@ bool SendThroughTemporaryDaemon(const std::string& folder, CMimeMessage& message
 
 int SendMessageNow(CMimeMessage& message, const CAccountInfo& account) {
   ClearLastErrorText();
-  // It leaves like every message of the engine: under an identifier of its sender's domain.
+  // It leaves like every message of the engine: dated, with its mailer and MIME version,
+  // under an identifier of its sender's domain.
+  SetStandardHeaders(message, std::time(nullptr));
   SetOwnMessageId(message);
   message.EncodeLongLineParts();
   std::string folder;

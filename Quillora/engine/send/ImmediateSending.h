@@ -2,9 +2,9 @@
 // It sets up a throw-away send daemon working in a fresh private folder under the system's
 // temporary folder (the test of the SMTP settings runs it on a thread of its own). The
 // account's keys are written as the send pass writes them; delivered messages leave no
-// activity entry. The message gets a new Message-ID of its own, as every message the
-// engine queues does. The process-wide daemon is not touched, and the temporary folder is
-// gone on every way out.
+// activity entry. The message gets the Date, X-Mailer and Mime-Version headers and a new
+// Message-ID of its own, as every message the engine queues does. The process-wide daemon
+// is not touched, and the temporary folder is gone on every way out.
 #pragma once
 
 struct CAccountInfo;

@@ -110,7 +110,7 @@ void CListGeneralProp::Refuse(uint32_t messageId) {
   m_nameEdit->SetFocus();
 }
 
-bool CListGeneralProp::OnKillActive() {
+bool CListGeneralProp::OnApply() {
   ReadControls();
   if (!IsModified()) return true;
   const std::string trimmed = TrimText(m_name);

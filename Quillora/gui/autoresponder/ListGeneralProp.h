@@ -33,7 +33,7 @@ class CListGeneralProp : public CListPage {
   bool IsNameUnique(const std::string& name);
 
   void OnInitPage() override;
-  bool OnKillActive() override;
+  bool OnApply() override;
   void OnOK() override;
 
   wxTextCtrl* GetNameEdit() const { return m_nameEdit; }

@@ -565,8 +565,14 @@ void CListMembersProp::ApplyChanges(bool reload) {
 }
 
 void CListMembersProp::OnOK() {
-  // The sheet calls this only once every page has passed its checks.
-  ApplyChanges(false);
+  // The other pages save nothing when a silent check fails (a stored name that another
+  // autoresponder has, with General untouched): then neither do the staged prospects,
+  // which go as on Cancel.
+  if (GetListSheet()->AreAllPagesValid()) {
+    ApplyChanges(false);
+  } else {
+    m_work->RemoveAll();
+  }
   if (m_changeLocked) {
     m_changeMutex.Unlock();
     m_changeLocked = false;
@@ -749,36 +755,41 @@ void CListMembersProp::ImportFromTextFile() {
   }
   builder.SetImportAsActive(!confirm);
 
-  CGuardRaise guard(m_updateGuard);
-  m_listCtrl->Freeze();
-  struct Thaw {
-    wxWindow* list;
-    ~Thaw() {
-      list->Thaw();
-      list->Refresh();
+  {
+    CGuardRaise guard(m_updateGuard);
+    m_listCtrl->Freeze();
+    struct Thaw {
+      wxWindow* list;
+      ~Thaw() {
+        list->Thaw();
+        list->Refresh();
+      }
+    } thaw{m_listCtrl};
+    const int first = m_work->GetCount();
+    CImportColumnsDialog columns(this, builder);
+    if (columns.ShowModal() != wxID_OK) return;
+    const int last = m_work->GetCount();
+    for (int record = first; record < last; ++record) m_staging.Display().push_back(m_staging.NumberOfWork(record));
+    try {
+      CWaitScope wait;
+      wait.Show("Removing duplicate entries", this, last - first, WAIT_PROGRESS_EVERY_LEVEL);
+      bool yesToAll = false;
+      bool noToAll = false;
+      for (int record = first; record < last; ++record) {
+        if (ResolveImportedDuplicate(record, yesToAll, noToAll) && confirm)
+          SubmitTestMessageToList(m_work->GetAt(record).GetEmail(), m_list, message);
+        if (record % 10 == 0) wait.StepProgress(10);
+      }
+    } catch (...) {
+      m_listCtrl->SetItemCount(static_cast<long>(m_staging.Display().size()));
+      throw;
     }
-  } thaw{m_listCtrl};
-  const int first = m_work->GetCount();
-  CImportColumnsDialog columns(this, builder);
-  if (columns.ShowModal() != wxID_OK) return;
-  const int last = m_work->GetCount();
-  for (int record = first; record < last; ++record) m_staging.Display().push_back(m_staging.NumberOfWork(record));
-  try {
-    CWaitScope wait;
-    wait.Show("Removing duplicate entries", this, last - first, WAIT_PROGRESS_EVERY_LEVEL);
-    bool yesToAll = false;
-    bool noToAll = false;
-    for (int record = first; record < last; ++record) {
-      if (ResolveImportedDuplicate(record, yesToAll, noToAll) && confirm)
-        SubmitTestMessageToList(m_work->GetAt(record).GetEmail(), m_list, message);
-      if (record % 10 == 0) wait.StepProgress(10);
-    }
-  } catch (...) {
     m_listCtrl->SetItemCount(static_cast<long>(m_staging.Display().size()));
-    throw;
+    Exchange();
   }
-  m_listCtrl->SetItemCount(static_cast<long>(m_staging.Display().size()));
-  Exchange();
+  // Told over the list as it now stands: rows that could never be mailed were left out.
+  const std::string skipped = builder.DescribeSkippedRows();
+  if (!skipped.empty()) AppMessageBox(this, skipped, Platform::MB_OK | Platform::MB_ICONWARNING);
 }
 
 // ---- export ----

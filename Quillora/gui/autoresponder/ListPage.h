@@ -2,9 +2,11 @@
 // on the autoresponder's row, its modified flag, and a silent check the sheet asks before
 // anything is saved.
 //
-// A page's OnKillActive is its check with messages; IsValid answers the same question
-// without a word. A page that reports its changes merges its flag into the sheet's
-// (MergeModified) whenever its controls and members are exchanged.
+// A page's OnApply is its check with messages, which the sheet asks only when OK is
+// pressed (a tab may be left whatever it holds); IsValid answers the same question
+// without a word, and the two agree on every value. A page that reports its changes merges
+// its flag into the sheet's (MergeModified) whenever its controls and members are
+// exchanged.
 #pragma once
 
 #include "Quillora/gui/base/PropertySheet.h"

@@ -145,9 +145,14 @@ void CListPropertySheet::ShowFirstInvalidPage() {
 }
 
 void CListPropertySheet::OnOKPressed() {
-  if (!AreAllPagesValid()) {
-    ShowFirstInvalidPage();
-  } else if (m_modified && !m_applying.IsShown()) {
-    m_applying.ShowResource(IDS_APPLYING_CHANGES, this, 0, WAIT_PROGRESS_EVERY_LEVEL);
-  }
+  if (!AreAllPagesValid()) ShowFirstInvalidPage();
 }
+
+void CListPropertySheet::OnSaving() {
+  // Shown only now: the wait window disables every other window, the sheet included, so
+  // any page that could still refuse (and leave the sheet open) has already agreed.
+  if (m_modified && !m_applying.IsShown() && AreAllPagesValid())
+    m_applying.ShowResource(IDS_APPLYING_CHANGES, this, 0, WAIT_PROGRESS_EVERY_LEVEL);
+}
+
+void CListPropertySheet::OnSavingFailed() { m_applying.Hide(); }

@@ -6,10 +6,12 @@
 // Every page that takes part is made when the sheet opens (behind a frozen window), so it
 // is checked and saved even if the user never opens its tab; the Prospects page of a
 // simple autoresponder is the exception and takes part only once its tab was opened. On
-// OK the silent checks run first: the first page that fails is brought forward, and when
-// all pass and anything changed, "Applying changes" is shown until the sheet goes away.
-// Then each page checks with its messages and saves in tab order. Alt+letter selects the
-// tab whose caption marks that letter.
+// OK the silent checks run first and the first page that fails is brought forward; then
+// each page checks with its messages in tab order (only OK runs these checks: a tab can
+// be left whatever it holds). Only when every page agreed are the pages saved, in tab
+// order, and when the silent checks passed and anything changed, "Applying changes" is
+// shown from then until the sheet goes away; a refused OK leaves the sheet as usable as
+// before. Alt+letter selects the tab whose caption marks that letter.
 #pragma once
 
 #include <functional>
@@ -72,6 +74,8 @@ class CListPropertySheet : public CPropertySheet {
  protected:
   void OnBuilt() override;
   void OnOKPressed() override;
+  void OnSaving() override;
+  void OnSavingFailed() override;
 
  private:
   // The silent checks in check order: each kind checks its pages in its own order.

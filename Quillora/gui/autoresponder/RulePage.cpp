@@ -52,7 +52,7 @@ bool CRulePage::IsValid() {
   return true;
 }
 
-bool CRulePage::OnKillActive() {
+bool CRulePage::OnApply() {
   ReadControls();
   for (const MessageCheck& check : MessageChecks()) {
     if (!check.inUse || IsMessageComplete(check.message)) continue;

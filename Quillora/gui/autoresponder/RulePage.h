@@ -29,7 +29,7 @@ class CRulePage : public CListPage {
   void EditSendAddresses();
 
   bool IsValid() override;
-  bool OnKillActive() override;
+  bool OnApply() override;
 
  protected:
   // One message the page checks: whether it is in use now, the words that ask for it,

@@ -215,6 +215,12 @@ bool CPropertySheet::ValidateShownPages() {
       return false;
     }
   }
+  for (size_t i = 0; i < m_pages.size(); ++i) {
+    if (!m_pages[i]->WasShown() || m_pages[i]->OnApply()) continue;
+    // The page has said why; it comes forward unless it is in front already.
+    if (static_cast<int>(i) != GetActiveIndex()) ShowPage(i);
+    return false;
+  }
   return true;
 }
 
@@ -236,7 +242,13 @@ void CPropertySheet::EndSheet(int code) {
 bool CPropertySheet::PressOK() {
   OnOKPressed();
   if (!ValidateShownPages()) return false;
-  SaveShownPages();
+  OnSaving();
+  try {
+    SaveShownPages();
+  } catch (...) {
+    OnSavingFailed();
+    throw;
+  }
   EndSheet(wxID_OK);
   return true;
 }

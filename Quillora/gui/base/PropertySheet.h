@@ -8,12 +8,16 @@
 // - OnSetActive: each time it becomes the active page.
 // - OnKillActive: when it is left (another tab, Next, Back) or the sheet ends with OK or
 //   Finish; answers false to keep the user on it (it shows its own message).
+// - OnApply: when the sheet ends with OK, after every shown page agreed to be left: the
+//   check that belongs to OK alone (a page that may be left as it is but not saved so);
+//   answers false to keep the sheet open (it shows its own message).
 // - OnOK: saves; OnCancel: the sheet was cancelled.
 // Only pages that were shown validate and save: a page the user never opened keeps what
-// is stored. OK validates every shown page in order and, at the first invalid one,
-// activates it and stays open; when all are valid it saves every shown page and ends
-// with wxID_OK. There is no Apply button: OK applies. Cancel (its button, Esc or the
-// close box) tells each shown page and ends with wxID_CANCEL.
+// is stored. OK asks every shown page's OnKillActive (the active page first), then every
+// shown page's OnApply in order; at the first refusal it activates that page and stays
+// open. When all agree it saves every shown page and ends with wxID_OK: every page saves,
+// or none does. There is no Apply button: OK applies. Cancel (its button, Esc or the close
+// box) tells each shown page and ends with wxID_CANCEL.
 //
 // In wizard mode (SetWizardMode before the first AddPage) the book has no tabs and the
 // buttons are Back, Next, Finish and Cancel; a wizard made without a caption of its own
@@ -54,6 +58,7 @@ class CPropertyPage : public wxPanel {
   // False: the page refuses to become active and the page shown before stays.
   virtual bool OnSetActive() { return true; }
   virtual bool OnKillActive() { return true; }
+  virtual bool OnApply() { return true; }
   virtual void OnOK() {}
   virtual void OnCancel() {}
   virtual int OnWizardNext() { return kDefaultPage; }
@@ -129,6 +134,10 @@ class CPropertySheet : public wxDialog {
   virtual void OnBuilt() {}
   // When OK is pressed, before any page is asked; the pages' checks and saves follow.
   virtual void OnOKPressed() {}
+  // When every page agreed to OK, just before the first page saves; and when a save threw,
+  // before the exception goes on (the sheet then stays open).
+  virtual void OnSaving() {}
+  virtual void OnSavingFailed() {}
   // Makes index the active page without asking the page that was active; false, with the
   // page before still shown, when the page refuses.
   bool ShowPage(size_t index);

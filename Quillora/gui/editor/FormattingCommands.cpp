@@ -1,6 +1,7 @@
 // Editing commands, script texts and markup of the message editor's formatting tools.
 #include "Quillora/gui/editor/FormattingCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -175,9 +176,17 @@ std::vector<std::pair<std::string, std::string>> DefaultTableProperties() {
           {kTableBackground, ""}, {kTablePadding, "0"}, {kTableSpacing, "0"}};
 }
 
-std::string MakeTableHtml(const std::vector<std::pair<std::string, std::string>>& values) {
+bool IsTableSizeAllowed(const std::vector<std::pair<std::string, std::string>>& values) {
   const long rows = ParseLeadingNumber(TableValue(values, kTableRows));
   const long columns = ParseLeadingNumber(TableValue(values, kTableColumns));
+  return rows >= 0 && rows <= kMaxTableRows && columns >= 0 && columns <= kMaxTableColumns;
+}
+
+std::string MakeTableHtml(const std::vector<std::pair<std::string, std::string>>& values) {
+  // The window refuses larger counts first; the bounds here keep the text's size in check
+  // whoever calls.
+  const long rows = std::clamp(ParseLeadingNumber(TableValue(values, kTableRows)), 0L, kMaxTableRows);
+  const long columns = std::clamp(ParseLeadingNumber(TableValue(values, kTableColumns)), 0L, kMaxTableColumns);
   std::string row = "<tr>";
   for (long c = 0; c < columns; ++c) row += "<td></td>";
   row += "</tr>";

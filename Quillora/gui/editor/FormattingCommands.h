@@ -58,7 +58,14 @@ long ParseLeadingNumber(std::string_view text);
 // The Insert Table properties, in the order the dialog shows them, with their starting
 // values.
 std::vector<std::pair<std::string, std::string>> DefaultTableProperties();
+// The largest table Insert Table makes: each count from 0 up to its bound.
+inline constexpr long kMaxTableRows = 1000;
+inline constexpr long kMaxTableColumns = 100;
+inline constexpr const char* kTableSizeRefused =
+    "A table can have from 0 to 1000 rows and from 0 to 100 columns. Please enter numbers in these ranges.";
+// Whether the numbers of rows and columns among the dialog's values are within the bounds.
+bool IsTableSizeAllowed(const std::vector<std::pair<std::string, std::string>>& values);
 // The table markup for the dialog's values (looked up by property name): the attribute
-// values are escaped, the rows and cells as counted.
+// values are escaped, the rows and cells as counted, each count kept within its bound.
 std::string MakeTableHtml(const std::vector<std::pair<std::string, std::string>>& values);
 

@@ -753,8 +753,18 @@ void CMessageEditorWindow::InsertPicture() {
 
 void CMessageEditorWindow::InsertTable() {
   if (m_html == nullptr || !EditorDialogs().editProperties) return;
-  const auto values = EditorDialogs().editProperties(this, "Insert Table", DefaultTableProperties());
-  if (values) InsertTextAtCaret(MakeTableHtml(*values));
+  // A size out of bounds is refused and the dialog comes back with what the user typed.
+  CEditorDialogs::Properties shown = DefaultTableProperties();
+  for (;;) {
+    const auto values = EditorDialogs().editProperties(this, "Insert Table", shown);
+    if (!values) return;
+    if (IsTableSizeAllowed(*values)) {
+      InsertTextAtCaret(MakeTableHtml(*values));
+      return;
+    }
+    AppMessageBox(this, kTableSizeRefused, Platform::MB_OK | Platform::MB_ICONWARNING);
+    shown = *values;
+  }
 }
 
 void CMessageEditorWindow::OnCharHook(wxKeyEvent& event) {

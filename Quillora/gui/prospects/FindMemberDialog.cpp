@@ -11,6 +11,7 @@
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/Separator.h"
+#include "Quillora/gui/editor/AddressEdit.h"
 
 CFindMemberDialog::CFindMemberDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Find Prospect") {
   const int gap = FromDIP(7);
@@ -30,7 +31,9 @@ CFindMemberDialog::CFindMemberDialog(wxWindow* parent) : wxDialog(parent, wxID_A
   auto* grid = new wxFlexGridSizer(2, gap, gap);
   grid->AddGrowableCol(1);
   m_emailLabel = new wxStaticText(this, 1236, "Email a&ddress:");
-  m_email = new wxTextCtrl(this, IDC_FIND_EMAIL, wxString(), wxDefaultPosition, wxSize(FromDIP(280), -1));
+  // The address box completes from the program's address history, like every address box.
+  m_email = new CAddressEdit(this, IDC_FIND_EMAIL);
+  m_email->SetMinSize(wxSize(FromDIP(280), -1));
   m_findWhatLabel = new wxStaticText(this, 1237, "Find &what:");
   m_findWhat = new wxTextCtrl(this, IDC_FIND_WHAT);
   grid->Add(m_emailLabel, 0, wxALIGN_CENTER_VERTICAL);
@@ -43,7 +46,13 @@ CFindMemberDialog::CFindMemberDialog(wxWindow* parent) : wxDialog(parent, wxID_A
 
   m_byEmail->SetValue(true);
   Exchange();
-  for (wxTextCtrl* edit : {m_email, m_findWhat}) edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Exchange(); });
+  // Skipped on: the address box completes what is typed in its own handler of the event.
+  for (wxTextCtrl* edit : {m_email, m_findWhat}) {
+    edit->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+      Exchange();
+      event.Skip();
+    });
+  }
   for (wxRadioButton* way : {m_byEmail, m_allFields}) way->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Exchange(); });
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_FIND_MEMBER); });
 }

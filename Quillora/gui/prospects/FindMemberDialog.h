@@ -1,6 +1,7 @@
 // CFindMemberDialog: what to look for among an autoresponder's prospects: one exact
 // e-mail address, or a text in any field (slower). Only the box of the chosen way is
-// usable, and OK only while it holds something.
+// usable, and OK only while it holds something. The address box completes from the
+// program's address history (CAddressEdit).
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <boost/format.hpp>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -88,8 +89,8 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   grid->Add(m_active);
   top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, indent);
 
-  // The custom fields are reached through the prospects page's own commands: their
-  // button and its hint stay hidden here.
+  // The custom-field editor has no way in from the windows: its button and the hint stay
+  // hidden (OnEditFields is what the button would run).
   auto* fieldsRow = new wxBoxSizer(wxHORIZONTAL);
   auto* fieldsHint = new wxStaticText(this, IDC_MEMBER_FIELDS_HINT, "Additional information about this prospect:");
   auto* editFields = new wxButton(this, IDC_MEMBER_EDIT_FIELDS, "&Edit Fields...");
@@ -153,6 +154,28 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   UpdateFollowUpTexts();
   UpdateFullName();
 
+  // The box of a new prospect holds the prompt "Enter an email here": coming to the box
+  // selects its whole text so that typing replaces it, whether the toolkit reports the
+  // focus (by Tab or click) or only the click (a display without a window manager gives
+  // the dialog no focus of its own). Clicks once the user is in the box place the caret.
+  // The selection is made after the toolkit's own handling of the click, which puts the
+  // caret where the click landed.
+  const auto enter = [this] {
+    m_inEmail = true;
+    CallAfter([this] { m_email->SelectAll(); });
+  };
+  m_email->Bind(wxEVT_SET_FOCUS, [enter](wxFocusEvent& event) {
+    event.Skip();
+    enter();
+  });
+  m_email->Bind(wxEVT_LEFT_DOWN, [this, enter](wxMouseEvent& event) {
+    event.Skip();
+    if (!m_inEmail) enter();
+  });
+  m_email->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    m_inEmail = false;
+  });
   m_fullName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnFullNameChange(); });
   details->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFullNameDetails(); });
   stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStopFollowUps(); });
@@ -259,6 +282,11 @@ bool CListMemberDialog::Ok() {
       return false;
     case ProspectStoreResult::kEmailTooLong:
       AppMessageBox(this, kEmailTooLongText, Platform::MB_OK);
+      RefuseEmail();
+      return false;
+    case ProspectStoreResult::kEmailNotValid:
+      AppMessageBox(this, (boost::format(kEmailNotValidFormat) % TrimText(ToUtf8(m_email->GetValue()))).str(),
+                    Platform::MB_OK);
       RefuseEmail();
       return false;
     case ProspectStoreResult::kDuplicate:

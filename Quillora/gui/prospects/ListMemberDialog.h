@@ -4,9 +4,12 @@
 //
 // The row it edits is always one of the prospects page's work rows; the autoresponder's
 // prospect table is only read, to keep addresses unique (see ProspectFields.h: the
-// caller's excluded record numbers do not count). The address, names, notes and flag reach
-// the row on OK only; Stop and Next follow-up write the row's follow-up column at once,
-// and the caller drops the row with them when the dialog is cancelled.
+// caller's excluded record numbers do not count). OK takes only an address that mail can
+// go to, and says which box holds the one it refuses; the address box selects its whole
+// text whenever it takes the focus, so a new prospect's prompt is typed over. The address,
+// names, notes and flag reach the row on OK only; Stop and Next follow-up write the row's
+// follow-up column at once, and the caller drops the row with them when the dialog is
+// cancelled.
 //
 // The follow-up part is shown for sequential autoresponders only; for simple ones the
 // dialog is shorter by that part. Texts the program puts into the name edit (from the
@@ -92,6 +95,8 @@ class CListMemberDialog : public wxDialog {
   std::unique_ptr<CFollowUps> m_followUps;
   std::string m_first, m_middle, m_last;
   wxString m_notesShown;
+  // The user is in the address box (it took the focus or was clicked since it last lost it).
+  bool m_inEmail = false;
 
   wxTextCtrl* m_email;
   wxTextCtrl* m_fullName;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Quillora/Shared/Utility/MailboxSyntax.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/store/Members.h"
 
@@ -44,6 +45,7 @@ ProspectStoreResult StoreProspectFields(CMember& row, CMembers& prospects, const
   // address in place, and the prospect would keep an address the user never confirmed.
   if (fields.email.size() > static_cast<size_t>(CMember::GetMaxEmailLength()))
     return ProspectStoreResult::kEmailTooLong;
+  if (!IsMailboxAddress(fields.email)) return ProspectStoreResult::kEmailNotValid;
   const ProspectFields before = ReadProspectFields(row);
   WriteProspectFields(row, fields);
   if (IsTakenElsewhere(row, prospects, excluded, fields.email)) {

@@ -21,8 +21,9 @@
 
 inline constexpr const char* kPop3TestWaitText = "Connecting to POP3 account";
 inline constexpr const char* kSmtpTestWaitText = "Sending message";
-inline constexpr const char* kPop3TestPassed = "You POP3 account is configured correctly.";
-inline constexpr const char* kPop3TestFailedFormat = "There seems to be a problem with you POP3 account settings (\"%s\").";
+inline constexpr const char* kPop3TestPassed = "Your POP3 account is configured correctly.";
+inline constexpr const char* kPop3TestFailedFormat =
+    "There seems to be a problem with your POP3 account settings (\"%s\").";
 inline constexpr const char* kSmtpTestPassed = "Message sent successfully.";
 inline constexpr const char* kSmtpTestFailed = "Failed to send the message.\n\nYour SMTP settings seem to be incorrect.";
 inline constexpr const char* kSmtpTestSubject = "Testing SMTP Settings";

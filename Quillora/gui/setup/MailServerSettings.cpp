@@ -2,6 +2,8 @@
 #include "Quillora/gui/setup/MailServerSettings.h"
 
 #include "Platform/NamedMutex.h"
+#include "Quillora/Shared/Utility/MailboxSyntax.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/WaitDialog.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
@@ -13,18 +15,17 @@ constexpr const char* kNoPop3Server = "Please enter the address of an incoming m
 constexpr const char* kNoDnsServer = "Please enter the address of an nameserver (DNS).";
 constexpr const char* kNoSmtpServer = "Please enter the address of an outgoing mail server (SMTP).";
 constexpr const char* kNoAccountName = "Please enter the account name (user name).";
+constexpr const char* kBadPop3Server =
+    "The incoming mail server (POP3) must be a host name, such as pop.example.com, or an IP address.";
+constexpr const char* kBadSmtpServer =
+    "The outgoing mail server (SMTP) must be a host name, such as smtp.example.com, or an IP address.";
 constexpr const char* kUpdatingServers = "Updating the mail servers database.";
 
-bool IsBlank(const std::string& text) { return TrimBlanks(text).empty(); }
+bool IsBlank(const std::string& text) { return TrimText(text).empty(); }
+
+bool IsServerName(const std::string& text) { return IsHostNameOrAddress(TrimText(text)); }
 
 }  // namespace
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 MailServerValues ReadMailServerValues() {
   MailServerValues values;
@@ -48,21 +49,25 @@ MailServerEnabling GetMailServerEnabling(const MailServerValues& values) {
 
 std::optional<MailServerProblem> CheckMailServerValues(const MailServerValues& values) {
   if (IsBlank(values.pop3Server)) return MailServerProblem{kFieldPop3Server, kNoPop3Server};
+  if (!IsServerName(values.pop3Server)) return MailServerProblem{kFieldPop3Server, kBadPop3Server};
   if (values.delivery == Delivery::kDirect) {
     if (IsBlank(values.dnsServer)) return MailServerProblem{kFieldDnsServer, kNoDnsServer};
   } else if (IsBlank(values.smtpServer)) {
     return MailServerProblem{kFieldSmtpServer, kNoSmtpServer};
+  } else if (!IsServerName(values.smtpServer)) {
+    return MailServerProblem{kFieldSmtpServer, kBadSmtpServer};
   }
   if (IsBlank(values.pop3Login)) return MailServerProblem{kFieldPop3Login, kNoAccountName};
   return std::nullopt;
 }
 
-bool AreMailServerValuesComplete(const MailServerValues& values) {
-  if (values.pop3Server.empty() || values.pop3Login.empty()) return false;
-  return values.delivery == Delivery::kDirect ? !values.dnsServer.empty() : !values.smtpServer.empty();
-}
+bool AreMailServerValuesComplete(const MailServerValues& values) { return !CheckMailServerValues(values); }
 
-void CommitMailServerValues(const MailServerValues& values, void* waitParent) {
+void CommitMailServerValues(const MailServerValues& typed, void* waitParent) {
+  // A blank around a server name would make it a name no server has.
+  MailServerValues values = typed;
+  for (std::string* server : {&values.pop3Server, &values.smtpServer, &values.dnsServer}) *server = TrimText(*server);
+
   CWaitScope wait;
   wait.Show(kUpdatingServers, waitParent);
 

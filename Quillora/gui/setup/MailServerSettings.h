@@ -2,11 +2,13 @@
 // mail servers page shows, which of its controls are usable, how its values are checked,
 // and how a confirmed change reaches the settings file and every autoresponder.
 //
-// Promises: the checks answer the first failing field only and write nothing; the commit
-// writes the [MailServers] keys and then rewrites every live autoresponder under the table
-// mutex, after invalidating the tables so the worker reloads them. Passwords are handed to
-// the settings and record setters as they are, which store them protected; nothing here
-// writes a password into a message or a log line.
+// Promises: the checks answer the first failing field only and write nothing, and the
+// silent check answers as the one with messages does on every value; the commit stores the
+// server names without the blanks around them, writes the [MailServers] keys and then
+// rewrites every live autoresponder under the table mutex, after invalidating the tables
+// so the worker reloads them. Passwords are handed to the settings and record setters as
+// they are, which store them protected; nothing here writes a password into a message or a
+// log line.
 #pragma once
 
 #include <optional>
@@ -71,16 +73,15 @@ struct MailServerProblem {
   std::string message;
 };
 
-// The check that confirming runs, on the values trimmed of blanks: POP3 server, then the
-// address the delivery choice needs, then the account name. nullopt when all pass.
+// The check that confirming runs, on the values trimmed of blanks: POP3 server (given, and a
+// host name or an IP address), then the address the delivery choice needs (the SMTP server
+// likewise), then the account name. nullopt when all pass.
 std::optional<MailServerProblem> CheckMailServerValues(const MailServerValues& values);
 
-// The silent check of the autoresponder sheet, on the texts as typed (untrimmed).
+// The silent check of the autoresponder sheet: whether CheckMailServerValues passes.
 bool AreMailServerValuesComplete(const MailServerValues& values);
 
 // Writes the settings and copies them into every live autoresponder (see above). The wait
 // dialog's parent is passed through to it (a window of the GUI, or null).
 void CommitMailServerValues(const MailServerValues& values, void* waitParent = nullptr);
 
-// Trims blanks (spaces and tabs) at both ends.
-std::string TrimBlanks(const std::string& text);

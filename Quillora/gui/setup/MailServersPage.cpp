@@ -222,9 +222,11 @@ bool CGlobalServersProp::Check() {
   if (!problem) return true;
   (void)AppMessageBox(problem->message, Platform::MB_OK);
   if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(problem->field))) {
+    // Scrolled first: a one-line box scrolls by moving its caret, which would undo the
+    // selection that lets the user type over the refused text.
+    edit->ShowPosition(edit->GetLastPosition());
     edit->SetFocus();
     edit->SelectAll();
-    edit->ShowPosition(edit->GetLastPosition());
   }
   return false;
 }
@@ -236,13 +238,13 @@ bool CGlobalServersProp::Apply() {
 }
 
 bool CGlobalServersProp::OnKillActive() {
-  // In a wizard, only going on checks the page (Back leaves it as it is).
-  if (InWizard()) {
-    TakeValues();
-    return true;
-  }
-  return Check();
+  // Leaving the page checks nothing: in a sheet OK does, in a wizard going on does (Back
+  // leaves the page as it is).
+  TakeValues();
+  return true;
 }
+
+bool CGlobalServersProp::OnApply() { return InWizard() || Check(); }
 
 void CGlobalServersProp::OnOK() {
   if (InWizard()) return;  // committed by Next or Finish

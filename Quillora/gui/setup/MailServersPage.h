@@ -2,8 +2,9 @@
 // autoresponder sheet and as the wizard's second page (two layouts of the same controls;
 // the sheet's adds a note that a change applies to every autoresponder).
 //
-// In a sheet the page checks its values when it is left or the sheet is confirmed (a
-// message for the first bad field, which gets the focus) and commits them on OK. In a
+// In a sheet the page checks its values when the sheet is confirmed (a message for the
+// first bad field, which gets the focus; the tab may be left whatever it holds) and
+// commits them on OK. In a
 // wizard it checks and commits when the user goes on with Next or Finish, and Back leaves
 // it unchecked. Nothing is written unless the page was changed; a wizard's page starts
 // changed. The two passwords are masked edits and are never put into a message or log
@@ -65,6 +66,7 @@ class CGlobalServersProp : public CPropertyPage {
 
   void OnInitPage() override;
   bool OnKillActive() override;
+  bool OnApply() override;
   void OnOK() override;
   int OnWizardNext() override;
   bool OnWizardFinish() override;

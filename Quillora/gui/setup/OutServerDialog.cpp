@@ -7,6 +7,7 @@
 
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/setup/MailServerSettings.h"
@@ -46,7 +47,7 @@ COutServerDialog::COutServerDialog(const std::string& login, const std::string& 
 
 bool COutServerDialog::PressOK() {
   const std::string login = ToUtf8(m_loginEdit->GetValue());
-  if (TrimBlanks(login).empty()) {
+  if (TrimText(login).empty()) {
     (void)AppMessageBoxId(IDS_ENTER_ACCOUNT_NAME, Platform::MB_OK);
     m_loginEdit->SetFocus();
     m_loginEdit->SelectAll();

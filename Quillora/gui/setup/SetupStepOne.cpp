@@ -27,7 +27,7 @@ void CSetupStepOne::CreateControls() {
   const int wrap = FromDIP(400);
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* intro = new wxStaticText(this, wxID_ANY,
-                                 "Please answer to a couple of questions to set up the application. Once you have "
+                                 "Please answer a couple of questions to set up the application. Once you have "
                                  "completed the setup, this window will not show up again. ");
   intro->Wrap(wrap);
   top->Add(intro, 0, wxALL, gap);
@@ -51,7 +51,7 @@ void CSetupStepOne::CreateControls() {
   periodRow->Add(new wxStaticText(this, wxID_ANY, "minute(s)"), 0, wxALIGN_CENTER_VERTICAL);
   top->Add(periodRow, 0, wxLEFT | wxRIGHT | wxTOP, indent);
 
-  top->Add(new CSeparator(this, 1156, "Aditional options"), 0, wxEXPAND | wxALL, gap);
+  top->Add(new CSeparator(this, 1156, "Additional options"), 0, wxEXPAND | wxALL, gap);
   auto* substituteRow = new wxBoxSizer(wxHORIZONTAL);
   substituteRow->Add(new wxStaticText(this, wxID_ANY, "Substitute text for empty name field:"), 0,
                      wxALIGN_CENTER_VERTICAL);

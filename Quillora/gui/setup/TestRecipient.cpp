@@ -10,6 +10,7 @@
 #include "Quillora/engine/worker/ProcessControl.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/editor/AddressEdit.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
@@ -26,7 +27,7 @@ CTestRecipientDialog::CTestRecipientDialog(wxWindow* parent, const std::string& 
   top->Add(intro, 0, wxALL, gap);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(this, wxID_ANY, "&Email address:"), 0, wxALIGN_CENTER_VERTICAL);
-  m_address = new wxTextCtrl(this, IDC_TEST_ADDRESS, ToWxString(address));
+  m_address = new CAddressEdit(this, IDC_TEST_ADDRESS, ToWxString(address));
   row->Add(m_address, 1, wxLEFT, gap);
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
   m_sendNow = new wxCheckBox(this, IDC_TEST_SEND_NOW, "&Send immediately");

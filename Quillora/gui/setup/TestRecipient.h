@@ -4,7 +4,8 @@
 //
 // A test message goes only to an address that is a prospect of the autoresponder; an
 // inactive prospect is sent to only after the user agrees. The address is looked up as
-// typed (an empty one is simply not found).
+// typed (an empty one is simply not found). The dialog's box is an address box with the
+// program's history (CAddressEdit).
 #pragma once
 
 #include <string>

@@ -40,7 +40,7 @@ inline constexpr uint32_t IDS_ALREADY_RUNNING = 62208;
 inline constexpr uint32_t IDS_WORKING_FOLDER_FAILED = 62227;
 inline constexpr uint32_t IDS_UNCLEAN_SHUTDOWN_LOGGED = 62228;
 inline constexpr Platform::StringTableEntry kProgramLifetimeStrings[] = {
-    {IDS_INIT_FAILED, "IDS_INIT_FAILED", "The application failed to initialize propertly: %s"},
+    {IDS_INIT_FAILED, "IDS_INIT_FAILED", "The application failed to initialize properly: %s"},
     {IDS_DATA_PATH_NOT_FOLDER, "IDS_DATA_PATH_NOT_FOLDER",
      "The path \"%s\" is not a directory. Please remove the file and restart the application. \n\n"
      "The application will now shut down."},

@@ -2,6 +2,7 @@
 #include "Quillora/gui/transfer/ImportBuilder.h"
 
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/MailboxSyntax.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/CustomFields.h"
@@ -94,6 +95,8 @@ bool CImportBuilder::Import()
         return false;
     }
     m_pass = Pass::Importing;
+    m_skipped = 0;
+    m_skippedAddresses.clear();
     return m_reader->Import();
 }
 
@@ -125,6 +128,19 @@ bool CImportBuilder::ImportRecord(const CRecord& record)
         SetLastErrorText(std::string(kImportNotInitialized));
         return false;
     }
+    // The address the row would end with: the last column that fills it, in the record's
+    // order. A row that could never be mailed is not added at all.
+    std::string address;
+    for (const auto& [name, value] : record)
+        if (GetColumnMapping(name) == IMPORT_EMAIL)
+            address = value;
+    const std::string email = TrimText(address);
+    if (!IsMailboxAddress(email) || email.size() > static_cast<size_t>(CMember::GetMaxEmailLength())) {
+        ++m_skipped;
+        if (m_skippedAddresses.size() < kMaxSkippedShown)
+            m_skippedAddresses.push_back(address);
+        return true;
+    }
     return TryInvokeAt("ImportAddressesView", 159, [&] {
         // The row is filled before it is written: one write and one index entry, with the
         // address it ends with.
@@ -136,9 +152,7 @@ bool CImportBuilder::ImportRecord(const CRecord& record)
                 const int code = GetColumnMapping(name);
                 switch (code) {
                 case IMPORT_EMAIL:
-                    // An address too long for its column is refused (and logged) by the
-                    // table; the row keeps the default address.
-                    member.SetEmail(value);
+                    member.SetEmail(email);
                     break;
                 case IMPORT_FULL_NAME: {
                     std::string first, middle, last;
@@ -165,6 +179,31 @@ bool CImportBuilder::ImportRecord(const CRecord& record)
                 member.SetInactive(true);
         });
     });
+}
+
+std::string CImportBuilder::DescribeSkippedRows() const
+{
+    if (m_skipped == 0)
+        return std::string();
+    std::string text = m_skipped == 1
+                           ? std::string("1 row of the file was not imported because its email address is")
+                           : std::to_string(m_skipped) +
+                                 " rows of the file were not imported because their email addresses are";
+    text += " missing, not valid or too long to be stored.\n\n";
+    text += m_skipped == 1 ? "The address:" : "The first of them:";
+    // Shown cut, at a character's start: a row may hold anything.
+    constexpr size_t kShownLength = 60;
+    for (const std::string& address : m_skippedAddresses) {
+        if (TrimText(address).empty()) {
+            text += "\n(no address)";
+            continue;
+        }
+        size_t length = std::min(address.size(), kShownLength);
+        while (length < address.size() && length > 0 && (static_cast<unsigned char>(address[length]) & 0xC0) == 0x80)
+            --length;
+        text += "\n\"" + address.substr(0, length) + (length < address.size() ? "...\"" : "\"");
+    }
+    return text;
 }
 
 }  // namespace ImportAddresses

@@ -11,9 +11,11 @@
 // An imported prospect counts its follow-ups from the moment of import, is inactive when
 // import as active is off (the page then sends opt-in confirmations), and takes each
 // mapped value in the order of the record's column names, so when two columns fill the
-// same field the value of the name that sorts later stays. A record that lacks the e-mail
-// column still adds a prospect with the default address: the page that runs the import
-// sorts out duplicates and such rows afterwards.
+// same field the value of the name that sorts later stays. The address is stored without
+// the blanks around it; a record whose address is missing, is no mailbox mail can go to
+// (IsMailboxAddress, the check the engine makes before it writes to anyone) or is too long
+// for its column adds no prospect: it is counted, and the first few such addresses are
+// kept, for the page to tell the user. The page sorts out duplicates afterwards.
 //
 // A record whose prospect cannot be written is skipped with its reason as the last-error
 // text, and the pass goes on. Every other failure answers false with the reason as the
@@ -81,6 +83,14 @@ public:
     // The second pass; false before anything is read when no column fills the address.
     bool Import();
 
+    // The records of the last Import that added no prospect for their address, and the
+    // first kMaxSkippedShown of those addresses as the file held them.
+    static constexpr size_t kMaxSkippedShown = 3;
+    int GetSkippedCount() const { return m_skipped; }
+    const std::vector<std::string>& GetSkippedAddresses() const { return m_skippedAddresses; }
+    // What the user is told about them: "" when none was skipped.
+    std::string DescribeSkippedRows() const;
+
     bool OnRecord(const CRecord& record) override;
 
 private:
@@ -98,6 +108,8 @@ private:
     std::string m_selectedColumn;
     IImportProgress* m_progress = nullptr;
     bool m_importAsActive = true;
+    int m_skipped = 0;
+    std::vector<std::string> m_skippedAddresses;
 };
 
 }  // namespace ImportAddresses

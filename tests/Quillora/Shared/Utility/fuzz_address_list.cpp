@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Quillora/Shared/Utility/AddressList.h"
+#include "Quillora/Shared/Utility/MailboxSyntax.h"
 #include "Quillora/Shared/Utility/TextScanners.h"
 
 namespace {
@@ -22,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int at = 0; at >= 0 && static_cast<size_t>(at) < size;) {
     const int next = NextAddressListItem(list, at, &item);
     if (next <= at) std::abort();  // the scan must always move on
-    if (GetEmailAddress(item).empty()) std::abort();
+    const std::string address = GetEmailAddress(item);
+    if (address.empty()) std::abort();
+    // A mailbox the engine would write to reads back as itself and holds nothing that
+    // the program's address readers split, quote or bracket.
+    if (IsMailboxAddress(address) &&
+        (GetEmailAddress(address) != address || address.find_first_of(" \t\r\n,;<>\"()") != std::string::npos))
+      std::abort();
+    IsHostNameOrAddress(item);
     GetDisplayName(item);
     at = next;
   }

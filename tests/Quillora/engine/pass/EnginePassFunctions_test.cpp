@@ -174,19 +174,7 @@ TEST_F(PassTest, AnAutoReplyIsDeliveredRecordedAndItsRequestLeavesTheServer) {
 
 
 TEST_F(PassTest, DoubleOptInAddsTheProspectInactiveThenItsReplyConfirmsAndTheFirstFollowUpGoes) {
-  CMailingList list = PassWorld::NewAutoresponder(true, "Course");
-  ASSERT_TRUE(SetAddLeadEnabled(true, list));
-  ASSERT_TRUE(SetConfirmedOptInEnabled(true, list));
-  {
-    // The opt-in page gives the confirmation that the start-up copied its sender.
-    CRule add;
-    CRule finalize;
-    ASSERT_TRUE(LoadAddLeadSettings(list, add, finalize));
-    ASSERT_EQ(add.GetReplyMessage().GetSubject(), "Please confirm your subscription");
-    add.GetReplyMessage().SetFrom("\"Course Desk\" <course@example.com>");
-    ASSERT_TRUE(SaveAddLeadSettings(add, finalize, list));
-  }
-  PassWorld::AddTwoLessons(list);
+  CMailingList list = PassWorld::NewConfirmedOptIn("Course");
 
   world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Sign me up", "Please.\n"));
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());

@@ -150,6 +150,21 @@ class PassWorld {
     return list;
   }
 
+  // A sequential autoresponder with opt-in by mail and its confirmation (the default one,
+  // from "Course Desk" <course@example.com>, as the opt-in page would give it a sender),
+  // and the two lessons below.
+  static CMailingList NewConfirmedOptIn(const std::string& name) {
+    CMailingList list = NewAutoresponder(true, name);
+    if (!SetAddLeadEnabled(true, list) || !SetConfirmedOptInEnabled(true, list)) std::abort();
+    CRule add;
+    CRule finalize;
+    if (!LoadAddLeadSettings(list, add, finalize)) std::abort();
+    add.GetReplyMessage().SetFrom("\"Course Desk\" <course@example.com>");
+    if (!SaveAddLeadSettings(add, finalize, list)) std::abort();
+    AddTwoLessons(list);
+    return list;
+  }
+
   // Two lessons from course@example.com, the first due at once, the second a day later;
   // the identifier of the first.
   static std::string AddTwoLessons(CMailingList& list) {

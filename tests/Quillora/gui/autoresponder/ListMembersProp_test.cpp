@@ -44,6 +44,7 @@
 #include "Quillora/store/Members.h"
 #include "tests/Quillora/gui/autoresponder/ProspectsTabSupport.h"
 #include "tests/Quillora/gui/autoresponder/SheetTestSupport.h"
+#include "tests/Quillora/gui/harness/BoxScreenshot.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {
@@ -291,6 +292,27 @@ TEST_F(ProspectsPageTest, AFileWrittenByPythonsCsvImportsFieldForFieldAndExports
             "66 ['ann@example.com', 'Ann Lee', 'Paris, France']\n"
             "66 ['bob@example.com', 'Bob \"Bobby\" Ray', 'Line one\\nline two']\n"
             "66 ['zoe@example.com', 'Zo\\xeb \\u0141ukasz', 'Z\\xfcrich']\n");
+}
+
+// Rows whose address no mail can reach are left out of a text import, and the user is told
+// how many and why, with the first of them.
+TEST_F(ProspectsPageTest, RowsWithoutAMailableAddressAreLeftOutAndCounted) {
+  const fs::path file = files_ / "mixed.csv";
+  std::ofstream(file) << "Email,Name\r\nann@example.com,Ann Lee\r\nnot-an-address,Nat\r\n,Nobody\r\n"
+                         "carol.example.com,Carol\r\n\"undisclosed: victim@example.org;\",Group\r\n"
+                         " bob@example.com ,Bob Ray\r\n";
+  CListMembersProp* page = Open(*list_);
+  std::string told;
+  const auto count = gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
+    told = ToUtf8(box.GetMessage());
+    EXPECT_NE(box.GetMessageDialogStyle() & wxICON_WARNING, 0);
+    gui_test::SaveMessageBoxScreenshot(box, "import-skipped-rows");
+  });
+  ImportText(page, file, {}, nullptr, {}, &count);
+  EXPECT_EQ(told,
+            "4 rows of the file were not imported because their email addresses are missing, not valid or too long "
+            "to be stored.\n\nThe first of them:\n\"not-an-address\"\n(no address)\n\"carol.example.com\"");
+  EXPECT_EQ(Shown(page), "ann@example.com|Ann Lee\nbob@example.com|Bob Ray\n");
 }
 
 TEST_F(ProspectsPageTest, CsvInCapitalsIsReadAsCommaDelimitedUnderTheFirstFilter) {

@@ -23,27 +23,8 @@ namespace {
 
 using sheet_test::NewList;
 
-class ListSheetTest : public ::testing::Test {
+class ListSheetTest : public sheet_test::SheetTest {
  protected:
-  void SetUp() override {
-    InstallWaitDialog();
-    sheet_test::SetMailServers();  // the Mail Servers tab checks them
-  }
-  void TearDown() override {
-    if (sheet_ != nullptr) sheet_->Destroy();
-    gui_test::Pump(20);
-    UninstallWaitDialog();
-    // The rows of one test are gone for the next.
-    CMailingLists& lists = GetMailingLists();
-    for (int row = 0; row < lists.GetCount(); ++row) lists.GetAt(row).Delete();
-  }
-  CListPropertySheet* Open(const CMailingList& list, bool isNew) {
-    sheet_ = new CListPropertySheet(list, nullptr, 0, isNew);
-    sheet_->Build();
-    sheet_->Show();
-    gui_test::Pump(20);
-    return sheet_;
-  }
   CListGeneralProp* General() const {
     return static_cast<CListGeneralProp*>(sheet_->FindPage(ListPageKind::kGeneral));
   }
@@ -54,8 +35,6 @@ class ListSheetTest : public ::testing::Test {
                   }));
     return shown;
   }
-
-  CListPropertySheet* sheet_ = nullptr;
 };
 
 TEST_F(ListSheetTest, EachKindHasItsTabsInOrder) {

@@ -89,10 +89,12 @@ inline void ClickRadio(wxWindow* window) {
 // columns dialog mapping "Email" to the address, "Name" to the full name and "City"
 // (when there) to the first custom field; then the replace answers in order.
 // afterChoice: the dialogs that come between the source choice and the file dialog (the
-// opt-in question and the message editor).
+// opt-in question and the message editor); atEnd: one that comes last (the count of rows
+// left out).
 inline void ImportText(CListMembersProp* page, const fs::path& file, const std::vector<int>& answers = {},
                        std::vector<std::string>* asked = nullptr,
-                       const std::vector<const wxModalExpectation*>& afterChoice = {}) {
+                       const std::vector<const wxModalExpectation*>& afterChoice = {},
+                       const wxModalExpectation* atEnd = nullptr) {
   auto mapColumn = [](CImportColumnsDialog& columns, const std::string& name) {
     CListCtrlEx* list = columns.GetList();
     for (long item = 0; item < list->GetItemCount(); ++item) {
@@ -162,6 +164,7 @@ inline void ImportText(CListMembersProp* page, const fs::path& file, const std::
       hook.AddExpectation(*expectation);
     if (withCity) hook.AddExpectation(mapCity);
     for (int question = 0; question < 8; ++question) hook.AddExpectation(replaceAnswer);
+    if (atEnd != nullptr) hook.AddExpectation(*atEnd);
     page->Import();
     hook.CheckUnmetExpectations();
   }

@@ -18,6 +18,7 @@
 #include "Quillora/gui/autoresponder/SectionIcon.h"
 #include "Quillora/gui/editor/EditMessageDialog.h"
 #include "Quillora/gui/ruledialogs/AddressesDialog.h"
+#include "Quillora/gui/shell/WaitDlg.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 #include "Quillora/Shared/Utility/Settings.h"
@@ -77,6 +78,32 @@ inline void ExpectSectionsSwitched(wxWindow* page, const std::vector<std::pair<i
   EXPECT_EQ(icon(1202), on ? IDI_ACTIONS_ON : IDI_ACTIONS_OFF);
   EXPECT_EQ(icon(1203), on ? IDI_ADVANCED_ON : IDI_ADVANCED_OFF);
 }
+
+// A sheet over an autoresponder of the test, with the program's wait window in place; every
+// autoresponder the test made is gone for the next.
+class SheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallWaitDialog();
+    SetMailServers();  // the Mail Servers tab checks them
+  }
+  void TearDown() override {
+    if (sheet_ != nullptr) sheet_->Destroy();
+    gui_test::Pump(20);
+    UninstallWaitDialog();
+    CMailingLists& lists = GetMailingLists();
+    for (int row = 0; row < lists.GetCount(); ++row) lists.GetAt(row).Delete();
+  }
+  CListPropertySheet* Open(const CMailingList& list, bool isNew) {
+    sheet_ = new CListPropertySheet(list, nullptr, 0, isNew);
+    sheet_->Build();
+    sheet_->Show();
+    gui_test::Pump(20);
+    return sheet_;
+  }
+
+  CListPropertySheet* sheet_ = nullptr;
+};
 
 // The sheet over list_, made in each test; the pages found by kind.
 class PageTest : public ::testing::Test {

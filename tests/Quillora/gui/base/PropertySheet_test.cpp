@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -296,6 +297,105 @@ TEST_F(PropertySheetTest, APageThatRefusesToBecomeActiveLeavesThePageBefore) {
   pages_[2]->refuse = false;
   EXPECT_TRUE(sheet_->SetActivePage(2));
   EXPECT_EQ(sheet_->GetActivePage(), pages_[2]);
+}
+
+// A page whose check belongs to OK alone (OnApply): it may be left whatever it holds.
+class OkCheckedPage : public CPropertyPage {
+ public:
+  OkCheckedPage(const wxString& title, Journal& journal) : CPropertyPage(title), journal_(journal) {}
+
+  wxTextCtrl* edit = nullptr;
+  bool throwOnSave = false;
+
+  bool OnKillActive() override {
+    journal_.Add(GetTitle(), "leave");
+    return true;
+  }
+  bool OnApply() override {
+    journal_.Add(GetTitle(), "apply");
+    return !edit->GetValue().empty();
+  }
+  void OnOK() override {
+    journal_.Add(GetTitle(), "save");
+    if (throwOnSave) throw std::runtime_error("disk full");
+  }
+
+ protected:
+  void CreateControls() override {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    edit = new wxTextCtrl(this, wxID_ANY, "filled");
+    sizer->Add(edit, 0, wxEXPAND | wxALL, 5);
+    SetSizer(sizer);
+  }
+
+ private:
+  Journal& journal_;
+};
+
+// A sheet that notes when saving starts and when a save failed.
+class NotingSheet : public CPropertySheet {
+ public:
+  explicit NotingSheet(Journal& journal) : CPropertySheet("Options", nullptr), journal_(journal) {}
+
+ protected:
+  void OnSaving() override { journal_.events.push_back("saving"); }
+  void OnSavingFailed() override { journal_.events.push_back("saving failed"); }
+
+ private:
+  Journal& journal_;
+};
+
+TEST(PropertySheetApply, TabsLeaveAPageAsItIsAndOkChecksEveryShownPageBeforeAnySave) {
+  Journal journal;
+  auto* sheet = new NotingSheet(journal);
+  auto* first = new OkCheckedPage("First", journal);
+  auto* second = new OkCheckedPage("Second", journal);
+  sheet->AddPage(first);
+  sheet->AddPage(second);
+  sheet->Build();
+  sheet->Show();
+  gui_test::Pump(50);
+
+  // Emptied, the second page is still left for the first: leaving asks no OK check.
+  sheet->GetBook()->SetSelection(1);
+  gui_test::Pump(20);
+  second->edit->SetValue("");
+  sheet->GetBook()->SetSelection(0);
+  gui_test::Pump(20);
+  EXPECT_EQ(sheet->GetActiveIndex(), 0);
+  EXPECT_EQ(journal.Count("Second apply"), 0u);
+
+  // OK asks it though another page is in front, brings it forward and saves nothing.
+  journal.events.clear();
+  gui_test::Click(sheet->FindWindow(wxID_OK));
+  EXPECT_TRUE(sheet->IsShown());
+  EXPECT_EQ(sheet->GetActiveIndex(), 1);
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"First leave", "Second leave", "First apply", "Second apply"}));
+
+  // Filled, both pages agree, and only then does saving start.
+  second->edit->SetValue("again");
+  journal.events.clear();
+  gui_test::Click(sheet->FindWindow(wxID_OK));
+  EXPECT_FALSE(sheet->IsShown());
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"Second leave", "First leave", "First apply", "Second apply",
+                                                      "saving", "First save", "Second save"}));
+  sheet->Destroy();
+
+  // A save that throws is told to the sheet before the exception goes on; the sheet stays.
+  journal.events.clear();
+  auto* failing = new NotingSheet(journal);
+  auto* only = new OkCheckedPage("Only", journal);
+  only->throwOnSave = true;
+  failing->AddPage(only);
+  failing->Build();
+  failing->Show();
+  gui_test::Pump(20);
+  EXPECT_THROW(failing->PressOK(), std::runtime_error);
+  EXPECT_EQ(journal.events,
+            (std::vector<std::string>{"Only leave", "Only apply", "saving", "Only save", "saving failed"}));
+  EXPECT_TRUE(failing->IsShown());
+  failing->Destroy();
+  gui_test::Pump(20);
 }
 
 }  // namespace

@@ -129,4 +129,32 @@ TEST(FormattingCommands, TablesAsTypedWithTheirValuesEscaped) {
   for (const auto& c : numbers) EXPECT_EQ(ParseLeadingNumber(c.text), c.number) << c.text;
 }
 
+// Rows and columns each have a bound; the markup never holds more than the bounds allow,
+// whatever it is given.
+TEST(FormattingCommands, TableSizesAreBounded) {
+  const struct {
+    const char* rows;
+    const char* columns;
+    bool allowed;
+  } sizes[] = {
+      {"2", "2", true},   {"0", "0", true},     {"1000", "100", true},          {"1001", "1", false},
+      {"1", "101", false}, {"-1", "2", false},   {"2", "-5", false},             {"lots", "many", true},
+      {"100000", "100000", false},              {"99999999999999999999", "1", false},
+  };
+  for (const auto& size : sizes) {
+    auto values = DefaultTableProperties();
+    for (auto& [key, text] : values) {
+      if (key == "Number of Rows") text = size.rows;
+      if (key == "Number of Columns") text = size.columns;
+    }
+    EXPECT_EQ(IsTableSizeAllowed(values), size.allowed) << size.rows << " x " << size.columns;
+    const std::string html = MakeTableHtml(values);
+    size_t rows = 0, cells = 0;
+    for (size_t at = html.find("<tr>"); at != std::string::npos; at = html.find("<tr>", at + 1)) ++rows;
+    for (size_t at = html.find("<td>"); at != std::string::npos; at = html.find("<td>", at + 1)) ++cells;
+    EXPECT_LE(rows, static_cast<size_t>(kMaxTableRows)) << size.rows;
+    EXPECT_LE(cells, static_cast<size_t>(kMaxTableRows * kMaxTableColumns)) << size.rows << " x " << size.columns;
+  }
+}
+
 }  // namespace

@@ -209,6 +209,44 @@ TEST_F(FormattingTest, TablesKeepTheirValuesAsText) {
             "2:2:4");
 }
 
+// A table larger than the bounds is refused with a message, and the dialog comes back
+// with what the user typed; Cancel then inserts nothing.
+TEST_F(FormattingTest, TablesBeyondTheBoundsAreRefusedAndTheDialogComesBack) {
+  OpenPage("<html><body><p id=\"p\">before</p></body></html>");
+  std::vector<CEditorDialogs::Properties> offered;
+  std::vector<std::optional<CEditorDialogs::Properties>> answers;
+  EditorDialogs().editProperties = [&](wxWindow*, const std::string&, const CEditorDialogs::Properties& values) {
+    offered.push_back(values);
+    auto answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
+  const auto sized = [](const char* rows, const char* columns) {
+    CEditorDialogs::Properties values = DefaultTableProperties();
+    values[0].second = columns;
+    values[1].second = rows;
+    values[2].second = "80%";
+    return values;
+  };
+  const auto refusal = [](wxMessageDialog& box) {
+    EXPECT_EQ(box.GetMessage(),
+              "A table can have from 0 to 1000 rows and from 0 to 100 columns. Please enter numbers in these ranges.");
+  };
+  answers = {sized("100000", "100000"), sized("3", "2")};
+  Caret("#p", 6);
+  wxTEST_DIALOG(window_->RunCommand(ID_FORMAT_TABLE), gui_test::ExpectMessageBox(wxID_OK, refusal));
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0], DefaultTableProperties());
+  EXPECT_EQ(offered[1], sized("100000", "100000"));  // nothing the user typed is lost
+  EXPECT_EQ(Script("document.querySelectorAll('tr').length+':'+document.querySelectorAll('td').length"), "3:6");
+
+  offered.clear();
+  answers = {sized("5", "-1"), std::nullopt};
+  wxTEST_DIALOG(window_->RunCommand(ID_FORMAT_TABLE), gui_test::ExpectMessageBox(wxID_OK, refusal));
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_EQ(Script("document.querySelectorAll('table').length"), "1");
+}
+
 TEST_F(FormattingTest, PicturesAreCopiedIntoTheFolderAndEmbedded) {
   OpenPage("<html><body><p id=\"p\">picture:</p></body></html>");
   editor_test::WritePicture(files_ / "my photo.png", 5, 4);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -24,7 +25,9 @@
 #include "Quillora/gui/setup/StringListDialog.h"
 #include "Quillora/store/FollowUps.h"
 #include "Quillora/store/MailingLists.h"
+#include "tests/Quillora/gui/harness/BoxScreenshot.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
+#include "tests/Quillora/gui/harness/UserInput.h"
 
 namespace {
 
@@ -169,6 +172,8 @@ TEST_F(ProspectDialogTest, ARefusedAddressIsSaidAndLeavesDialogAndRowAsTheyWere)
   } cases[] = {
       {"", {}, enter},
       {"  \t ", {}, enter},
+      {" not-an-address ", {}, "\"not-an-address\" is not a valid email address. Please enter an address such as "
+                                "name@example.com in the \"Email address\" box."},
       {"BOB@example.com", {}, exists},            // another prospect's, letter case aside
       {"bob@example.com", {0}, exists},           // another row is excluded, not Bob's
       {"Dora@Example.com", {0, 1}, exists},       // a new row of the page
@@ -194,12 +199,62 @@ TEST_F(ProspectDialogTest, ARefusedAddressIsSaidAndLeavesDialogAndRowAsTheyWere)
     EXPECT_NE(dialog->GetReturnCode(), wxID_OK) << c.typed;
     EXPECT_EQ(ReadProspectFields(edited), before) << c.typed;
     EXPECT_EQ(edited.GetEmail(), kNewMemberEmail);
-    if (c.message == enter) {
+    if (c.message != exists) {
       // The address box is ready for typing over.
       EXPECT_EQ(dialog->GetEmailEdit()->GetStringSelection(), dialog->GetEmailEdit()->GetValue());
       EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == dialog->GetEmailEdit(); }));
     }
   }
+}
+
+// A new prospect's box holds the prompt: a click selects it whole, so what the user types
+// replaces it. An address no mail can reach is refused at OK, naming the box; the row stays
+// as it was, the box has the focus with the address selected, and a good one then closes.
+TEST_F(ProspectDialogTest, ThePromptIsTypedOverAndAnAddressNoMailCanReachIsRefused) {
+  const int row = NewRow();
+  std::vector<int> excluded;
+  auto dialog = Open(row, excluded);
+  wxTextCtrl* email = dialog->GetEmailEdit();
+  ASSERT_EQ(email->GetValue(), kNewMemberEmail);
+  {
+    // Another window holds the focus, as on a display without a window manager, where a
+    // dialog gets none: a click alone selects the prompt.
+    wxFrame* other = new wxFrame(nullptr, wxID_ANY, "Other", wxPoint(0, 0), wxSize(120, 80));
+    other->Show();
+    gui_test::BringToFront(other);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(email->ClientToScreen(wxPoint(email->GetClientSize().x / 2, email->GetClientSize().y / 2)));
+    gui_test::Pump(30);
+    mouse.MouseClick();
+    EXPECT_TRUE(gui_test::WaitFor([&] { return email->GetStringSelection() == kNewMemberEmail; }, 5000));
+    other->Destroy();
+    gui_test::Pump(20);
+  }
+  dialog->GetFullNameEdit()->SetFocus();
+  gui_test::ClickOn(email);  // the click lands in the middle of the prompt
+  EXPECT_TRUE(gui_test::WaitFor([&] { return email->GetStringSelection() == kNewMemberEmail; }, 5000));
+  gui_test::Type("carol.example.com");
+  EXPECT_EQ(email->GetValue(), "carol.example.com");
+
+  const std::string refused =
+      "\"carol.example.com\" is not a valid email address. Please enter an address such as name@example.com in the "
+      "\"Email address\" box.";
+  wxTEST_DIALOG(gui_test::ClickOn(dialog->FindWindow(wxID_OK)),
+                gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
+                  EXPECT_EQ(ToUtf8(box.GetMessage()), refused);
+                  gui_test::SaveMessageBoxScreenshot(box, "prospect-dialog-refused-address");
+                }));
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_NE(dialog->GetReturnCode(), wxID_OK);
+  EXPECT_EQ(work_->GetAt(row).GetEmail(), kNewMemberEmail);
+  EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == email; }, 5000));
+  EXPECT_EQ(email->GetStringSelection(), "carol.example.com");
+  gui_test::SaveScreenshot(dialog.get(), "prospect-dialog-after-refused-address");
+
+  gui_test::Type("carol@example.com");
+  gui_test::ClickOn(dialog->FindWindow(wxID_OK));
+  EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+  EXPECT_EQ(work_->GetAt(row).GetEmail(), "carol@example.com");
 }
 
 TEST_F(ProspectDialogTest, TheFollowUpPartIsForSequentialAutorespondersOnly) {

@@ -9,6 +9,7 @@
 #include "Quillora/gui/prospects/FindMemberDialog.h"
 #include "Quillora/gui/prospects/NameDetailsDialog.h"
 #include "Quillora/gui/prospects/ReplaceMemberDialog.h"
+#include "tests/Quillora/gui/editor/AddressHistoryCheck.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {
@@ -40,6 +41,16 @@ TEST(FindMemberDialog, TheChosenBoxCountsAndOkFollowsIt) {
   EXPECT_EQ(dialog.GetSearchText(), " Smith ");  // as typed
   Choose(dialog.GetEmailButton());
   EXPECT_EQ(dialog.GetSearchText(), "j");
+}
+
+// The address box completes from the program's address history as the user types, and
+// what the user leaves in it joins the history.
+TEST(FindMemberDialog, TheAddressBoxHasTheProgramsHistory) {
+  CFindMemberDialog dialog(nullptr);
+  dialog.Show();
+  editor_test::ExpectAddressBoxWithHistory(dialog.GetEmailEdit(), dialog.GetEmailButton());
+  EXPECT_EQ(dialog.GetSearchText(), "dave@example.org");
+  EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
 }
 
 TEST(ReplaceMemberDialog, EachButtonAnswersWithItsOwnId) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST_F(ConnectionTests, Pop3LogInAgainstDovecotWithTheRightAndAWrongPassword) {
     ScriptedBoxes boxes;
     EXPECT_TRUE(RunPop3Test(LoopbackValues(mail_peers::DovecotPop3::kPassword)));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "You POP3 account is configured correctly.");
+    EXPECT_EQ(boxes.Boxes()[0].text, "Your POP3 account is configured correctly.");
     EXPECT_EQ(boxes.Boxes()[0].style, Platform::MB_OK | Platform::MB_ICONINFORMATION);
   }
   const std::string wrong = "wrong-password-9731";
@@ -94,8 +95,8 @@ TEST_F(ConnectionTests, Pop3LogInAgainstDovecotWithTheRightAndAWrongPassword) {
     EXPECT_FALSE(RunPop3Test(LoopbackValues(wrong)));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const std::string& text = boxes.Boxes()[0].text;
-    EXPECT_EQ(text.rfind("There seems to be a problem with you POP3 account settings (\"", 0), 0u) << text;
-    EXPECT_GT(text.size(), std::string("There seems to be a problem with you POP3 account settings (\"\").").size())
+    EXPECT_EQ(text.rfind("There seems to be a problem with your POP3 account settings (\"", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::string("There seems to be a problem with your POP3 account settings (\"\").").size())
         << "the client's reason is in the box";
     EXPECT_EQ(boxes.Boxes()[0].style, Platform::MB_OK | Platform::MB_ICONERROR);
     EXPECT_EQ(text.find(wrong), std::string::npos) << text;
@@ -137,6 +138,11 @@ TEST_F(ConnectionTests, TheEditedMessageReachesSmtpSinkAndItsFolderIsGone) {
   const std::string dumped = mail_peers::ReadFile(sink.Dumps().front());
   EXPECT_NE(dumped.find("Subject: Edited subject 5521"), std::string::npos) << dumped;
   EXPECT_NE(dumped.find("This is a test message."), std::string::npos) << dumped;
+  // Dated and marked as MIME, as every message the program sends.
+  const std::regex date(R"((^|\n)Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d [A-Z][a-z]{2} \d{4} )"
+                       R"(\d\d:\d\d:\d\d [+-]\d{4}\r?\n)");
+  EXPECT_TRUE(std::regex_search(dumped, date)) << dumped;
+  EXPECT_TRUE(std::regex_search(dumped, std::regex(R"((^|\n)Mime-Version: 1\.0\r?\n)", std::regex::icase))) << dumped;
   EXPECT_FALSE(folderSeen.empty());
   EXPECT_FALSE(fs::exists(fs::symlink_status(folderSeen)));
   EXPECT_EQ(mail_peers::ReadFile(outside), "must survive\n");

@@ -18,6 +18,7 @@
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/Members.h"
+#include "tests/Quillora/gui/editor/AddressHistoryCheck.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace {
@@ -208,6 +209,15 @@ TEST_F(ListsTest, TestMessagesGoOnlyToProspectsAndToInactiveOnesOnYes) {
   recipient.Set("active@example.org", true);
   recipient.RequestImmediateSend();
   EXPECT_EQ(ReadIntSetting("Service", "SendOnce", 0), 1);
+}
+
+// The test mailing's box completes from the program's address history, and what the user
+// leaves in it joins the history.
+TEST(TestRecipientDialog, TheAddressBoxHasTheProgramsHistory) {
+  CTestRecipientDialog dialog(nullptr, "", false);
+  dialog.Show();
+  editor_test::ExpectAddressBoxWithHistory(dialog.GetAddressEdit(), dialog.GetSendNowBox());
+  EXPECT_EQ(dialog.GetAddress(), "dave@example.org");
 }
 
 TEST(AskRepairDialog, TheAlwaysBoxHoldsAfterNoAndThenNothingIsAsked) {

@@ -1,12 +1,15 @@
 // The shared mail-server settings without the page: which field a check names first, the
-// silent check on untrimmed texts, the enable rules, and the commit into the settings and
+// silent check that agrees with it, the enable rules, and the commit into the settings and
 // every live autoresponder (connections, server-copy rules, protected passwords).
 #include "Quillora/gui/setup/MailServerSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Platform/ProtectedText.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/rulesets/RuleSets.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/store/MailingLists.h"
@@ -47,6 +50,14 @@ TEST(MailServerSettings, TheFirstMissingFieldIsNamedInItsOrder) {
       {"SMTP delivery ignores an empty DNS server", [](MailServerValues& v) { v.dnsServer.clear(); }, std::nullopt, ""},
       {"account name last", [](MailServerValues& v) { v.pop3Login = "\t"; },
        kFieldPop3Login, "Please enter the account name (user name)."},
+      {"a POP3 server that is no host name",
+       [](MailServerValues& v) { v.pop3Server = "my mail server!!"; v.pop3Login.clear(); },
+       kFieldPop3Server, "The incoming mail server (POP3) must be a host name, such as pop.example.com, or an IP address."},
+      {"an SMTP server that is no host name", [](MailServerValues& v) { v.smtpServer = "smtp:25"; },
+       kFieldSmtpServer,
+       "The outgoing mail server (SMTP) must be a host name, such as smtp.example.com, or an IP address."},
+      {"no SMTP server name is asked for with direct delivery",
+       [](MailServerValues& v) { v.delivery = Delivery::kDirect; v.smtpServer = "my relay!"; }, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     MailServerValues values = Complete();
@@ -60,20 +71,38 @@ TEST(MailServerSettings, TheFirstMissingFieldIsNamedInItsOrder) {
   }
 }
 
-TEST(MailServerSettings, TheSilentCheckTakesTheTextsAsTyped) {
-  MailServerValues values = Complete();
-  EXPECT_TRUE(AreMailServerValuesComplete(values));
-  values.pop3Login = " ";  // a blank is a text here, though the confirming check refuses it
-  EXPECT_TRUE(AreMailServerValuesComplete(values));
-  EXPECT_TRUE(CheckMailServerValues(values).has_value());
-  values.pop3Login.clear();
-  EXPECT_FALSE(AreMailServerValuesComplete(values));
-  values = Complete();
-  values.delivery = Delivery::kDirect;
-  values.smtpServer.clear();
-  EXPECT_TRUE(AreMailServerValuesComplete(values));
-  values.dnsServer.clear();
-  EXPECT_FALSE(AreMailServerValuesComplete(values));
+// The silent check and the one with messages agree on every value: blanks only, names
+// that are no server, and good values with blanks around them.
+TEST(MailServerSettings, TheSilentCheckAgreesWithTheCheckWithMessages) {
+  using Change = std::function<void(MailServerValues&, const std::string&)>;
+  const std::pair<const char*, Change> fields[] = {
+      {"POP3 server", [](MailServerValues& v, const std::string& text) { v.pop3Server = text; }},
+      {"account name", [](MailServerValues& v, const std::string& text) { v.pop3Login = text; }},
+      {"SMTP server", [](MailServerValues& v, const std::string& text) { v.smtpServer = text; }},
+      {"DNS server",
+       [](MailServerValues& v, const std::string& text) {
+         v.delivery = Delivery::kDirect;
+         v.dnsServer = text;
+       }},
+  };
+  const struct {
+    std::string text;
+    bool passes;
+  } texts[] = {
+      {"", false},      {" ", false},    {"\t", false},                {" \t  ", false},
+      {"\r\n", false},  {"192.0.2.7", true}, {" host.example.org ", true}, {"my mail server!!", false},
+  };
+  for (const auto& [field, change] : fields) {
+    for (const auto& text : texts) {
+      MailServerValues values = Complete();
+      change(values, text.text);
+      // Any text is a user name but blanks only; the DNS server is only checked for blanks.
+      const bool named = std::string(field) == "account name" || std::string(field) == "DNS server";
+      const bool passes = named ? !TrimText(text.text).empty() : text.passes;
+      EXPECT_EQ(!CheckMailServerValues(values).has_value(), passes) << field << " \"" << text.text << "\"";
+      EXPECT_EQ(AreMailServerValuesComplete(values), passes) << field << " \"" << text.text << "\"";
+    }
+  }
 }
 
 TEST(MailServerSettings, EnableRulesFollowTheDeliveryChoiceTheLogInAndTheCopies) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Quillora/gui/base/WindowIds.h"
+#include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/setup/ConnectionPage.h"
 #include "Quillora/gui/setup/MailServersPage.h"
 #include "Quillora/gui/setup/SetupStepOne.h"
@@ -63,6 +64,22 @@ class SetupWizardTest : public ::testing::Test {
   }
   CInitialSetupWizard* wizard_ = nullptr;
 };
+
+// The first page's texts as the user reads them, wrapped lines joined again.
+TEST_F(SetupWizardTest, TheFirstPageReadsAsWritten) {
+  Open();
+  std::string texts = "|";
+  for (wxWindow* child : wizard_->GetStepOne()->GetChildren()) {
+    wxString label = child->GetLabel();
+    label.Replace("\n", " ");
+    texts += ToUtf8(label) + "|";
+  }
+  EXPECT_NE(texts.find("|Please answer a couple of questions to set up the application. Once you have completed the "
+                       "setup, this window will not show up again."),
+            std::string::npos)
+      << texts;
+  EXPECT_EQ(ToUtf8(wizard_->GetStepOne()->FindWindow(1156)->GetLabel()), "Additional options");
+}
 
 TEST_F(SetupWizardTest, TheDialUpPageComesAndGoesWithTheBoxAndNeverTwice) {
   Open();

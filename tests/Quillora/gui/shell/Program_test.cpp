@@ -180,7 +180,7 @@ TEST(StartFailure, TheBoxNamesTheReason) {
   wxTEST_DIALOG(ReportStartFailure("Another instance of this application is already running. "),
                 gui_test::ExpectMessageBox(wxID_OK, [](wxMessageDialog& box) {
                   EXPECT_EQ(ToUtf8(box.GetMessage()),
-                            "The application failed to initialize propertly: Another instance of this application "
+                            "The application failed to initialize properly: Another instance of this application "
                             "is already running. ");
                   EXPECT_TRUE(box.GetMessageDialogStyle() & wxICON_ERROR);
                 }));

@@ -241,9 +241,23 @@ TEST_F(ImportTest, PassTwoAfterAFailureReadsTheWholeFileAgain)
     EXPECT_EQ(emails, (std::vector<std::string>{"a@x.org", "b@x.org", "a@x.org", "b@x.org", "c@x.org"}));
 }
 
-TEST_F(ImportTest, RecordsWithoutAnAddressStillAddAProspectAndProgressIsToldPerRecord)
+// Only a row whose address mail can go to becomes a prospect (stored without the blanks
+// around it); the others are counted and the first few named for the user.
+TEST_F(ImportTest, RowsWithoutAMailableAddressAreSkippedCountedAndNamed)
 {
-    Write({{"Name", "Email"}, {"Ann", "a@x.org"}, {"Nobody"}, {"Long", std::string(129, 'l') + "@x.org"}}, "comma");
+    const std::string tooLong = std::string(64, 'l') + "@" + std::string(63, 'd') + ".org";  // 132 > 128
+    // 59 bytes, then a two-byte character that the cut at 60 would split.
+    const std::string wordy = "not an address " + std::string(44, 'w') + "\xC3\xA9t\xC3\xA9";
+    Write({{"Name", "Email"},
+           {"Ann", " a@x.org\t"},
+           {"Nobody"},
+           {"Long", tooLong},
+           {"Carol", "carol.example.com"},
+           {"Group", "undisclosed: victim@example.org;"},
+           {"Prompt", kNewMemberEmail},
+           {"Wordy", wordy},
+           {"Bob", "bob@x.org"}},
+          "comma");
     Initialize();
     m_builder.SetColumnMapping("Email", IMPORT_EMAIL);
     m_builder.SetColumnMapping("Name", IMPORT_FIRST_NAME);
@@ -252,13 +266,31 @@ TEST_F(ImportTest, RecordsWithoutAnAddressStillAddAProspectAndProgressIsToldPerR
         int records = 0;
     } progress;
     m_builder.SetProgress(&progress);
+    ASSERT_TRUE(m_builder.Import()) << GetLastErrorText();
+    EXPECT_EQ(progress.records, 8);
+    EXPECT_EQ(Prospects(), (std::vector<Prospect>{{"a@x.org", "Ann", "", ""}, {"bob@x.org", "Bob", "", ""}}));
+    EXPECT_EQ(m_builder.GetSkippedCount(), 6);
+    EXPECT_EQ(m_builder.GetSkippedAddresses(), (std::vector<std::string>{"", tooLong, "carol.example.com"}));
+    EXPECT_EQ(m_builder.DescribeSkippedRows(),
+              "6 rows of the file were not imported because their email addresses are missing, not valid or too "
+              "long to be stored.\n\nThe first of them:\n(no address)\n\"" +
+                  tooLong.substr(0, 60) + "...\"\n\"carol.example.com\"");
+
+    // Each Import counts afresh; one row is told in the singular, cut at a character's start.
+    Write({{"Email"}, {wordy}, {"c@x.org"}}, "comma");
+    Initialize();
+    m_builder.SetColumnMapping("Email", IMPORT_EMAIL);
     ASSERT_TRUE(m_builder.Import());
-    EXPECT_EQ(progress.records, 3);
-    // A short row without the address column, and an address too long for its column
-    // (refused by the table), both leave the default address.
-    EXPECT_EQ(Prospects(), (std::vector<Prospect>{{"a@x.org", "Ann", "", ""},
-                                                  {kNewMemberEmail, "Nobody", "", ""},
-                                                  {kNewMemberEmail, "Long", "", ""}}));
+    EXPECT_EQ(m_builder.GetSkippedCount(), 1);
+    EXPECT_EQ(m_builder.DescribeSkippedRows(),
+              "1 row of the file was not imported because its email address is missing, not valid or too long to "
+              "be stored.\n\nThe address:\n\"" + wordy.substr(0, 59) + "...\"");
+    Write({{"Email"}, {"d@x.org"}}, "comma");
+    Initialize();
+    m_builder.SetColumnMapping("Email", IMPORT_EMAIL);
+    ASSERT_TRUE(m_builder.Import());
+    EXPECT_EQ(m_builder.GetSkippedCount(), 0);
+    EXPECT_EQ(m_builder.DescribeSkippedRows(), "");
 }
 
 TEST_F(ImportTest, SelectingAndPreparingAColumn)

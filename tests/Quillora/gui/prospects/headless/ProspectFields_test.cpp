@@ -48,6 +48,13 @@ TEST(StoreProspectFields, RefusedAddressesLeaveTheRowAsItWas) {
       {"bob@example.com", {0, 2}, ProspectStoreResult::kDuplicate},   // another row is excluded
       {" dora@EXAMPLE.com ", {0, 1, 2}, ProspectStoreResult::kDuplicate},  // a new row of the page
       {std::string(123, 'x') + "@e.com", {}, ProspectStoreResult::kEmailTooLong},  // 129 characters
+      // Addresses no mail can go to, typed or left over from the prompt.
+      {"carol.example.com", {}, ProspectStoreResult::kEmailNotValid},
+      {"Enter an email here", {}, ProspectStoreResult::kEmailNotValid},
+      {"Enter an email herebob@example.com", {}, ProspectStoreResult::kEmailNotValid},
+      {"undisclosed: victim@example.org;", {}, ProspectStoreResult::kEmailNotValid},
+      {"\"victim@example.org\"@example.test", {}, ProspectStoreResult::kEmailNotValid},
+      {"bob@example.com, eve@example.net", {}, ProspectStoreResult::kEmailNotValid},
   };
   for (const Case& c : cases) {
     Tables tables;
@@ -73,7 +80,7 @@ TEST(StoreProspectFields, AcceptedFieldsAreStoredTrimmedWithTheFlagInverted) {
       {"  eve@example.com\t", {}, true, "eve@example.com"},
       {"Ann@example.com", {0}, false, "Ann@example.com"},  // the stored row it replaces
       {"old@example.com", {}, true, "old@example.com"},    // its own address again
-      {std::string(122, 'x') + "@e.com", {}, false, nullptr},  // 128 characters: as long as the column
+      {std::string(64, 'x') + "@" + std::string(59, 'd') + ".com", {}, false, nullptr},  // 128: the column's width
   };
   for (const Case& c : cases) {
     Tables tables;
