@@ -123,6 +123,7 @@ TEST_F(BatchCountsTest, ABatchClosesAtItsLimitWhenAnotherObjectFilledIt) {
 // check together with the others' files in flight, and no further.
 TEST_F(BatchCountsTest, ThreadsFillingOneFolderKeepEveryBatchWithinItsLimit) {
   const fs::path folder = base_ / "acct" / ".Sent";
+  fs::remove_all(folder);  // a fresh folder in every repeat
   MakeEmptyFiles(folder / "17", 4000);
   const fs::path source = base_ / "m.eml";
   WriteAll(source, MessageText("m"));
@@ -150,7 +151,7 @@ TEST_F(BatchCountsTest, ThreadsFillingOneFolderKeepEveryBatchWithinItsLimit) {
 TEST_F(BatchCountsTest, ACountHoldsEveryReturnedPlacementAndNothingBeyondThoseInFlight) {
   const fs::path batch = base_ / "acct" / "1";
   constexpr int kBefore = 50, kThreads = 4, kEach = 400;
-  fs::remove_all(batch);
+  fs::remove_all(batch);  // a fresh folder in every repeat
   MakeEmptyFiles(batch, kBefore);
   std::atomic<int> returned{0};
   std::atomic<int> missed{0}, extra{0};
