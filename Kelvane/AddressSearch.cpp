@@ -1,8 +1,10 @@
 // Bounced-address and sender-address search.
 #include "Kelvane/AddressSearch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -53,9 +55,11 @@ struct AddressHit {
 };
 
 // The next match of the address pattern at or after `from`, less the dots at its
-// end: the pattern's domain takes dots, so "bob@example.org... no such user" would
-// otherwise carry the ellipsis of the wording. A match left with nothing after "@"
-// is passed over.
+// end and the apostrophes at its start: the pattern's domain takes dots, so
+// "bob@example.org... no such user" would otherwise carry the ellipsis of the
+// wording, and its local part takes apostrophes, so "addressed to 'bob@example.org'"
+// would carry the opening quote. A match left with nothing before or after "@" is
+// passed over.
 bool FindAddress(std::string_view text, size_t from, AddressHit &hit)
 {
     for (;;) {
@@ -67,10 +71,19 @@ bool FindAddress(std::string_view text, size_t from, AddressHit &hit)
         hit.end = hit.next;
         while (hit.end > hit.begin && text[hit.end - 1] == '.')
             --hit.end;
-        if (text[hit.end - 1] != '@')
+        while (hit.begin < hit.end && text[hit.begin] == '\'')
+            ++hit.begin;
+        if (text[hit.begin] != '@' && text[hit.end - 1] != '@')
             return true;
         from = hit.next;
     }
+}
+
+// A MIME part delimiter: "--" and the boundary, alone at the start of a line. Boundaries
+// are often made like addresses ("--==_1234@host.example==_").
+bool StartsPartDelimiter(std::string_view text, size_t at)
+{
+    return (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') && text.substr(at, 2) == "--";
 }
 
 std::vector<std::string_view> PhraseParts(std::string_view phrase)
@@ -110,7 +123,90 @@ std::string SoleAddressOnLine(std::string_view line, const std::vector<std::pair
     return std::string(found);
 }
 
+// The header fields by which a mail names its sender. A bounce carries two sets: its
+// own header block, and the header lines of the message it returns, quoted in its body.
+constexpr std::array<std::string_view, 4> SenderFields = {"from:", "sender:", "reply-to:", "return-path:"};
+// The fields by which the notice's own header block names whom it was delivered to: the
+// sender of the returned message, under the address the notice was sent back to.
+constexpr std::array<std::string_view, 3> NoticeRecipientFields = {"to:", "delivered-to:", "x-original-to:"};
+
+bool StartsWithField(std::string_view text, std::string_view field)
+{
+    if (text.size() < field.size())
+        return false;
+    for (size_t i = 0; i < field.size(); ++i)
+        if (LowerByte(text[i]) != field[i])
+            return false;
+    return true;
+}
+
+bool IsLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Where the line that starts at `at` ends, and where the next one starts.
+std::pair<size_t, size_t> LineAt(std::string_view text, size_t at)
+{
+    size_t end = at;
+    while (end < text.size() && !IsLineBreak(text[end]))
+        ++end;
+    size_t next = end;
+    if (next < text.size() && text[next] == '\r')
+        ++next;
+    if (next < text.size() && text[next] == '\n')
+        ++next;
+    return {end, next};
+}
+
+// Adds the addresses of the field `name` that starts at `field` on the line ending at
+// `lineEnd` to `into`. A field at the start of its line continues on the folded lines
+// after it (an indented copy has no folds to tell from its other lines), so `lineEnd`
+// and `next` move past them.
+void CollectFieldAddresses(std::string_view text, size_t field, std::string_view name, size_t &lineEnd,
+                           size_t &next, std::unordered_set<std::string> &into)
+{
+    const bool atLineStart = field == 0 || IsLineBreak(text[field - 1]);
+    while (atLineStart && next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+        std::tie(lineEnd, next) = LineAt(text, next);
+    const std::string_view value = text.substr(field + name.size(), lineEnd - field - name.size());
+    AddressHit hit;
+    for (size_t from = 0; FindAddress(value, from, hit); from = hit.next)
+        into.insert(LowerCopy(value.substr(hit.begin, hit.end - hit.begin)));
+}
+
 }  // namespace
+
+std::unordered_set<std::string> SenderAddresses(std::string_view text)
+{
+    std::unordered_set<std::string> senders;
+    bool inNoticeHeader = true;
+    for (size_t lineStart = 0; lineStart < text.size();) {
+        auto [lineEnd, next] = LineAt(text, lineStart);
+        if (lineEnd == lineStart)
+            inNoticeHeader = false;
+        // Only the notice's own block names its recipient; a To: further down is the
+        // returned message's, and that one is the failed recipient.
+        if (inNoticeHeader)
+            for (std::string_view name : NoticeRecipientFields)
+                if (StartsWithField(text.substr(lineStart, lineEnd - lineStart), name)) {
+                    CollectFieldAddresses(text, lineStart, name, lineEnd, next, senders);
+                    break;
+                }
+        // A copy of the returned message may be indented or quoted with ">".
+        size_t field = lineStart;
+        while (field < lineEnd && (text[field] == ' ' || text[field] == '\t' || text[field] == '>'))
+            ++field;
+        for (std::string_view name : SenderFields) {
+            if (!StartsWithField(text.substr(field, lineEnd - field), name))
+                continue;
+            CollectFieldAddresses(text, field, name, lineEnd, next, senders);
+            break;
+        }
+        lineStart = next;
+    }
+    return senders;
+}
 
 bool IsUsableAddress(std::string_view address)
 {
@@ -119,6 +215,11 @@ bool IsUsableAddress(std::string_view address)
         return false;
     const std::string_view local = address.substr(0, at);
     if (local.front() == '.' || local.back() == '.' || local.find("..") != std::string_view::npos)
+        return false;
+    // A local part of signs alone is a wildcard ("*@example.com") or a fragment of markup.
+    if (std::none_of(local.begin(), local.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        }))
         return false;
     // The domain: two or more labels of letters, digits and inner hyphens, the last
     // one not all digits (a bare number is no top-level domain).
@@ -225,7 +326,8 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position)
     return LowerCopy(value);
 }
 
-std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit)
+std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit,
+                                              const std::unordered_set<std::string> &passOver)
 {
     std::vector<std::string> addresses;
     std::string body(GETMESSAGEBODY(text));
@@ -234,11 +336,14 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
     std::unordered_set<std::string> seen;
     AddressHit hit;
     for (size_t from = 0; addresses.size() < limit && FindAddress(body, from, hit); from = hit.next) {
+        if (StartsPartDelimiter(body, hit.begin))
+            continue;
         std::string address = body.substr(hit.begin, hit.end - hit.begin);
         // Binary or 7-bit-encoded text (ISO-2022-JP) holds runs that the pattern takes
         // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
         // nothing but a well-formed address is offered.
-        if (IsSystemMailbox(address) || !IsUsableAddress(address) || !seen.insert(address).second)
+        if (IsSystemMailbox(address) || !IsUsableAddress(address) || passOver.count(LowerCopy(address)) != 0 ||
+            !seen.insert(address).second)
             continue;
         addresses.push_back(std::move(address));
     }
@@ -288,16 +393,23 @@ std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position, std::stri
 {
     std::string address = AddressOnPhraseLine(text, phrase);
     if (IsBlank(address)) {
+        // The fall-backs guess, and no address is better than a wrong one: the engine
+        // treats the address it is given as failed. An address that the mail names as a
+        // sender is never taken: the returned message's is the autoresponder's own (the
+        // body search meets its From: line first when the recipient line is refused,
+        // as "a..b"@x or a domain with '#' are), and the notice's own may be a help
+        // desk that its text names again.
+        const std::unordered_set<std::string> senders = SenderAddresses(text);
         address = GETADDRESSFROMTOLINE(text, position);
         // A recipient line without a well-formed address ("undisclosed-recipients:;")
         // names nobody: the body is searched instead.
-        if (!IsUsableAddress(address))
+        if (!IsUsableAddress(address) || senders.count(LowerCopy(address)) != 0)
             address.clear();
-    }
-    if (address.empty()) {
-        // Only the first candidate is ever used.
-        const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1);
-        address = candidates.empty() ? std::string() : candidates.front();
+        if (address.empty()) {
+            // Only the first candidate is ever used.
+            const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1, senders);
+            address = candidates.empty() ? std::string() : candidates.front();
+        }
     }
     if (address.size() > MaxAddressLength)
         address.resize(MaxAddressLength);

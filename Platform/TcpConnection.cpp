@@ -18,6 +18,11 @@ namespace {
 // How often a wait looks at the cancel flag and calls the progress callback.
 constexpr std::chrono::milliseconds kSlice{50};
 
+std::string SystemErrorText(int error) {
+  char buffer[256];
+  return ::strerror_r(error, buffer, sizeof buffer);  // the GNU form, which may ignore the buffer
+}
+
 }  // namespace
 
 TcpConnection::~TcpConnection() { Close(); }
@@ -60,20 +65,33 @@ bool TcpConnection::WaitFor(short events, std::chrono::steady_clock::time_point 
 bool TcpConnection::Connect(const std::string& host, unsigned port, std::chrono::milliseconds timeout) {
   Close();
   m_error = ConnectionError::None;
+  m_connectFailure.clear();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr)
+  if (host.empty()) {
+    m_connectFailure = "No host name";
     return Fail(ConnectionError::Resolve);
+  }
+  const int resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (resolved != 0 || found == nullptr) {
+    m_connectFailure = resolved == EAI_SYSTEM ? SystemErrorText(errno) : ::gai_strerror(resolved);
+    return Fail(ConnectionError::Resolve);
+  }
   ConnectionError last = ConnectionError::Connect;
+  int reason = ECONNREFUSED;
   for (addrinfo* address = found; address != nullptr; address = address->ai_next) {
     m_fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
-    if (m_fd < 0) continue;
-    if (::connect(m_fd, address->ai_addr, address->ai_addrlen) == 0 ||
-        (errno == EINPROGRESS && WaitFor(POLLOUT, deadline))) {
+    if (m_fd < 0) {
+      reason = errno;
+      continue;
+    }
+    const bool started = ::connect(m_fd, address->ai_addr, address->ai_addrlen) == 0;
+    if (!started) reason = errno;
+    if (started || (errno == EINPROGRESS && WaitFor(POLLOUT, deadline))) {
       int error = 0;
       socklen_t length = sizeof error;
       if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
@@ -83,8 +101,10 @@ bool TcpConnection::Connect(const std::string& host, unsigned port, std::chrono:
         m_error = ConnectionError::None;
         return true;
       }
+      reason = error != 0 ? error : errno;
     } else if (m_error == ConnectionError::Cancelled || m_error == ConnectionError::TimedOut) {
       last = m_error;
+      reason = m_error == ConnectionError::TimedOut ? ETIMEDOUT : 0;
       ::close(m_fd);
       m_fd = -1;
       break;
@@ -93,6 +113,8 @@ bool TcpConnection::Connect(const std::string& host, unsigned port, std::chrono:
     m_fd = -1;
   }
   ::freeaddrinfo(found);
+  // The reason of the last address tried: with one address (the usual case), the reason.
+  if (reason != 0) m_connectFailure = SystemErrorText(reason);
   return Fail(last);
 }
 
@@ -188,6 +210,36 @@ bool TcpConnection::ReadLine(std::string& line, size_t maxLength, Deadline deadl
     // The bound is checked before reading more, so an endless line costs at most the
     // bound plus one chunk of memory.
     if (m_buffer.size() - m_bufferStart > maxLength + 1) return Fail(ConnectionError::LineTooLong);
+    const size_t kept = m_buffer.size() - m_bufferStart;
+    if (!Fill(deadline)) return false;
+    searched = kept;  // Fill moved the unread bytes to the front
+  }
+}
+
+bool TcpConnection::ReadLinePiece(std::string& piece, size_t maxLength, Deadline deadline, bool& lineEnds) {
+  size_t searched = m_bufferStart;
+  for (;;) {
+    const size_t end = m_buffer.find('\n', searched);
+    const size_t available = (end == std::string::npos ? m_buffer.size() : end) - m_bufferStart;
+    if (end != std::string::npos) {
+      size_t length = available;
+      if (length > 0 && m_buffer[end - 1] == '\r') --length;
+      if (length <= maxLength) {
+        piece.assign(m_buffer, m_bufferStart, length);
+        m_bufferStart = end + 1;
+        lineEnds = true;
+        return true;
+      }
+    }
+    // More than the bound before the line end (or before what has arrived): the octet
+    // after the piece is known and is no line feed, so a carriage return in the piece is
+    // the line's own, never half of its end.
+    if (available > maxLength) {
+      piece.assign(m_buffer, m_bufferStart, maxLength);
+      m_bufferStart += maxLength;
+      lineEnds = false;
+      return true;
+    }
     const size_t kept = m_buffer.size() - m_bufferStart;
     if (!Fill(deadline)) return false;
     searched = kept;  // Fill moved the unread bytes to the front

@@ -32,8 +32,12 @@ class TcpConnection {
   TcpConnection& operator=(const TcpConnection&) = delete;
 
   // Resolves the host (name or address) and connects to the first address that answers
-  // within the time-out. Closes an open connection first.
+  // within the time-out. Closes an open connection first. When it fails,
+  // GetConnectFailureReason tells the system's reason ("Connection refused").
   bool Connect(const std::string& host, unsigned port, std::chrono::milliseconds timeout);
+  // The system's words for why the last Connect failed (the resolver's or the socket's);
+  // empty after a Connect that succeeded or was cancelled.
+  const std::string& GetConnectFailureReason() const { return m_connectFailure; }
   bool IsOpen() const { return m_fd >= 0; }
   void Close();
 
@@ -46,6 +50,11 @@ class TcpConnection {
   // longer than maxLength octets.
   bool ReadLine(std::string& line, size_t maxLength, std::chrono::milliseconds timeout);
   bool ReadLine(std::string& line, size_t maxLength, Deadline deadline);
+  // A line of any length, in pieces of at most maxLength octets: the whole line when it
+  // fits (lineEnds true, its CR LF or bare LF removed), else its next maxLength octets
+  // (lineEnds false; the following calls give the rest). The memory stays within the
+  // bound however long the line. False on time-out, close or cancel.
+  bool ReadLinePiece(std::string& piece, size_t maxLength, Deadline deadline, bool& lineEnds);
   // Exactly count octets.
   bool ReadExactly(std::string& bytes, size_t count, std::chrono::milliseconds timeout);
   // True when something arrived that nobody has read yet (bytes, the peer's close, an
@@ -82,6 +91,7 @@ class TcpConnection {
   std::chrono::steady_clock::time_point m_lastProgress{};
   std::atomic<bool> m_cancelled{false};
   ConnectionError m_error = ConnectionError::None;
+  std::string m_connectFailure;
   // Nothing is expected to be waiting: the last receive took less than it could, or we
   // have just sent (a request's answer is not there yet). A read then waits first instead
   // of trying a receive that would only find nothing.

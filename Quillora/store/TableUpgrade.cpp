@@ -129,12 +129,15 @@ int32_t CheckedLayout(const CSTableColumnDef* schema, uint32_t version, std::vec
     return offset;
 }
 
-bool RecordIsSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
-                   int64_t memoDataLength)
+// Whether the columns that lie wholly within the first `size` bytes of a record hold
+// values of their type: a text its terminating zero, a memo offset -1 or more (and
+// short of memoDataLength unless that is -1).
+bool ColumnsAreSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
+                     int64_t memoDataLength)
 {
-    if (record[0] != 'N' && record[0] != 'Y')
-        return std::all_of(record, record + size, [](uint8_t byte) { return byte == 0; });
     for (const CCheckedColumn& column : columns) {
+        if (static_cast<size_t>(column.offset) + static_cast<size_t>(column.width) > size)
+            continue;
         const uint8_t* field = record + column.offset;
         if (column.type == kColumnText && std::memchr(field, 0, static_cast<size_t>(column.width)) == nullptr)
             return false;
@@ -146,6 +149,14 @@ bool RecordIsSound(const uint8_t* record, size_t size, const std::vector<CChecke
         }
     }
     return true;
+}
+
+bool RecordIsSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
+                   int64_t memoDataLength)
+{
+    if (record[0] != 'N' && record[0] != 'Y')
+        return std::all_of(record, record + size, [](uint8_t byte) { return byte == 0; });
+    return ColumnsAreSound(record, size, columns, memoDataLength);
 }
 
 // Whether every whole record of the file is sound in the layout of version.
@@ -168,6 +179,32 @@ bool RecordsAreSound(int fd, int64_t length, const CSTableColumnDef* schema, uin
     return true;
 }
 
+// Whether the file reads as a table of the current layout: it holds at least one whole
+// record, every whole record is sound, and the part of a record after them (what a
+// power cut during an append leaves) begins as an append writes one: its status, and
+// sound columns as far as it reaches. An older file read this way has its part record
+// start somewhere inside one of its own records, where a status byte is unlikely. A part
+// that is all zero (an append whose bytes never reached the disk) counts only when the
+// file is not whole in the older layout either (olderSize): the texts of a whole older
+// file end in zeros, so there it proves nothing.
+bool ReadsAsCurrentLayout(int fd, int64_t length, const CSTableColumnDef* schema, int64_t olderSize)
+{
+    std::vector<CCheckedColumn> columns;
+    const int64_t recordSize = CheckedLayout(schema, kTableVersionCurrent, columns);
+    const int64_t whole = length / recordSize;
+    if (whole == 0 || !RecordsAreSound(fd, length, schema, kTableVersionCurrent, -1))
+        return false;
+    const auto partSize = static_cast<size_t>(length % recordSize);
+    if (partSize == 0)
+        return true;
+    std::vector<uint8_t> part(partSize);
+    if (StoreFiles::ReadAt(fd, part.data(), partSize, whole * recordSize) != partSize)
+        return false;
+    if (part[0] == 'N' || part[0] == 'Y')
+        return ColumnsAreSound(part.data(), partSize, columns, -1);
+    return length % olderSize != 0 && std::all_of(part.begin(), part.end(), [](uint8_t byte) { return byte == 0; });
+}
+
 }  // namespace
 
 bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema, uint32_t version)
@@ -175,19 +212,23 @@ bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableCol
     const int64_t length = StoreFiles::Length(fd);
     const int64_t oldSize = TableRecordSize(schema, version);
     const int64_t currentSize = TableRecordSize(schema, kTableVersionCurrent);
-    // A layout without a column is refused by the open itself once the file holds bytes.
-    if (length == 0 || oldSize == currentSize || oldSize == 1)
+    if (length == 0 || oldSize == currentSize)
         return true;
     if (length < 0)
         return false;
+    // A layout without a column is refused by the open itself once the file holds bytes,
+    // unless the version file is what is wrong.
+    if (oldSize == 1)
+        return !ReadsAsCurrentLayout(fd, length, schema, oldSize);
     // The upgrade only runs on records whose memos all lie in the store: one naming a
     // block past its end would lose that memo in the copy. The current layout is not held
     // to that, so a current table whose store was cut as well is still recognised.
     const int64_t memoDataLength = std::max<int64_t>(StoreFiles::Length(tablePath + ".dat1"), 0);
     if (!RecordsAreSound(fd, length, schema, version, memoDataLength))
         return false;
-    // A current table whose version file went missing or was replaced by an older one.
-    return length % currentSize != 0 || !RecordsAreSound(fd, length, schema, kTableVersionCurrent, -1);
+    // A current table whose version file went missing or was replaced by an older one,
+    // also when its last record is torn: the length alone proves nothing.
+    return !ReadsAsCurrentLayout(fd, length, schema, oldSize);
 }
 
 uint32_t ReadTableVersion(const std::string& tablePath)

@@ -24,12 +24,16 @@ void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync
 // Whether the file fd of table P really holds the older layout of version, so that
 // reading it in that layout (and upgrading it) cannot scramble it: every whole record
 // reads as a record of that layout, and the file does not also read as one of the
-// current layout (its length a whole number of current records, each of them sound).
+// current layout (one or more whole current records, each of them sound, and after
+// them at most the beginning of one more: starting with its status, or all zero when
+// the file is not whole in the older layout either). A torn last record therefore does
+// not make a current table look older.
 // A record is sound when its status is 'N' or 'Y' (or it is all zero: an append that
 // stopped before its status), each text column holds its terminating zero and each memo
 // offset is -1 or not negative; in the older layout a memo offset must also lie inside
-// P + ".dat1" (a missing one holds none). An empty file, a version whose records are as
-// long as the current ones and one that lays out no column at all are not judged (true).
+// P + ".dat1" (a missing one holds none). An empty file and a version whose records are
+// as long as the current ones are not judged (true); neither is a version that lays out
+// no column at all, unless the file reads as a current table.
 bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema, uint32_t version);
 
 // Also removes the new file of a pack that stopped before its rename (TableFile.h).

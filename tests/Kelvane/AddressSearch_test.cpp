@@ -156,6 +156,9 @@ TEST(BouncedAddress, FallBacksGiveAWellFormedAddressOrNothing)
          "ann@x.y"},
         {"nothing but such text", "h\r\n\r\n\x1b$B08@h$N%a!<%k\x1b(B +f0e*$k@8\r\nrefused\r\n", ""},
         {"dots after a body address", "h\r\n\r\nrefused\r\nwrite to ann@x.y.\r\n", "ann@x.y"},
+        {"quotes around an address", "h\r\n\r\nrefused: sent to 'ann@x.y'\r\n", "ann@x.y"},
+        {"a part delimiter made like an address", "h\r\n\r\n--==_12@x.y==_\r\nrefused\r\nann@x.y\r\n", "ann@x.y"},
+        {"a wildcard", "h\r\n\r\nrefused\r\nx-match: *@x.y\r\nann@x.y\r\n", "ann@x.y"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GETBOUNCEDADDRESS(c.text, 1, "refused"), c.address) << c.name;
@@ -168,7 +171,7 @@ TEST(BouncedAddress, UsableAddresses)
         EXPECT_TRUE(IsUsableAddress(address)) << address;
     for (const char *address : {"", "b", "@x.y", "b@", "b@x", "+f0e*$k@8", "$b08@h", "b@1.2.3.4", "b@x.y.", "b@.x.y",
                                 "b@x..y", "b@-x.y", "b@x-.y", "b@x_y.z", "b@x+y.z", ".b@x.y", "b.@x.y", "a..b@x.y",
-                                "a@b@x.y", "undisclosed-recipients:;"})
+                                "a@b@x.y", "undisclosed-recipients:;", "*@x.y", "'_@x.y"})
         EXPECT_FALSE(IsUsableAddress(address)) << address;
 }
 

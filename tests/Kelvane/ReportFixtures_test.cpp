@@ -115,5 +115,54 @@ TEST(TodaysReports, AnEllipsisAfterTheAddressIsNotPartOfIt)
         ExpectBoth(e);
 }
 
+// A report whose wording names no address, returning the message the autoresponder
+// sent: the notice's sender, its text, the returned message's header lines and what
+// follows the returned message.
+std::string ReportReturning(const std::string &noticeFrom, const std::string &noticeText,
+                            const std::string &returnedHeader, const std::string &after = "")
+{
+    return "From: " + noticeFrom +
+           "\r\nTo: info@shop.example\r\nSubject: Undelivered Mail Returned to Sender\r\n\r\n" + noticeText +
+           "Delivery to the following recipient failed permanently: user unknown\r\n\r\n"
+           "--- Original message ---\r\n" +
+           returnedHeader + "Subject: Your order\r\n\r\nThank you for your order.\r\n" + after;
+}
+
+// The recipient line of the returned message names the recipient in a form that is
+// no usable address. What is left to guess from never names a sender: not the
+// returned message's (the autoresponder's own address, which the engine would then
+// treat as failed), nor the notice's own. The failed recipient, or nothing.
+TEST(TodaysReports, AFallBackNeverChargesASender)
+{
+    const std::string daemon = "Mail Delivery System <MAILER-DAEMON@mx.example.net>";
+    const std::string senders = "Return-Path: <bounce@shop.example>\r\nFrom: Shop <info@shop.example>\r\n"
+                                "Reply-To: support@shop.example\r\n";
+    const Expected cases[] = {
+        {"quoted local part with \"..\"", ReportReturning(daemon, "", senders + "To: \"john..doe\"@example.com\r\n"),
+         NoAddressFound, ""},
+        {"'#' in the domain", ReportReturning(daemon, "", senders + "To: bob@exa#mple.com\r\n"), NoAddressFound, ""},
+        {"no '@'", ReportReturning(daemon, "", senders + "To: bob\r\n"), NoAddressFound, ""},
+        {"Sender: and a Return-Path: without brackets",
+         ReportReturning(daemon, "", "Return-Path: bounce@shop.example\r\nSender: mailer@shop.example\r\nTo: bob\r\n"),
+         NoAddressFound, ""},
+        {"a From: folded onto its next line",
+         ReportReturning(daemon, "", "From: \"Shop\"\r\n <info@shop.example>\r\nTo: bob\r\n"), NoAddressFound, ""},
+        {"a copy quoted with \">\"", ReportReturning(daemon, "", "> From: info@shop.example\r\n> To: bob\r\n"),
+         NoAddressFound, ""},
+        {"the notice's own sender named again in its text",
+         ReportReturning("IT Help Desk <helpdesk@corp.example>", "Questions? Write to helpdesk@corp.example.\r\n",
+                         "To: bob\r\n"),
+         NoAddressFound, ""},
+        {"the notice's own recipient named again in its text",
+         ReportReturning(daemon, "They are not accepting mail from info@shop.example:\r\n", "To: bob\r\n"),
+         NoAddressFound, ""},
+        {"the failed recipient named after the returned message",
+         ReportReturning(daemon, "", senders + "To: bob\r\n", "Remote server said: <bob@example.org> refused\r\n"),
+         UserUnknown, "bob@example.org"},
+    };
+    for (const Expected &e : cases)
+        ExpectBoth(e);
+}
+
 }  // namespace
 }  // namespace kelvane

@@ -1,8 +1,9 @@
 // The connection's bounds, with the far end a plain socket of this test (the protocols
 // are tested against real servers in the send daemon's tests): a line longer than its
-// bound and a line that never ends fail with LineTooLong after a bounded read, a silent
-// peer times out, a deadline shared by several reads ends a trickle, and a cancel from the
-// progress callback ends a wait at once.
+// bound and a line that never ends fail with LineTooLong after a bounded read, while the
+// same lines read in pieces arrive whole; a silent peer times out, a deadline shared by
+// several reads ends a trickle, a cancel from the progress callback ends a wait at once,
+// and a refused connection tells the system's reason.
 #include "Platform/TcpConnection.h"
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,48 @@ TEST(TcpConnectionTest, UnreadInputShowsBufferedBytesArrivalsAndThePeersClose) {
   EXPECT_FALSE(connection.HasUnreadInput());
   ::close(peer);
   EXPECT_TRUE(connection.HasUnreadInput());
+}
+
+// In pieces, a line of any length arrives whole: no piece over the bound, the line end
+// only on its last piece (also when the bound falls just before a CR LF, or on a carriage
+// return of the line itself).
+TEST(TcpConnectionTest, LinesReadInPiecesArriveWholeWhateverTheirLength) {
+  Listener listener;
+  TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", listener.Port(), 5s));
+  const int peer = listener.Accept();
+  const std::vector<std::string> lines = {"short", std::string(25, 'x'), std::string(8, 'y'), std::string(9, 'z'),
+                                          "cr\rin the middle", std::string(7, 'c') + "\r\r", ""};
+  std::string sent;
+  for (const std::string& line : lines) sent += line + "\r\n";
+  sent += "bare line feed\n";
+  ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+  std::vector<std::string> received(1);
+  while (received.size() <= lines.size() + 1) {
+    std::string piece;
+    bool lineEnds = false;
+    ASSERT_TRUE(connection.ReadLinePiece(piece, 8, std::chrono::steady_clock::now() + 5s, lineEnds));
+    EXPECT_LE(piece.size(), 8u);
+    received.back() += piece;
+    if (lineEnds) received.emplace_back();
+  }
+  received.pop_back();
+  std::vector<std::string> expected = lines;
+  expected.push_back("bare line feed");
+  EXPECT_EQ(received, expected);
+  ::close(peer);
+}
+
+TEST(TcpConnectionTest, ARefusedConnectionTellsTheSystemsReason) {
+  unsigned port = 0;
+  {
+    Listener closed;  // a port that was free a moment ago, and nobody listens on now
+    port = closed.Port();
+  }
+  TcpConnection connection;
+  EXPECT_FALSE(connection.Connect("127.0.0.1", port, 5s));
+  EXPECT_EQ(connection.GetLastError(), ConnectionError::Connect);
+  EXPECT_EQ(connection.GetConnectFailureReason(), "Connection refused");
 }
 
 TEST(TcpConnectionTest, ALineThatNeverEndsFailsAfterItsBound) {

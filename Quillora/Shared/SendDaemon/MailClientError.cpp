@@ -42,4 +42,17 @@ std::string DescribeMailClientError(unsigned code) {
   return code < std::size(kTexts) ? kTexts[code] : "";
 }
 
+std::string DescribeConnectFailure(unsigned code, const std::string& host, unsigned port, const std::string& reason) {
+  std::string text;
+  if (code == kErrorResolve)
+    text = "Unable to resolve the host name \"" + host + "\"";
+  else if (code == kErrorConnect || code == kErrorTimedOut)
+    text = "Unable to connect to the server \"" + host + "\"";
+  else
+    return text;
+  text += " at port " + std::to_string(port);
+  if (!reason.empty()) text += ": " + reason;
+  return text;
+}
+
 }  // namespace SendDaemon

@@ -30,5 +30,9 @@ enum MailClientError : unsigned {
 MailClientError MailClientErrorFromConnection(Platform::ConnectionError error);
 // The description of a code; "" for kErrorNone and unknown codes.
 std::string DescribeMailClientError(unsigned code);
+// The text for a connection that could not be made (resolve, connect or its time-out):
+// the server, the port and the system's reason, as in "Unable to connect to the server
+// \"mail.example.com\" at port 110: Connection refused"; "" for any other error.
+std::string DescribeConnectFailure(unsigned code, const std::string& host, unsigned port, const std::string& reason);
 
 }  // namespace SendDaemon

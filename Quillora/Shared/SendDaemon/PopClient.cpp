@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
@@ -21,6 +22,8 @@
 namespace {
 
 std::atomic<int> g_nextHandle{1};
+// 0: SendDaemon::kMaxReplyLines.
+std::atomic<size_t> g_listingBoundForTests{0};
 
 // Thrown out of a message file's writer when the answer breaks off, so that no part of
 // the message is left in place.
@@ -70,6 +73,7 @@ void CPopClient::OnProgress() {
 
 bool CPopClient::Fail(unsigned error) {
   m_lastError = error;
+  m_connectFailure.clear();  // it described the error before
   return false;
 }
 
@@ -93,55 +97,103 @@ CPopClient::Deadline CPopClient::AnswerDeadline(Deadline sent, bool message, siz
   return sent + m_timeout + earned;
 }
 
-bool CPopClient::ReadStatus(Deadline deadline) {
+size_t CPopClient::ListingBound() {
+  const size_t bound = g_listingBoundForTests.load();
+  return bound != 0 ? bound : SendDaemon::kMaxReplyLines;
+}
+
+void CPopClient::SetListingBoundForTests(size_t bound) { g_listingBoundForTests.store(bound); }
+
+bool CPopClient::ReadStatus(Deadline deadline, bool multiLine) {
   std::string line;
   if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, deadline)) return FailFromConnection();
   m_trace.Received(line);
   m_lastReply = line;
   std::string_view text;
   if (!SendDaemon::ParsePopStatus(line, m_lastOk, text)) return Abandon(SendDaemon::kErrorBadReply);
+  // A status line that ends its answer stands alone in what came with it.
+  if ((!multiLine || !m_lastOk) && m_connection.HasBufferedBytes()) {
+    m_trace.Note("the server sent more than the answer");
+    return Abandon(SendDaemon::kErrorBadReply);
+  }
   return m_lastOk || Fail(SendDaemon::kErrorRefused);
 }
 
-bool CPopClient::Command(const std::string& line, const std::string& traced, Deadline deadline) {
+bool CPopClient::NothingUnasked() {
+  // Octets waiting before a command goes out answer nothing we sent; read as the answer to
+  // the command, they would put every later answer one behind.
+  if (!m_connection.HasUnreadBytes()) return true;
+  m_trace.Note("the server spoke unasked");
+  return Abandon(SendDaemon::kErrorBadReply);
+}
+
+bool CPopClient::Command(const std::string& line, const std::string& traced, Deadline deadline, bool multiLine) {
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  if (!NothingUnasked()) return false;
   m_trace.Sent(traced);
   if (!m_connection.SendAll(line + "\r\n", deadline)) return FailFromConnection();
-  return ReadStatus(deadline);
+  return ReadStatus(deadline, multiLine);
 }
 
 bool CPopClient::Command(const std::string& line, const std::string& traced) {
   return Command(line, traced, CommandDeadline());
 }
 
-template <class OnLine>
-bool CPopClient::ReadMultiLine(Deadline sent, bool message, OnLine&& onLine) {
-  std::string line;
+template <class OnPiece>
+bool CPopClient::ReadMultiLine(Deadline sent, Answer answer, OnPiece&& onPiece) {
+  std::string piece;
   size_t received = 0;
+  bool lineStart = true;
   for (;;) {
-    if (!m_connection.ReadLine(line, SendDaemon::kMaxServerLine, AnswerDeadline(sent, message, received)))
-      return FailFromConnection();
-    std::string_view content;
-    if (!SendDaemon::UnstuffPopLine(line, content)) return true;
-    received += line.size() + 2;
-    if (!onLine(content, received)) return Abandon(m_lastError);
+    const Deadline deadline = AnswerDeadline(sent, answer == Answer::Message, received);
+    bool lineEnds = true;
+    const bool read = answer == Answer::Listing
+                          ? m_connection.ReadLine(piece, SendDaemon::kMaxServerLine, deadline)
+                          : m_connection.ReadLinePiece(piece, SendDaemon::kMaxServerLine, deadline, lineEnds);
+    if (!read) return FailFromConnection();
+    std::string_view content = piece;
+    // The end mark and the stuffed dot belong to the start of a line, never to a later
+    // piece of a long one.
+    if (lineStart) {
+      if (lineEnds && !SendDaemon::UnstuffPopLine(piece, content)) {
+        if (!m_connection.HasBufferedBytes()) return true;
+        m_trace.Note("the server sent more than the answer");
+        return Abandon(SendDaemon::kErrorBadReply);
+      }
+      if (!lineEnds && content.front() == '.') content.remove_prefix(1);
+    }
+    received += piece.size() + (lineEnds ? 2 : 0);
+    lineStart = lineEnds;
+    if (!onPiece(content, lineEnds, received)) return Abandon(m_lastError);
   }
 }
 
-bool CPopClient::ReadHeaderBlock(Deadline sent, bool message, std::string& headers) {
+template <class OnEntry>
+bool CPopClient::ReadListing(Deadline sent, OnEntry&& onEntry) {
+  // The lines beyond what is kept cost no memory; their number is bounded by the time-out.
+  return ReadMultiLine(sent, Answer::Listing, [&](std::string_view content, bool, size_t) {
+    int number = 0;
+    std::string value;
+    return !SendDaemon::ParsePopNumberedLine(content, number, value) || onEntry(number, std::move(value));
+  });
+}
+
+bool CPopClient::ReadHeaderBlock(Deadline sent, Answer answer, std::string& headers) {
   headers.clear();
   bool inHeaders = true;
-  return ReadMultiLine(sent, message, [&](std::string_view content, size_t received) {
+  bool lineStart = true;
+  return ReadMultiLine(sent, answer, [&](std::string_view content, bool lineEnds, size_t received) {
     // What follows the header block is read only to reach the answer's end.
     if (received > kMaxMessageBytes) return Fail(SendDaemon::kErrorTooLarge);
+    const bool startsLine = std::exchange(lineStart, lineEnds);
     if (!inHeaders) return true;
-    if (content.empty()) {
+    if (startsLine && lineEnds && content.empty()) {
       inHeaders = false;
       return true;
     }
     if (headers.size() + content.size() + 1 > kMaxHeaderBytes) return Fail(SendDaemon::kErrorTooLarge);
     headers.append(content);
-    headers += '\n';
+    if (lineEnds) headers += '\n';
     return true;
   });
 }
@@ -159,11 +211,21 @@ bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeou
   m_quitAccepted = false;
   m_uidsLoaded = false;
   m_uidlRefused = false;
+  m_uidListingCut = false;
   m_uids.clear();
+  m_sizesLoaded = false;
+  m_sizes.clear();
   m_lastReply.clear();
+  m_connectFailure.clear();
   m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 60 : timeoutSeconds);
-  m_trace.Note("connecting to " + host + ":" + std::to_string(port == 0 ? kDefaultPort : port));
-  if (!m_connection.Connect(host, port == 0 ? kDefaultPort : port, m_timeout)) return FailFromConnection();
+  const unsigned serverPort = port == 0 ? kDefaultPort : port;
+  m_trace.Note("connecting to " + host + ":" + std::to_string(serverPort));
+  if (!m_connection.Connect(host, serverPort, m_timeout)) {
+    FailFromConnection();
+    m_connectFailure =
+        SendDaemon::DescribeConnectFailure(m_lastError, host, serverPort, m_connection.GetConnectFailureReason());
+    return false;
+  }
   if (!ReadStatus(CommandDeadline())) {
     m_connection.Close();
     return false;
@@ -218,7 +280,8 @@ void CPopClient::Disconnect() {
   if (m_hClient == -1) return;
   // Only QUIT commits the deletions (RFC 1939 6); a cancelled connection closes without it.
   // The server may take its time to commit: the answer gets the whole time-out.
-  if (!m_connection.IsCancelled()) {
+  // Nor after octets nobody asked for: what the session's answers meant is unknown.
+  if (!m_connection.IsCancelled() && NothingUnasked()) {
     m_trace.Sent("QUIT");
     const Deadline deadline = CommandDeadline();
     if (m_connection.SendAll("QUIT\r\n", deadline)) {
@@ -285,7 +348,7 @@ bool CPopClient::GetMessageSize(int number, int& size) {
 bool CPopClient::LoadUids() {
   if (m_uidsLoaded) return true;
   const Deadline sent = std::chrono::steady_clock::now();
-  if (!Command("UIDL", "UIDL", sent + m_timeout)) {
+  if (!Command("UIDL", "UIDL", sent + m_timeout, true)) {
     if (m_lastError == SendDaemon::kErrorRefused) {
       WriteEventLog(LOG_WARNING, "The POP3 server does not support UIDL: " + m_lastReply);
       m_uidsLoaded = true;  // asked once per connection; every UID then fails
@@ -293,15 +356,22 @@ bool CPopClient::LoadUids() {
     }
     return false;
   }
-  // Parsed as it comes: the memory follows the lines received, within the bounds.
+  // Parsed as it comes: the memory follows the entries kept, within the bounds.
   m_uids.clear();
-  size_t lines = 0;
-  const bool listed = ReadMultiLine(sent, false, [&](std::string_view content, size_t received) {
-    if (++lines > SendDaemon::kMaxReplyLines || received > SendDaemon::kMaxListingBytes)
-      return Fail(SendDaemon::kErrorTooLarge);
-    int number = 0;
-    std::string uid;
-    if (SendDaemon::ParsePopNumberedLine(content, number, uid)) m_uids[number] = std::move(uid);
+  m_uidListingCut = false;
+  const size_t bound = ListingBound();
+  size_t keptBytes = 0;
+  const bool listed = ReadListing(sent, [&](int number, std::string uid) {
+    if (m_listingFilter && !m_listingFilter(uid)) return true;
+    if (m_uids.size() >= bound) {
+      m_uidListingCut = true;
+      return true;
+    }
+    // A UID has at most 70 characters (RFC 1939 7): far more in the entries kept is no
+    // honest listing.
+    keptBytes += uid.size() + 16;
+    if (keptBytes > SendDaemon::kMaxListingBytes) return Fail(SendDaemon::kErrorTooLarge);
+    m_uids[number] = std::move(uid);
     return true;
   });
   if (!listed) {
@@ -309,6 +379,43 @@ bool CPopClient::LoadUids() {
     return false;
   }
   m_uidsLoaded = true;
+  return true;
+}
+
+bool CPopClient::LoadSizes() {
+  if (m_sizesLoaded) return true;
+  // Sizes are kept for the messages whose UIDs were kept, within the same bound.
+  if (!LoadUids()) return false;
+  const Deadline sent = std::chrono::steady_clock::now();
+  if (!Command("LIST", "LIST", sent + m_timeout, true)) {
+    m_sizesLoaded = m_lastError == SendDaemon::kErrorRefused;  // no sizes on this connection
+    return false;
+  }
+  m_sizes.clear();
+  const bool listed = ReadListing(sent, [&](int number, const std::string& value) {
+    if (m_uids.count(number) == 0) return true;
+    char* end = nullptr;
+    const long long size = std::strtoll(value.c_str(), &end, 10);
+    if (end != value.c_str() && *end == '\0' && size >= 0) m_sizes[number] = size;
+    return true;
+  });
+  if (!listed) {
+    m_sizes.clear();
+    return false;
+  }
+  m_sizesLoaded = true;
+  return true;
+}
+
+bool CPopClient::GetListedSize(int number, long long& size) {
+  char line[128];
+  std::snprintf(line, sizeof line, "CPopClient::GetListedSize (%d) - m_hClient = %d", number, m_hClient);
+  DebugLine(line);
+  if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
+  if (!LoadSizes() && !m_sizesLoaded) return false;
+  const auto found = m_sizes.find(number);
+  if (found == m_sizes.end()) return Fail(SendDaemon::kErrorBadReply);
+  size = found->second;
   return true;
 }
 
@@ -343,15 +450,16 @@ bool CPopClient::GetMessageHeaders(int number, std::string& headers) {
   DebugLine(line);
   const std::string top = "TOP " + std::to_string(number) + " 0";
   const Deadline sent = std::chrono::steady_clock::now();
-  if (Command(top, top, sent + m_timeout)) {
-    if (!ReadHeaderBlock(sent, false, headers)) return false;
+  if (Command(top, top, sent + m_timeout, true)) {
+    if (!ReadHeaderBlock(sent, Answer::Headers, headers)) return false;
   } else {
     if (m_lastError != SendDaemon::kErrorRefused) return false;
     // TOP is optional (RFC 1939 7): take the header block of the whole message, which
     // may take as long as a message does.
     const std::string retr = "RETR " + std::to_string(number);
     const Deadline retrSent = std::chrono::steady_clock::now();
-    if (!Command(retr, retr, retrSent + m_timeout) || !ReadHeaderBlock(retrSent, true, headers)) return false;
+    if (!Command(retr, retr, retrSent + m_timeout, true) || !ReadHeaderBlock(retrSent, Answer::Message, headers))
+      return false;
   }
   return true;
 }
@@ -363,17 +471,17 @@ bool CPopClient::RetrieveMessage(int number, const std::string& filePath, const 
   DebugLine(line);
   const std::string retr = "RETR " + std::to_string(number);
   const Deadline sent = std::chrono::steady_clock::now();
-  if (!Command(retr, retr, sent + m_timeout)) return false;
+  if (!Command(retr, retr, sent + m_timeout, true)) return false;
   // Written as it arrives; an answer that breaks off leaves no file.
   bool answerRead = false;
   FileWriteResult written = FileWriteResult::WriteFailed;
   try {
     written = WriteMessageFile(filePath, [&](TextSink& sink) {
       sink.Append(prefix);
-      answerRead = ReadMultiLine(sent, true, [&](std::string_view content, size_t received) {
+      answerRead = ReadMultiLine(sent, Answer::Message, [&](std::string_view content, bool lineEnds, size_t received) {
         if (received > kMaxMessageBytes) return Fail(SendDaemon::kErrorTooLarge);
         sink.Append(content);
-        sink.Append("\n");
+        if (lineEnds) sink.Append("\n");
         return true;
       });
       if (!answerRead) throw AnswerBrokeOff{};
@@ -395,8 +503,8 @@ bool CPopClient::DeleteMessage(int number) {
 }
 
 void ReportPopClientError(CPopClient& client) {
-  std::string text;
-  if (client.GetErrorString(client.GetLastError(), text) <= 0) text = "Unknown error";
+  std::string text = client.GetConnectFailure();
+  if (text.empty() && client.GetErrorString(client.GetLastError(), text) <= 0) text = "Unknown error";
   if (!client.GetLastReply().empty() && client.GetLastReply()[0] == '-') text += " -> " + client.GetLastReply();
   SetLastErrorText(text);
 }

@@ -4,8 +4,15 @@
 // The client offers what the receive and clean-up passes ask of a connection, by message
 // number: count, size, UID, header lines, the whole message into a file, deletion. The
 // UIDs come from one UIDL listing per connection, made the first time one is asked for;
-// a server that answers UIDL with -ERR gives no UIDs (the failure is logged once). Header
-// lines come from TOP n 0, or from RETR when the server refuses TOP.
+// a server that answers UIDL with -ERR gives no UIDs (the failure is logged once). The
+// sizes the download asks for come the same way from one LIST listing, kept for the
+// messages the UID listing kept. Header lines come from TOP n 0, or from RETR when the
+// server refuses TOP.
+//
+// A listing keeps at most ListingBound() entries (kMaxReplyLines); the lines after them
+// are read to the answer's end and dropped. A filter set by the caller keeps only the
+// entries it wants (those of a maildrop over the bound that the caller is looking for),
+// so that the room goes to them.
 //
 // Deletions take effect only when Disconnect sends QUIT. A cancelled connection is closed
 // without QUIT, so the server rolls its deletions back and the next pass deletes again.
@@ -17,11 +24,19 @@
 // line, a listing or a header block must arrive whole within the time-out, counted from
 // the command; a message may take longer, by one second for every kMinBytesPerSecond
 // octets received, so a slow but steady server finishes while one that trickles a line
-// now and then does not. Lines are bounded in length, listings in lines and octets,
-// header blocks and messages in octets; a message goes to its file as it arrives, never
-// whole into memory. After an answer that broke off (time-out, line or answer too long,
-// a status line that is neither +OK nor -ERR) the rest of it may still come, so the
-// connection is closed at once, without QUIT.
+// now and then does not. Status and listing lines are bounded in length, listings in
+// entries kept and octets, header blocks and messages in octets only: their lines are
+// read in pieces, so a line of any length costs no more memory than a short one, and a
+// message goes to its file as it arrives, never whole into memory. After an answer that
+// broke off (time-out, line or answer too long, a status line that is neither +OK nor
+// -ERR) the rest of it may still come, so the connection is closed at once, without QUIT.
+//
+// The server speaks only to answer: octets that follow a complete answer (a status line,
+// or the "." that ends a multi-line one) are a protocol error, since every later answer
+// would be read one behind. They are looked for among what came with the answer and, on
+// the connection, before every command and before QUIT; when found, the connection is
+// closed without QUIT, the operation fails (kErrorBadReply) and nothing read with them
+// counts: no message is stored and no deletion is committed.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +79,9 @@ class CPopClient {
   int GetErrorString(unsigned code, std::string& text);
   // The server's last status line ("-ERR ..." included).
   const std::string& GetLastReply() const { return m_lastReply; }
+  // When the last error is a connection that could not be made: its server, port and
+  // reason (DescribeConnectFailure); empty otherwise.
+  const std::string& GetConnectFailure() const { return m_connectFailure; }
   bool IsConnected() const { return m_hClient != -1; }
   // Whether the last Disconnect ended the session with QUIT answered +OK, so that the
   // server committed the deletions.
@@ -71,10 +89,26 @@ class CPopClient {
 
   bool GetMessageCount(int& count);
   bool GetMessageSize(int number, int& size);
+  // The size of a message the UID listing kept, from one LIST listing per connection;
+  // false with the error set when it cannot be had or the server does not list it.
+  bool GetListedSize(int number, long long& size);
   bool GetMessageUid(int number, std::string& uid);
-  // The whole UIDL listing by message number (made once per connection, like the UIDs);
-  // null with the error set when it cannot be had or the server refuses UIDL.
+  // The UIDL listing by message number (made once per connection, like the UIDs): every
+  // entry, or the first ListingBound() of them that the filter keeps; null with the error
+  // set when it cannot be had or the server refuses UIDL.
   const std::map<int, std::string>* GetUidListing();
+  // Whether the bound left entries out of the listing (those the filter did not want
+  // aside): when not, every message the filter wants is in it.
+  bool IsUidListingCut() const { return m_uidListingCut; }
+  // Only entries whose UID the filter accepts are kept by the listings made after this
+  // call (on this connection and the next ones); an empty filter keeps every entry.
+  void SetListingFilter(std::function<bool(const std::string& uid)> keep) { m_listingFilter = std::move(keep); }
+  bool HasListingFilter() const { return static_cast<bool>(m_listingFilter); }
+  // The most entries one listing keeps: kMaxReplyLines.
+  static size_t ListingBound();
+  // Tests set a smaller bound (0 restores kMaxReplyLines), so that a maildrop over it
+  // stays small.
+  static void SetListingBoundForTests(size_t bound);
   // The header block, lines ending in a line feed.
   bool GetMessageHeaders(int number, std::string& headers);
   // The message into the file behind the prefix, lines ending in CR LF.
@@ -89,21 +123,34 @@ class CPopClient {
 
  private:
   using Deadline = Platform::TcpConnection::Deadline;
-  // Sends the command and reads its status line by the deadline.
-  bool Command(const std::string& line, const std::string& traced, Deadline deadline);
+  // What a multi-line answer holds: listing lines (each bounded in length), a header
+  // block or a message (lines of any length, in pieces; a message's deadline grows with
+  // what it received).
+  enum class Answer { Listing, Headers, Message };
+  // Sends the command and reads its status line by the deadline; multiLine: a +OK opens
+  // a multi-line answer, so octets after it are expected.
+  bool Command(const std::string& line, const std::string& traced, Deadline deadline, bool multiLine = false);
   bool Command(const std::string& line, const std::string& traced);
-  bool ReadStatus(Deadline deadline);
-  // Calls onLine (content, octets received so far) with each unstuffed line of the
-  // multi-line answer to the command sent at that time, until its end. False when the
-  // answer breaks off or onLine answers false (having set the error); the connection is
-  // closed then. A message's deadline grows with what it received.
-  template <class OnLine>
-  bool ReadMultiLine(Deadline sent, bool message, OnLine&& onLine);
+  bool ReadStatus(Deadline deadline, bool multiLine = false);
+  // True when nothing unasked waits on the connection; otherwise the connection is
+  // given up.
+  bool NothingUnasked();
+  // Calls onPiece (content, whether it ends its line, octets received so far) with the
+  // unstuffed lines of the multi-line answer to the command sent at that time, until its
+  // end: each line whole, or for header blocks and messages in pieces of at most
+  // kMaxServerLine octets. False when the answer breaks off, unasked octets follow it, or
+  // onPiece answers false (having set the error); the connection is closed then.
+  template <class OnPiece>
+  bool ReadMultiLine(Deadline sent, Answer answer, OnPiece&& onPiece);
+  // The "n value" lines of a listing, the malformed ones skipped.
+  template <class OnEntry>
+  bool ReadListing(Deadline sent, OnEntry&& onEntry);
   // The header block of a multi-line answer; the rest is read and dropped.
-  bool ReadHeaderBlock(Deadline sent, bool message, std::string& headers);
+  bool ReadHeaderBlock(Deadline sent, Answer answer, std::string& headers);
   Deadline CommandDeadline() const;
   Deadline AnswerDeadline(Deadline sent, bool message, size_t received) const;
   bool LoadUids();
+  bool LoadSizes();
   bool Fail(unsigned error);
   bool FailFromConnection();
   // The answer broke off: the error, and the connection closed without QUIT.
@@ -115,18 +162,24 @@ class CPopClient {
   std::chrono::milliseconds m_timeout{60000};
   std::string m_greeting;
   std::string m_lastReply;
+  std::string m_connectFailure;
   bool m_lastOk = false;
   bool m_quitAccepted = false;
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   bool m_uidsLoaded = false;
   bool m_uidlRefused = false;
+  bool m_uidListingCut = false;
   std::map<int, std::string> m_uids;
+  bool m_sizesLoaded = false;
+  std::map<int, long long> m_sizes;
+  std::function<bool(const std::string&)> m_listingFilter;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;
   SendDaemon::ProtocolTrace m_trace;
 };
 
 // Stores the client's text for its last error as the thread's last error ("Unknown
-// error" when there is none), followed by the server's reply when it refused.
+// error" when there is none; the server, port and reason of a connection that could not
+// be made), followed by the server's reply when it refused.
 void ReportPopClientError(CPopClient& client);
 
 class CPopMessageReceiver : public CPopClient {

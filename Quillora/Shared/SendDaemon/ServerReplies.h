@@ -12,17 +12,20 @@
 
 namespace SendDaemon {
 
-// More lines than this in one SMTP reply, or in one POP3 listing, end it with an error.
+// More lines than this in one SMTP reply end it with an error; a POP3 listing keeps no
+// more entries than this and drops the rest (CPopClient::ListingBound).
 constexpr size_t kMaxReplyLines = 100000;
-// More octets than this in one POP3 listing end it with an error (a UIDL line holds a
-// number and an identifier of at most 70 characters; this leaves room to spare).
+// More octets than this in the entries a POP3 listing keeps end it with an error (a UIDL
+// line holds a number and an identifier of at most 70 characters; this leaves room to
+// spare).
 constexpr size_t kMaxListingBytes = size_t{16} << 20;
 // More octets than this in one SMTP reply end it with an error. The longest honest
 // replies (an EHLO with its extensions) are a few hundred octets; the line bound alone
 // would let one reply grow to the line count times the line length.
 constexpr size_t kMaxSmtpReplyBytes = 65536;
-// The longest line accepted from a server (RFC 5321 allows 512 for replies; servers send
-// longer ones, and POP3 message lines may reach 998 octets plus a stuffed dot).
+// The longest reply, status or listing line accepted from a server (RFC 5321 allows 512
+// for replies; servers send longer ones). POP3 header blocks and messages are read in
+// pieces of this length: their lines, bounded only by the message, may be of any length.
 constexpr size_t kMaxServerLine = 8192;
 
 // SMTP: "250-text" (more follow) or "250 text" (the last); a bare "250" is a last line.

@@ -73,6 +73,7 @@ void CSmtpClient::OnProgress() {
 
 bool CSmtpClient::Fail(unsigned error) {
   m_lastError = error;
+  m_connectFailure.clear();  // it described the error before
   return false;
 }
 
@@ -158,11 +159,16 @@ bool CSmtpClient::Connect(const std::string& host, unsigned port, unsigned timeo
   if (m_hClient != -1) Disconnect();
   m_connection.ClearCancel();
   m_lastReply.clear();
+  m_connectFailure.clear();
   m_extensions = 0;
   m_transactionOpen = false;
   m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 30 : timeoutSeconds);
   m_trace.Note("connecting to " + host + ":" + std::to_string(port));
-  if (!m_connection.Connect(host, port, m_timeout)) return FailFromConnection();
+  if (!m_connection.Connect(host, port, m_timeout)) {
+    FailFromConnection();
+    m_connectFailure = SendDaemon::DescribeConnectFailure(m_lastError, host, port, m_connection.GetConnectFailureReason());
+    return false;
+  }
   if (!ReadReply(m_timeout) || !Expect(2)) {
     m_connection.Close();
     return false;
@@ -324,9 +330,16 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   if (taken < data.size() && !m_connection.SendAll(std::string_view(data).substr(taken), m_timeout))
     return FailFromConnection();
   if (finalReplyWork) finalReplyWork();
-  if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait))) return false;
+  if (!ReadReply(std::max(m_timeout, kMinimumDataReplyWait), ReplyCheck::Following)) return false;
   // Accepted or refused, the reply to "." ends the transaction.
   m_transactionOpen = false;
+  // More after it answers nothing we sent: the connection is out of step and goes. That
+  // does not undo the reply itself: after a 250 the server has the message, and sending
+  // it again would deliver it twice; a refusal stays a refusal.
+  if (m_connection.HasUnreadBytes()) {
+    m_trace.Note("the server sent more than one reply");
+    Abandon(SendDaemon::kErrorBadReply);
+  }
   // Only 250 means the server took the message (RFC 5321 4.1.1.4). Another positive code
   // (a 221 that closes) answers something else: the message is not taken and the
   // connection cannot be trusted.

@@ -30,7 +30,9 @@
 // that the server gets the next command without the delay of one more system call. Such
 // an error, a reply that is malformed, too long or too large, a time-out and any broken
 // read or write close the connection (IsConnected turns false): what is left on it would
-// be taken as the answer to the next command.
+// be taken as the answer to the next command. Octets after the reply to the final "."
+// close it too, but a 250 there still took the message: it counts as sent, so that it
+// never goes out twice.
 //
 // Reset sends RSET only while a mail transaction is open. After a completed transaction
 // (or a reset) the server's state is already clear (RFC 5321 4.1.1.5), so the connection
@@ -98,6 +100,9 @@ class CSmtpClient {
   unsigned GetLastError();
   int GetErrorString(unsigned code, std::string& text);
   int GetResultString(std::string& text);
+  // When the last error is a connection that could not be made: its server, port and
+  // reason (DescribeConnectFailure); empty otherwise.
+  const std::string& GetConnectFailure() const { return m_connectFailure; }
 
   bool IsConnected() const { return m_hClient != -1; }
   // Host and port of the open connection, as given to Connect.
@@ -152,6 +157,7 @@ class CSmtpClient {
   bool m_transactionOpen = false;
   SendDaemon::SmtpReply m_reply;
   std::string m_lastReply;
+  std::string m_connectFailure;
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
   std::vector<std::pair<std::string, std::string>> m_refused;
   std::map<unsigned, std::pair<EventCallback, void*>> m_callbacks;

@@ -121,8 +121,10 @@ bool SmtpMessageSender2::GetTimeout(unsigned& timeout) {
 }
 
 void SmtpMessageSender2::SetClientErrorText() {
-  std::string description;
-  if (m_client.GetErrorString(m_client.GetLastError(), description) <= 0 || description.empty())
+  // A connection that could not be made is named with its server, port and reason.
+  std::string description = m_client.GetConnectFailure();
+  if (description.empty() &&
+      (m_client.GetErrorString(m_client.GetLastError(), description) <= 0 || description.empty()))
     description = "Unknown error";
   std::string reply;
   if (m_client.GetResultString(reply) > 0)

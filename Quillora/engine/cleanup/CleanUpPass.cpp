@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <unordered_set>
 
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
@@ -32,19 +33,36 @@ std::string LastErrorOrUnknown() {
 enum class SearchResult { Deleted, DeleteRefused, NotOnServer, Unsettled };
 
 // The number from the prefix first (the maildrop is seldom renumbered between download
-// and clean-up), then every number in turn.
+// and clean-up), then every listed number in turn. Not on the server only when the
+// listing names every message, or every one its filter wanted.
 SearchResult FindAndDelete(const std::string& uid, int number, int count, Engine::CPopMessageReceiver& connection) {
   WriteEventLog(LOG_DEBUG, "Comparing with messages in the maildrop.\n");
   if (number >= 1 && number <= count && UidAtNumberEquals(uid, connection, number)) {
     WriteEventLog(LOG_DEBUG, "Super! Removed the message without comparing with each one on the server.\n");
     if (connection.DeleteMessage(number)) return SearchResult::Deleted;
   }
-  for (int candidate = 1; candidate <= count; ++candidate) {
-    std::string serverUid;
-    if (!connection.GetMessageUid(candidate, serverUid)) return SearchResult::Unsettled;
-    if (serverUid == uid) return connection.DeleteMessage(candidate) ? SearchResult::Deleted : SearchResult::DeleteRefused;
-  }
-  return SearchResult::NotOnServer;
+  const std::map<int, std::string>* listing = connection.GetUidListing();
+  if (listing == nullptr) return SearchResult::Unsettled;
+  for (auto it = listing->lower_bound(1); it != listing->end() && it->first <= count; ++it)
+    if (it->second == uid)
+      return connection.DeleteMessage(it->first) ? SearchResult::Deleted : SearchResult::DeleteRefused;
+  const bool settled =
+      connection.HasListingFilter() ? !connection.IsUidListingCut() : connection.ListsEveryMessage();
+  return settled ? SearchResult::NotOnServer : SearchResult::Unsettled;
+}
+
+// The UIDs the trashed files name.
+std::unordered_set<std::string> TrashedUids(const std::string& trashFolder) {
+  std::unordered_set<std::string> uids;
+  SendDaemon::CMessageIterator trashed;
+  if (!trashed.Initialize(trashFolder) || !trashed.MoveFirst()) return uids;
+  do {
+    std::string path, uid;
+    int number = 0;
+    if (trashed.GetCurrentMessage(path) && ReadDownloadPrefix(path, uid, number) && !uid.empty())
+      uids.insert(std::move(uid));
+  } while (trashed.MoveNext() && !IsStopRequested());
+  return uids;
 }
 
 }  // namespace
@@ -70,6 +88,13 @@ bool CleanUpServer(const CAccountInfo& account) {
     WriteEventLog(LOG_INFO, "Connecting to the POP3 server \"%s\" to clean up.\n", account.HostAddress.c_str());
     int count = 0;
     if (!connection.Open() || !connection.GetMessageCount(count)) return false;
+    // Of a maildrop over the bound of one listing, only the trashed messages are listed,
+    // wherever they are in it.
+    if (static_cast<size_t>(count) > CPopClient::ListingBound()) {
+      connection.SetListingFilter([wanted = TrashedUids(trashFolder)](const std::string& uid) {
+        return wanted.count(uid) != 0;
+      });
+    }
 
     // A set: with thousands of trashed files, a list searched for each was the step's cost.
     std::unordered_set<std::string> deletedUids;
@@ -117,7 +142,15 @@ bool CleanUpServer(const CAccountInfo& account) {
       }
     }
     WriteEventLog(LOG_INFO, "Deleted %i message(s).\n", deleted);
-    return !IsStopRequested();
+    if (IsStopRequested()) return false;
+    // A session that broke, or ended without its QUIT accepted, committed no deletion: a
+    // failure of the step, not a clean-up with nothing to do.
+    if (!connection.WasQuitAccepted()) {
+      SetLastErrorText("The POP3 server \"" + account.HostAddress +
+                       "\" did not confirm the deletions; the trashed messages wait for the next pass.");
+      return false;
+    }
+    return true;
   });
 }
 

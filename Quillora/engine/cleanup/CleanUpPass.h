@@ -5,12 +5,15 @@
 //
 // The deletions take effect only when the session ends with QUIT, so a trashed file is
 // deleted only after the server accepted its DELE and then the QUIT; each such file
-// posts MessageRemoved (13). Every other file stays for the next pass: a refused DELE, a
-// session broken before QUIT, a cancel by a stop request, an unreadable file, a UID that
-// the server's listing could not settle, and a second file of a message already deleted
-// in this session. A file whose message is plainly not on the server (a complete UID
-// listing without it) and a file that is no downloaded message at all are deleted
-// locally without a server deletion. The log settings are read once per step.
+// posts MessageRemoved (13), and a session that ends without its QUIT accepted fails the
+// account. Every other file stays for the next pass: a refused DELE, a session broken
+// before QUIT, a cancel by a stop request, an unreadable file, a UID that the server's
+// listing could not settle, and a second file of a message already deleted in this
+// session. A file whose message is plainly not on the server (a complete UID listing
+// without it) and a file that is no downloaded message at all are deleted locally
+// without a server deletion. Of a maildrop over the bound of one listing
+// (CPopClient::ListingBound), the listing keeps the trashed messages only. The log
+// settings are read once per step.
 #pragma once
 
 #include <string>

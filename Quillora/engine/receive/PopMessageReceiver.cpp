@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
@@ -125,6 +126,15 @@ bool CPopMessageReceiver::GetMessageSize(int number, int& size) {
   return true;
 }
 
+bool CPopMessageReceiver::GetListedSize(int number, long long& size) {
+  SendDaemon::WriteThreadTraceLine("GetListedSize ()");
+  if (!CPopClient::GetListedSize(number, size)) {
+    ReportPopClientError(*this);
+    return false;
+  }
+  return true;
+}
+
 bool CPopMessageReceiver::DeleteMessage(int number) {
   SendDaemon::WriteThreadTraceLine("DeleteMessage ()");
   if (!CPopClient::DeleteMessage(number)) {
@@ -167,6 +177,28 @@ bool CPopMessageReceiver::ListMessages(std::vector<int>& numbers) {
   for (auto it = listing->lower_bound(1); it != listing->end() && it->first <= m_count; ++it)
     numbers.push_back(it->first);
   return true;
+}
+
+void CPopMessageReceiver::ListOnlyNewMessages() {
+  CUidlStore* store = m_store.get();
+  SetListingFilter([store](const std::string& uid) {
+    // A store that cannot answer lists the message: the download then meets the failure
+    // itself, with its text.
+    try {
+      return store == nullptr || !store->Contains(uid);
+    } catch (...) {
+      return true;
+    }
+  });
+}
+
+bool CPopMessageReceiver::ListsEveryMessage() {
+  if (!LoadServerMessages()) return false;
+  const std::map<int, std::string>* listing = GetUidListing();
+  if (listing == nullptr) return false;
+  const auto first = listing->lower_bound(1);
+  const auto last = listing->upper_bound(m_count);
+  return std::distance(first, last) == m_count;
 }
 
 bool CPopMessageReceiver::IsMessageKnown(int number) {
@@ -223,6 +255,8 @@ bool ListServerUids(const std::map<int, std::string>& listing, int count, std::v
 }
 
 bool CPopMessageReceiver::PruneUidlStore() {
+  // A narrowed listing leaves out messages on purpose: their UIDs must stay known.
+  if (HasListingFilter()) return true;
   if (!LoadServerMessages()) return false;
   if (m_store == nullptr) {
     SetLastErrorToInternalError("PopMessageReceiver", __LINE__);

@@ -9,8 +9,8 @@
 // claims costs no memory. UIDs are looked up, recorded and pruned in the store's own form
 // (StoredUidlForm), so a UID of any length is known after one download. Close prunes from
 // the store the UIDs of messages no longer on the server (unless [Service] KeepUIDLs),
-// then ends the session with QUIT, which commits the deletions. A failed listing leaves
-// the store untouched.
+// then ends the session with QUIT, which commits the deletions. A failed listing, and one
+// narrowed by a filter (a maildrop over the listing bound), leave the store untouched.
 //
 // Unless a comment below says otherwise, a failing operation returns false and leaves the
 // reason in this thread's last-error text.
@@ -65,6 +65,8 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
 
   bool GetMessageCount(int& count);
   bool GetMessageSize(int number, int& size);
+  // The size the LIST listing gives (see CPopClient::GetListedSize).
+  bool GetListedSize(int number, long long& size);
   // Marks the message for deletion; the server removes it at QUIT (Close).
   bool DeleteMessage(int number);
 
@@ -75,6 +77,11 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   bool ListMessages(std::vector<int>& numbers);
   // The UIDL listing by number (see CPopClient::GetUidListing).
   using ::CPopClient::GetUidListing;
+  // From the next listing on, only messages whose UIDs the store does not hold are listed:
+  // for a maildrop over the listing bound, the room goes to the messages to download.
+  void ListOnlyNewMessages();
+  // Whether the UIDL listing names every message of the maildrop (1 to the count).
+  bool ListsEveryMessage();
   // False also when the answer cannot be had (the last-error text clears first).
   bool IsMessageKnown(int number);
   // False without a text for a number outside the maildrop.

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <new>
+#include <set>
 #include <string_view>
 
 #include "Quillora/Shared/Mime/MessageFileIo.h"
@@ -104,91 +105,141 @@ bool WriteHeaderFile(const std::string& path, const std::string& prefix, const C
   return false;
 }
 
-// The messages of the opened connection. False when the account cannot go on (the
-// last-error text is set); a stop request answers false through the caller's test.
-bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count) {
-  std::string reportsFolder, trashFolder;
-  if (!GetReportsFolder(reportsFolder) || !GetTrashFolder(account.AccountFolder, trashFolder)) return false;
-  SendDaemon::CBatchFolder inbox, reports, trash;
-  if (!inbox.Open(account.AccountFolder) || !reports.Open(reportsFolder) || !trash.Open(trashFolder)) return false;
-  CWorkFolder work;
-  if (!work.Create()) return false;
-  // Read once for the account: a change applies from the next download on.
-  const TooLargeLimit limit = ReadTooLargeLimit();
-  const Engine::HeldTarget tooLargeTarget =
-      ReadIntSettingByKey(kRemoveTooLarge) != 0 ? Engine::HeldTarget::Trash : Engine::HeldTarget::Nowhere;
-
-  // Only what the UIDL listing holds can be downloaded: the count alone is a claim.
-  std::vector<int> numbers;
-  if (!connection.ListMessages(numbers)) return false;
-  if (numbers.size() < static_cast<size_t>(count))
-    WriteEventLog(LOG_WARNING, "The POP3 server lists no UID for %i of its %i messages; they are not downloaded.\n",
-                  count - static_cast<int>(numbers.size()), count);
-  WarnOfDuplicateUids(*connection.GetUidListing(), numbers);
-
-  int received = 0, attempted = 0;
-  for (int number : numbers) {
-    if (IsStopRequested()) return false;
-    if (connection.IsMessageKnown(number)) continue;
-    ++attempted;
-    CMimeHeader headers;
-    std::string uid;
-    bool retrieveFailed = false;
-    if (connection.GetMessageUid(number, uid)) {
-      const std::string stored = work.MessagePath(number);
-      const std::string prefix = FormatDownloadPrefix(uid, number);
-      // The size the server gives decides before anything is downloaded: a message over
-      // the limit costs only its header block, which its reply needs.
-      const bool tooLarge = IsMessageTooLarge(connection, number, limit);
-      bool fetched;
-      if (tooLarge) {
-        fetched = connection.GetMessageHeaders(number, headers) && WriteHeaderFile(stored, prefix, headers);
-      } else {
-        fetched = connection.StoreMessageToFile(number, stored, prefix) && headers.LoadFromFile(stored);
-        retrieveFailed = !fetched;
-      }
-      if (fetched) {
-        WriteEventLog(LOG_INFO, "Receiving message \"%s\" from \"%s\" (%s).\n", headers.GetHeader("Subject").c_str(),
-                      headers.GetHeader("From").c_str(), uid.c_str());
-        // Everything the message brings waits in the hold until its UID is recorded
-        // (HeldDownload.h): a kill anywhere in between neither loses it nor brings it twice.
-        Engine::CHeldDownload held(account.AccountFolder);
-        bool ok;
-        if (tooLarge) {
-          WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
-                        headers.GetHeader("Subject").c_str(), limit.maxSize / 1024);
-          ok = SendTooLargeReply(headers, held.ReplyFolder(), account.LoginName) &&
-               held.HoldMessage(stored, tooLargeTarget);
-        } else {
-          // Moved: a rename when the temporary folder shares the data folder's file system.
-          ok = held.HoldMessage(stored, Engine::HeldTarget::Inbox);
-        }
-        ::unlink(stored.c_str());
-        // Recorded before anything leaves the hold; a record that fails leaves the message
-        // held, and the next download of the account records and releases it.
-        if (ok && (connection.MarkMessageKnown(number) || !HasLastErrorText()) &&
-            held.Release(inbox, trash, account.OutboxFolder)) {
-          ++received;
-          PostServerStatus(ServerStatus::MessageReceived, 0);
-          continue;
-        }
-      }
-      ::unlink(stored.c_str());
-    }
-    // A stop cancels the server operation in hand: that is no failure of the message.
-    if (IsStopRequested()) return false;
-    WriteEventLog(LOG_ERROR, LastErrorOrUnknown() + "\n");
-    // A broken connection fails every later message alike.
-    if (retrieveFailed || !connection.IsConnected()) break;
+// What the download of one account works with, read and opened once for it.
+struct AccountDownload {
+  explicit AccountDownload(const CAccountInfo& account) : account(account) {}
+  // False with the last-error text set when a folder cannot be had.
+  bool Open() {
+    std::string reportsFolder, trashFolder;
+    if (!GetReportsFolder(reportsFolder) || !GetTrashFolder(account.AccountFolder, trashFolder)) return false;
+    if (!inbox.Open(account.AccountFolder) || !reports.Open(reportsFolder) || !trash.Open(trashFolder)) return false;
+    if (!work.Create()) return false;
+    // Read once for the account: a change applies from the next download on.
+    limit = ReadTooLargeLimit();
+    tooLargeTarget =
+        ReadIntSettingByKey(kRemoveTooLarge) != 0 ? Engine::HeldTarget::Trash : Engine::HeldTarget::Nowhere;
+    return true;
   }
 
-  if (received < attempted)
+  const CAccountInfo& account;
+  SendDaemon::CBatchFolder inbox, reports, trash;
+  CWorkFolder work;
+  TooLargeLimit limit;
+  Engine::HeldTarget tooLargeTarget = Engine::HeldTarget::Nowhere;
+};
+
+// One new message: held, its UID recorded, then released to its folders (HeldDownload.h).
+// False with the reason as the last-error text (or none after a stop).
+bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& connection, int number,
+                     const std::string& uid) {
+  CMimeHeader headers;
+  const std::string stored = download.work.MessagePath(number);
+  const std::string prefix = FormatDownloadPrefix(uid, number);
+  // The size the server gives decides before anything is downloaded: a message over the
+  // limit costs only its header block, which its reply needs.
+  long long exceeded = 0;
+  const bool tooLarge = IsMessageTooLarge(connection, number, download.limit, exceeded);
+  const bool fetched = tooLarge ? connection.GetMessageHeaders(number, headers) && WriteHeaderFile(stored, prefix, headers)
+                                : connection.StoreMessageToFile(number, stored, prefix) && headers.LoadFromFile(stored);
+  if (!fetched) {
+    ::unlink(stored.c_str());
+    return false;
+  }
+  WriteEventLog(LOG_INFO, "Receiving message \"%s\" from \"%s\" (%s).\n", headers.GetHeader("Subject").c_str(),
+                headers.GetHeader("From").c_str(), uid.c_str());
+  // Everything the message brings waits in the hold until its UID is recorded: a kill
+  // anywhere in between neither loses it nor brings it twice.
+  Engine::CHeldDownload held(download.account.AccountFolder);
+  bool ok;
+  if (tooLarge) {
+    WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
+                  headers.GetHeader("Subject").c_str(), static_cast<int>(exceeded / 1024));
+    ok = SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName) &&
+         held.HoldMessage(stored, download.tooLargeTarget);
+  } else {
+    // Moved: a rename when the temporary folder shares the data folder's file system.
+    ok = held.HoldMessage(stored, Engine::HeldTarget::Inbox);
+  }
+  ::unlink(stored.c_str());
+  // Recorded before anything leaves the hold; a record that fails leaves the message
+  // held, and the next download of the account records and releases it.
+  return ok && (connection.MarkMessageKnown(number) || !HasLastErrorText()) &&
+         held.Release(download.inbox, download.trash, download.account.OutboxFolder);
+}
+
+// The messages of the opened connection. A message that fails is named in the log and
+// the others go on; when its failure broke the connection, a new one serves the messages
+// after it. False when the account cannot go on (the last-error text is set); a stop
+// request answers false through the caller's test.
+bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count) {
+  AccountDownload download(account);
+  if (!download.Open()) return false;
+  // A maildrop over the bound of one listing: the listing keeps only messages not yet
+  // downloaded, so each pass takes the next of them.
+  const bool narrowed = static_cast<size_t>(count) > CPopClient::ListingBound();
+  if (narrowed) {
+    WriteEventLog(LOG_WARNING,
+                  "The mailbox on the POP3 server \"%s\" holds %i messages; a pass downloads at most %i new ones, "
+                  "the others wait for the next passes.\n",
+                  account.HostAddress.c_str(), count, static_cast<int>(CPopClient::ListingBound()));
+    connection.ListOnlyNewMessages();
+  }
+
+  // UIDs of the messages that failed in this pass: not tried again on a new connection.
+  std::set<std::string> failed;
+  std::string lastFailure;  // the reason of the last of them, for the summary
+  int received = 0, attempted = 0;
+  for (bool firstConnection = true;; firstConnection = false) {
+    // Only what the UIDL listing holds can be downloaded: the count alone is a claim.
+    std::vector<int> numbers;
+    if (!connection.ListMessages(numbers)) return false;
+    if (firstConnection) {
+      if (!narrowed && numbers.size() < static_cast<size_t>(count))
+        WriteEventLog(LOG_WARNING, "The POP3 server lists no UID for %i of its %i messages; they are not downloaded.\n",
+                      count - static_cast<int>(numbers.size()), count);
+      WarnOfDuplicateUids(*connection.GetUidListing(), numbers);
+    }
+    // Stays as it is until the connection is made again.
+    const std::map<int, std::string>& listing = *connection.GetUidListing();
+    bool broken = false;
+    for (int number : numbers) {
+      if (IsStopRequested()) return false;
+      const std::string& uid = listing.at(number);
+      if (failed.count(uid) != 0 || connection.IsMessageKnown(number)) continue;
+      ++attempted;
+      if (DownloadMessage(download, connection, number, uid)) {
+        ++received;
+        PostServerStatus(ServerStatus::MessageReceived, 0);
+        continue;
+      }
+      // A stop cancels the server operation in hand: that is no failure of the message.
+      if (IsStopRequested()) return false;
+      lastFailure = LastErrorOrUnknown();
+      WriteEventLog(LOG_ERROR, "Message %i (UID \"%s\") could not be downloaded: %s\n", number, uid.c_str(),
+                    lastFailure.c_str());
+      failed.insert(uid);
+      if (!connection.IsConnected()) {
+        broken = true;
+        break;
+      }
+    }
+    if (!broken) break;
+    WriteEventLog(LOG_INFO, "Connecting to the POP3 server \"%s\" again for the messages after it.\n",
+                  account.HostAddress.c_str());
+    int again = 0;
+    if (!connection.Open() || !connection.GetMessageCount(again)) return false;
+  }
+
+  if (received < attempted) {
+    // The others are in; the pass still ends with errors, so the failure shows.
+    NotePassStepFailed();
     WriteEventLog(LOG_INFO, "Failed to retrieve %i messages. Possible reason: %s\n", attempted - received,
-                  LastErrorOrUnknown().c_str());
-  else if (received == 0)
+                  lastFailure.c_str());
+  } else if (received == 0) {
     WriteEventLog(LOG_INFO, "No new messages on the server.\n");
-  else
+  } else {
     WriteEventLog(LOG_INFO, "Successfully retrieved %i messages.\n", received);
+  }
   return true;
 }
 

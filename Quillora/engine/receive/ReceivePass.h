@@ -9,18 +9,22 @@
 // (DownloadPrefix.h), recorded as known, then stored as an ".eml" file of the inbox batch
 // folder and posted as MessageReceived (11); what a killed pass held is finished before
 // the next listing (HeldDownload.h). Nothing is deleted on the server here: the clean-up
-// does that. A message whose listed size is at or over the size limit is not downloaded:
-// its header block is answered with the too-large reply (TooLargeReply.h), and with
-// [Service] RemoveTooLargePop3Message it is also put into the inbox's ".Trash" for the
-// clean-up. The settings are read once per account and download, the log settings once
-// per step.
+// does that. A message whose listed size is at or over the size limit, or over the
+// largest message the client takes, is not downloaded: its header block is answered with
+// the too-large reply (TooLargeReply.h), and with [Service] RemoveTooLargePop3Message it
+// is also put into the inbox's ".Trash" for the clean-up. The settings are read once per
+// account and download, the log settings once per step.
 //
-// A message that fails is logged and tried again in the next pass; a failure to retrieve
-// one, or a broken connection, ends that account's loop. An account that fails as a whole
-// (its server unreachable, its log-in refused, no memory left) is logged, the others go
-// on, and the pass ends with errors. A stop request (IsStopRequested) ends the download at
-// the next message, or at once when a server operation was waiting: the message in hand
-// is neither stored nor recorded, and the store is not pruned.
+// A message that fails never holds up the others: it is logged with its number and UID,
+// the others go on (on a new connection when its failure broke the one in use), the pass
+// ends with errors, and it is tried again in the next pass. A maildrop of more messages
+// than one listing keeps (CPopClient::ListingBound, 100,000) is downloaded a part at a
+// time: each pass lists only the messages not yet downloaded, up to the bound, with a
+// warning. An account that fails as a whole (its server unreachable, its log-in refused,
+// no memory left) is logged, the others go on, and the pass ends with errors. A stop
+// request (IsStopRequested) ends the download at the next message, or at once when a
+// server operation was waiting: the message in hand is neither stored nor recorded, and
+// the store is not pruned.
 #pragma once
 
 #include <string>

@@ -32,15 +32,27 @@ TooLargeLimit ReadTooLargeLimit() {
   return limit;
 }
 
-bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number, const TooLargeLimit& limit) {
-  if (!limit.on) return false;
-  int size = 0;
-  if (!connection.GetMessageSize(number, size)) return false;
-  return size >= limit.maxSize;
+bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number, const TooLargeLimit& limit,
+                       long long& exceeded) {
+  long long size = 0;
+  if (!connection.GetListedSize(number, size)) return false;
+  if (limit.on && size >= limit.maxSize) {
+    exceeded = limit.maxSize;
+    return true;
+  }
+  // Whatever the limit: a message the client would break off at its cap would otherwise be
+  // tried again, in full, at every pass.
+  constexpr auto kCap = static_cast<long long>(CPopClient::kMaxMessageBytes);
+  if (size > kCap) {
+    exceeded = kCap;
+    return true;
+  }
+  return false;
 }
 
 bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number) {
-  return IsMessageTooLarge(connection, number, ReadTooLargeLimit());
+  long long exceeded = 0;
+  return IsMessageTooLarge(connection, number, ReadTooLargeLimit(), exceeded);
 }
 
 bool SendTooLargeReply(const CMimeHeader& headers, const std::string& outboxFolder, const std::string& mailbox) {

@@ -3,7 +3,9 @@
 // named by [Service] TooLargeReply ("toolarge.dat") in the data folder.
 //
 // The size the server lists decides before the message is downloaded; only its header
-// block is fetched, for the reply. The program ships a reply (this folder's
+// block is fetched, for the reply. A message over the largest the POP3 client takes
+// (CPopClient::kMaxMessageBytes) is too large in the same way, whether the limit is on or
+// not: it could never be downloaded. The program ships a reply (this folder's
 // toolarge.dat), installed beside its executable and copied into the data folder at
 // start-up when the data folder has none; a file the user keeps there is never replaced.
 //
@@ -33,9 +35,11 @@ struct TooLargeLimit {
 };
 TooLargeLimit ReadTooLargeLimit();
 
-// Whether the limit is on and the message's size is at or over it. A size the server does
-// not give counts as not too large.
-bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number, const TooLargeLimit& limit);
+// Whether the message's listed size is at or over the limit when it is on, or over the
+// client's largest message; exceeded: the size it exceeded, in octets (for the log). A
+// size the server does not give counts as not too large.
+bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number, const TooLargeLimit& limit,
+                       long long& exceeded);
 bool IsMessageTooLarge(Engine::CPopMessageReceiver& connection, int number);
 // [Service] MaxPop3MessageSize.
 int GetMaxPop3MessageSize();

@@ -4,6 +4,8 @@
 
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/MailingList.h"
+#include "Quillora/store/Members.h"
 #include "Quillora/store/StoreServices.h"
 #include "StoreTestSupport.h"
 #include "UpgradeExpectations.h"
@@ -455,38 +457,101 @@ std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folde
     return files;
 }
 
+// What a test row holds in a column of a schema: a text of its own in every text and
+// memo column (cut to the column's size), nothing written in any other.
+std::string RowValue(const CSTableColumnDef& column, int number, int row)
+{
+    const std::string value = "c" + std::to_string(number) + " row " + std::to_string(row);
+    if (column.type == kColumnMemo)
+        return "memo of " + value;
+    return value.substr(0, static_cast<size_t>(column.size));
+}
+
+constexpr int kAllColumns = 1000;
+
+// How the row after the whole ones was left by a power cut during its append.
+struct TornRow {
+    int bytes = 0;       // how much of it is in the file (0: none)
+    bool zeros = false;  // none of its bytes reached the disk: the file was only lengthened
+};
+
+// A table of the schema (current layout) with `rows` rows whose first `columns` columns
+// are written, and the torn row after them.
+void WriteTable(const std::string& path, const CSTableColumnDef* schema, int rows, TornRow torn, int columns)
+{
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, schema, false, true));
+    const int written = rows + (torn.bytes > 0 && !torn.zeros ? 1 : 0);
+    for (int row = 0; row < written; ++row) {
+        table.Append();
+        for (int i = 0; schema[i].size != 0 && i < columns; ++i)
+            if (schema[i].type == kColumnText || schema[i].type == kColumnMemo)
+                table.SetString(i + 1, RowValue(schema[i], i + 1, row));
+    }
+    if (torn.bytes > 0)
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(rows * table.GetRecordSize() + torn.bytes));
+}
+
+// The rows that WriteTable wrote (their counters numbered from 1); `numbers` maps the
+// columns of `schema` to those of the table (none: the same).
+void ExpectRows(CSTable& table, const CSTableColumnDef* schema, int rows, int columns,
+                const std::vector<int>& numbers = {})
+{
+    ASSERT_EQ(table.GetRecordCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+        table.SetCurrent(row);
+        for (int i = 0; schema[i].size != 0 && i < columns; ++i) {
+            const int number = numbers.empty() ? i + 1 : numbers[static_cast<size_t>(i)];
+            std::string expected;
+            if (schema[i].type == kColumnText || schema[i].type == kColumnMemo)
+                expected = RowValue(schema[i], i + 1, row);
+            else if (schema[i].type == kColumnCounter)
+                expected = std::to_string(row + 1);
+            else
+                continue;
+            EXPECT_EQ(table.GetString(number), expected) << "row " << row << " column " << number;
+        }
+    }
+    EXPECT_FALSE(table.IsInvalid());
+}
+
 // A table of the current layout whose version file went missing or names an older
-// version would be read in that layout: a writable open would cut it and upgrade its
-// rows into a sound-looking table of garbage. Every open reports the table as damaged
-// instead and leaves all of its files as they were; with its version file back it reads
-// as it was written. Some of the lengths are also whole numbers of the older records.
+// version (or one that lays out no column) would be read in that layout: a writable open
+// would cut it and upgrade its rows into a sound-looking table of garbage. Every open
+// reports the table as damaged instead and leaves all of its files as they were; with its
+// version file back it reads as it was written. Some of the lengths are also whole
+// numbers of the older records; a torn row (the start of an append that a power cut
+// stopped) makes the length fit no layout at all.
 TEST(TableFile, CurrentTableUnderAMissingOrOlderVersionFileIsReportedDamagedAndLeftAlone)
 {
     struct Case {
         const char* name;
+        const CSTableColumnDef* schema;
         std::optional<std::string> version;  // none: the version file is removed
         int rows;
+        TornRow torn;
     };
     const Case cases[] = {
-        {"no version file, 5 rows", std::nullopt, 5},
-        {"no version file, 8 rows (13 of version 512)", std::nullopt, 8},
-        {"version 0x700, 10 rows (13 of version 0x700)", "00 07 00 00", 10},
+        {"no version file, 5 rows", kUpgradeSchema, std::nullopt, 5, {}},
+        {"no version file, 8 rows (13 of version 512)", kUpgradeSchema, std::nullopt, 8, {}},
+        {"version 0x700, 10 rows (13 of version 0x700)", kUpgradeSchema, "00 07 00 00", 10, {}},
+        {"version 0, 3 rows", kUpgradeSchema, "00 00 00 00", 3, {}},
+        {"version 0x100, 1 row and a torn one", kUpgradeSchema, "00 01 00 00", 1, {12}},
+        {"autoresponders, no version file, 1 row and a torn one", CMailingList::GetColumns(), std::nullopt, 1, {300}},
+        {"autoresponders, version 0x600, 1 row and a torn one", CMailingList::GetColumns(), "00 06 00 00", 1, {300}},
+        {"autoresponders, version 0x1000, 3 rows and a torn one", CMailingList::GetColumns(), "00 10 00 00", 3,
+         {4000}},
+        {"prospects, no version file, 1 row and a torn one", CMember::GetColumns(), std::nullopt, 1, {300}},
+        {"prospects, no version file, 1 row and a torn one of zeros", CMember::GetColumns(), std::nullopt, 1,
+         {300, true}},
+        {"prospects, version 0x1000, 1 row and a torn one", CMember::GetColumns(), "00 10 00 00", 1, {300}},
+        {"prospects, version 0x1FFF, 2 rows and a torn one", CMember::GetColumns(), "ff 1f 00 00", 2, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestFolder folder;
         const std::string path = folder / "1.MBR";
-        auto key = [](int row) { return "key " + std::to_string(row); };
-        auto memo = [](int row) { return "memo of row " + std::to_string(row); };
-        {
-            CSTable table;
-            ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
-            for (int row = 0; row < c.rows; ++row) {
-                table.Append();
-                table.SetString(1, key(row));
-                table.SetString(4, memo(row));
-            }
-        }
+        WriteTable(path, c.schema, c.rows, c.torn, kAllColumns);
         if (c.version)
             WriteFileBytes(path + ".ver", FromHex(*c.version));
         else
@@ -495,23 +560,84 @@ TEST(TableFile, CurrentTableUnderAMissingOrOlderVersionFileIsReportedDamagedAndL
 
         for (bool readOnly : {false, true}) {
             CSTable table;
-            EXPECT_FALSE(table.Open(path, kUpgradeSchema, readOnly, true)) << "read-only " << readOnly;
-            EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileCorrupt);
+            try {
+                EXPECT_FALSE(table.Open(path, c.schema, readOnly, true)) << "read-only " << readOnly;
+                EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileCorrupt) << "read-only " << readOnly;
+            } catch (const CVekException& e) {
+                ADD_FAILURE() << "read-only " << readOnly << ": " << e.GetMessage();
+            }
             EXPECT_FALSE(table.IsOpen());
         }
         EXPECT_TRUE(FolderBytes(folder.Path()) == before);
 
         WriteFileBytes(path + ".ver", FromHex("00 20 00 00"));
         CSTable table;
-        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
-        ASSERT_EQ(table.GetRecordCount(), c.rows);
-        for (int row = 0; row < c.rows; ++row) {
-            table.SetCurrent(row);
-            EXPECT_EQ(table.GetString(1), key(row));
-            EXPECT_EQ(table.GetString(3), std::to_string(row + 1));
-            EXPECT_EQ(table.GetString(4), memo(row));
+        ASSERT_TRUE(table.Open(path, c.schema, true, false));
+        ExpectRows(table, c.schema, c.rows, kAllColumns);
+    }
+}
+
+// The refusal above must not take in real older tables: a file of the older layout, with
+// or without a torn last row, is still upgraded with every value in its own column. Rows
+// with only their first column written end in long runs of zeros.
+TEST(TableFile, OlderTablesOfTheRealSchemasAreUpgraded)
+{
+    struct Case {
+        const char* name;
+        const CSTableColumnDef* schema;
+        uint32_t version;  // 512: without a version file
+        int rows;
+        TornRow torn;
+        int columns;  // written in each row
+    };
+    const Case cases[] = {
+        {"autoresponders, no version file, 1 row", CMailingList::GetColumns(), 0x200, 1, {}, kAllColumns},
+        {"autoresponders, no version file, 2 rows", CMailingList::GetColumns(), 0x200, 2, {}, kAllColumns},
+        {"autoresponders, version 0x600, 3 rows and a torn one", CMailingList::GetColumns(), 0x600, 3, {300},
+         kAllColumns},
+        {"prospects, no version file, 1 row", CMember::GetColumns(), 0x200, 1, {}, kAllColumns},
+        {"prospects, no version file, 2 rows", CMember::GetColumns(), 0x200, 2, {}, kAllColumns},
+        {"prospects, no version file, 2 rows of one column", CMember::GetColumns(), 0x200, 2, {}, 1},
+        {"prospects, no version file, 3 rows and a torn one", CMember::GetColumns(), 0x200, 3, {300}, kAllColumns},
+        {"prospects, version 0x400, 2 rows", CMember::GetColumns(), 0x400, 2, {}, kAllColumns},
+        {"prospects, version 0x1000, 2 rows and a torn one", CMember::GetColumns(), 0x1000, 2, {300}, kAllColumns},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "1.MBR";
+        // The older layout is the current layout of the columns it includes.
+        std::vector<CSTableColumnDef> older;
+        std::vector<int> numbers;
+        for (int i = 0; c.schema[i].size != 0; ++i) {
+            if (c.schema[i].minimumVersion > static_cast<int32_t>(c.version))
+                continue;
+            older.push_back(c.schema[i]);
+            older.back().minimumVersion = 0x200;
+            numbers.push_back(i + 1);
         }
-        EXPECT_FALSE(table.IsInvalid());
+        older.push_back({0, 0, 0, nullptr});
+        WriteTable(path, older.data(), c.rows, c.torn, c.columns);
+        if (c.version == kTableVersionNoFile) {
+            std::filesystem::remove(path + ".ver");
+        } else {
+            std::vector<uint8_t> version(4);
+            for (size_t i = 0; i < 4; ++i)
+                version[i] = static_cast<uint8_t>(c.version >> (8 * i));
+            WriteFileBytes(path + ".ver", version);
+        }
+
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, c.schema, false, false));
+        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+        ExpectRows(table, older.data(), c.rows, c.columns, numbers);
+        // A column the older layout lacked has its default text.
+        for (int i = 0; c.schema[i].size != 0; ++i) {
+            if (c.schema[i].minimumVersion > static_cast<int32_t>(c.version) && c.schema[i].type == kColumnText) {
+                EXPECT_EQ(table.GetString(i + 1), c.schema[i].defaultText) << "column " << i + 1;
+                break;
+            }
+        }
     }
 }
 

@@ -34,6 +34,8 @@ class HostilePop3 {
   }
   bool Ready() const { return m_ready; }
   unsigned Port() const { return m_port; }
+  // Lets a server that waits for the test go on.
+  void Release() const { std::ofstream(LogPath().string() + ".go").put('\n'); }
   // What the server saw: "CONNECT", "C: <command>", "COMMITTED <n>", "CLOSED", ...
   std::string Log() const { return ReadFile(LogPath()) + ReadFile(m_folder / "stderr.log"); }
   int Count(const std::string& line) const {

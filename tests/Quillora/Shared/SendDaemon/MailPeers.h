@@ -12,8 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +99,35 @@ inline bool WaitForPort(const Process& process, unsigned port, const std::string
     if (PortAnswers(port, host)) return true;
     if (!process.Running()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Waits (up to a generous minute) until octets that a server on this port sent lie unread
+// in the receive queue of a client connected to it (the kernel's /proc/net/tcp shows
+// them): what the server sent has reached its client, whatever the machine's load.
+inline bool WaitForOctetsAtClient(unsigned serverPort) {
+  char port[8];
+  std::snprintf(port, sizeof port, ":%04X", serverPort);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);  // the column names
+      while (std::getline(in, line)) {
+        // "sl local rem st tx_queue:rx_queue ...": an established (01) client whose remote
+        // end is the port, with octets to read.
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const size_t colon = queues.find(':');
+        if (state == "01" && remote.size() > 5 && remote.compare(remote.size() - 5, 5, port) == 0 &&
+            colon != std::string::npos && std::strtoul(queues.c_str() + colon + 1, nullptr, 16) > 0)
+          return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
 }

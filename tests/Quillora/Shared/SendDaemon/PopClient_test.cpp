@@ -2,12 +2,16 @@
 // PASS, a wrong password, the message operations with QUIT committing deletions, and traces
 // without the password; and against a scripted server that misbehaves: a cancel during a
 // download that deletes nothing, deadlines per answer, answers over their bounds, a
-// greeting that never comes, a slow answer to QUIT.
+// listing over the bound of entries, a line of any length in a message, a greeting that
+// never comes, a slow answer to QUIT, and lines nobody asked for.
 #include "Quillora/Shared/SendDaemon/PopClient.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <thread>
 
 #include "DovecotPeer.h"
@@ -27,6 +31,12 @@ namespace fs = std::filesystem;
 using mail_peers::DovecotPop3;
 using mail_peers::HostilePop3;
 using PopClientTest = test_home::FolderPerTest;
+
+// Connects the receiver to the scripted server and logs in (any password serves).
+bool OpenOn(CPopMessageReceiver& receiver, const HostilePop3& server, unsigned timeout) {
+  receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), timeout);
+  return receiver.Open();
+}
 
 std::string Message(const std::string& subject, const std::string& body) {
   return "From: a@example.com\nTo: reader@example.com\nSubject: " + subject + "\n\n" + body;
@@ -138,8 +148,7 @@ TEST_F(PopClientTest, ACancelDuringALargeDownloadClosesWithoutQuitAndDeletesNoth
 
   // The deletion was rolled back: all three messages are still there.
   CPopMessageReceiver again;
-  again.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 60);
-  ASSERT_TRUE(again.Open()) << GetLastErrorText();
+  ASSERT_TRUE(OpenOn(again, server, 60)) << GetLastErrorText();
   int count = 0;
   ASSERT_TRUE(again.GetMessageCount(count));
   EXPECT_EQ(count, 3);
@@ -159,8 +168,7 @@ TEST_F(PopClientTest, AMessageHasADeadlineThatGrowsWithWhatArrivesNotATimeOutPer
     HostilePop3 server(test.mode);
     ASSERT_TRUE(server.Ready()) << server.Log();
     CPopMessageReceiver receiver;
-    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), test.timeout);
-    ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+    ASSERT_TRUE(OpenOn(receiver, server, test.timeout)) << GetLastErrorText();
     const fs::path file = base_ / (std::string(test.mode) + ".eml");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(receiver.RetrieveMessage(1, file.string()), test.arrives);
@@ -188,18 +196,16 @@ TEST_F(PopClientTest, AnAnswerOverItsBoundsEndsTheConnectionWithinASmallMemory) 
     unsigned error;
   };
   const Case cases[] = {
-      {"huge-uidl", true, SendDaemon::kErrorTooLarge},   // 20,000,000 lines
       {"wide-uidl", true, SendDaemon::kErrorTooLarge},   // 40 MB in 5,000 lines
       {"huge-top", false, SendDaemon::kErrorTooLarge},   // a 5 MiB header block
-      {"long-line", false, SendDaemon::kErrorLineTooLong},
+      {"long-line", false, SendDaemon::kErrorLineTooLong},  // a status line of 20,000 octets
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.mode);
     HostilePop3 server(test.mode);
     ASSERT_TRUE(server.Ready()) << server.Log();
     CPopMessageReceiver receiver;
-    receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 20);
-    ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+    ASSERT_TRUE(OpenOn(receiver, server, 20)) << GetLastErrorText();
     mail_peers::PeakMemory peak;
     const size_t before = mail_peers::PeakMemory::Bytes();
     std::string text;
@@ -210,6 +216,121 @@ TEST_F(PopClientTest, AnAnswerOverItsBoundsEndsTheConnectionWithinASmallMemory) 
     EXPECT_FALSE(receiver.GetMessageHeaders(2, text));
     EXPECT_EQ(receiver.GetLastError(), SendDaemon::kErrorNotConnected);
     EXPECT_TRUE(server.WaitFor("CLOSED")) << server.Log();
+  }
+}
+
+// A listing longer than the bound keeps its first entries and drops the rest as it reads
+// them; a filter gives the room to the entries wanted, wherever they are. A message line of
+// 64 MiB arrives whole. Neither costs more memory than a short one.
+TEST_F(PopClientTest, ALongListingAndALongLineCostOnlyTheMemoryOfWhatIsKept) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow memory hides the peak this test measures";
+#endif
+  {
+    HostilePop3 server("huge-uidl");  // 300,000 lines, "n uid-n"
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    for (const bool filtered : {false, true}) {
+      SCOPED_TRACE(filtered ? "filtered" : "the first entries");
+      CPopMessageReceiver receiver;
+      ASSERT_TRUE(OpenOn(receiver, server, 60)) << GetLastErrorText();
+      if (filtered) receiver.SetListingFilter([](const std::string& uid) { return uid.size() == 10; });
+      mail_peers::PeakMemory peak;
+      const size_t before = mail_peers::PeakMemory::Bytes();
+      const std::map<int, std::string>* listing = receiver.GetUidListing();
+      ASSERT_NE(listing, nullptr) << receiver.GetLastError();
+      EXPECT_LT(mail_peers::PeakMemory::Bytes(), before + (64u << 20));
+      EXPECT_TRUE(receiver.IsUidListingCut());
+      // The filter wants uid-100000 .. uid-300000, of ten characters.
+      EXPECT_EQ(listing->size(), CPopClient::ListingBound());
+      EXPECT_EQ(listing->begin()->second, filtered ? "uid-100000" : "uid-1");
+      EXPECT_TRUE(receiver.IsConnected());
+    }
+  }
+  HostilePop3 server("long-data-line");
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  CPopMessageReceiver receiver;
+  ASSERT_TRUE(OpenOn(receiver, server, 60)) << GetLastErrorText();
+  mail_peers::PeakMemory peak;
+  const size_t before = mail_peers::PeakMemory::Bytes();
+  const fs::path file = base_ / "long.eml";
+  ASSERT_TRUE(receiver.RetrieveMessage(1, file.string())) << receiver.GetLastError();
+  EXPECT_LT(mail_peers::PeakMemory::Bytes(), before + (32u << 20));
+  EXPECT_TRUE(receiver.IsConnected());
+  // The header block, then the line whole: "<p>", 64 MiB of "w", "</p>" and its CR LF.
+  const std::string head =
+      "From: sender1@example.com\r\nTo: reader@example.com\r\nSubject: message 1\r\n"
+      "Message-ID: <1@hostile.example.com>\r\n\r\n<p>";
+  const std::string tail = "</p>\r\n";
+  ASSERT_EQ(fs::file_size(file), head.size() + (64u << 20) + tail.size());
+  std::ifstream in(file, std::ios::binary);
+  std::string block(head.size(), '\0');
+  in.read(block.data(), static_cast<std::streamsize>(block.size()));
+  EXPECT_EQ(block, head);
+  const std::string ws(1u << 20, 'w');
+  block.resize(ws.size());
+  for (int mebibyte = 0; mebibyte < 64; ++mebibyte) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    ASSERT_EQ(std::memcmp(block.data(), ws.data(), ws.size()), 0) << "in MiB " << mebibyte;
+  }
+  block.resize(tail.size());
+  in.read(block.data(), static_cast<std::streamsize>(block.size()));
+  EXPECT_EQ(block, tail);
+}
+
+// Octets after a complete answer, in the same write or before the next command, put every
+// later answer one behind: the operation fails, the connection closes without QUIT (so no
+// deletion is committed) and nothing read after them is kept.
+TEST_F(PopClientTest, OctetsNobodyAskedForEndTheConnectionWithoutQuit) {
+  struct Case {
+    const char* mode;
+    const char* failing;  // the operation that meets the octets
+  };
+  const Case cases[] = {
+      {"extra-after-stat", "STAT"},         {"extra-after-uidl", "UIDL"},
+      {"extra-after-dele", "DELE"},         {"extra-after-retr", "RETR"},
+      {"extra-later-after-stat", "UIDL"},  // the octets come after STAT's answer was read
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mode);
+    HostilePop3 server(test.mode);
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    CPopMessageReceiver receiver;
+    ASSERT_TRUE(OpenOn(receiver, server, 20)) << GetLastErrorText();
+    const fs::path file = base_ / "message.eml";
+    const auto run = [&](const std::string& operation) {
+      int count = 0;
+      std::string uid;
+      if (operation == "STAT") return receiver.GetMessageCount(count);
+      if (operation == "UIDL") return receiver.GetMessageUid(1, uid);
+      if (operation == "DELE") return receiver.DeleteMessage(1);
+      return receiver.RetrieveMessage(1, file.string());
+    };
+    const bool later = std::string(test.mode).rfind("extra-later", 0) == 0;
+    for (const std::string operation : {"STAT", "UIDL", "DELE", "RETR"}) {
+      if (later && operation == test.failing) {
+        server.Release();
+        ASSERT_TRUE(server.WaitFor("UNASKED")) << server.Log();
+        ASSERT_TRUE(mail_peers::WaitForOctetsAtClient(server.Port())) << server.Log();
+      }
+      const bool done = run(operation);
+      if (operation != test.failing) {
+        ASSERT_TRUE(done) << operation << " " << receiver.GetLastError();
+        continue;
+      }
+      EXPECT_FALSE(done);
+      EXPECT_EQ(receiver.GetLastError(), SendDaemon::kErrorBadReply);
+      EXPECT_FALSE(receiver.IsConnected());
+      break;
+    }
+    receiver.Disconnect();
+    EXPECT_FALSE(receiver.WasQuitAccepted());
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(server.WaitFor("CLOSED")) << server.Log();
+    EXPECT_EQ(server.Count("C: QUIT"), 0) << server.Log();
+    // The octets came before the command that would have met them as its answer.
+    if (later) {
+      EXPECT_EQ(server.Count("C: " + std::string(test.failing)), 0) << server.Log();
+    }
   }
 }
 
@@ -239,8 +360,7 @@ TEST_F(PopClientTest, QuitsAnswerGetsTheWholeTimeOut) {
   HostilePop3 server("slow-quit");  // answers QUIT after 3 s
   ASSERT_TRUE(server.Ready()) << server.Log();
   CPopMessageReceiver receiver;
-  receiver.SetConnection("127.0.0.1", HostilePop3::kUser, "any", server.Port(), 20);
-  ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+  ASSERT_TRUE(OpenOn(receiver, server, 20)) << GetLastErrorText();
   ASSERT_TRUE(receiver.DeleteMessage(2));
   receiver.Disconnect();
   EXPECT_TRUE(receiver.WasQuitAccepted()) << server.Log();

@@ -21,6 +21,11 @@
 //             250; later ones get a plain 250
 //   strayenvelope  answers the first MAIL it gets with 250 and, a moment later, a second
 //             250 that answers nothing; later ones get one 250
+//   strayafter  on its first connection, once HELO or EHLO (which announces PIPELINING)
+//             is answered, waits until the test releases it (Release) and then sends a
+//             250 that answers nothing ("stray sent" in the log)
+//   dripehlo  answers EHLO with 12 continuation lines 0.4 seconds apart, then a last line
+//   dotextra  answers the final "." with 250 and, in the same write, a second 250
 //   silent    accepts connections and never says a word
 //   slowdot   answers the final "." after 3 seconds with 451
 //
@@ -43,7 +48,7 @@ namespace scripted_peers {
 namespace fs = std::filesystem;
 
 inline const char* const kSmtpScript = R"PY(
-import socket, sys, threading, time
+import os, socket, sys, threading, time
 mode, host, port, log = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 lock = threading.Lock()
 count = [0]
@@ -91,7 +96,20 @@ def serve(conn):
                     chunk = (b"250-" + b"x" * 7996 + b"\r\n") * 8
                     while True:
                         send(chunk)
-                send(b"250-scripted\r\n250 PIPELINING\r\n" if mode == "pipelining" else b"250 scripted\r\n")
+                if verb == b"EHLO" and mode == "dripehlo":
+                    for i in range(12):
+                        send(b"250-drip %d\r\n" % i)
+                        time.sleep(0.4)
+                    send(b"250 dripped\r\n")
+                    continue
+                pipelined = mode == "pipelining" or (mode == "strayafter" and verb == b"EHLO")
+                send(b"250-scripted\r\n250 PIPELINING\r\n" if pipelined else b"250 scripted\r\n")
+                if mode == "strayafter" and not misbehaved:
+                    misbehaved.append(number)
+                    while not os.path.exists(log + ".go"):
+                        time.sleep(0.01)
+                    send(b"250 2.0.0 stray\r\n")
+                    note("stray sent")
             elif verb == b"MAIL" and mode == "pipelining":
                 sender_taken, recipients = b"<refused" not in line, 0
                 hold(b"250 ok\r\n" if sender_taken else b"550 5.1.8 sender refused\r\n")
@@ -139,6 +157,9 @@ def serve(conn):
                     continue
                 if mode == "early":
                     send(b"554 5.0.0 refused\r\n")
+                elif mode == "dotextra":
+                    note("accepted")
+                    send(b"250 2.0.0 queued\r\n250 2.0.0 queued again\r\n")
                 elif mode == "slowdot":
                     time.sleep(3)
                     send(b"451 4.3.0 try later\r\n")
@@ -246,6 +267,8 @@ class ScriptedServer {
   }
   bool WaitReady(const std::string& host = "127.0.0.1") { return mail_peers::WaitForPort(m_process, m_port, host); }
   unsigned Port() const { return m_port; }
+  // Lets a server that waits for the test go on.
+  void Release() const { std::ofstream(m_folder / "events.log.go").put('\n'); }
   // The events noted so far, and the server's own output (tracebacks) after them.
   std::string Events() const { return mail_peers::ReadFile(m_folder / "events.log"); }
   std::string Output() const { return mail_peers::ReadFile(m_folder / "server.log"); }

@@ -1,7 +1,8 @@
 // The SMTP client and the relay sender against scripted servers on loopback that break
-// the protocol on purpose: a final "." answered with something other than 250, a reply
-// sent before its command, replies that drip, never end or grow without bound, and a line
-// too long whose rest stays on the connection.
+// the protocol on purpose: a final "." answered with something other than 250 or with a
+// reply too many, a reply sent before its command or between a reply and the next
+// command, replies that drip, never end or grow without bound, and a line too long whose
+// rest stays on the connection.
 #include "Quillora/Shared/SendDaemon/SmtpClient.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,54 @@ TEST_F(SmtpClientTest, OnlyA250AnsweringTheFinalDotSendsTheMessage) {
       EXPECT_EQ(server.Count("C: Subject: scripted"), 0u) << server.Events();
     }
   }
+}
+
+// A 250 to the final "." took the message, whatever follows it: a reply too many after it
+// closes the connection, but the message counts as sent and never goes out twice.
+TEST_F(SmtpClientTest, AReplyTooManyAfterTheFinal250ClosesTheConnectionButTheMessageIsSent) {
+  ScriptedSmtp server("dotextra");
+  ASSERT_TRUE(server.WaitReady()) << server.Output();
+  const std::string file = WriteMessage();
+  CConfiguration configuration = MakeConfiguration(server.Port());
+  SmtpMessageSender2 sender(false);
+  for (size_t sent = 1; sent <= 2; ++sent) {
+    SCOPED_TRACE(sent);
+    ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "b@example.com", file)) << GetLastErrorText();
+    EXPECT_EQ(server.Count("accepted"), sent) << server.Events();
+    // Each message on a connection of its own, after the one that found the port open.
+    EXPECT_EQ(server.Count("connect"), sent + 1) << server.Events();
+  }
+}
+
+// Octets that arrive after a complete reply, before the client's next command, answer
+// nothing it sent: the command never goes out and the connection is given up, before a
+// single command and before the envelope sent as one group alike.
+TEST_F(SmtpClientTest, OctetsBetweenAReplyAndTheNextCommandEndTheConnectionBeforeTheCommand) {
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "envelope as one group" : "one command at a time");
+    ScriptedSmtp server("strayafter");
+    ASSERT_TRUE(server.WaitReady()) << server.Output();
+    CSmtpClient client;
+    // HELO, or EHLO with PIPELINING announced: answered alone, the stray reply comes later.
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), 20, grouped ? CSmtpClient::kOptionExtended : 0, 0, 0));
+    server.Release();
+    ASSERT_TRUE(mail_peers::WaitForOctetsAtClient(server.Port())) << server.Events();
+    EXPECT_FALSE(client.SendMessageText("a@example.com", "b@example.com", senddaemon_test::MessageText("stray")));
+    EXPECT_EQ(client.GetLastError(), kErrorBadReply);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(server.Count("stray sent"), 1u) << server.Events();
+    EXPECT_EQ(server.Count("C: MAIL"), 0u) << server.Events();
+  }
+}
+
+// Each line of this reply comes well inside the time-out; the whole reply does not.
+TEST_F(SmtpClientTest, AReplyWhoseLinesEachComeInTimeStillEndsAtItsOneDeadline) {
+  ScriptedSmtp server("dripehlo");  // 12 lines 0.4 s apart, nearly 5 s in all
+  ASSERT_TRUE(server.WaitReady()) << server.Output();
+  CSmtpClient client;
+  EXPECT_FALSE(client.Connect("127.0.0.1", server.Port(), 2, CSmtpClient::kOptionExtended, 0, 0));
+  EXPECT_EQ(client.GetLastError(), kErrorTimedOut);
+  EXPECT_FALSE(client.IsConnected());
 }
 
 TEST_F(SmtpClientTest, AReplyHasOneDeadlineHoweverSlowlyItsLinesComeAndAStopEndsTheWait) {

@@ -478,4 +478,25 @@ TEST_F(SmtpSenderTest, PopBeforeSmtpLogsInFirstAndAFailedLogInStillTriesSmtp) {
   }
 }
 
+// A server that cannot be reached is named in the log with its port and the system's
+// reason, the POP3 server of a log-in before SMTP as well.
+TEST_F(SmtpSenderTest, AServerThatCannotBeReachedIsNamedWithItsPortAndTheSystemsReason) {
+  const unsigned smtpPort = mail_peers::FreePort();
+  const unsigned popPort = mail_peers::FreePort();
+  CConfiguration configuration =
+      MakeConfiguration(smtpPort, {{"PopHostName", "127.0.0.1"}, {"PopLogin", "reader"}, {"PopPassword", "any"}});
+  PopPortSender sender(popPort);
+  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "b@example.com",
+                           WriteMessage("unreachable", senddaemon_test::MessageText("unreachable"))));
+  const auto lines = m_logger->Take();
+  EXPECT_EQ(CountContaining(lines, "error: Error while connecting: Unable to connect to the server \"127.0.0.1\" at port " +
+                                       std::to_string(smtpPort) + ": Connection refused"),
+            1u)
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(CountContaining(lines, "error: POP3 authentication failed: Unable to connect to the server \"127.0.0.1\" at "
+                                   "port " + std::to_string(popPort) + ": Connection refused"),
+            1u)
+      << ::testing::PrintToString(lines);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // The clean-up against dovecot on loopback: trashed messages found by their prefix and
 // removed on the server, their files deleted only once QUIT committed the deletions,
-// a renumbered maildrop, files that name no message there, and accounts that need no
-// connection; and against a scripted server whose QUIT answer never comes or comes late.
+// a renumbered maildrop, a maildrop over the listing bound, files that name no message
+// there, and accounts that need no connection; and against a scripted server whose QUIT
+// answer never comes or comes late, or that sends lines nobody asked for.
 #include "Quillora/engine/cleanup/CleanUpPass.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -174,6 +176,64 @@ TEST_F(CleanUpPassTest, OnlyAnAcceptedQuitLetsTheTrashedFilesGo) {
     EXPECT_EQ(CountInLog("Deleted " + std::to_string(test.deleted) + " message(s)."), 1) << LogText();
     TearDown();
   }
+}
+
+// Octets after a complete answer put every later answer one behind: neither a stale
+// "+OK" taken for the answer to QUIT nor a DELE answer met after them counts, so every
+// trashed file stays, nothing is deleted on the server, and the account fails.
+TEST_F(CleanUpPassTest, OctetsNobodyAskedForCommitNoDeletion) {
+  for (const char* mode : {"extra-after-stat", "extra-after-dele"}) {
+    SCOPED_TRACE(mode);
+    SetUp();
+    StartHostileServer(mode);
+    for (const auto& [uid, number] : {std::pair<const char*, int>{"uid-one", 1}, {"uid-two", 2}}) {
+      const fs::path file = Inbox() / (std::string(uid) + ".eml");
+      fs::create_directories(Inbox());
+      std::ofstream(file, std::ios::binary) << "X-Vek-Msg-ID: " << uid << "\r\nX-Vek-Pop3MessageNumber: " << number
+                                            << "\r\nSubject: trashed\r\n\r\nbody\r\n";
+      TrashFile(file);
+    }
+    ASSERT_EQ(CleanUpAll({account_}), 1);
+    EXPECT_EQ(MessageFiles(Trash()).size(), 2u) << LogText();
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(hostile_->Count("C: QUIT"), 0) << hostile_->Log();
+    EXPECT_EQ(hostile_->Count("COMMITTED 0") + hostile_->Count("COMMITTED 1") + hostile_->Count("COMMITTED 2"), 0);
+    EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+    TearDown();
+  }
+}
+
+// Of a maildrop over the bound of one listing, the clean-up lists the trashed messages,
+// wherever they are in it; one that another client deleted meanwhile is plainly gone.
+TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
+  StartServer();
+  for (int i = 1; i <= 25; ++i)
+    server_->Deliver(std::to_string(100 + i), Message("ann@example.com", "m" + std::to_string(i), "x\n"));
+  const std::vector<std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 25u);
+  {
+    const ListingBound bound(10);
+    for (int pass = 0; pass < 3; ++pass) ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+    // The last five.
+    const std::vector<std::string> trashed(uids.end() - 5, uids.end());
+    for (const fs::path& file : MessageFiles(Inbox())) {
+      std::string uid;
+      int number = 0;
+      ASSERT_TRUE(ReadDownloadPrefix(file.string(), uid, number));
+      if (std::find(trashed.begin(), trashed.end(), uid) != trashed.end()) TrashFile(file);
+    }
+    ASSERT_EQ(MessageFiles(Trash()).size(), 5u);
+    ::CPopMessageReceiver other;
+    other.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, server_->Port(), 20);
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.DeleteMessage(25));
+    other.Disconnect();
+    ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
+  }
+  EXPECT_TRUE(MessageFiles(Trash()).empty()) << LogText();
+  EXPECT_EQ(CountInLog("Deleted 4 message(s)."), 1) << LogText();
+  EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), std::vector<std::string>(uids.begin(), uids.end() - 5));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The download against dovecot on loopback: each new message stored once behind its
-// prefix, identifiers of any length known after one download, pruning, the size limit
-// with the too-large reply, a stop in the middle, and accounts that fail or are off; and
-// against a scripted server that misbehaves: claims and listings beyond reason, shared
-// UIDs, a message that fails, no UIDL, no TOP.
+// prefix, lines far over the reply-line bound, identifiers of any length known after one
+// download, pruning, the size limit with the too-large reply, a maildrop over the listing
+// bound, a stop in the middle, and accounts that fail or are off; and against a scripted
+// server that misbehaves: claims and listings beyond reason, shared UIDs, messages that
+// fail or are over the client's largest, lines nobody asked for, no UIDL, no TOP.
 #include "Quillora/engine/receive/ReceivePass.h"
 
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -104,6 +106,44 @@ TEST_F(ReceivePassTest, EachNewMessageIsStoredOnceBehindItsPrefixAndStaysOnTheSe
   EXPECT_TRUE(Codes().empty());
   EXPECT_EQ(CountInLog("No new messages on the server."), 1);
   EXPECT_EQ(server_->MessageCount(), 3u);
+}
+
+// Real mail has lines far over the bound of a server's reply line: an HTML newsletter in
+// one line, a long References field. They arrive whole and hold up no message after them;
+// the header block of a too-large message keeps its long field too.
+TEST_F(ReceivePassTest, LinesFarOverTheReplyLineBoundArriveWhole) {
+  StartServer();
+  std::string references = "References:";
+  for (int i = 0; references.size() < 12900; ++i) references += " <thread-" + std::to_string(i) + "@lists.example.com>";
+  const std::vector<std::string> messages = {
+      Message("ann@example.com", "before", "short\n"),
+      Message("news@example.com", "newsletter", "<html><body>" + std::string(100000, 'n') + "</body></html>\n",
+              "Content-Type: text/html\n"),
+      Message("bob@example.com", "Re: a long thread", "reply\n", references + "\n"),
+      Message("cy@example.com", "after", "short too\n"),
+  };
+  for (size_t i = 0; i < messages.size(); ++i) server_->Deliver(std::to_string(i + 1), messages[i]);
+  ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+  const std::map<int, std::string> stored = StoredByNumber(Inbox());
+  ASSERT_EQ(stored.size(), 4u) << LogText();
+  for (int number = 1; number <= 4; ++number) {
+    const std::string& text = stored.at(number);
+    EXPECT_EQ(text.substr(text.find("From: ")), WithCrLf(messages[number - 1])) << number;
+  }
+  EXPECT_EQ(CountInLog("Successfully retrieved 4 messages."), 1) << LogText();
+  EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
+
+  // Too large: only its header block is fetched, the long field whole.
+  const std::string large = Message("dan@example.com", "Re: large", std::string(2000, 'l') + "\n", references + "\n");
+  server_->Deliver("5", large);
+  WriteIntSetting(1, "Service", "LimitPop3MessageSize");
+  WriteIntSetting(static_cast<int32_t>(WithCrLf(large).size()), "Service", "MaxPop3MessageSize");
+  WriteIntSetting(1, "Service", "RemoveTooLargePop3Message");
+  ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+  const std::map<int, std::string> trashed = StoredByNumber(Trash());
+  ASSERT_EQ(trashed.count(5), 1u) << LogText();
+  const std::string head = large.substr(0, large.find("\n\n") + 2);
+  EXPECT_EQ(trashed.at(5).substr(trashed.at(5).find("From: ")), WithCrLf(head));
 }
 
 TEST_F(ReceivePassTest, AnIdentifierOverEightyCharactersIsKnownAfterOneDownload) {
@@ -306,15 +346,16 @@ TEST_F(ReceivePassTest, WhatAServerClaimsOrListsCostsOnlyTheMemoryOfWhatItSends)
   GTEST_SKIP() << "the thread sanitizer's shadow memory hides the peak this test measures";
 #endif
   // A count of 2147483647 downloads the three messages the listing holds; a listing of
-  // 20,000,000 lines or of 40 MB fails the account at its bound, and the pass goes on.
+  // 300,000 lines keeps the first 100,000 and serves; one of 40 MB in 5,000 lines (UIDs
+  // of 8,000 characters) fails the account at its bound, and the pass goes on.
   struct Case {
     const char* mode;
     size_t stored;
-    const char* logged;
+    const char* logged;  // once for each account
   };
   const Case cases[] = {
-      {"huge-stat", 3, "The POP3 server lists no UID for 2147483644 of its 2147483647 messages"},
-      {"huge-uidl", 0, "[ERROR]       The server's answer is too large"},
+      {"huge-stat", 3, "The mailbox on the POP3 server \"127.0.0.1\" holds 2147483647 messages;"},
+      {"huge-uidl", 3, "Disconnecting"},
       {"wide-uidl", 0, "[ERROR]       The server's answer is too large"},
   };
   for (const Case& test : cases) {
@@ -326,7 +367,7 @@ TEST_F(ReceivePassTest, WhatAServerClaimsOrListsCostsOnlyTheMemoryOfWhatItSends)
     EXPECT_EQ(ReceiveAll({account_, account_}), 1);
     EXPECT_LT(mail_peers::PeakMemory::Bytes(), before + (64u << 20));
     EXPECT_EQ(MessageFiles(Inbox()).size(), test.stored) << LogText();
-    EXPECT_EQ(CountInLog(test.logged), 2) << LogText();  // once for each account
+    EXPECT_EQ(CountInLog(test.logged), 2) << LogText();
     EXPECT_EQ(CountInLog("Looking for new messages"), 2);
     TearDown();
   }
@@ -348,20 +389,6 @@ TEST_F(ReceivePassTest, MessagesSharingAUidAreNamedInAWarningAndNotCountedAsRetr
 
   ASSERT_EQ(ReceiveAll({account_}), 1);
   EXPECT_EQ(CountInLog("No new messages on the server."), 1);
-}
-
-TEST_F(ReceivePassTest, AMessageThatCannotBeRetrievedEndsTheAccountsLoopAndIsCountedAsFailed) {
-  StartHostileServer("retr-fails");  // RETR 2 is refused
-  ASSERT_EQ(ReceiveAll({account_}), 1);
-  EXPECT_EQ(StoredByNumber(Inbox()).size(), 1u);
-  EXPECT_EQ(StoredByNumber(Inbox()).count(1), 1u);
-  EXPECT_EQ(hostile_->Count("C: RETR 3"), 0);  // waits for the next pass
-  EXPECT_EQ(CountInLog("Failed to retrieve 1 messages. Possible reason: The server refused the command -> -ERR "
-                       "message 2 is locked"),
-            1)
-      << LogText();
-  EXPECT_EQ(StoredUids(), (std::vector<std::string>{"uid-one"}));
-  EXPECT_EQ(CountInLog("Disconnecting"), 1);
 }
 
 TEST_F(ReceivePassTest, AServerWithoutUidlFailsTheAccountOnceWithItsAnswer) {
@@ -477,7 +504,124 @@ TEST_F(ReceivePassTest, AnAccountWhoseServerCannotBeReachedEndsThePassWithErrors
     EXPECT_EQ(codes.back(), reachable ? 6 : 8);
   }
   SetPassFunctionsFactory(nullptr);
-  EXPECT_EQ(CountInLog("Unable to connect to the server"), 1) << LogText();
+  // The line names the server, its port and the system's reason.
+  EXPECT_EQ(CountInLog("[ERROR]       Unable to connect to the server \"127.0.0.1\" at port "), 1) << LogText();
+  EXPECT_EQ(CountInLog(": Connection refused"), 1) << LogText();
+}
+
+// A message that cannot be downloaded, refused or breaking the connection, is named with
+// its number and UID; the messages after it come all the same (on a new connection when
+// the old one broke), the pass ends with errors, and the next pass tries that message
+// again, and only it.
+TEST_F(ReceivePassTest, AMessageThatCannotBeDownloadedIsNamedAndTheOthersComeAllTheSame) {
+  struct Case {
+    const char* mode;
+    const char* reason;
+    int connections;  // in the first pass
+  };
+  const Case cases[] = {
+      {"retr-fails", "The server refused the command -> -ERR message 2 is locked", 1},
+      {"drop-at-retr-2", "The server closed the connection", 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.mode);
+    SetUp();
+    StartHostileServer(test.mode);
+    ASSERT_TRUE(hostile_->WaitFor("CLOSED"));  // the look for the port
+    SetPassFunctionsFactory([&] { return std::make_unique<ReceiveOnly>(std::vector<CAccountInfo>{account_}); });
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << LogText();
+    const std::map<int, std::string> stored = StoredByNumber(Inbox());
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.count(2), 0u);
+    EXPECT_EQ(StoredUids(), (std::vector<std::string>{"uid-one", "uid-three"}));
+    EXPECT_EQ(CountInLog("[ERROR]       Message 2 (UID \"uid-two\") could not be downloaded: " + std::string(test.reason)),
+              1)
+        << LogText();
+    EXPECT_EQ(CountInLog("Failed to retrieve 1 messages. Possible reason: " + std::string(test.reason)), 1) << LogText();
+    EXPECT_EQ(hostile_->Count("CONNECT"), 1 + test.connections) << hostile_->Log();
+
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << LogText();
+    EXPECT_EQ(hostile_->Count("C: RETR 2"), 2) << hostile_->Log();
+    EXPECT_EQ(hostile_->Count("C: RETR 1") + hostile_->Count("C: RETR 3"), 2) << hostile_->Log();
+    SetPassFunctionsFactory(nullptr);
+    TearDown();
+  }
+}
+
+// A message over the largest the client takes could never be downloaded: with the size
+// limit off it is handled as too large all the same, once, and never retried.
+TEST_F(ReceivePassTest, AMessageOverTheClientsLargestIsAnsweredAsTooLargeOnce) {
+  StartHostileServer("huge-size");  // LIST gives message 2 300,000,000 octets
+  WriteIntSetting(1, "Service", "RemoveTooLargePop3Message");
+  std::ofstream(fs::path(GetAppDataFolder()) / "toolarge.dat", std::ios::binary)
+      << "From: robot@quillora.test\r\nSubject: Too large\r\n\r\nYour message was too large.\r\n";
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+    const std::map<int, std::string> inbox = StoredByNumber(Inbox());
+    EXPECT_EQ(inbox.size(), 2u);
+    EXPECT_EQ(inbox.count(2), 0u);
+    const std::map<int, std::string> trashed = StoredByNumber(Trash());
+    ASSERT_EQ(trashed.size(), 1u) << LogText();
+    EXPECT_NE(trashed.at(2).find("Subject: message 2\r\n"), std::string::npos);
+    const std::vector<fs::path> replies = MessageFiles(Outbox());
+    ASSERT_EQ(replies.size(), 1u) << LogText();
+    EXPECT_NE(ReadFile(replies[0]).find("<sender2@example.com>"), std::string::npos);
+    EXPECT_EQ(CountInLog("Message \"message 2\" is in excess of 262144 kilobytes; ignoring the message."), 1)
+        << LogText();
+    EXPECT_EQ(hostile_->Count("C: RETR 2"), 0);
+    EXPECT_EQ(hostile_->Count("C: TOP 2 0"), 1);
+    EXPECT_EQ(StoredUids().size(), 3u);
+  }
+  EXPECT_EQ(CountInLog("No new messages on the server."), 1);
+}
+
+// Octets after a complete answer put every later one behind: nothing read after them is
+// stored or recorded. After the listing the account fails; after a message, that message
+// fails and the others come on a new connection.
+TEST_F(ReceivePassTest, OctetsNobodyAskedForKeepNothingReadAfterThem) {
+  {
+    StartHostileServer("extra-after-uidl");
+    ASSERT_EQ(ReceiveAll({account_}), 1);
+    EXPECT_TRUE(MessageFiles(Inbox()).empty());
+    EXPECT_TRUE(StoredUids().empty());
+    EXPECT_EQ(CountInLog("[ERROR]       The server sent a malformed reply"), 1) << LogText();
+    EXPECT_EQ(hostile_->Count("C: RETR 1"), 0) << hostile_->Log();
+    TearDown();
+  }
+  SetUp();
+  StartHostileServer("extra-after-retr");
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(StoredUids(), (std::vector<std::string>{"uid-three", "uid-two"}));
+  EXPECT_EQ(CountInLog("Message 1 (UID \"uid-one\") could not be downloaded: The server sent a malformed reply"), 1)
+      << LogText();
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  const std::map<int, std::string> stored = StoredByNumber(Inbox());
+  ASSERT_EQ(stored.size(), 3u);
+  for (const auto& [number, text] : stored) EXPECT_EQ(text.find("+OK"), std::string::npos) << text;
+}
+
+// A maildrop over the bound of one listing is downloaded a part at a time, the messages
+// kept on the server included: each pass lists only the new ones, up to the bound, with a
+// warning, and no identifier is pruned.
+TEST_F(ReceivePassTest, AMaildropOverTheListingBoundComesAPartInEachPass) {
+  StartServer();
+  for (int i = 1; i <= 25; ++i) server_->Deliver(std::to_string(100 + i), Message("ann@example.com", "m" + std::to_string(i), "x\n"));
+  const ListingBound bound(10);
+  for (const size_t expected : {10u, 20u, 25u, 25u}) {
+    SCOPED_TRACE(expected);
+    ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+    EXPECT_EQ(StoredByNumber(Inbox()).size(), expected) << LogText();
+    EXPECT_EQ(StoredUids().size(), expected);
+  }
+  EXPECT_EQ(CountInLog("[WARNING]     The mailbox on the POP3 server \"127.0.0.1\" holds 25 messages; a pass downloads "
+                       "at most 10 new ones, the others wait for the next passes."),
+            4)
+      << LogText();
+  EXPECT_EQ(CountInLog("Successfully retrieved 10 messages."), 2);
+  EXPECT_EQ(CountInLog("Successfully retrieved 5 messages."), 1);
+  EXPECT_EQ(CountInLog("No new messages on the server."), 1);
+  EXPECT_EQ(server_->MessageCount(), 25u);
 }
 
 // The process's mapped size in bytes.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/StatusSink.h"
+#include "Quillora/Shared/SendDaemon/PopClient.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
@@ -58,6 +59,14 @@ inline std::vector<fs::path> MessageFiles(const fs::path& folder) {
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// A smaller bound of the entries one POP3 listing keeps, for as long as it lives.
+struct ListingBound {
+  explicit ListingBound(size_t entries) { CPopClient::SetListingBoundForTests(entries); }
+  ~ListingBound() { CPopClient::SetListingBoundForTests(0); }
+  ListingBound(const ListingBound&) = delete;
+  ListingBound& operator=(const ListingBound&) = delete;
+};
 
 class ReceiveTest : public ::testing::Test {
  protected:
