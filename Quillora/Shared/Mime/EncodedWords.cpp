@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::string_view kWordStart = "=?utf-8?Q?";
 constexpr std::string_view kWordEnd = "?=";
+// The longest encoded word that RFC 2047 allows; the program writes a value as one word
+// as long as that word leaves room on its header line for the field's name, and breaks
+// it into words of this length only beyond.
+constexpr size_t kMaxWordLength = 75;
+constexpr size_t kLongestSingleWord = 900;
 
 struct EscapeTable
 {
@@ -47,12 +52,12 @@ constexpr EscapeTable MakePhraseEscapes()
 constexpr EscapeTable kTextEscapes = MakeTextEscapes();
 constexpr EscapeTable kPhraseEscapes = MakePhraseEscapes();
 
-std::string EncodeWord(std::string_view value, const EscapeTable &escapes)
+// The Q form of the value, between no delimiters.
+std::string EncodeWordText(std::string_view value, const EscapeTable &escapes)
 {
     const std::string coded = QpEncodeTextEscaping(value, escapes.escape);
-    std::string word;
-    word.reserve(coded.size() + kWordStart.size() + kWordEnd.size());
-    word.append(kWordStart);
+    std::string text;
+    text.reserve(coded.size());
     // Every line feed left in the coded text belongs to a soft break: the flagged ones
     // of the value were escaped.
     for (size_t i = 0; i < coded.size(); ++i) {
@@ -61,9 +66,50 @@ std::string EncodeWord(std::string_view value, const EscapeTable &escapes)
             ++i;
             continue;
         }
-        word.push_back(c == ' ' ? '_' : c);
+        text.push_back(c == ' ' ? '_' : c);
     }
-    word.append(kWordEnd);
+    return text;
+}
+
+// A value whose one word would not fit on a line of mail becomes words of at most
+// kMaxWordLength characters (RFC 2047 2), each holding whole UTF-8 characters, separated
+// by blanks where the header line may fold; a reader joins them again.
+std::string EncodeLongValueInWords(std::string_view value, const EscapeTable &escapes)
+{
+    std::string words;
+    std::string current;
+    const size_t room = kMaxWordLength - kWordStart.size() - kWordEnd.size();
+    const auto close = [&] {
+        if (current.empty())
+            return;
+        if (!words.empty())
+            words.push_back(' ');
+        words.append(kWordStart).append(current).append(kWordEnd);
+        current.clear();
+    };
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t end = i + 1;
+        while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+            ++end;
+        const std::string piece = EncodeWordText(value.substr(i, end - i), escapes);
+        if (current.size() + piece.size() > room)
+            close();
+        current.append(piece);
+        i = end;
+    }
+    close();
+    return words;
+}
+
+std::string EncodeWord(std::string_view value, const EscapeTable &escapes)
+{
+    const std::string text = EncodeWordText(value, escapes);
+    if (text.size() + kWordStart.size() + kWordEnd.size() > kLongestSingleWord)
+        return EncodeLongValueInWords(value, escapes);
+    std::string word;
+    word.reserve(text.size() + kWordStart.size() + kWordEnd.size());
+    word.append(kWordStart).append(text).append(kWordEnd);
     return word;
 }
 

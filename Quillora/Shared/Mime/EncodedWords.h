@@ -11,7 +11,10 @@
 bool HeaderValueNeedsEncoding(std::string_view value);
 
 // The value itself when it needs no encoding, else one "=?utf-8?Q?...?=" word of the
-// whole value (blanks as "_"). Used for the subject.
+// whole value (blanks as "_"). Used for the subject. A value whose word would be longer
+// than a header line leaves room for (900 characters) is written instead as several
+// words of at most 75 characters, each of whole characters, separated by blanks, so that
+// its line can be folded.
 std::string EncodeHeaderValue(std::string_view value);
 
 // Like EncodeHeaderValue, but escapes every byte that may not stand in a display name

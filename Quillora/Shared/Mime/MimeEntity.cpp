@@ -12,6 +12,8 @@
 #include "Quillora/Shared/Utility/TextScanners.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsBodyTrailingSpace(char c)
@@ -361,6 +363,49 @@ std::string CMimeEntity::GetDecodedContent() const
     if (encoding == "base64")
         return Base64DecodeText(m_body.View());
     return Platform::ToCrLf(m_body.View());
+}
+
+size_t CMimeEntity::GetLongestBodyLine() const
+{
+    size_t longest = 0;
+    size_t current = 0;
+    const auto scan = [&](std::string_view text) {
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) {
+                current += text.size() - start;
+                break;
+            }
+            longest = std::max(longest, current + end - start);
+            current = 0;
+            start = end + 1;
+        }
+    };
+    const std::string_view body = m_body.View();
+    if (m_readBodyLength > body.size()) {
+        scan(body);
+    } else {
+        // The tail written after the body continues its last line.
+        scan(body.substr(0, m_readBodyLength));
+        scan(m_readTail);
+    }
+    return std::max(longest, current);
+}
+
+void CMimeEntity::EncodeBodyInShortLines()
+{
+    const std::string content = GetDecodedContent();
+    bool loneCarriageReturn = false;
+    for (size_t cr = content.find('\r'); cr != std::string::npos && !loneCarriageReturn; cr = content.find('\r', cr + 1))
+        loneCarriageReturn = cr + 1 == content.size() || content[cr + 1] != '\n';
+    const bool quotedPrintable = GetContentType() == "text" && !loneCarriageReturn;
+    std::string encoded;
+    if (quotedPrintable)
+        encoded = QpEncodeText(content);
+    else
+        Base64EncodeBytes(content.data(), content.size(), encoded);
+    m_header.SetHeader("Content-Transfer-Encoding", quotedPrintable ? "quoted-printable" : "base64");
+    SetEntityBody(encoded);
 }
 
 void CMimeEntity::SaveContentToFile(std::string_view path) const

@@ -81,6 +81,12 @@ public:
     // Writes the decoded content to a file, replacing it in one step (a symbolic link at
     // the path is replaced, not written through); throws on failure.
     void SaveContentToFile(std::string_view path) const;
+    // The longest line of the body as the part writes it, in octets without its line end.
+    size_t GetLongestBodyLine() const;
+    // Gives the body a transfer encoding whose lines are short, its content kept byte for
+    // byte: quoted-printable for a text, base64 for anything else and for a text with a
+    // CR that ends no line (which quoted-printable does not keep).
+    void EncodeBodyInShortLines();
 
 protected:
     // The stored body, past any override of the body operations.

@@ -8,6 +8,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -55,6 +56,46 @@ std::string RemoveLineBreaksThatEndTheField(std::string_view text)
         result.push_back(folds ? '\n' : ' ');
     }
     return result;
+}
+
+// Breaks each line of out from start on that is longer than a line of mail may be before
+// a blank or TAB of the value, which then begins the continuation line: read back, the
+// value unfolds to what it was. A line without such a place within the limit is broken at
+// its first one after it, or stays whole when it has none. valueStart: where the value
+// begins (a fold before it would change the value).
+void FoldLongLines(std::string &out, size_t start, size_t valueStart)
+{
+    size_t lineStart = start;
+    while (lineStart < out.size() && out.size() - lineStart > kMaxMailLineOctets) {
+        const size_t lineEnd = std::min(out.find('\n', lineStart), out.size());
+        if (lineEnd - lineStart <= kMaxMailLineOctets) {
+            lineStart = lineEnd + 1;
+            continue;
+        }
+        // A fold needs text of the value before it on its line.
+        const size_t lowest = std::max(lineStart + 1, valueStart + 1);
+        size_t fold = std::string::npos;
+        for (size_t i = lineStart + kMaxMailLineOctets; i > lowest; --i)
+            if (out[i] == ' ' || out[i] == '\t') {
+                fold = i;
+                break;
+            }
+        if (fold == std::string::npos) {
+            fold = out.find_first_of(" \t", std::max(lineStart + kMaxMailLineOctets + 1, lowest + 1));
+            if (fold == std::string::npos || fold >= lineEnd) {
+                lineStart = lineEnd + 1;
+                continue;
+            }
+        }
+        // Only white space after the fold would leave an empty continuation line, which
+        // ends the header block: such a tail is left where it is.
+        if (out.find_first_not_of(" \t", fold) >= lineEnd) {
+            lineStart = lineEnd + 1;
+            continue;
+        }
+        out.insert(fold, 1, '\n');
+        lineStart = fold + 1;
+    }
 }
 
 } // namespace
@@ -182,9 +223,12 @@ std::string CMimeHeaderField::ToLine() const
 
 void CMimeHeaderField::AppendLineTo(std::string &out) const
 {
+    const size_t start = out.size();
     out.append(m_name);
     out.append(": ");
     out.append(m_value);
+    if (out.size() - start > kMaxMailLineOctets)
+        FoldLongLines(out, start, start + m_name.size() + 2);
     out.push_back('\n');
 }
 

@@ -24,6 +24,11 @@ bool IsContentHeaderName(std::string_view name);
 // control byte, any of which would let the name write a second header line.
 bool IsValidHeaderName(std::string_view name);
 
+// The most octets a line of mail may hold before its CR LF (RFC 5322 2.1.1); strict
+// servers refuse a message with a longer one. A header line written longer than this is
+// folded before a blank or TAB (AppendLineTo).
+constexpr size_t kMaxMailLineOctets = 998;
+
 // The most of a header block that is read from a file. A stored message whose header
 // never ends is read this far, not to its end.
 constexpr size_t kMaxHeaderBlockBytes = 1024 * 1024;
@@ -62,7 +67,7 @@ public:
     // A parsed continuation ("\n", its first white-space character, the line) is kept raw.
     void AppendContinuation(std::string_view text);
     std::string GetDecodedValue() const;
-    // "name: stored value\n"
+    // "name: stored value\n", folded where a line would be longer than kMaxMailLineOctets.
     std::string ToLine() const;
     void AppendLineTo(std::string &out) const;
 

@@ -144,6 +144,31 @@ void CMimeMessage::Normalize()
         ReplaceRoot(multipart->GetPart(0));
 }
 
+namespace {
+
+int EncodeLongLinePartsBelow(const CMimeEntityPtr &part)
+{
+    if (part.IsEmpty())
+        return 0;
+    if (const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get())) {
+        int changed = 0;
+        for (const auto &child : multipart->GetParts())
+            changed += EncodeLongLinePartsBelow(child);
+        return changed;
+    }
+    if (part->GetLongestBodyLine() <= kMaxMailLineOctets)
+        return 0;
+    part.Get()->EncodeBodyInShortLines();
+    return 1;
+}
+
+} // namespace
+
+int CMimeMessage::EncodeLongLineParts()
+{
+    return EncodeLongLinePartsBelow(m_root);
+}
+
 void CMimeMessage::CollectAttachments(const CMimeEntityPtr &part, std::vector<CMimeEntityPtr> &list)
 {
     if (part.IsEmpty())

@@ -46,6 +46,11 @@ public:
     // The new root first takes over the old root's fields it lacks (not Content- ones).
     void ReplaceRoot(const CMimeEntityPtr &part);
     void Normalize();
+    // For a message about to leave: every part whose body has a line longer than a line of
+    // mail may be (kMaxMailLineOctets) gets a transfer encoding of short lines, its
+    // content unchanged (CMimeEntity::EncodeBodyInShortLines); every other part stays
+    // byte for byte. Containers are walked, never re-encoded. How many parts changed.
+    int EncodeLongLineParts();
     // Depth-first in child order; the pictures inside a related container are not listed.
     static void CollectAttachments(const CMimeEntityPtr &part, std::vector<CMimeEntityPtr> &list);
     // The part itself, else its first matching direct child, else the first match inside

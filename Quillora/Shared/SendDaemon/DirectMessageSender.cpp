@@ -82,6 +82,7 @@ void CDirectMessageSender::LogDebug(const std::string& text) { WriteLog(LOGKIND_
 
 bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string& senderAddress,
                                 const std::string& recipients, const std::string& messageFile) {
+  m_refusedForGood = false;
   if (configuration == nullptr) return false;
   CMimeHeader header;
   if (!header.LoadFromFile(messageFile)) {
@@ -96,14 +97,19 @@ bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string
   }
   std::vector<std::string> failedDomains;
   std::string lastError;
+  // Only when each domain that failed was refused for good is the message: one whose
+  // domain failed for now is tried again, the domains that took it included.
+  bool everyFailureForGood = true;
   for (const auto& group : groups) {
     if (SendToDomain(messageFile, senderAddress, group, *configuration)) continue;
+    everyFailureForGood = everyFailureForGood && m_domainRefusedForGood;
     lastError = GetLastErrorText();
     std::string domain;
     failedDomains.push_back(GetDomainOfAddress(GetFirstAddress(group), domain) ? domain : group);
   }
   if (m_disconnectAfter.exchange(false)) m_smtpSender.CloseConnection();
   if (failedDomains.empty()) return true;
+  m_refusedForGood = everyFailureForGood;
   std::string names;
   for (const auto& domain : failedDomains) names += (names.empty() ? "" : ", ") + domain;
   SetLastErrorText("Delivery failed for " + names + ": " + lastError);
@@ -112,22 +118,30 @@ bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string
 
 bool CDirectMessageSender::SendToDomain(const std::string& file, const std::string& sender,
                                         const std::string& recipients, CConfiguration& configuration) {
+  m_domainRefusedForGood = false;
   std::string server, port, timeout, retries;
   if (!configuration.Get("DnsHostAddress", server) || !configuration.Get("DnsPort", port) ||
       !configuration.Get("DnsTimeout", timeout) || !configuration.Get("DnsRetries", retries))
     return false;
   LogInfo("Sending message directly to the following recipient: \"" + GetEmailAddress(recipients) + "\".");
+  bool exchangersRefused = false;
   std::vector<std::string> hosts;
   if (m_enumerator.Enumerate(GetFirstAddress(recipients), server, static_cast<unsigned>(std::atoi(port.c_str())),
                              static_cast<unsigned>(std::atoi(timeout.c_str())),
                              static_cast<unsigned>(std::atoi(retries.c_str())), true, hosts)) {
     if (SendThroughMxHosts(file, hosts, sender, recipients, configuration)) return true;
+    exchangersRefused = m_exchangersRefusedForGood;
   } else {
     LogError("Unable to read MX record using the following DNS server: \"" + server + "\". " + GetLastErrorText());
   }
   std::string fallback;
   configuration.Get("DnsUseFallback", fallback);
-  if (std::atoi(fallback.c_str()) != 0) return SendThroughConfiguredHost(file, sender, recipients, configuration);
+  if (std::atoi(fallback.c_str()) != 0) {
+    const bool sent = SendThroughConfiguredHost(file, sender, recipients, configuration);
+    m_domainRefusedForGood = !sent && m_lastHostRefusedForGood;  // the relay's word is the last
+    return sent;
+  }
+  m_domainRefusedForGood = exchangersRefused;
   return false;
 }
 
@@ -143,6 +157,11 @@ bool CDirectMessageSender::SendThroughMxHosts(const std::string& file, const std
   const auto budget = std::chrono::seconds(kDomainTimeoutsBudget * (timeout > 0 ? timeout : kDefaultTimeout));
   const auto started = std::chrono::steady_clock::now();
   size_t tried = 0;
+  // An exchanger's permanent refusal is the domain's last word (RFC 5321 4.2.1) once no
+  // other exchanger took the message; the domain's own name, tried last, often has no
+  // address at all, and its failure says nothing against that word.
+  bool someRefusalForGood = false;
+  m_exchangersRefusedForGood = false;
   for (const auto& host : hosts) {
     if (tried == kMaxExchangersPerDomain || std::chrono::steady_clock::now() - started >= budget) {
       LogInfo("No further mail exchanges are tried for this message.");
@@ -163,8 +182,10 @@ bool CDirectMessageSender::SendThroughMxHosts(const std::string& file, const std
     DeleteFolderTree(folder);
     SetLastErrorText(error);
     if (sent) return true;
+    someRefusalForGood = someRefusalForGood || m_lastHostRefusedForGood;
     LogInfo("Cannot send message through the server.");
   }
+  m_exchangersRefusedForGood = someRefusalForGood;
   SetLastErrorText(kGiveUp);
   return false;
 }
@@ -172,6 +193,7 @@ bool CDirectMessageSender::SendThroughMxHosts(const std::string& file, const std
 bool CDirectMessageSender::SendThroughHost(const std::string& file, const std::string& host, const std::string& sender,
                                            const std::string& recipients, CConfiguration& configuration,
                                            const std::string& temporaryConfiguration) {
+  m_lastHostRefusedForGood = false;
   CConfiguration exchanger(temporaryConfiguration);
   // The exchanger's address comes from the same DNS server as its name; a host that the
   // server does not know is left to the system's resolver.
@@ -194,15 +216,20 @@ bool CDirectMessageSender::SendThroughHost(const std::string& file, const std::s
     SetLastErrorToInternalError(kUnit, kConfigurationErrorLine);
     return false;
   }
-  return m_smtpSender.Send(&exchanger, sender, recipients, file);
+  const bool sent = m_smtpSender.Send(&exchanger, sender, recipients, file);
+  m_lastHostRefusedForGood = !sent && m_smtpSender.WasRefusedForGood();
+  return sent;
 }
 
 bool CDirectMessageSender::SendThroughConfiguredHost(const std::string& file, const std::string& sender,
                                                      const std::string& recipients, CConfiguration& configuration) {
+  m_lastHostRefusedForGood = false;
   std::string host;
   if (!configuration.Get("HostName", host)) return false;
   LogInfo("Sending through the following server: \"" + host + "\".");
-  return m_smtpSender.Send(&configuration, sender, recipients, file);
+  const bool sent = m_smtpSender.Send(&configuration, sender, recipients, file);
+  m_lastHostRefusedForGood = !sent && m_smtpSender.WasRefusedForGood();
+  return sent;
 }
 
 bool RegisterDirectMessageSender(CSenderFactory& factory) {

@@ -5,7 +5,9 @@
 // `DnsUseFallback` allows, to the account's own SMTP server when the look-up fails or
 // every exchanger refuses. Per message and domain at most 5 exchangers are tried, and
 // none is started after ten times the account's time-out has passed for the domain. The message counts as sent only when every group was
-// accepted; the error then names the domains that failed.
+// accepted; the error then names the domains that failed. It is refused for good
+// (WasRefusedForGood) when each domain that failed was: one of its exchangers, or the
+// fall-back relay when it was tried last, refused it with a permanent reply.
 #pragma once
 
 #include <atomic>
@@ -28,6 +30,7 @@ class CDirectMessageSender : public CMessageSender {
   bool Stop() override;
   bool Disconnect() override;
   std::string GetName() const override { return "DirectMessageSender"; }
+  bool WasRefusedForGood() const override { return m_refusedForGood; }
   // Closes the held sender's connection on this sender's thread.
   void RunCustomJob(void* argument) override;
   void LogInfo(const std::string& text) override;
@@ -52,6 +55,12 @@ class CDirectMessageSender : public CMessageSender {
   CMxRecordEnumerator m_enumerator;
   SmtpMessageSender2 m_smtpSender{false};
   std::atomic<bool> m_disconnectAfter{false};
+  // Of the last message, of its domain in hand, of that domain's exchangers, and of the
+  // last host tried.
+  bool m_refusedForGood = false;
+  bool m_domainRefusedForGood = false;
+  bool m_exchangersRefusedForGood = false;
+  bool m_lastHostRefusedForGood = false;
 };
 
 bool RegisterDirectMessageSender(CSenderFactory& factory);

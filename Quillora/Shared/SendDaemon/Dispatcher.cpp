@@ -430,6 +430,18 @@ void CDispatcher::OnSendFailed(const std::string& messageFile) {
   ChangeActiveCount(-1);
 }
 
+void CDispatcher::OnSendRefused(const std::string& messageFile) {
+  LogDebug("The server refused the message for good.");
+  TakeEnvelope(messageFile);
+  const std::string reason = GetLastErrorText();
+  const std::string refused = JoinPath(".Errors", kRefusedFolderName);
+  WriteLog(LOGKIND_ERROR, "The server refused the message \"" + messageFile + "\" for good (" + reason +
+                              "): it is not sent again and waits in \"" + refused + "\".");
+  MoveToFolder(messageFile, refused, true);
+  if (m_events != nullptr) m_events->OnMessageFailed();
+  ChangeActiveCount(-1);
+}
+
 void CDispatcher::OnSendNotStarted(const std::string& messageFile) {
   LogDebug("A message in line was not sent: it goes back to the account folder.");
   TakeEnvelope(messageFile);

@@ -12,7 +12,10 @@
 // ".Blocked". Otherwise the message moves to ".Queue" and is handed to the sender.
 // Outcomes arrive on the senders' threads: sent messages move to ".Sent" (when the account
 // keeps them) or are deleted (on a thread of their own, see SentFileRemover.h), failed
-// ones move to ".Errors", and a job in line that a stop kept from starting goes back to
+// ones move to ".Errors" (and from there back to the account folder at the next send
+// pass), a message that the server refused for good (a 5xx reply to its own commands)
+// moves to ".Errors/.Refused", where no pass takes it back, with an error line that names
+// it and the refusal, and a job in line that a stop kept from starting goes back to
 // the account folder. A sent file leaves the queue before the delivery is told to the
 // daemon, so that a kill in between cannot send it again.
 //
@@ -43,6 +46,11 @@
 #include "Quillora/Shared/Utility/Observer.h"
 
 namespace SendDaemon {
+
+// The folder below ".Errors" of the messages that a server refused for good. Its name
+// begins with ".", so the batches of ".Errors" (which go back to be sent again) never
+// include it.
+inline constexpr const char* kRefusedFolderName = ".Refused";
 
 // What the dispatcher asks of and tells the send daemon.
 class IDispatcher_SendMessageEvents {
@@ -96,6 +104,7 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   void OnSendSucceeded(const std::string& messageFile) override;
   void OnSendFailed(const std::string& messageFile) override;
   void OnSendNotStarted(const std::string& messageFile) override;
+  void OnSendRefused(const std::string& messageFile) override;
 
  private:
   enum class Outcome { Nothing, Progress, Busy, Failed };

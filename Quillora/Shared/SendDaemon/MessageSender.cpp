@@ -183,10 +183,13 @@ void CMessageSender::RunSendJob() {
   }
   LogDebug("Sending Job");
   bool sent = false;
-  if (IsStopRequested())
+  bool refusedForGood = false;
+  if (IsStopRequested()) {
     SetLastErrorText(std::string("The sender has been stopped."));
-  else
+  } else {
     sent = Send(job.configuration, job.senderAddress, job.recipients, job.messageFile);
+    refusedForGood = !sent && WasRefusedForGood();  // asked of this job's send only
+  }
   {
     std::lock_guard<std::mutex> guard(m_jobLock);
     m_flowing = sent;
@@ -195,6 +198,8 @@ void CMessageSender::RunSendJob() {
   if (job.listener == nullptr) return;
   if (sent) {
     job.listener->OnSendSucceeded(job.messageFile);
+  } else if (refusedForGood) {
+    job.listener->OnSendRefused(job.messageFile);
   } else {
     job.listener->OnSendFailed(job.messageFile);
   }

@@ -60,6 +60,10 @@ class IMessageSender_SendMessageEvents {
   // A job lined up behind the running one that a stop kept from ever starting: nothing was
   // sent, the message may go back where it came from. Told as a failure unless overridden.
   virtual void OnSendNotStarted(const std::string& messageFile) { OnSendFailed(messageFile); }
+  // The server refused the message itself for good (a 5xx reply to its own commands): it
+  // is not to be tried again. The reason is the thread's last-error text. Told as a
+  // failure unless overridden.
+  virtual void OnSendRefused(const std::string& messageFile) { OnSendFailed(messageFile); }
 };
 
 class CMessageSender {
@@ -103,6 +107,9 @@ class CMessageSender {
   virtual bool Disconnect() = 0;
   virtual std::string GetName() const = 0;
   virtual bool CanSend();
+  // After a Send that failed: whether the server refused the message itself for good, so
+  // that trying it again would only meet the same refusal.
+  virtual bool WasRefusedForGood() const { return false; }
   virtual void RunCustomJob(void* argument);
   virtual void LogInfo(const std::string& text) = 0;
   virtual void LogError(const std::string& text) = 0;

@@ -1,6 +1,7 @@
 // The SMTP relay sender.
 #include "Quillora/Shared/SendDaemon/SmtpMessageSender2.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -133,8 +134,25 @@ void SmtpMessageSender2::SetClientErrorText() {
     SetLastErrorText(description);
 }
 
+bool SmtpMessageSender2::IsRefusalForGood() {
+  // RFC 5321 4.2.1: a 5yz reply is the server's last word on the request. 530 asks for a
+  // log-in first (RFC 4954 6): once the account logs in, the message may well pass.
+  const auto permanent = [](const std::string& reply) {
+    return reply.size() >= 3 && reply[0] == '5' && reply.compare(0, 3, "530") != 0;
+  };
+  const unsigned error = m_client.GetLastError();
+  if (error == kErrorRecipientsRefused) {
+    const auto& refused = m_client.GetRefusedRecipients();
+    return !refused.empty() &&
+           std::all_of(refused.begin(), refused.end(), [&](const auto& entry) { return permanent(entry.second); });
+  }
+  std::string reply;
+  return error == kErrorRefused && m_client.GetResultString(reply) > 0 && permanent(reply);
+}
+
 bool SmtpMessageSender2::SendMessage() {
   bool sent = false;
+  m_refusedForGood = false;
   LogDebug("Reset ()");
   // The open connection serves only while it goes where this configuration points: the
   // direct sender drives one sender against many exchangers.
@@ -221,10 +239,12 @@ bool SmtpMessageSender2::Transmit() {
     LogDebug("SendMessage ()");
     m_client.SetFinalReplyWork([this] { PrepareNextMessage(); });
     if (!m_client.SendMessageText(m_sender, m_recipients, clean)) {
-      if (IsStopRequested())
+      if (IsStopRequested()) {
         SetLastErrorText("User cancel");
-      else
+      } else {
         SetClientErrorText();
+        m_refusedForGood = IsRefusalForGood();
+      }
     } else {
       sent = true;
       for (const auto& [address, reply] : m_client.GetRefusedRecipients())

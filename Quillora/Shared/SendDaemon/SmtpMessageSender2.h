@@ -9,7 +9,10 @@
 // message limit and the trace switch are taken when a connection is made. A stop
 // cancels a transfer at once through the client's progress event; a cancelled message is
 // never completed with the final ".". Recipients that the server refuses while it accepts
-// others are logged as warnings, one line each, and the message counts as sent.
+// others are logged as warnings, one line each, and the message counts as sent. A 5xx
+// reply to the message's own commands (or one for every recipient) refuses the message
+// for good (WasRefusedForGood), so it is not tried again; a 530, which asks for a log-in
+// first, is the account's matter and is not.
 //
 // While the server takes a message after its final ".", the sender reads and cleans the
 // message file of the job next in its line (files up to kPreparedLimit), so that the next
@@ -37,6 +40,7 @@ class SmtpMessageSender2 : public CMessageSender {
             const std::string& messageFile) override;
   bool Disconnect() override;
   std::string GetName() const override { return "SmtpMessageSender2"; }
+  bool WasRefusedForGood() const override { return m_refusedForGood; }
   void RunCustomJob(void* argument) override;
   void LogInfo(const std::string& text) override;
   void LogError(const std::string& text) override;
@@ -64,6 +68,9 @@ class SmtpMessageSender2 : public CMessageSender {
   void ReadConnectionSettings();
   bool ConnectAndAuthenticate(const std::string& host, unsigned port, unsigned timeout);
   void SetClientErrorText();
+  // After a failed send of the message: whether the server's reply to one of its own
+  // commands was a permanent refusal (5xx), or one for each of its recipients.
+  bool IsRefusalForGood();
   static void OnConnectEvent(CSmtpClient* client, unsigned event, void* sender);
   static void OnCancelEvent(CSmtpClient* client, unsigned event, void* sender);
 
@@ -78,6 +85,7 @@ class SmtpMessageSender2 : public CMessageSender {
   int m_messagesPerConnection = 1;
   bool m_traceMessages = false;
   std::atomic<int> m_disconnectAfter{0};
+  bool m_refusedForGood = false;
   // The cleaned text of the job next in line, made while the last answer was awaited.
   std::string m_preparedFile;
   std::string m_preparedText;

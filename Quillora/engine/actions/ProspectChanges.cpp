@@ -9,6 +9,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/engine/actions/ActionStrings.h"
+#include "Quillora/engine/actions/ProspectUndo.h"
 #include "Quillora/engine/outgoing/SenderAddress.h"
 #include "Quillora/messaging/DataFields.h"
 #include "Quillora/store/ActivityLog.h"
@@ -41,6 +42,7 @@ bool AddSenderAsProspect(CMailingList& list, const CMimeMessage& message, CSafeM
   Platform::NamedMutexLock table(list.GetMutex());
   std::unique_ptr<CMembers> members = list.GetMembers();
   if (members->Exists(email)) return true;
+  NoteProspectAdded(list, email);
   // The address is too long for its column: the store has logged it, there is nothing to add.
   const int record = members->Add(email, name);
   if (record < 0) return true;
@@ -61,26 +63,33 @@ bool RemoveProspect(const std::string& email, const std::string& source, CMailin
   Platform::NamedMutexLock table(list.GetMutex());
   const int record = members->FindByEmail(email);
   if (record < 0) return true;
+  CMember member = members->GetAt(record);
+  NoteProspectRemoved(list, member);
   members->Delete(record);
   AppendActivity(list, email, source, ACTIVITY_PROCESSING_REMOVED);
   return true;
 }
 
-void SetProspectState(CMembers& members, const std::string& email, int state) {
+void SetProspectState(CMailingList& list, CMembers& members, const std::string& email, int state) {
   const int record = members.FindByEmail(email);
   if (record < 0) return;
   CMember member = members.GetAt(record);
   if (member.IsDeleted()) return;
   const bool inactive = state == 1;
   WriteEventLog(LOG_DEBUG, inactive ? "Marking %s as inactive.\n" : "Marking %s as active.\n", email.c_str());
+  NoteProspectState(list, email, member.IsInactive());
   member.SetInactive(inactive);
 }
 
 void AppendActivity(CMailingList& list, const std::string& email, const std::string& source, int kind) {
   std::unique_ptr<CActivityLog> log = list.GetActivityLog();
+  // The count and the row as one, so that an undo record knows where the row went.
+  Platform::NamedMutexLock table(log->GetMutex());
+  const int64_t now = std::time(nullptr);
+  NoteActivityRow(list, email, now, source, kind, log->GetCount());
   CActivityRecord row = log->GetAt(log->Add());
   row.SetAddress(email);
-  row.SetTime(std::time(nullptr));
+  row.SetTime(now);
   row.SetSource(source);
   row.SetKind(kind);
 }

@@ -5,6 +5,10 @@
 // named mutex below, and always take it before the store's table mutex. The worker gives
 // up after a short wait (kAddProspectWait, kRemoveProspectWait) rather than stall the whole
 // pass behind an open page; the message then stays in the inbox and is tried again later.
+//
+// Each change (the activity rows included) is first written to the undo record of the
+// message in hand, when the rules step opened one (ProspectUndo.h), so that the message's
+// changes can be taken back when its commit does not happen.
 #pragma once
 
 #include <chrono>
@@ -32,8 +36,9 @@ bool AddSenderAsProspect(CMailingList& list, const CMimeMessage& message, CSafeM
 bool RemoveProspect(const std::string& email, const std::string& source, CMailingList& list);
 
 // Makes the live prospect with the address inactive (state 1) or active (anything else)
-// and notes it at debug level; does nothing when there is no such prospect.
-void SetProspectState(CMembers& members, const std::string& email, int state);
+// and notes it at debug level; does nothing when there is no such prospect. members is the
+// prospect table of list.
+void SetProspectState(CMailingList& list, CMembers& members, const std::string& email, int state);
 
 // One activity row: the address, now, the source text and the kind.
 void AppendActivity(CMailingList& list, const std::string& email, const std::string& source, int kind);

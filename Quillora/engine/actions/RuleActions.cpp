@@ -118,7 +118,7 @@ bool RunRuleActions(CMessage& message, CRule& rule, CMailingList& list, const st
 
   if (rule.GetChangeSenderState() != 0 && HasSenderFor(message, sender, "changing the sender's state")) {
     std::unique_ptr<CMembers> members = list.GetMembers();
-    SetProspectState(*members, sender, rule.GetNewSenderState());
+    SetProspectState(list, *members, sender, rule.GetNewSenderState());
   }
 
   if (rule.GetBlockSender() != 0 && HasSenderFor(message, sender, "blocking the sender")) BlockSender(sender);

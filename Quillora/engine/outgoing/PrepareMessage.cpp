@@ -185,5 +185,10 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
   if (!message.GetHeader(kUpdateAttachmentsHeader).empty()) message.ReloadAttachments();
   // Set after the expansion, which it needs not, and from the From the expansion made.
   SetOwnMessageId(message);
+  // Received text (a forward, a redirect) may hold lines longer than mail allows, which a
+  // strict server refuses at every try: such parts leave in an encoding of short lines.
+  if (const int reencoded = message.EncodeLongLineParts(); reencoded > 0)
+    WriteEventLog(LOG_DEBUG, "The message \"%s\" to %s had lines too long for mail: %i part(s) re-encoded.\n",
+                  message.GetSubject().c_str(), recipient.c_str(), reencoded);
   QueueMessage(message, queueFolder);
 }

@@ -16,6 +16,10 @@
 //   texts only what was added after KeepReceivedTextLiteral (a rule's header and footer)
 //   is personalised.
 // - A recipient on the blocked list (letter case aside) is refused with a WARNING line.
+// - No line of the queued message is longer than mail allows (998 octets): a part with
+//   such a line (received text, mostly) is re-encoded, quoted-printable for text and
+//   base64 otherwise; the other parts and the header lines, folded where too long, are
+//   written as they stand.
 // A refusal writes nothing, raises nothing and leaves the data-field table as it was.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/actions/ProspectUndo.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* kRecordsFolderName = ".Committing";
 constexpr const char* kPlanSuffix = ".plan";
 constexpr const char* kMessageSuffix = ".message";
+constexpr const char* kUndoSuffix = ".undo";
 // The parts of a record folder (see RulesCommit.h).
 constexpr const char* kTargetsFileName = "targets";
 constexpr const char* kMessageFileName = "message";
@@ -98,6 +100,8 @@ void ApplyPlan(const std::string& base, const PlanEntries& entries, bool allStag
     if (!SendDaemon::QueueMessageFile(file, target, true, at->second.index, at->second.batches))
       ThrowVekException(GetLastErrorText());
   }
+  // The commit stands: the message's prospect changes with it.
+  RemoveFile(base + kUndoSuffix);
   RemoveFile(base + kMessageSuffix);
   RemoveFile(base + kPlanSuffix);
 }
@@ -117,12 +121,11 @@ void ApplyRecord(const std::string& record) {
   DeleteFolderTree(record);
 }
 
-// The names of the plans in the records folder, without their suffix.
-std::vector<std::string> PlanNames(const std::string& records) {
+// The names of the files in the records folder that end in suffix, without it.
+std::vector<std::string> RecordNames(const std::string& records, const std::string& suffix) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(ToSystemPath(records).c_str());
   if (dir == nullptr) return names;
-  const std::string suffix = kPlanSuffix;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -137,7 +140,7 @@ std::vector<std::string> PlanNames(const std::string& records) {
 CRulesStaging::~CRulesStaging() {
   if (m_root.empty()) return;
   try {
-    if (PlanNames(RecordsFolder(m_inbox)).empty()) DeleteFolderTree(m_root);
+    if (RecordNames(RecordsFolder(m_inbox), kPlanSuffix).empty()) DeleteFolderTree(m_root);
   } catch (...) {
     // Left for the next step, which empties the staging folders' parent first.
   }
@@ -175,19 +178,23 @@ void CRulesStaging::Abandon() {
   }
 }
 
+std::string ProspectUndoPath(const std::string& messagePath, const std::string& inboxFolder) {
+  return JoinPath(RecordsFolder(inboxFolder), RecordName(messagePath)) + kUndoSuffix;
+}
+
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
                             const std::vector<CommitMove>& moves) {
   PlanEntries plan;
   for (const auto& [staged, target] : moves)
     for (std::string& file : StagedFiles(staged)) plan.emplace_back(std::move(file), target);
-  // Nothing to move: the message's deletion is the whole commit.
-  if (plan.empty()) {
+  const std::string records = RecordsFolder(inboxFolder);
+  const std::string base = JoinPath(records, RecordName(messagePath));
+  // Nothing to move and no prospect changed: the message's deletion is the whole commit.
+  if (plan.empty() && !PathExists(base + kUndoSuffix)) {
     RemoveFile(messagePath);
     return;
   }
-  const std::string records = RecordsFolder(inboxFolder);
   CreateFolderTree(records);
-  const std::string base = JoinPath(records, RecordName(messagePath));
   // A plan of this name without its message is what a killed commit left: replaced.
   WriteTextFile(PlanText(plan), base + kPlanSuffix);
   const std::string committed = base + kMessageSuffix;
@@ -195,11 +202,11 @@ void CommitProcessedMessage(const std::string& messagePath, const std::string& i
   ApplyPlan(base, plan, true);
 }
 
-void FinishInterruptedCommits(const std::string& inboxFolder) {
+bool FinishInterruptedCommits(const std::string& inboxFolder) {
   const std::string records = RecordsFolder(inboxFolder);
-  if (!IsDirectory(records)) return;
+  if (!IsDirectory(records)) return true;
   int finished = 0;
-  for (const std::string& name : PlanNames(records)) {
+  for (const std::string& name : RecordNames(records, kPlanSuffix)) {
     const std::string base = JoinPath(records, name);
     if (PathExists(base + kMessageSuffix)) {
       ApplyPlan(base, ReadPlan(base + kPlanSuffix), false);
@@ -208,6 +215,19 @@ void FinishInterruptedCommits(const std::string& inboxFolder) {
       RemoveFile(base + kPlanSuffix);
     }
   }
+  // What is left of an undo record belongs to a message that was not committed: its
+  // prospect changes are taken back before any message is read.
+  bool takenBack = true;
+  int undone = 0;
+  for (const std::string& name : RecordNames(records, kUndoSuffix)) {
+    if (TakeBackProspectChanges(JoinPath(records, name) + kUndoSuffix))
+      ++undone;
+    else
+      takenBack = false;
+  }
+  if (undone > 0)
+    WriteEventLog(LOG_INFO, "Took back the prospect changes of %i message(s) that an interrupted pass did not commit.\n",
+                  undone);
   for (const std::string& name : SendDaemon::ListSubfolderNames(records)) {
     const std::string record = JoinPath(records, name);
     if (PathExists(JoinPath(record, kMessageFileName))) {
@@ -220,4 +240,9 @@ void FinishInterruptedCommits(const std::string& inboxFolder) {
   if (finished > 0)
     WriteEventLog(LOG_INFO, "Finished the commit of %i processed message(s) that an interrupted pass had left.\n",
                   finished);
+  return takenBack;
+}
+
+bool HasProspectUndoRecords(const std::string& inboxFolder) {
+  return !RecordNames(RecordsFolder(inboxFolder), kUndoSuffix).empty();
 }

@@ -19,6 +19,14 @@
 // is answered once, whatever moment a kill comes. A record folder of that name (the form
 // an older version wrote: the staged folders renamed into it, a "targets" list and the
 // "message") is finished or removed the same way.
+//
+// The prospect changes of a message commit with it: while it is processed they are noted
+// in its undo record "<batch>-<file>.undo" beside the plans (ProspectUndo.h). A message
+// that changed prospects commits through a plan even when it staged nothing, and its
+// undo record goes after the staged files, before the message file: once the message has
+// moved beside its plan the changes stand. An undo record found before a rules step
+// without its message beside a plan is taken back, so the message, still in the inbox,
+// runs again against the prospects as they were before it.
 #pragma once
 
 #include <functional>
@@ -60,12 +68,18 @@ class CRulesStaging {
   int m_generation = 0;
 };
 
-// Commits the message (a message that staged nothing is simply deleted); failures raise
-// CVekException. A failure after the message moved beside its plan leaves the rest to
-// FinishInterruptedCommits.
+// The undo record of the prospect changes of the message in the inbox folder.
+std::string ProspectUndoPath(const std::string& messagePath, const std::string& inboxFolder);
+
+// Commits the message (a message that staged nothing and changed no prospect is simply
+// deleted); failures raise CVekException. A failure after the message moved beside its
+// plan leaves the rest to FinishInterruptedCommits.
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
                             const std::vector<CommitMove>& moves);
 
-// Finishes or removes every plan and record of the inbox folder (see above); failures
-// raise CVekException.
-void FinishInterruptedCommits(const std::string& inboxFolder);
+// Finishes or removes every plan and record of the inbox folder and takes back every undo
+// record left (see above); false when one could not be taken back because the window held
+// the prospects (it stays for the next step). Failures raise CVekException.
+bool FinishInterruptedCommits(const std::string& inboxFolder);
+// Whether an undo record is left in the inbox folder.
+bool HasProspectUndoRecords(const std::string& inboxFolder);

@@ -2,6 +2,7 @@
 #include "Quillora/engine/rulespass/RulesPass.h"
 
 #include <exception>
+#include <set>
 
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/actions/ProspectUndo.h"
 #include "Quillora/engine/conditions/RuleConditions.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
@@ -85,14 +87,29 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
     outgoingFolders[entry.row] = staging.FolderFor(entry.outAccount.AccountFolder);
     trashFolders[entry.row] = trash;
   }
-  // Whatever ends this message without its commit keeps what it staged from later ones.
+  // A record that an earlier attempt could not take back is taken back first: the message
+  // runs against the prospects as they were before it, or waits.
+  const std::string undoPath = ProspectUndoPath(path, group.inAccount.AccountFolder);
+  if (!TakeBackProspectChanges(undoPath)) return;
+  // Whatever ends this message without its commit keeps what it staged from later ones,
+  // and takes back its prospect changes; a record that cannot be taken back now (the
+  // window holds the prospects, or changed the tables) waits for the next step, and the
+  // step leaves the mailbox's other messages until then.
   struct AbandonUnlessCommitted {
     CRulesStaging& staging;
+    const std::string& undoPath;
     bool committed = false;
     ~AbandonUnlessCommitted() {
-      if (!committed) staging.Abandon();
+      if (committed) return;
+      staging.Abandon();
+      try {
+        (void)TakeBackProspectChanges(undoPath);
+      } catch (...) {
+        // Kept for the start of the next step.
+      }
     }
-  } guard{staging};
+  } guard{staging, undoPath};
+  CProspectUndoScope undo(undoPath);
 
   // One set of removal copies for the message, however many autoresponders mark it; and
   // the staging folders it queues into, the only ones its commit has to look into.
@@ -124,12 +141,14 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
   WriteEventLog(LOG_DEBUG, "Database path: " + lists.GetTable().GetFilePath() + "\n");
   // A commit that a killed pass began is finished or undone before any message is read.
   bool finished = true;
+  std::set<std::string> held;
   for (const CAccountInfo& account : inAccounts) {
     try {
-      FinishInterruptedCommits(account.AccountFolder);
+      if (!FinishInterruptedCommits(account.AccountFolder)) held.insert(account.AccountFolder);
     } catch (const CException& error) {
       WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
       finished = false;
+      if (HasProspectUndoRecords(account.AccountFolder)) held.insert(account.AccountFolder);
     }
   }
   // Whatever an earlier pass staged and never committed goes now; while a commit is left
@@ -145,6 +164,14 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       // A mailbox that no autoresponder can serve in this pass keeps its mail: with no
       // entries every message would count as processed and be deleted unseen.
       if (group.entries.empty()) continue;
+      // Prospect changes of an earlier message not yet taken back: the mailbox's messages
+      // would meet prospects they were not meant to.
+      if (held.count(group.inAccount.AccountFolder) != 0) {
+        WriteEventLog(LOG_WARNING, "The messages in the inbox folder of account \"" + group.inAccount.HostAddress +
+                                       "\" wait: the prospect changes of a message that was not committed could "
+                                       "not be taken back yet.\n");
+        continue;
+      }
       CreateFolderTree(group.inAccount.AccountFolder);
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);
@@ -155,7 +182,15 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
                                   "\" used by following autoresponder(s): " + group.inAccount.ListNames + "\n ");
       do {
         std::string path;
-        if (messages.GetCurrentMessage(path)) ProcessInboxMessageGuarded(path, lists, group, staging);
+        if (messages.GetCurrentMessage(path)) {
+          ProcessInboxMessageGuarded(path, lists, group, staging);
+          if (PathExists(ProspectUndoPath(path, group.inAccount.AccountFolder))) {
+            WriteEventLog(LOG_WARNING, "The prospect changes of the message \"" + path +
+                                           "\" could not be taken back yet: the other messages of its inbox wait "
+                                           "for the next pass.\n");
+            break;
+          }
+        }
         if (IsStopRequested()) break;
       } while (messages.MoveNext());
     }

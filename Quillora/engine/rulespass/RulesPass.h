@@ -7,7 +7,10 @@
 // end, without an abort or a stop, is committed: those files go to each autoresponder's
 // sending-account folder and to the mailbox's ".Trash", and the message leaves the inbox,
 // in one step that a kill cannot split (RulesCommit.h; what a killed pass began is
-// finished first). Otherwise the message stays in the inbox for the next pass. Of the
+// finished first). Otherwise the message stays in the inbox for the next pass, and the
+// prospect changes it made are taken back (ProspectUndo.h): at once, or, when the window
+// holds the prospects or the process was killed, before the mailbox's next message is
+// read, so that no message ever runs against the changes of one that was not committed. Of the
 // copies for the clean-up, only those of the first autoresponder that asks for them are
 // made (RemovalCopies.h): one is all the clean-up needs.
 //

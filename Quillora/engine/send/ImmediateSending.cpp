@@ -68,6 +68,7 @@ int SendMessageNow(CMimeMessage& message, const CAccountInfo& account) {
   ClearLastErrorText();
   // It leaves like every message of the engine: under an identifier of its sender's domain.
   SetOwnMessageId(message);
+  message.EncodeLongLineParts();
   std::string folder;
   if (!TryCreateUniqueFolder(GetTempFolder(), folder)) return 0;
   const bool sent = TryInvoke([&] { return SendThroughTemporaryDaemon(folder, message, account); });

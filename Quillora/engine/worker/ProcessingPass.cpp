@@ -159,11 +159,15 @@ bool RunStep(const Step& step, IPassFunctions& functions, int& error) {
     if (t_stepFailed) error = 1;
     return goOn;
   } catch (const CException& e) {
-    error = 1;
+    // The window changed the tables under the step: the user's edit is no failure of the
+    // pass, which ends as usual (LastCompleted written, no pause before the next pass);
+    // what the step left waits for the next pass, which reads the tables afresh.
     if (step.databaseChanged != 0 && IsDatabaseInvalidated()) {
       WriteEventLog(LOG_INFO, LoadResourceString(step.databaseChanged));
+      if (t_stepFailed) error = 1;  // a failure noted before the change still counts
       return true;
     }
+    error = 1;
     // A long message is cut to the 1023 characters a log line takes, never dropped.
     WriteEventLog(LOG_FATAL, e.GetErrorMessage().empty()
                                  ? StepErrorText(step, InternalErrorTextHere())

@@ -8,7 +8,10 @@
 // which the preparation fills and the steps receive. A pass function returns 0 to break
 // off the chain, which it must also do whenever IsStopRequested became true during its
 // work, and anything else to continue; it may throw, and the step catches it, except
-// CleanUpAll, which catches its own failures and answers 0.
+// CleanUpAll, which catches its own failures and answers 0. A rules or follow-up step
+// that ends because the window changed the tables meanwhile is no failure: it logs the
+// step's "database changed" line and the pass finishes as any other (LastCompleted
+// written, Finished posted), so the worker keeps to its schedule.
 //
 // Whatever way a pass leaves after "Processing started", the in-progress flag is back to
 // 0: a pass that throws from its preparation or finish is recorded as failed (log line,
@@ -45,7 +48,7 @@ using PassFunctionsFactory = std::function<std::unique_ptr<IPassFunctions>()>;
 void SetPassFunctionsFactory(PassFunctionsFactory factory);
 
 enum class PassOutcome {
-  Finished,            // also a pass that ended early; LastCompleted was written
+  Finished,            // also a pass that ended early or met a change; LastCompleted was written
   FinishedWithErrors,  // a step threw or noted a failure; LastCompleted unchanged
 };
 

@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -28,6 +27,7 @@
 #include "Quillora/engine/rulesets/RulePages.h"
 #include "Quillora/gui/autoresponder/ListPropertySheet.h"
 #include "Quillora/gui/base/CommonStrings.h"
+#include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
@@ -77,12 +77,6 @@ constexpr int kExportCustomColumns = 64;
 
 bool AskYesNo(wxWindow* parent, std::string_view text) {
   return AppMessageBox(parent, text, Platform::MB_YESNO | Platform::MB_ICONQUESTION) == Platform::IDYES;
-}
-
-// The chosen file of a file dialog (its path is empty after a dialog answered by a hook).
-std::string ChosenPath(const wxFileDialog& dialog) {
-  const wxString path = dialog.GetPath();
-  return ToUtf8(path.empty() ? dialog.GetDirectory() + "/" + dialog.GetFilename() : path);
 }
 
 // Raises the page's update guard for a scope, so cache hints wait for the bulk change.
@@ -724,10 +718,10 @@ void CListMembersProp::ImportFromTextFile() {
   std::string path;
   bool commaFilter = false;
   {
-    wxFileDialog dialog(this, ToWxString(LoadResourceString(IDS_MEMBERS_IMPORT)), wxString(), wxString(),
-                        kImportFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    CFileChooser dialog(this, ToWxString(LoadResourceString(IDS_MEMBERS_IMPORT)), wxString(), kImportFilter,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
-    path = ChosenPath(dialog);
+    path = dialog.GetChosenPath();
     commaFilter = dialog.GetFilterIndex() == kCommaFilterIndex;
   }
   SetModified();
@@ -792,10 +786,9 @@ void CListMembersProp::ImportFromTextFile() {
 void CListMembersProp::Export() {
   std::string path;
   {
-    wxFileDialog dialog(this, "Export", wxString(), wxString(), kExportFilter,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    CFileChooser dialog(this, "Export", wxString(), kExportFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
-    path = ChosenPath(dialog);
+    path = dialog.GetChosenPath();
   }
   if (GetFileExtension(path).empty()) path += ".csv";
   bool done = false;

@@ -18,6 +18,7 @@
 #include "Quillora/gui/autoresponder/ListPropertySheet.h"
 #include "Quillora/gui/base/CommonStrings.h"
 #include "Quillora/gui/base/GuiApp.h"
+#include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 
 namespace {
@@ -59,6 +60,15 @@ constexpr long kModeStyles[] = {wxLC_ICON, wxLC_REPORT, wxLC_SMALL_ICON, wxLC_LI
 
 }  // namespace
 
+int NextViewType(int mode) {
+  switch (mode) {
+    case kLargeIcons: return kSmallIcons;
+    case kSmallIcons: return kListMode;
+    case kListMode: return kDetails;
+    default: return kLargeIcons;
+  }
+}
+
 int AutoresponderImage(bool simple, bool enabled) { return 2 * (simple ? 0 : 1) + (enabled ? 0 : 1); }
 
 std::string OneLineDescription(std::string text) {
@@ -88,15 +98,30 @@ CMailListView::CMailListView(wxWindow* parent, CMailingLists* lists)
   Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
     if (m_handler != nullptr) m_handler->OnItemActivate();
   });
+  // Keys the main window does not take (the arrows, letters) keep their list meaning.
   Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
-    if (m_handler != nullptr) m_handler->OnKeyDown(event.GetKeyCode());
+    if (m_handler == nullptr || !m_handler->OnKeyDown(event.GetKeyCode())) event.Skip();
   });
-  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& event) { ShowContextMenu(event.GetPoint()); });
+  // One menu for one right click. The toolkit's list asks for a context menu more than
+  // once for a click on an item (and before the click has selected it), so the press
+  // allows one menu, the first request takes it, and the click's selection is made here.
+  GetItemsWindow()->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+    m_rightClickMenuDue = true;
+    event.Skip();
+  });
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
-    ShowContextMenu(event.GetPosition() == wxDefaultPosition ? wxDefaultPosition
-                                                              : ScreenToClient(event.GetPosition()));
+    if (event.GetPosition() == wxDefaultPosition) {
+      ShowContextMenu(wxDefaultPosition);  // from the keyboard
+      return;
+    }
+    if (!m_rightClickMenuDue) return;
+    m_rightClickMenuDue = false;
+    SelectForRightClick(GetItemsWindow()->ScreenToClient(event.GetPosition()));
+    ShowContextMenu(ScreenToClient(event.GetPosition()));
   });
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloneSelected(); }, ID_EDIT_CLONE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloneSelected(); }, MenuItemId(ID_EDIT_CLONE));
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(ID_EDIT_CLONE)); },
+       MenuItemId(ID_EDIT_CLONE));
 }
 
 CMailListView::~CMailListView() {
@@ -152,7 +177,7 @@ int CMailListView::GetViewType() const {
 }
 
 void CMailListView::SetViewType(int mode) {
-  if (mode < 0 || mode > 3) return;
+  if (mode < 0 || mode > 3 || mode == GetViewType()) return;
   struct Shown {
     wxString name;
     int row;
@@ -176,6 +201,13 @@ void CMailListView::SetViewType(int mode) {
     if (item.state != 0) SetItemState(index, item.state, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   }
   if (GetItemCount() == 0) Refresh();  // the hint
+}
+
+bool CMailListView::SetAutoArrange(bool on) {
+  const int mode = GetViewType();
+  if (mode == kDetails || mode == kListMode) return false;
+  m_autoArrange = on;
+  return true;
 }
 
 bool CMailListView::ShowDescription(long item, const std::string& description) {
@@ -223,13 +255,44 @@ bool CMailListView::IsCommandEnabled(int command) const {
     case ID_EDIT_DELETE: return GetSelectedItemCount() > 0;
     case ID_EDIT_PROPERTIES:
     case ID_EDIT_CLONE: return GetSelectedItemCount() == 1;
+    case ID_VIEW_LARGE_ICONS:
+    case ID_VIEW_SMALL_ICONS:
+    case ID_VIEW_LIST:
+    case ID_VIEW_DETAILS:
+    case ID_VIEW_BY_NAME:
+    case ID_VIEW_BY_DESCRIPTION: return true;
+    // Only the icon modes arrange.
+    case ID_VIEW_AUTO_ARRANGE: return GetViewType() == kLargeIcons || GetViewType() == kSmallIcons;
+    default: return false;
+  }
+}
+
+bool CMailListView::IsCommandChecked(int command) const {
+  switch (command) {
+    case ID_VIEW_LARGE_ICONS: return GetViewType() == kLargeIcons;
+    case ID_VIEW_SMALL_ICONS: return GetViewType() == kSmallIcons;
+    case ID_VIEW_LIST: return GetViewType() == kListMode;
+    case ID_VIEW_DETAILS: return GetViewType() == kDetails;
+    case ID_VIEW_AUTO_ARRANGE: return IsCommandEnabled(command) && m_autoArrange;
+    case ID_VIEW_BY_NAME: return IsSortedByName();
+    case ID_VIEW_BY_DESCRIPTION: return IsSortedByDescription();
     default: return false;
   }
 }
 
 void CMailListView::OnCommand(int command) {
-  if (command == ID_EDIT_DELETE) DeleteSelected();
-  if (command == ID_EDIT_PROPERTIES) EditSelected();
+  switch (command) {
+    case ID_EDIT_DELETE: DeleteSelected(); return;
+    case ID_EDIT_PROPERTIES: EditSelected(); return;
+    case ID_VIEW_LARGE_ICONS: SetViewType(kLargeIcons); return;
+    case ID_VIEW_SMALL_ICONS: SetViewType(kSmallIcons); return;
+    case ID_VIEW_LIST: SetViewType(kListMode); return;
+    case ID_VIEW_DETAILS: SetViewType(kDetails); return;
+    case ID_VIEW_AUTO_ARRANGE: SetAutoArrange(!m_autoArrange); return;
+    case ID_VIEW_BY_NAME: SortByName(!IsSortedByName()); return;
+    case ID_VIEW_BY_DESCRIPTION: SortByDescription(!IsSortedByDescription()); return;
+    default: return;
+  }
 }
 
 void CMailListView::NewAutoresponder(bool sequential) {
@@ -285,50 +348,63 @@ void CMailListView::CloneSelected() {
 }
 
 void CMailListView::DeleteSelected() {
-  std::vector<long> items = GetSelectedItems();
+  const std::vector<long> items = GetSelectedItems();
   if (items.empty()) return;
+  // The rows, not the items' places: every removal sorts the list again, and the sort may
+  // move any item, since it keeps no order among equal names or descriptions.
+  std::vector<int> rows;
+  for (long item : items) rows.push_back(GetItemRow(item));
   if (AppMessageBoxId(IDP_DELETE_SELECTION, Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) !=
       Platform::IDYES)
     return;
   CWaitScope wait;
   wait.ShowResource(IDS_DELETING_AUTORESPONDERS, wxGetTopLevelParent(this));
-  // From the last item up, so a removal never shifts an item still to go.
-  std::sort(items.rbegin(), items.rend());
   Platform::NamedMutexLock lock(m_lists.GetMutex());
   InvalidateAll();
-  for (long item : items) {
-    m_lists.GetAt(GetItemRow(item)).Delete();
-    RemoveListItem(item);
+  for (int row : rows) {
+    m_lists.GetAt(row).Delete();
+    const long item = FindItem(-1, static_cast<wxUIntPtr>(row));
+    if (item >= 0) RemoveListItem(item);
   }
+}
+
+void CMailListView::SelectForRightClick(const wxPoint& point) {
+  // As a right click in a list selects: the item under the pointer alone unless it is one
+  // of the selection, and none in the empty space.
+  int flags = 0;
+  const long item = HitTest(point, flags);
+  if (item >= 0 && GetItemState(item, wxLIST_STATE_SELECTED) != 0) return;
+  DeselectAll();
+  if (item >= 0) SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
 }
 
 void CMailListView::ShowContextMenu(const wxPoint& point) {
   wxMenu menu;
   wxPoint where = point;
   if (GetSelectedItemCount() > 0) {
-    menu.Append(ID_EDIT_PROPERTIES, "&Edit");
-    menu.Append(ID_EDIT_DELETE, "&Delete");
-    menu.Append(ID_EDIT_CLONE, "&Clone");
+    menu.Append(MenuItemId(ID_EDIT_PROPERTIES), "&Edit");
+    menu.Append(MenuItemId(ID_EDIT_DELETE), "&Delete");
+    menu.Append(MenuItemId(ID_EDIT_CLONE), "&Clone");
     if (where == wxDefaultPosition) {
       wxRect first;
       GetItemRect(GetSelectedItems().front(), first);
       where = first.GetPosition();
     }
   } else {
-    menu.Append(ID_FILE_NEW, "&New Autoresponder...");
+    // The display commands go up to the main window, which marks and enables them as
+    // the menu opens.
+    menu.Append(MenuItemId(ID_FILE_NEW), "&New Autoresponder...");
     auto* view = new wxMenu;
-    view->Append(32781, "Lar&ge Icons");
-    view->Append(32782, "&Small Icons");
-    view->Append(32783, "&List");
-    view->Append(32784, "&Details");
+    view->AppendCheckItem(MenuItemId(ID_VIEW_LARGE_ICONS), "Lar&ge Icons");
+    view->AppendCheckItem(MenuItemId(ID_VIEW_SMALL_ICONS), "&Small Icons");
+    view->AppendCheckItem(MenuItemId(ID_VIEW_LIST), "&List");
+    view->AppendCheckItem(MenuItemId(ID_VIEW_DETAILS), "&Details");
     menu.AppendSubMenu(view, "&View");
     auto* arrange = new wxMenu;
-    arrange->Append(32804, "by &Name");
-    arrange->Append(32805, "by &Description");
+    arrange->AppendCheckItem(MenuItemId(ID_VIEW_BY_NAME), "by &Name");
+    arrange->AppendCheckItem(MenuItemId(ID_VIEW_BY_DESCRIPTION), "by &Description");
     arrange->AppendSeparator();
-    // The toolkit always arranges the icons itself.
-    arrange->AppendCheckItem(32785, "&Auto Arrange")->Check(true);
-    arrange->Enable(32785, false);
+    arrange->AppendCheckItem(MenuItemId(ID_VIEW_AUTO_ARRANGE), "&Auto Arrange");
     menu.AppendSubMenu(arrange, "Arrange &Icons");
     if (where == wxDefaultPosition) where = wxPoint(0, 0);
   }
@@ -342,7 +418,7 @@ void CMailListView::SaveLayout() {
     WriteIntSetting(position.x, kLayout, ToUtf8(wxString::Format("IconX%ld", item)));
     WriteIntSetting(position.y, kLayout, ToUtf8(wxString::Format("IconY%ld", item)));
   }
-  WriteIntSetting(kAutoArrangeOn, kLayout, "AutoArrange");
+  WriteIntSetting(m_autoArrange ? kAutoArrangeOn : 0, kLayout, "AutoArrange");
   for (int column = 0; column < GetColumnCount(); ++column)
     WriteIntSetting(GetColumnWidth(column), kLayout, ToUtf8(wxString::Format("ColumnWidth%d", column)));
   WriteIntSetting(GetViewType(), kLayout, "View");
@@ -354,6 +430,7 @@ void CMailListView::RestoreLayout() {
   for (int column = 0; column < GetColumnCount(); ++column)
     SetColumnWidth(column, ReadIntSetting(kLayout, ToUtf8(wxString::Format("ColumnWidth%d", column)),
                                           GetColumnWidth(column)));
+  m_autoArrange = ReadIntSetting(kLayout, "AutoArrange", 1) != 0;
   // Stored icon positions are read for completeness but the toolkit places icons itself.
   for (long item = 0; item < GetItemCount(); ++item) {
     if (ReadIntSetting(kLayout, ToUtf8(wxString::Format("IconX%ld", item)), kNoPosition) == kNoPosition ||

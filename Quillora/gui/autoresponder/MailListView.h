@@ -7,10 +7,16 @@
 // name or description, either way; clicking a column header sorts by it, again turns
 // the order round). A new or cloned autoresponder's row exists, marked incomplete so the
 // worker leaves it alone, while its sheet is open; it becomes complete on OK and is
-// deleted on any other end of the sheet, an exception included. The display mode, sort
-// order and column widths are kept in the settings ("Layout") when the view goes away
-// and read back when it first draws. Icons are always arranged by the toolkit: their
-// positions are still written and read, but cannot be set.
+// deleted on any other end of the sheet, an exception included. Delete removes the rows
+// that were selected when it was asked for, whatever order the list shows them in.
+//
+// The view's display commands (the four modes, auto-arrange, the two sort orders) are
+// answered here with their enabled and check states; the main window runs them from the
+// list's menu and its keys. The display mode, auto-arrange, sort order and column widths
+// are kept in the settings ("Layout") when the view goes away and read back when it
+// first draws. Icons are always arranged by the toolkit: auto-arrange is kept and shown
+// but changes nothing on the screen, and icon positions are written and read but cannot
+// be set.
 #pragma once
 
 #include <functional>
@@ -39,10 +45,20 @@ inline constexpr int ID_FILE_NEW = 32772;
 inline constexpr int ID_EDIT_DELETE = 32778;
 inline constexpr int ID_EDIT_PROPERTIES = 32787;
 inline constexpr int ID_EDIT_CLONE = 32886;
+inline constexpr int ID_VIEW_LARGE_ICONS = 32781;
+inline constexpr int ID_VIEW_SMALL_ICONS = 32782;
+inline constexpr int ID_VIEW_LIST = 32783;
+inline constexpr int ID_VIEW_DETAILS = 32784;
+inline constexpr int ID_VIEW_AUTO_ARRANGE = 32785;
+inline constexpr int ID_VIEW_BY_NAME = 32804;
+inline constexpr int ID_VIEW_BY_DESCRIPTION = 32805;
 inline constexpr int IDC_MAIL_LIST_VIEW = 108;
 
 // The view modes, as the settings store them.
 enum MailListViewMode { kLargeIcons = 0, kDetails = 1, kSmallIcons = 2, kListMode = 3 };
+// The mode after this one when the user cycles through them: large icons, small icons,
+// list, details, and round again.
+int NextViewType(int mode);
 enum MailListSortKey { kUnsorted = 0, kByName = 1, kByDescription = 2 };
 
 // The icon of an autoresponder: 0 simple, 1 simple and off, 2 sequential, 3 sequential
@@ -53,11 +69,12 @@ std::string OneLineDescription(std::string text);
 
 class CMailListView : public CListCtrlEx {
  public:
-  // The main window's answers to a double click and to keys in the list.
+  // The main window's answers to a double click (or Enter) on an item and to keys in
+  // the list. OnKeyDown answers false for a key it leaves to the list.
   class IEventHandler {
    public:
     virtual void OnItemActivate() = 0;
-    virtual void OnKeyDown(int keyCode) = 0;
+    virtual bool OnKeyDown(int keyCode) = 0;
 
    protected:
     ~IEventHandler() = default;
@@ -75,6 +92,9 @@ class CMailListView : public CListCtrlEx {
 
   int GetViewType() const;
   void SetViewType(int mode);
+  bool IsAutoArrange() const { return m_autoArrange; }
+  // Refused (false) in the details and list modes.
+  bool SetAutoArrange(bool on);
   bool IsSortedByName() const { return m_sortKey == kByName; }
   bool IsSortedByDescription() const { return m_sortKey == kByDescription; }
   bool IsSortAscending() const { return m_sortAscending; }
@@ -83,6 +103,8 @@ class CMailListView : public CListCtrlEx {
   void SortByColumn(int column);
 
   bool IsCommandEnabled(int command) const;
+  // Whether the command's menu item shows a check mark.
+  bool IsCommandChecked(int command) const;
   void OnCommand(int command);
 
   void NewSimpleAutoresponder() { NewAutoresponder(false); }
@@ -99,6 +121,11 @@ class CMailListView : public CListCtrlEx {
   void SaveLayout();
   void RestoreLayout();
 
+  // The list's menu at point (client coordinates): Edit, Delete and Clone when items are
+  // selected, otherwise New and the display commands. wxDefaultPosition: at the first
+  // selected item, or at the top left corner.
+  void ShowContextMenu(const wxPoint& point);
+
  private:
   void NewAutoresponder(bool sequential);
   // Runs the sheet on a new or cloned row; keeps the row on OK, deletes it otherwise.
@@ -107,12 +134,15 @@ class CMailListView : public CListCtrlEx {
   void UndoNewRow(CMailingList& list);
   void Sort();
   bool ShowDescription(long item, const std::string& description);
-  void ShowContextMenu(const wxPoint& point);
+  // point: in the coordinates of the window that shows the items.
+  void SelectForRightClick(const wxPoint& point);
 
   CMailingLists& m_lists;
   int m_sortKey = kUnsorted;
   bool m_sortAscending = true;
+  bool m_autoArrange = true;
   bool m_layoutRestored = false;
   SheetRunner m_runSheet;
   IEventHandler* m_handler = nullptr;
+  bool m_rightClickMenuDue = false;  // a right button press not yet answered by a menu
 };

@@ -5,7 +5,8 @@
 // dialog buttons are the toolkit's own ids, which give them their stock labels, Enter and
 // Esc handling and mnemonics; StandardWindowId maps a number to the id a window uses.
 // A window id must lie below 32767: the program's own command numbers from 32768 on
-// name menu and tool-bar commands only, never a window.
+// name menu and tool-bar commands only, never a window. A menu item's id must lie below
+// 32767 too: such a command appears in a menu under MenuItemId(command).
 #pragma once
 
 #include <wx/defs.h>
@@ -35,6 +36,10 @@ inline constexpr int IDC_WAIT_ACTIONS = 1057;
 inline constexpr int IDC_WAIT_SEPARATOR = 1095;
 inline constexpr int IDC_WAIT_PROGRESS = 1132;
 inline constexpr int IDC_WAIT_PROGRESS_TEXT = 1133;
+
+// The id of a command's menu item: a command numbered from 32768 on is moved 16384 down
+// (into a range no window or command number uses); any other number is its own id.
+constexpr int MenuItemId(int command) { return command >= 32768 ? command - 16384 : command; }
 
 // The toolkit's id for a standard number; any other number is its own id. The wizard's
 // Finish has no stock id and keeps ID_WIZFINISH.

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/DialogClose.h"
 #include "Quillora/gui/base/MessageDialog.h"
@@ -71,12 +71,9 @@ void CAttachmentsDialog::OnSelectionChanged(wxListEvent& event) {
 void CAttachmentsDialog::OnReload(wxCommandEvent&) { SetAttachmentReload(m_message, m_reload->GetValue()); }
 
 void CAttachmentsDialog::OnAdd(wxCommandEvent&) {
-  wxFileDialog browse(this, "Browse", wxString(), wxString(), "All Files (*.*)|*.*",
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  CFileChooser browse(this, "Browse", wxString(), "All Files (*.*)|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (browse.ShowModal() != wxID_OK) return;
-  // GetPath is empty after a dialog answered without being shown; folder and name are not.
-  const wxString path = browse.GetDirectory() + wxFILE_SEP_PATH + browse.GetFilename();
-  const std::string name = AddAttachmentFile(m_message, ToUtf8(path));
+  const std::string name = AddAttachmentFile(m_message, browse.GetChosenPath());
   m_list->InsertItem(m_list->GetItemCount(), ToWxString(name));
 }
 

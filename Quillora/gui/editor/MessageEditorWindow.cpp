@@ -8,7 +8,6 @@
 #include <wx/choice.h>
 #include <wx/colordlg.h>
 #include <wx/dcmemory.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/fontenum.h>
 #include <wx/panel.h>
@@ -22,6 +21,7 @@
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/WebScriptRunner.h"
@@ -103,13 +103,6 @@ FileKind KindOf(const wxString& path) {
   if (extension == "htm" || extension == "html") return FileKind::Html;
   if (extension == "txt") return FileKind::Text;
   return FileKind::Unknown;
-}
-
-// The chosen file of a file dialog (its path is empty after a dialog answered by a hook).
-wxString ChosenPath(const wxFileDialog& dialog) {
-  const wxString path = dialog.GetPath();
-  if (!path.empty()) return path;
-  return dialog.GetDirectory() + "/" + dialog.GetFilename();
 }
 
 bool Ask(wxWindow* parent, const char* question) {
@@ -555,12 +548,12 @@ void CMessageEditorWindow::ClearMessage() {
 }
 
 void CMessageEditorWindow::OpenFile() {
-  wxFileDialog dialog(this, wxFileSelectorPromptStr, wxString(), wxString(),
+  CFileChooser dialog(this, wxFileSelectorPromptStr, wxString(),
                       "EML Files (*.eml)|*.eml|HTML Files (*.htm;*.html)|*.htm;*.html|Text Files (*.txt)|*.txt|"
                       "All Files (*.*)|*",
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
-  const wxString path = ChosenPath(dialog);
+  const wxString path = ToWxString(dialog.GetChosenPath());
   const std::string file = ToUtf8(path);
   switch (KindOf(path)) {
     case FileKind::Html: m_composer.LoadHtmlFile(file); break;
@@ -577,10 +570,9 @@ void CMessageEditorWindow::SaveFile() {
   const wxString filter = m_html != nullptr
                               ? "EML File (*.eml)|*.eml|HTML File (*.htm;*.html)|*.htm;*.html|Text File (*.txt)|*.txt"
                               : "EML File (*.eml)|*.eml|Text File (*.txt)|*.txt";
-  wxFileDialog dialog(this, wxFileSelectorPromptStr, wxString(), wxString(), filter,
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  CFileChooser dialog(this, wxFileSelectorPromptStr, wxString(), filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
-  const wxString path = ChosenPath(dialog);
+  const wxString path = ToWxString(dialog.GetChosenPath());
   const FileKind kind = KindOf(path);
   if (kind == FileKind::Unknown) {
     AppMessageBox(this, "Unrecognized file type. Unable to save.", Platform::MB_ICONERROR);
@@ -744,11 +736,11 @@ void CMessageEditorWindow::InsertLink() {
 
 void CMessageEditorWindow::InsertPicture() {
   if (m_html == nullptr || !m_pageLoaded) return;
-  wxFileDialog dialog(this, "Insert a picture", wxString(), wxString(),
+  CFileChooser dialog(this, "Insert a picture", wxString(),
                       "Pictures (*.png;*.gif;*.jpg;*.jpeg;*.bmp)|*.png;*.gif;*.jpg;*.jpeg;*.bmp|All Files (*.*)|*",
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string source = ToUtf8(ChosenPath(dialog));
+  const std::string source = dialog.GetChosenPath();
   const std::string copy = m_folder.MakeFreeName(source);
   std::error_code error;
   if (!std::filesystem::copy_file(source, copy, error)) {

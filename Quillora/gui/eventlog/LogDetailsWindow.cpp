@@ -2,8 +2,9 @@
 // brings in the lines other threads added, and the three log-file commands.
 #include "Quillora/gui/eventlog/LogDetailsWindow.h"
 
+#include <filesystem>
+
 #include <wx/artprov.h>
-#include <wx/filedlg.h>
 #include <wx/imaglist.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -13,6 +14,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/WaitDialog.h"
+#include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WindowPlace.h"
 #include "Quillora/gui/base/WxText.h"
@@ -74,7 +76,8 @@ CLogDetailsWindow::CLogDetailsWindow(Host* host, wxWindow* parent)
     : wxFrame(parent, wxID_ANY, "Event Viewer", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_NO_TASKBAR),
       m_host(host),
-      m_timer(this) {
+      m_timer(this),
+      m_tail(nullptr) {
   wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT | wxTB_HORZ_LAYOUT, kLogToolBarId);
   const wxSize iconSize(16, 16);
   tools->SetToolBitmapSize(iconSize);
@@ -87,6 +90,7 @@ CLogDetailsWindow::CLogDetailsWindow(Host* host, wxWindow* parent)
   tools->Realize();
 
   m_list = new List(this);
+  m_tail = CListTail(m_list);
   auto* icons = new wxImageList(16, 16, true, 3);
   for (const wxArtID art : {wxART_INFORMATION, wxART_WARNING, wxART_ERROR})
     icons->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, iconSize));
@@ -172,8 +176,9 @@ void CLogDetailsWindow::OnTimer(wxTimerEvent&) {
     count = m_reader.GetCount();
   }
   if (static_cast<size_t>(m_list->GetItemCount()) == count) return;
+  const bool follow = m_tail.IsFollowing();
   m_list->SetItemCount(static_cast<long>(count));
-  if (count > 0) m_list->EnsureVisible(static_cast<long>(count) - 1);
+  if (follow) m_tail.ShowNewest();
   m_list->Refresh();
 }
 
@@ -217,6 +222,7 @@ void CLogDetailsWindow::ShowAll() {
   }
   m_list->SetItemCount(static_cast<long>(count));
   SetColumnWidths();
+  m_tail.ShowNewest();
   wait.Hide();
 }
 
@@ -229,11 +235,10 @@ void CLogDetailsWindow::Clear() {
 }
 
 void CLogDetailsWindow::SaveAs() {
-  wxFileDialog dialog(this, "Save As", wxString(), wxString(), "Text File (*.text)|*.txt|All Files (*.*)|*.*",
+  CFileChooser dialog(this, "Save As", wxString(), "Text File (*.text)|*.txt|All Files (*.*)|*.*",
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
-  // The path from the folder and the name: a dialog answered by a test has no path.
-  wxString path = dialog.GetDirectory() + "/" + dialog.GetFilename();
-  if (!dialog.GetFilename().Contains(".")) path += ".txt";
-  SaveEventLogAs(ToUtf8(path));
+  std::string path = dialog.GetChosenPath();
+  if (std::filesystem::path(path).filename().string().find('.') == std::string::npos) path += ".txt";
+  SaveEventLogAs(path);
 }

@@ -1,8 +1,9 @@
 // CLogDetailsWindow: the "Event Viewer", a window beside the main window that follows the
 // event log as it is written, and loads, empties or copies the whole log file.
 //
-// While shown it collects every line handed to AddLine (from any thread) and shows them,
-// newest in view, at most 200 ms later; each show or hide starts it empty again. The list
+// While shown it collects every line handed to AddLine (from any thread) and shows them
+// at most 200 ms later, newest in view unless the user has scrolled up to older ones
+// (CListTail); each show or hide starts it empty again. Show All ends on the newest line. The list
 // is virtual: its texts come from the lines held in memory when they are drawn, so a log
 // of many thousands of lines is shown at once. Lines cannot be selected. The window keeps
 // its place in the settings ("Log Details Window": Left, Top, Width, Height) when it is
@@ -18,6 +19,7 @@
 
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/LogReader.h"
+#include "Quillora/gui/controls/ListTail.h"
 
 inline constexpr uint32_t IDS_LOADING_EVENT_LOG = 62052;
 inline constexpr uint32_t IDP_LOG_OPEN_FAILED = 62215;
@@ -75,4 +77,5 @@ class CLogDetailsWindow : public wxFrame {
   wxTimer m_timer;
   mutable std::mutex m_linesLock;  // guards m_reader
   CLogReader m_reader;
+  CListTail m_tail;
 };

@@ -24,8 +24,10 @@ COptionsDialog::COptionsDialog(wxWindow* parent, size_t selectPage)
 }
 
 void COptionsDialog::Reconfigure() {
-  if (RunSetupWizard(this) != ID_WIZFINISH) return;
-  WriteIntSettingByKey(1, kConfiguredOption);
+  // However the wizard ends, its pages may have written settings already (each Next
+  // saves its page): the pages show what is stored now, so OK cannot write back the
+  // values from before the wizard. Only a finished wizard marks the program configured.
+  if (RunSetupWizard(this) == ID_WIZFINISH) WriteIntSettingByKey(1, kConfiguredOption);
   m_delivery->LoadSettings();
   if (m_dialUp != nullptr) m_dialUp->LoadSettings();
   m_other->LoadSettings();

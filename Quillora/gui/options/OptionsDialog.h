@@ -2,8 +2,9 @@
 // dial-up page where dial-up networking is installed, and Other. OK checks and saves the
 // pages the user opened; a page never opened keeps what is stored.
 //
-// Reconfigure runs the set-up wizard over the sheet; when it finishes, the program is
-// marked configured and the pages show what the wizard wrote.
+// Reconfigure runs the set-up wizard over the sheet; however it ends (Finish, Cancel,
+// the close box), the pages are loaded again from the settings, so they show what the
+// wizard wrote and drop what was typed before. Finish also marks the program configured.
 //
 // InstallOptionsDialog connects the sheet to the main window's Options command (tool bar,
 // keys and the notification-area menu), opening on the first page.

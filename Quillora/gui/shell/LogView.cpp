@@ -8,9 +8,12 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/gui/base/WxText.h"
 
-CLogView::CLogView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id), m_timer(this) {
-  m_list = new wxListCtrl(this, IDC_LOG_LIST, wxDefaultPosition, wxDefaultSize,
-                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_NONE);
+CLogView::CLogView(wxWindow* parent, wxWindowID id)
+    : wxPanel(parent, id),
+      m_list(new wxListCtrl(this, IDC_LOG_LIST, wxDefaultPosition, wxDefaultSize,
+                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_NONE)),
+      m_timer(this),
+      m_tail(m_list) {
   m_list->InsertColumn(0, wxString());
   auto* images = new wxImageList(16, 16, true, 3);
   for (const char* art : {wxART_INFORMATION, wxART_WARNING, wxART_ERROR}) {
@@ -25,6 +28,11 @@ CLogView::CLogView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id), m_tim
   sizer->Add(m_list, 1, wxEXPAND);
   SetSizer(sizer);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakeQueuedLines(); });
+  // Shown again (the events view chosen), the view has its size only after the layout.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown() && m_tail.WasFollowing()) CallAfter([this] { m_tail.ShowNewest(); });
+  });
   m_timer.Start(kTakeMilliseconds);
 }
 
@@ -50,12 +58,13 @@ void CLogView::TakeQueuedLines() {
     batch.swap(m_queue);
   }
   if (batch.empty()) return;
+  // Decided before the lines go in: the user's place is where the view is now.
+  const bool follow = m_tail.IsFollowing();
   m_list->Freeze();
   for (const Entry& entry : batch) InsertEntry(entry);
   m_list->Thaw();
-  const long last = m_list->GetItemCount() - 1;
-  if (last >= 0) m_list->EnsureVisible(last);
   m_list->SetColumnWidth(0, wxLIST_AUTOSIZE);
+  if (follow) m_tail.ShowNewest();
 }
 
 void CLogView::InsertEntry(const Entry& entry) {

@@ -7,6 +7,11 @@
 // (500 by default), read for every inserted line: each insertion beyond the limit drops
 // the oldest line, so a lowered limit trims one old line per new one. Lines are never
 // selected. Lines queued before the window exists wait for it.
+//
+// The view follows the newest line: new lines scroll it to the bottom, unless the user has
+// scrolled up from there to read older ones (then it stays put until the user scrolls
+// back down). While the view is hidden it keeps following (or not) as it was left, and it
+// shows the newest line when it comes back.
 #pragma once
 
 #include <mutex>
@@ -18,6 +23,7 @@
 #include <wx/timer.h>
 
 #include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/gui/controls/ListTail.h"
 
 inline constexpr CSettingKey kLogViewLines{"Layout", "LogViewLines", "", 500};
 inline constexpr int IDC_LOG_LIST = 1170;
@@ -49,4 +55,5 @@ class CLogView : public wxPanel {
   wxTimer m_timer;
   std::mutex m_lock;
   std::vector<Entry> m_queue;
+  CListTail m_tail;
 };

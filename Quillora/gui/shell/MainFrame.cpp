@@ -3,6 +3,7 @@
 
 #include "Quillora/gui/autoresponder/MailListView.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/TitleStrip.h"
 #include "Quillora/gui/shell/LogView.h"
+#include "Quillora/gui/tools/LiveUpdateNotice.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/store/MailingLists.h"
 
@@ -35,6 +37,16 @@ constexpr int kShowNormal = 5;
 constexpr int kShowMinimized = 6;
 constexpr int kShowMaximized = 3;
 constexpr int kMissingPosition = -32000;
+
+// The autoresponder list's display commands: they act on the list whichever view is shown.
+constexpr int kListDisplayCommands[] = {ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST,
+                                        ID_VIEW_DETAILS,     ID_VIEW_AUTO_ARRANGE, ID_VIEW_BY_NAME,
+                                        ID_VIEW_BY_DESCRIPTION};
+
+bool IsListDisplayCommand(int command) {
+  return std::find(std::begin(kListDisplayCommands), std::end(kListDisplayCommands), command) !=
+         std::end(kListDisplayCommands);
+}
 
 // The icon asks the frame for its menu each time it is opened, so the items are enabled
 // as the commands are at that moment; the toolkit deletes the menu after use.
@@ -113,6 +125,7 @@ CMainFrame::CMainFrame()
 
   m_listCommands = std::make_unique<ListView>(m_listView);
   m_eventsCommands = std::make_unique<EventsView>();
+  m_listView->SetEventHandler(this);
 
   CreateStatusBar(2);
   SetStatusText(ToWxString(m_display.Summary()), kSummaryPane);
@@ -147,9 +160,14 @@ CMainFrame::CMainFrame()
                     ToWxString(LoadResourceString(AFX_IDS_APP_TITLE)) + " ");
     m_tray->Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { RunCommand(ID_TRAY_OPEN); });
   }
+
+  // Asks at once when the setting is on, and then every hour.
+  m_liveUpdate = CreateLiveUpdateMonitor(this);
 }
 
 CMainFrame::~CMainFrame() {
+  m_liveUpdate.reset();  // its thread ends before the window goes
+  m_listView->SetEventHandler(nullptr);
   // No post may reach the sink of a window that is gone.
   Platform::RegisterStatusSink(nullptr);
   if (m_tray != nullptr) {
@@ -204,6 +222,20 @@ void CMainFrame::BuildCommands() {
     Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { RunCommand(command); }, id);
     Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(command)); }, id);
   }
+  // The autoresponder list's menu sends its items up here (as menu item ids); they are
+  // enabled and marked as the menu opens.
+  for (int command : {ID_NEW_ITEM, ID_DELETE_ITEM, ID_EDIT_ITEM}) {
+    Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { RunCommand(command); }, MenuItemId(command));
+    Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(command)); },
+         MenuItemId(command));
+  }
+  for (int command : kListDisplayCommands) {
+    Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { RunCommand(command); }, MenuItemId(command));
+    Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& event) {
+      event.Enable(IsCommandEnabled(command));
+      event.Check(IsCommandChecked(command));
+    }, MenuItemId(command));
+  }
 
   struct Key {
     int flags;
@@ -231,6 +263,7 @@ bool CMainFrame::HaveAutoresponders() { return m_listView->GetItemCount() > 0; }
 void CMainFrame::SetCommandAction(int command, std::function<void()> action) { m_actions[command] = std::move(action); }
 
 bool CMainFrame::IsCommandEnabled(int command) {
+  if (IsListDisplayCommand(command)) return m_listView->IsCommandEnabled(command);
   const bool supplied = m_actions.count(command) != 0 && m_actions[command];
   switch (command) {
     case ID_NEW_ITEM: return supplied && ActiveView()->IsCommandEnabled(command);
@@ -251,8 +284,16 @@ bool CMainFrame::IsCommandEnabled(int command) {
   }
 }
 
+bool CMainFrame::IsCommandChecked(int command) {
+  return IsListDisplayCommand(command) && m_listView->IsCommandChecked(command);
+}
+
 void CMainFrame::RunCommand(int command) {
   if (!IsCommandEnabled(command)) return;
+  if (IsListDisplayCommand(command)) {
+    m_listView->OnCommand(command);
+    return;
+  }
   switch (command) {
     case ID_DELETE_ITEM:
     case ID_EDIT_ITEM:
@@ -266,7 +307,7 @@ void CMainFrame::RunCommand(int command) {
       Iconize(false);
       Raise();
       return;
-    case ID_CYCLE_VIEWS: SwitchView(m_activeView == kViewAutoresponders ? kViewEvents : kViewAutoresponders); return;
+    case ID_CYCLE_VIEWS: m_listView->SetViewType(NextViewType(m_listView->GetViewType())); return;
     default:
       if (m_actions[command]) m_actions[command]();
   }
@@ -288,6 +329,21 @@ wxMenu* CMainFrame::CreateTrayMenu() {
     if (place >= 0 && place < static_cast<int>(std::size(items))) RunCommand(items[place].first);
   });
   return menu;
+}
+
+void CMainFrame::OnItemActivate() { ActiveView()->OnCommand(ID_EDIT_ITEM); }
+
+bool CMainFrame::OnKeyDown(int keyCode) {
+  switch (keyCode) {
+    case WXK_BACK:
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE: ActiveView()->OnCommand(ID_DELETE_ITEM); return true;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: ActiveView()->OnCommand(ID_EDIT_ITEM); return true;
+    case WXK_MENU:
+    case WXK_WINDOWS_MENU: m_listView->ShowContextMenu(wxDefaultPosition); return true;
+    default: return false;
+  }
 }
 
 void CMainFrame::SwitchView(int index) {
@@ -325,10 +381,13 @@ void CMainFrame::OnServerStatus(int code, intptr_t value) {
 
 void CMainFrame::ShowState() {
   // The state pane is as wide as its text: while it is blank, the summary of a finished
-  // pass has the whole bar.
+  // pass has the whole bar. The bar draws its size grip over the end of the last pane
+  // (a square as high as the bar), so the pane is made that much wider too.
+  wxStatusBar* bar = GetStatusBar();
   const wxString state = ToWxString(m_display.State());
-  const int widths[] = {-1, GetStatusBar()->GetTextExtent(state).x + FromDIP(24)};
-  GetStatusBar()->SetStatusWidths(2, widths);
+  const int grip = bar->HasFlag(wxSTB_SIZEGRIP) ? bar->GetClientSize().y : 0;
+  const int widths[] = {-1, bar->GetTextExtent(state).x + FromDIP(24) + grip};
+  bar->SetStatusWidths(2, widths);
   SetStatusText(state, kStatePane);
 }
 

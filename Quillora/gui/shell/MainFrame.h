@@ -5,11 +5,18 @@
 //
 // Commands: the frame's command table (below) gives every command its enabling rule and
 // its action. The view commands (Delete, Edit, Synchronize) and New's enabling go to the
-// current view first; the server commands follow the worker's last status; the windows
+// current view first; the autoresponder list's display commands (its modes, Auto
+// Arrange, the two sort orders, and Alt+V, which cycles the modes) go to that list also
+// while the events are shown; the server commands follow the worker's last status; the windows
 // that later parts of the program supply (New, Compose, Options, About, Backup, Help,
 // the log window) are reached through SetCommandAction and stay disabled until theirs is
 // set. The notification-area icon (where the desktop has one) offers Open, Options, About
 // and Exit in its menu. The accelerators are Alt plus the command's letter, and F1 for Help.
+// In the autoresponder list, a double click or Enter edits the item, Delete and Backspace
+// delete the selection, and the menu key opens the list's menu.
+//
+// With [Execution] LiveUpdate on, the frame asks the update service at once and every
+// hour, and shows what is new (CLiveUpdateMonitor).
 //
 // The worker's posts reach the frame through its status sink from any thread; the frame
 // takes them on the GUI thread in the order they came. Closing asks first (with a longer
@@ -30,9 +37,11 @@
 #include "Platform/StatusSink.h"
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/gui/autoresponder/MailListView.h"
 #include "Quillora/gui/shell/ServerStatusDisplay.h"
 
 class COutlookTitleCtrl;
+class CLiveUpdateMonitor;
 class CLogView;
 class wxListCtrl;
 class wxMenu;
@@ -79,8 +88,6 @@ inline constexpr CSettingKey kLayoutState{"Layout", "State", "", 5};
 inline constexpr CSettingKey kMinimizeToTray{"Execution", "MinimizeToTray", "", 1};
 
 // The part of a view that the frame asks about commands.
-class CMailListView;
-
 class CMainFrameView {
  public:
   virtual ~CMainFrameView() = default;
@@ -90,7 +97,7 @@ class CMainFrameView {
   virtual void UpdateToolBar() {}
 };
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
  public:
   enum { kViewAutoresponders = 0, kViewEvents = 1 };
   static constexpr int kSummaryPane = 0;
@@ -115,6 +122,8 @@ class CMainFrame : public wxFrame {
   void SetCommandAction(int command, std::function<void()> action);
   // Whether the command may be used now (what the tool bar and accelerators show).
   bool IsCommandEnabled(int command);
+  // Whether the command's menu item shows a check mark now.
+  bool IsCommandChecked(int command);
   // Runs the command as its button or accelerator would (nothing when disabled).
   void RunCommand(int command);
   // The notification-area icon's menu: Open, Options, About and Exit, each enabled as its
@@ -127,6 +136,8 @@ class CMainFrame : public wxFrame {
   void ReloadAutoresponders();
   // Places the frame from the Layout settings and shows it by Layout/State.
   void PlaceAndShow();
+  // The hourly update check.
+  CLiveUpdateMonitor* GetLiveUpdateMonitor() const { return m_liveUpdate.get(); }
 
  private:
   class ListView;
@@ -145,6 +156,9 @@ class CMainFrame : public wxFrame {
   };
 
   void BuildCommands();
+  // The list's double click and keys.
+  void OnItemActivate() override;
+  bool OnKeyDown(int keyCode) override;
   void TakeStatusPosts();
   void ShowState();
   void OnClose(wxCloseEvent& event);
@@ -167,4 +181,5 @@ class CMainFrame : public wxFrame {
   std::function<int()> m_editorCount;
   wxTaskBarIcon* m_tray = nullptr;
   bool m_layoutSaved = false;
+  std::unique_ptr<CLiveUpdateMonitor> m_liveUpdate;
 };

@@ -5,6 +5,7 @@
 
 #include <wx/weakref.h>
 
+#include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/gui/about/AboutDlg.h"
 #include "Quillora/gui/autoresponder/MailListView.h"
 #include "Quillora/gui/base/HelpRouting.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr uint32_t kMainWindowTemplate = 128;
+constexpr CSettingKey kViewerLoadAtStartup{"Log Details Window", "LoadAtStartup", "", 0};
+constexpr CSettingKey kViewerShowAtStartup{"Log Details Window", "ShowAtStartup", "", 0};
 
 // The event viewer's owner: it goes when the user closes it and is made again on demand.
 class ViewerHost : public CLogDetailsWindow::Host {
@@ -31,6 +34,8 @@ class ViewerHost : public CLogDetailsWindow::Host {
   }
   wxWeakRef<CLogDetailsWindow> viewer;
   bool shown = false;  // the window takes lines only while shown
+  // The start-up read the viewer's state: the end of the run writes it for the next.
+  bool keepsState = false;
 };
 
 ViewerHost& Viewer() {
@@ -45,6 +50,20 @@ void SetViewerShown(bool show) {
   host.viewer->Show(show);
   if (show) host.viewer->Raise();
   host.shown = show;
+}
+
+bool ViewerExists() {
+  ViewerHost& host = Viewer();
+  return host.viewer && !host.viewer->IsBeingDeleted();
+}
+
+// What the next start finds: whether the viewer was there, and shown, when the main
+// window went.
+void RememberViewerState() {
+  ViewerHost& host = Viewer();
+  if (!host.keepsState) return;
+  WriteIntSettingByKey(ViewerExists() ? 1 : 0, kViewerLoadAtStartup);
+  WriteIntSettingByKey(ViewerExists() && host.viewer->IsShown() ? 1 : 0, kViewerShowAtStartup);
 }
 
 void ToggleViewer() {
@@ -89,8 +108,15 @@ void ConnectMainWindowCommands(CMainFrame& frame) {
   // Windows of their own would keep the program running after its main window went.
   frame.Bind(wxEVT_DESTROY, [&frame](wxWindowDestroyEvent& event) {
     event.Skip();
-    if (event.GetEventObject() == &frame) CloseToolWindows();
+    if (event.GetEventObject() != &frame) return;
+    RememberViewerState();
+    CloseToolWindows();
   });
+}
+
+void RestoreEventViewer() {
+  Viewer().keepsState = true;
+  if (ReadIntSettingByKey(kViewerLoadAtStartup) != 0) SetViewerShown(ReadIntSettingByKey(kViewerShowAtStartup) != 0);
 }
 
 void SetOptionsRunner(OptionsRunner runner) { Options() = std::move(runner); }

@@ -20,6 +20,7 @@
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/editor/AddressEdit.h"
 #include "Quillora/gui/shell/DatabaseRepair.h"
 #include "Quillora/gui/shell/FirstStart.h"
 #include "Quillora/gui/shell/MainFrame.h"
@@ -46,6 +47,7 @@ CProgramShell::CProgramShell() {
   m_parts.showSplash = [this] { ShowSplash(); };
   m_parts.repairDatabases = [] { RepairDatabases(nullptr); };
   m_parts.createMainWindow = [this]() -> Platform::IStatusSink* {
+    CAddressEdit::LoadAddressHistory();  // before any address box can be opened
     m_frame = new CMainFrame;
     ConnectMainWindowCommands(*m_frame);
     if (m_splash != nullptr) {
@@ -104,6 +106,7 @@ bool CProgramShell::Start() {
     m_splash = nullptr;
     return false;
   }
+  RestoreEventViewer();
   m_started = true;
   wxTheApp->Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForShutdown(); });
   if (m_closeRequested) wxTheApp->CallAfter([this] { CloseForShutdown(); });
@@ -114,6 +117,7 @@ void CProgramShell::Stop() {
   if (!m_started || m_stopped) return;
   m_stopped = true;
   EndProgram(m_parts);
+  CAddressEdit::SaveAddressHistory();  // every address box is gone with its window
   UninstallWaitDialog();
 }
 

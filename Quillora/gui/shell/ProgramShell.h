@@ -5,7 +5,9 @@
 // until the main window exists, the main window, the repair after an unclean run, the
 // first start, the raise that a second start asks for, new event-log lines into the
 // events view, and termination signals and the end of the desktop session as an orderly
-// close.
+// close. What a run hands to the next: the address history of the address boxes (read
+// before the main window is made, written after the shut-down) and the event viewer
+// (made again at the end of the start-up when the last run left it open).
 //
 // A start-up that fails shows 62198 with the reason and answers false; a start that only
 // brought the running instance to the front answers false without a box.

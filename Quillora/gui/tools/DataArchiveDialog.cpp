@@ -5,7 +5,6 @@
 #include <optional>
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/wupdlock.h>
@@ -14,6 +13,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/archive/DataArchive.h"
+#include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WindowIds.h"
@@ -55,12 +55,10 @@ CDataArchiveDialog::~CDataArchiveDialog() = default;
 
 std::string CDataArchiveDialog::AskArchivePath(bool forSaving) {
   const long style = forSaving ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  wxFileDialog dialog(this, forSaving ? "Save the archive" : "Open an archive", wxString(),
-                      forSaving ? "Untitled.zip" : "", kZipFilter, style);
+  CFileChooser dialog(this, forSaving ? "Save the archive" : "Open an archive", forSaving ? "Untitled.zip" : "",
+                      kZipFilter, style);
   if (dialog.ShowModal() != wxID_OK) return {};
-  // Directory and name rather than GetPath: they are also right when the dialog was
-  // answered without being shown.
-  std::filesystem::path path = ToUtf8(dialog.GetDirectory()) + "/" + ToUtf8(dialog.GetFilename());
+  std::filesystem::path path = dialog.GetChosenPath();
   if (forSaving && !path.has_extension()) path += ".zip";
   // The backup would archive its own half-written file, and the restore would move the
   // archive aside with the old data before it is read: neither may lie in the data folder.

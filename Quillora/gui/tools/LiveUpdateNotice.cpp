@@ -67,7 +67,19 @@ void CLiveUpdateMonitor::Step() {
   m_checker.Start();
 }
 
+namespace {
+
+std::string& OtherServiceAddress() {
+  static std::string address;  // GUI thread only
+  return address;
+}
+
+}  // namespace
+
 std::unique_ptr<CLiveUpdateMonitor> CreateLiveUpdateMonitor(wxWindow* mainWindow) {
-  return std::make_unique<CLiveUpdateMonitor>(mainWindow, DefaultLiveUpdateAddress(),
+  const std::string& other = OtherServiceAddress();
+  return std::make_unique<CLiveUpdateMonitor>(mainWindow, other.empty() ? DefaultLiveUpdateAddress() : other,
                                               std::atoi(GetBuildNumber().c_str()));
 }
+
+void SetLiveUpdateServiceAddress(std::string address) { OtherServiceAddress() = std::move(address); }

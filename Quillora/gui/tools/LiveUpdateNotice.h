@@ -54,5 +54,9 @@ class CLiveUpdateMonitor : public wxEvtHandler {
   wxWeakRef<CLiveUpdateNotice> m_notice;
 };
 
-// The monitor of the program's main window: this build's service address and build number.
+// The monitor of the program's main window: the service address (this build's unless
+// another was set) and this build's number.
 std::unique_ptr<CLiveUpdateMonitor> CreateLiveUpdateMonitor(wxWindow* mainWindow);
+// Another service address for the monitors made from now on ("" for this build's): a
+// test's server on loopback.
+void SetLiveUpdateServiceAddress(std::string address);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,66 @@ TEST(CMimeHeader, FoldedLinesAreKeptAndReadBackUnfolded)
     EXPECT_EQ(header.GetHeader("x-deep"), "a b");
     EXPECT_EQ(Written(header), "Subject: Hello\n\tworld\nX-Deep: a\n b\nSubject: second\n");
     EXPECT_FALSE(header.HasHeader("body"));
+}
+
+// Lines of mail hold at most 998 octets: a longer header line is folded before a blank,
+// and a subject whose one encoded word would not fit becomes words of at most 75
+// characters; read back, every value is what was set. A line without a blank to fold at
+// is written as it is.
+TEST(CMimeHeader, LinesTooLongForMailAreFoldedWhereTheValueAllowsAndReadBackTheSame)
+{
+    std::string references;
+    for (int i = 0; i < 60; ++i)
+        references += (i == 0 ? "" : " ") + std::string("<message-") + std::to_string(i) + "." +
+                      std::string(20, 'x') + "@example.org>";
+    std::string subject;
+    for (int i = 0; i < 200; ++i)
+        subject += "\xD0\x9F\xD1\x80\xD0\xB8 "; // three Cyrillic letters and a blank
+    const std::string unbroken(1200, 'u');
+    struct Case {
+        const char *name;
+        std::string value;
+        bool fits; // every written line within the limit
+    } const cases[] = {
+        {"References", references, true},
+        {"Subject", subject, true},
+        {"To", "\"" + std::string(400, 'n') + " " + std::string(400, 'm') + " " + std::string(400, 'o') +
+                   "\" <to@example.org>",
+         true},
+        {"X-Unbroken", unbroken, false},
+        {"X-Short", "short", true},
+    };
+    CMimeHeader header;
+    for (const Case &c : cases)
+        ASSERT_TRUE(header.SetHeader(c.name, c.value));
+    const std::string written = Written(header);
+    CMimeHeader read;
+    read.Parse(written + "\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read.GetHeader(c.name), c.value);
+        const std::string block = [&] {
+            CMimeHeader one;
+            one.SetHeader(c.name, c.value);
+            return Written(one);
+        }();
+        size_t longest = 0;
+        for (size_t start = 0, end; start < block.size(); start = end + 1) {
+            end = block.find('\n', start);
+            longest = std::max(longest, end - start);
+            // A continuation line carries text, never white space alone.
+            if (start > 0) {
+                EXPECT_NE(block.find_first_not_of(" \t", start), end);
+            }
+        }
+        EXPECT_EQ(longest <= kMaxMailLineOctets, c.fits) << longest;
+    }
+    // Each encoded word of the long subject holds at most 75 characters.
+    const std::string stored = read.FindFirst("Subject")->GetStoredValue();
+    for (size_t start = stored.find("=?"); start != std::string::npos; start = stored.find("=?", start + 2))
+        EXPECT_LE(stored.find("?=", start + 10) + 2 - start, 75u);
+    // A value written on one line stays on one line.
+    EXPECT_EQ(Written(read).find("X-Short: short\n") != std::string::npos, true);
 }
 
 TEST(CMimeHeader, LinesWithoutAColonAndLeadingContinuations)

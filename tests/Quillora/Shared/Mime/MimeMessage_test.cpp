@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -275,6 +277,100 @@ TEST(CMimeMessage, RemoveAttachmentChecksWhereTheAttachmentLies)
     } catch (const CVekException &e) {
         EXPECT_NE(e.GetMessage().find("mimemessage(999)"), std::string::npos) << e.GetMessage();
     }
+}
+
+// The longest line of a text, in octets without its line end.
+size_t LongestLine(const std::string &text)
+{
+    size_t longest = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t length = end - start;
+        if (length > 0 && text[end - 1] == '\r' && end < text.size())
+            --length;
+        longest = std::max(longest, length);
+        start = end + 1;
+    }
+    return longest;
+}
+
+std::string Attached(const std::string &type, const std::string &file)
+{
+    return "Content-Type: " + type + "\nContent-Disposition: attachment; filename=\"" + file + "\"\n";
+}
+
+// A message that leaves: parts with a line over 998 octets get a short-line encoding and
+// keep their content; every other part, and the parts of the container, stay as read.
+TEST(CMimeMessage, PartsWithLinesTooLongForMailAreReencodedAndTheOthersStayAsRead)
+{
+    const std::string line998(998, 'a');
+    const std::string html = "<p>" + std::string(10000, 'x') + "</p>";
+    const std::string octets = std::string(1500, 'B') + "\n";
+    struct Part {
+        const char *what;
+        std::string header;
+        std::string body;
+        const char *encoding; // after: "" for a part that must stay byte for byte
+        std::string content;  // what the re-encoded part decodes to
+    } const parts[] = {
+        {"short text", "Content-Type: text/plain\n", "Short lines.\nStill short.", "", ""},
+        {"long HTML", "Content-Type: text/html; charset=iso-8859-1\nContent-Transfer-Encoding: 8bit\n",
+         "<html>\n" + html + "\n\xE9t\xE9</html>", "quoted-printable", "<html>\r\n" + html + "\r\n\xE9t\xE9</html>"},
+        {"998 octets", Attached("text/plain", "a.txt"), line998, "", ""},
+        {"999 octets", Attached("text/plain", "b.txt"), line998 + "b", "quoted-printable", line998 + "b"},
+        {"lone CR", Attached("text/plain", "c.txt"), std::string(1200, 'c') + "\rd", "base64",
+         std::string(1200, 'c') + "\rd"},
+        {"long QP", Attached("text/plain", "d.txt") + "Content-Transfer-Encoding: quoted-printable\n",
+         std::string(1100, 'q') + "=3D", "quoted-printable", std::string(1100, 'q') + "="},
+        {"binary", Attached("application/octet-stream", "e.bin"), octets, "base64", std::string(1500, 'B')},
+    };
+    std::string text = "From: a@example.com\nTo: b@example.com\nSubject: Long\nMIME-Version: 1.0\n"
+                       "Content-Type: multipart/mixed; boundary=\"XX\"\n\n";
+    for (const Part &part : parts)
+        text += "--XX\n" + part.header + "\n" + part.body + "\n";
+    text += "--XX--\n";
+    CMimeMessage message;
+    message.Parse(text);
+    const std::string before = message.ToString();
+
+    EXPECT_EQ(message.EncodeLongLineParts(), 5);
+    const std::string after = message.ToString();
+    EXPECT_LE(LongestLine(after), kMaxMailLineOctets);
+    CMimeMessage read;
+    read.Parse(after);
+    // The reader puts the two texts into an alternative of their own: the leaves, in order.
+    std::vector<CMimeEntityPtr> leaves;
+    const std::function<void(const CMimeEntityPtr &)> collect = [&](const CMimeEntityPtr &part) {
+        if (const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get()))
+            for (const CMimeEntityPtr &child : multipart->GetParts())
+                collect(child);
+        else
+            leaves.push_back(part);
+    };
+    collect(read.GetRoot());
+    ASSERT_EQ(leaves.size(), std::size(parts));
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        SCOPED_TRACE(parts[i].what);
+        const CMimeEntityPtr part = leaves[i];
+        if (*parts[i].encoding == '\0') {
+            // Byte for byte: the part's text stands in the message as it was read.
+            EXPECT_NE(after.find(parts[i].header + "\n" + parts[i].body + "\n"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(part->GetHeader("Content-Transfer-Encoding"), parts[i].encoding);
+        EXPECT_EQ(part->GetDecodedContent(), parts[i].content);
+        // The other fields of the part stay.
+        CMimeHeader original;
+        original.Parse(parts[i].header);
+        EXPECT_EQ(part->GetHeader("Content-Type"), original.GetHeader("Content-Type"));
+    }
+    // Nothing left to do for a message whose lines all fit.
+    EXPECT_EQ(read.EncodeLongLineParts(), 0);
+    EXPECT_EQ(read.ToString(), after);
+    EXPECT_NE(before, after);
 }
 
 } // namespace

@@ -114,8 +114,9 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
   mail_peers::SmtpSink first({"-Q", "RCPT"}, "mx-refusing", "127.0.0.2", 25);
   mail_peers::SmtpSink second({}, "mx-accepting", "127.0.0.1", 25);
   mail_peers::SmtpSink other({}, "mx-other", "127.0.0.3", 25);
+  mail_peers::SmtpSink refusing({"-f", "RCPT"}, "mx-refusing-for-good", "127.0.0.4", 25);
   mail_peers::SmtpSink relay({}, "relay");
-  ASSERT_TRUE(first.Ready() && second.Ready() && other.Ready() && relay.Ready());
+  ASSERT_TRUE(first.Ready() && second.Ready() && other.Ready() && refusing.Ready() && relay.Ready());
   const unsigned dnsPort = mail_peers::FreePort(SOCK_DGRAM);
   mail_peers::Process dns({"/usr/sbin/dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
                            "--bind-interfaces", "--listen-address=127.0.0.1", "--pid-file=",
@@ -123,6 +124,10 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
                            "--mx-host=a.test,mx1.a.test,10", "--mx-host=a.test,mx2.a.test,20",
                            "--host-record=mx1.a.test,127.0.0.2", "--host-record=mx2.a.test,127.0.0.1",
                            "--mx-host=b.test,mx.b.test,10", "--host-record=mx.b.test,127.0.0.3",
+                           "--mx-host=c.test,mx.c.test,10", "--host-record=mx.c.test,127.0.0.4",
+                           "--mx-host=d.test,mx1.d.test,10", "--host-record=mx1.d.test,127.0.0.2",
+                           "--mx-host=d.test,mx2.d.test,20", "--host-record=mx2.d.test,127.0.0.4",
+                           "--mx-host=e.test,mx.e.test,10", "--host-record=mx.e.test,127.0.0.2",
                            "--host-record=nodata.test,127.0.0.1", "--address=/nx.test/"});
   ASSERT_TRUE(mail_peers::WaitForPort(dns, dnsPort));
 
@@ -176,6 +181,31 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
   ASSERT_TRUE(configuration.Set("DnsRetries", "0"));
   ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "s@unknown.test", file)) << GetLastErrorText();
   EXPECT_EQ(WaitForDumps(relay, 2), 2u);
+
+  // A message is refused for good only when each domain that failed was, by one of its
+  // exchangers: c.test's one exchanger answers RCPT with a 5xx; d.test's first answers
+  // 421, its second 5xx; e.test's one exchanger answers 421; nx.test gets no answer from
+  // DNS. The domains' own names, tried last, have no address.
+  ASSERT_TRUE(configuration.Set("DnsPort", std::to_string(dnsPort)) && configuration.Set("DnsTimeout", "5") &&
+              configuration.Set("DnsUseFallback", "0"));
+  const struct {
+    const char* recipients;
+    bool sent;
+    bool forGood;
+  } refusals[] = {
+      {"x@c.test", false, true},
+      {"x@c.test, y@b.test", false, true},  // b.test took it: not to be sent there again
+      {"x@d.test", false, true},
+      {"x@e.test", false, false},
+      {"x@c.test, q@nx.test", false, false},
+      {"x@c.test, x@e.test", false, false},
+      {"x@a.test", true, false},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.recipients);
+    EXPECT_EQ(sender.Send(&configuration, "a@example.com", c.recipients, file), c.sent) << GetLastErrorText();
+    EXPECT_EQ(sender.WasRefusedForGood(), c.forGood) << GetLastErrorText();
+  }
   CMessageLogger::SetInstance(new CMessageLogger);
 }
 

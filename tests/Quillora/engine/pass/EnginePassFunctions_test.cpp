@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
+#include "Quillora/Shared/Mime/MimeMessage.h"
+#include "Quillora/Shared/SendDaemon/VekMessageLogger.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/UidlStore.h"
@@ -22,6 +25,14 @@
 
 namespace pass_world {
 namespace {
+
+// How often the text stands in the event log.
+int CountInLog(const std::string& needle) {
+  const std::string log = ReadFile(GetEventLogPath());
+  int count = 0;
+  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
+  return count;
+}
 
 class PassTest : public ::testing::Test {
  protected:
@@ -39,12 +50,6 @@ class PassTest : public ::testing::Test {
     for (const auto& post : world_->Status().TakeAll())
       posts.push_back(std::to_string(post.code) + (post.value != 0 ? "=" + std::to_string(post.value) : ""));
     return posts;
-  }
-  static int CountInLog(const std::string& needle) {
-    const std::string log = ReadFile(GetEventLogPath());
-    int count = 0;
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
-    return count;
   }
   // What reached the relay, in the order of smtp-sink's file names (not of arrival).
   std::vector<std::string> Delivered() const {
@@ -284,6 +289,123 @@ TEST_F(PassTest, AMessageOverTheSizeLimitGetsTheTooLargeReplyAndNoRules) {
       << ReadFile(GetEventLogPath());
   EXPECT_EQ(CountInLog("Message \"Huge attachment\" is in excess of 4 kilobytes; ignoring the message."), 1);
   EXPECT_EQ(CountInLog("matched the rule"), 1);
+}
+
+// Passes that send through aiosmtpd, which refuses a line over 1000 octets ("500 Line too
+// long") as strict relays do.
+class StrictRelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_home::Root();
+    world_ = std::make_unique<PassWorld>(PassWorld::Relay::Strict);
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    WriteIntSetting(2, "Execution", "DebugMode");
+    // As the program does: the send daemon's lines go to the event log.
+    SendDaemon::CMessageLogger::SetInstance(new CVekMessageLogger);
+  }
+  void TearDown() override {
+    SendDaemon::CMessageLogger::SetInstance(new SendDaemon::CMessageLogger);
+    world_.reset();
+  }
+
+  // What reached the relay, by its first recipient: the data as it came, CR LF and all.
+  std::map<std::string, std::string> Delivered() const {
+    std::map<std::string, std::string> messages;
+    for (const fs::path& file : world_->Strict().Messages()) {
+      const std::string text = ReadFile(file);
+      const size_t rcpt = text.find("RCPT TO:");
+      const std::string to = text.substr(rcpt + 8, text.find(' ', rcpt + 8) - rcpt - 8);
+      messages[to] = text.substr(text.find("\n\n") + 2);
+    }
+    return messages;
+  }
+  static size_t LongestLine(const std::string& text) {
+    size_t longest = 0;
+    for (size_t start = 0, end; start < text.size(); start = end + 2) {
+      end = text.find("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      longest = std::max(longest, end - start);
+    }
+    return longest;
+  }
+
+  std::unique_ptr<PassWorld> world_;
+};
+
+// A forward and a loop redirect of received mail whose HTML holds a line of 5,007 octets
+// reach the relay: that part leaves in quoted-printable with its text unchanged, the plain
+// part as it came; a References line of 6 kilobytes is folded.
+TEST_F(StrictRelayTest, AForwardAndALoopRedirectWithLinesTooLongForMailReachTheRelay) {
+  CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply, [](CRule& rule) {
+    rule.SetForward(1);
+    rule.GetForwardAddresses().push_back("boss@example.com");
+  });
+  list.SetRedirectLoops(true);
+  list.SetRedirectAddress("admin@example.com");
+  const std::string html = "<html><body><p>" + std::string(4974, 'w') + "</p></body></html>";
+  ASSERT_EQ(html.size(), 5007u);
+  const std::string plainPart = "Content-Type: text/plain; charset=us-ascii\n\nShort line one.\nShort line two.\n";
+  std::string references;
+  for (int i = 0; i < 120; ++i) references += " <thread-" + std::to_string(i) + "." + std::string(30, 'r') + "@example.org>";
+  const auto body = [&](const std::string& extra) {
+    return "To: reader@example.com\nSubject: Newsletter\nMIME-Version: 1.0\nReferences:" + references + "\n" + extra +
+           "Content-Type: multipart/alternative; boundary=\"b1\"\n\n--b1\n" + plainPart + "\n--b1\n"
+           "Content-Type: text/html; charset=us-ascii\n\n" + html + "\n--b1--\n";
+  };
+  world_->Pop().Deliver("1", "From: joe@example.org\n" + body(""));
+  world_->Pop().Deliver("2", "From: robot@example.net\n" + body("X-Loop: robot@example.net\n"));
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  const std::map<std::string, std::string> delivered = Delivered();
+  for (const char* to : {"boss@example.com", "admin@example.com", "joe@example.org"})
+    EXPECT_EQ(delivered.count(to), 1u) << to << "\n" << world_->ServerLogs() << ReadFile(GetEventLogPath());
+  for (const char* to : {"boss@example.com", "admin@example.com"}) {
+    SCOPED_TRACE(to);
+    const auto found = delivered.find(to);
+    if (found == delivered.end()) continue;
+    const std::string& data = found->second;
+    EXPECT_LE(LongestLine(data), kMaxMailLineOctets);
+    // The plain part byte for byte; the HTML part decodes to what was sent.
+    std::string crlfPlain;
+    for (char c : plainPart) crlfPlain += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_NE(data.find(crlfPlain), std::string::npos) << data.substr(0, 3000);
+    CMimeMessage sent;
+    sent.Parse(data);
+    const CMimeEntityPtr htmlPart = CMimeMessage::FindPart(sent.GetRoot(), "text", "html", false);
+    ASSERT_FALSE(htmlPart.IsEmpty());
+    EXPECT_EQ(htmlPart->GetHeader("Content-Transfer-Encoding"), "quoted-printable");
+    EXPECT_EQ(htmlPart->GetDecodedContent(), html);
+  }
+  EXPECT_EQ(CountInLog("Line too long"), 0) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Error trying to send message"), 0) << ReadFile(GetEventLogPath());
+}
+
+// A message the relay refuses for good (a 550 for its one recipient) ends its tries: it
+// waits in ".Errors/.Refused" with the refusal in the log, and the next pass does not send
+// it again.
+TEST_F(StrictRelayTest, AMessageTheRelayRefusesForGoodIsNotTriedAgain) {
+  CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
+  world_->Pop().Deliver("1", IncomingMessage("refused-joe@example.org", "Price list please", "Send it.\n"));
+  world_->Pop().Deliver("2", IncomingMessage("ann@example.org", "Price list please", "Send it.\n"));
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+
+  EXPECT_EQ(Delivered().count("ann@example.org"), 1u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Error trying to send message from: \"info@example.com\" to \"refused-joe@example.org\": "), 1)
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Recipient address rejected"), 2) << ReadFile(GetEventLogPath());  // the error line, the refusal line
+  EXPECT_EQ(CountInLog("for good (The server refused every recipient -> 550"), 1) << ReadFile(GetEventLogPath());
+  const fs::path account = GetOutboxFolder(list);
+  size_t refused = 0, waiting = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(account)) {
+    if (entry.path().extension() != ".eml") continue;
+    if (entry.path().parent_path().parent_path().filename() == ".Refused")
+      ++refused;
+    else
+      ++waiting;
+  }
+  EXPECT_EQ(refused, 1u);
+  EXPECT_EQ(waiting, 0u);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include <sstream>
 
 #include "Quillora/engine/worker/ServerStatus.h"
+#include "Quillora/store/ActivityLog.h"
+#include "Quillora/store/Members.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
@@ -44,20 +46,27 @@ constexpr ServerStatus kKilledSteps[] = {ServerStatus::Receiving, ServerStatus::
 const char* const kRepliers[] = {"first@example.com", "second@example.com"};
 constexpr const char* kTooLargeReplier = "toolarge@example.com";
 constexpr int kEveryTooLarge = 7;
+// Kill points between the first prospect change of a subscriber and its commit, for each
+// setting of the opt-in.
+constexpr int kOptInKillPoints = 12;
 
 struct ChildRun {
   bool killed = false;
   int exitCode = -1;
   std::map<int, long> changes;  // lasting changes per step, from a run that was not killed
+  // Of those, the first and the last to a file of the extra prefix (0: none).
+  std::map<int, std::pair<long, long>> alsoCounted;
 };
 
-ChildRun RunChild(const fs::path& folder, ServerStatus step, long n) {
+// alsoCounted: path prefixes (":" between them) of more files whose changes are kill points.
+ChildRun RunChild(const fs::path& folder, ServerStatus step, long n, const std::string& alsoCounted = {}) {
   const std::string output = (folder / "child.out").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const std::string stepText = std::to_string(static_cast<int>(step)), nText = std::to_string(n);
-  const char* args[] = {PASS_KILL_CHILD, stepText.c_str(), nText.c_str(), nullptr};
+  const char* args[] = {PASS_KILL_CHILD, stepText.c_str(), nText.c_str(),
+                        alsoCounted.empty() ? nullptr : alsoCounted.c_str(), nullptr};
   pid_t child = 0;
   ChildRun run;
   const int spawned =
@@ -70,8 +79,11 @@ ChildRun RunChild(const fs::path& folder, ServerStatus step, long n) {
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::istringstream lines(ReadFile(output));
   int code = 0;
-  long count = 0;
-  while (lines >> code >> count) run.changes[code] = count;
+  long count = 0, first = 0, last = 0;
+  while (lines >> code >> count >> first >> last) {
+    run.changes[code] = count;
+    run.alsoCounted[code] = {first, last};
+  }
   return run;
 }
 
@@ -200,6 +212,102 @@ TEST_F(ExactlyOnceTest, KillsInEveryStepNeitherLoseNorRepeatAReply) {
               measured.changes.at(static_cast<int>(ServerStatus::ApplyingRules)),
               measured.changes.at(static_cast<int>(ServerStatus::CleaningUp)),
               measured.changes.at(static_cast<int>(ServerStatus::Sending)), resent, cut);
+}
+
+// Kills between a prospect change and the commit of its message, with confirmed opt-in on
+// and off. The writes to the autoresponder's prospect and activity tables count as lasting
+// changes too; a pass without a kill finds where, among the rules step's changes for one
+// subscriber, the first and the last of those fall (the last comes as the step lets its
+// tables go, after the commit), and the kill points are spread between them. One subscriber per kill point, each
+// killed at its own point and then served by a pass without a kill. Afterwards each
+// subscriber is a prospect once, in the state of the opt-in (inactive and asked to confirm,
+// or active and sent the first lesson), with one activity row of its addition, and has
+// had exactly one message: the confirmation, or the first lesson.
+TEST(ExactlyOnceOptInTest, KillsBetweenAProspectChangeAndTheCommitNeitherSkipNorRepeatTheOptIn) {
+  test_home::Root();
+  for (const bool optIn : {true, false}) {
+    SCOPED_TRACE(optIn ? "confirmed opt-in" : "no confirmation");
+    auto world = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world->Ready()) << world->ServerLogs();
+    CMailingList list = PassWorld::NewAutoresponder(true, "Course");
+    ASSERT_TRUE(SetAddLeadEnabled(true, list));
+    ASSERT_TRUE(SetConfirmedOptInEnabled(optIn, list));
+    {
+      CRule add;
+      CRule finalize;
+      ASSERT_TRUE(LoadAddLeadSettings(list, add, finalize));
+      add.GetReplyMessage().SetFrom("\"Course Desk\" <course@example.com>");
+      ASSERT_TRUE(SaveAddLeadSettings(add, finalize, list));
+    }
+    PassWorld::AddTwoLessons(list);
+    // The autoresponder's prospects ("<row>.MBR", its index and memo files) and activity.
+    const std::string memberTable = list.GetMembers()->GetTable().GetFilePath();
+    const std::string tables = memberTable + ":" + memberTable.substr(0, memberTable.size() - 3) + "ACL";
+    const fs::path folder = test_home::Root() / "opt-in-kill-test";
+    fs::create_directories(folder);
+
+    const auto subscribe = [&](int number) {
+      world->Pop().Deliver(std::to_string(number), IncomingMessage(SenderOf(number), "Sign me up", "Please.\n"));
+    };
+    // The first subscriber makes the tables; the second is one as every later one.
+    subscribe(0);
+    ASSERT_EQ(RunChild(folder, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
+    subscribe(1);
+    const ChildRun measured = RunChild(folder, ServerStatus::Idle, 0, tables);
+    ASSERT_EQ(measured.exitCode, 0) << ReadFile(GetEventLogPath());
+    const auto [from, until] = measured.alsoCounted.at(static_cast<int>(ServerStatus::ApplyingRules));
+    ASSERT_GT(from, 0);
+    ASSERT_GT(until, from + kOptInKillPoints);
+    int killed = 0;
+    std::string missed;
+    for (int k = 0; k < kOptInKillPoints; ++k) {
+      const long n = from + (until - from) * k / (kOptInKillPoints - 1);
+      subscribe(k + 2);
+      if (RunChild(folder, ServerStatus::ApplyingRules, n, tables).killed)
+        ++killed;
+      else
+        missed += " " + std::to_string(n);
+      ASSERT_EQ(RunChild(folder, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
+    }
+    ASSERT_EQ(RunChild(folder, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(killed, kOptInKillPoints) << "not killed at" << missed;
+
+    std::map<std::string, std::vector<std::string>> received;
+    for (const fs::path& dump : world->Sink().Dumps()) {
+      const std::string message = ReadFile(dump);
+      const std::string to = HeaderOf(message, "To");
+      const std::string subject = HeaderOf(message, "Subject");
+      received[to.substr(to.find('<') + 1, to.find('>') - to.find('<') - 1)].push_back(
+          subject.starts_with("Please confirm your subscription") ? "confirmation" : subject);
+    }
+    std::map<std::string, std::string> prospects;
+    {
+      std::unique_ptr<CMembers> members = list.GetMembers();
+      for (int row = 0; row < members->GetCount(); ++row) {
+        CMember member = members->GetAt(row);
+        if (!member.IsDeleted())
+          prospects[member.GetEmail()] += member.IsInactive() ? "inactive " : "active ";
+      }
+    }
+    std::map<std::string, int> additions;
+    {
+      std::unique_ptr<CActivityLog> log = list.GetActivityLog();
+      for (int row = 0; row < log->GetCount(); ++row) {
+        CActivityRecord record = log->GetAt(row);
+        if (!record.IsDeleted() && record.GetKind() == ACTIVITY_RULE_ADDED) ++additions[record.GetAddress()];
+      }
+    }
+    for (int n = 0; n < kOptInKillPoints + 2; ++n) {
+      const std::string sender = SenderOf(n);
+      SCOPED_TRACE(sender);
+      EXPECT_EQ(prospects[sender], optIn ? "inactive " : "active ");
+      EXPECT_EQ(additions[sender], 1);
+      EXPECT_EQ(received[sender], std::vector<std::string>{optIn ? "confirmation" : "Lesson 1"});
+    }
+    EXPECT_EQ(world->Pop().MessageCount(), 0u);
+    std::printf("[ kills ] opt-in %s: %d kills from change %ld to %ld of the rules step for one subscriber\n",
+                optIn ? "on" : "off", killed, from, until);
+  }
 }
 
 }  // namespace

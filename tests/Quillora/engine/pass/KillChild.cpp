@@ -3,10 +3,12 @@
 // with SIGKILL right after the n-th lasting change it makes while the given step runs: a
 // change in the mail folders or bytes sent to a server (KillHooks.c).
 //
-//   engine_pass_kill_child <step> <n>     step: the step's status code; n 0: no kill
+//   engine_pass_kill_child <step> <n> [prefix]   step: the step's status code; n 0: no kill;
+//                                                 prefix: more files whose changes count
 //
 // Exits 0 after a pass that finished, 1 after one that finished with errors, and prints
-// the number of lasting changes made in each step ("<step> <count>" lines).
+// the number of lasting changes made in each step, and which of them were the first and
+// the last to a file of the prefix ("<step> <count> <first> <last>" lines, 0 for none).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,9 +40,10 @@ class StepFollower : public Platform::IStatusSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   const std::string mailFolder = JoinPath(GetAppDataFolder(), "Mail") + "/";
   KillHooks_Arm(std::atoi(argv[1]), std::atol(argv[2]), mailFolder.c_str());
+  if (argc == 4) KillHooks_AlsoCount(argv[3]);
   StepFollower follower;
   InstallDataFieldValueSource();
   InstallEngine();
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
   const PassOutcome outcome = RunProcessingPass(false);
   Platform::RegisterStatusSink(nullptr);
   for (const ServerStatus step : kSteps)
-    std::printf("%d %ld\n", static_cast<int>(step), KillHooks_Count(static_cast<int>(step)));
+    std::printf("%d %ld %ld %ld\n", static_cast<int>(step), KillHooks_Count(static_cast<int>(step)),
+                KillHooks_FirstAlso(static_cast<int>(step)), KillHooks_LastAlso(static_cast<int>(step)));
   return outcome == PassOutcome::Finished ? 0 : 1;
 }

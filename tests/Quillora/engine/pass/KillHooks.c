@@ -29,7 +29,12 @@ static atomic_int g_step;
 static int g_armedStep = -1;
 static long g_killAt;
 static char g_mailFolder[PATH_MAX];
+/* Up to four prefixes, each ended by a NUL. */
+#define KILL_HOOKS_MAX_PREFIXES 4
+static char g_alsoPrefixes[KILL_HOOKS_MAX_PREFIXES][PATH_MAX];
 static atomic_long g_counts[KILL_HOOKS_MAX_STEP + 1];
+static atomic_long g_firstAlso[KILL_HOOKS_MAX_STEP + 1];
+static atomic_long g_lastAlso[KILL_HOOKS_MAX_STEP + 1];
 
 void KillHooks_Arm(int step, long n, const char* mailFolder) {
   g_armedStep = step;
@@ -45,15 +50,55 @@ long KillHooks_Count(int step) {
   return step >= 0 && step <= KILL_HOOKS_MAX_STEP ? atomic_load(&g_counts[step]) : 0;
 }
 
-/* A lasting change was just made. */
-static void Changed(void) {
+long KillHooks_FirstAlso(int step) {
+  return step >= 0 && step <= KILL_HOOKS_MAX_STEP ? atomic_load(&g_firstAlso[step]) : 0;
+}
+
+long KillHooks_LastAlso(int step) {
+  return step >= 0 && step <= KILL_HOOKS_MAX_STEP ? atomic_load(&g_lastAlso[step]) : 0;
+}
+
+/* A lasting change was just made; also: to a file of the extra prefix. */
+static void ChangedAt(int also) {
   const int step = atomic_load(&g_step);
   const long count = atomic_fetch_add(&g_counts[step], 1) + 1;
+  if (also) {
+    long none = 0;
+    atomic_compare_exchange_strong(&g_firstAlso[step], &none, count);
+    atomic_store(&g_lastAlso[step], count);
+  }
   if (step == g_armedStep && count == g_killAt) kill(getpid(), SIGKILL);
 }
 
+void KillHooks_AlsoCount(const char* prefixes) {
+  int n = 0;
+  for (const char* start = prefixes; n < KILL_HOOKS_MAX_PREFIXES && *start != '\0'; ++n) {
+    const char* end = strchr(start, ':');
+    const size_t length = end != NULL ? (size_t)(end - start) : strlen(start);
+    snprintf(g_alsoPrefixes[n], sizeof g_alsoPrefixes[n], "%.*s", (int)length, start);
+    if (end == NULL) break;
+    start = end + 1;
+  }
+}
+
+static int StartsWith(const char* path, const char* prefix) {
+  return prefix[0] != '\0' && path != NULL && strncmp(path, prefix, strlen(prefix)) == 0;
+}
+
+/* Whether the path last looked at on this thread was one of the extra prefix: the change
+ * that follows the look counts as one of those. */
+static __thread int t_also;
+
 static int InMailFolder(const char* path) {
-  return g_mailFolder[0] != '\0' && path != NULL && strncmp(path, g_mailFolder, strlen(g_mailFolder)) == 0;
+  t_also = 0;
+  for (int i = 0; i < KILL_HOOKS_MAX_PREFIXES && !t_also; ++i) t_also = StartsWith(path, g_alsoPrefixes[i]);
+  return t_also || StartsWith(path, g_mailFolder);
+}
+
+static void Changed(void) {
+  const int also = t_also;
+  t_also = 0;
+  ChangedAt(also);
 }
 
 /* The path of a descriptor, through /proc; "" when it has none. */
@@ -77,7 +122,10 @@ static int AtInMailFolder(int dir, const char* path) {
 /* Bytes on a connection, or into a file of the mail folder. */
 static int WriteLasts(int fd) {
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) return 1;
+  if (fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) {
+    t_also = 0;
+    return 1;
+  }
   char path[PATH_MAX];
   DescriptorPath(fd, path, sizeof path);
   return InMailFolder(path);
@@ -154,7 +202,9 @@ int rmdir(const char* path) {
   return result;
 }
 
-/* Opening counts only when it may create or empty a file. */
+/* Opening counts only when it may create or empty a file, and only in the mail folder:
+ * a table of the extra prefix is opened with the create flag at every use, and its changes
+ * are its writes. */
 static int Creates(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
 
 #define OPEN_MODE(flags, mode)        \
@@ -169,28 +219,28 @@ static int Creates(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
 int open(const char* path, int flags, ...) {
   OPEN_MODE(flags, mode);
   const int fd = NEXT(open)(path, flags, mode);
-  if (fd >= 0 && Creates(flags) && InMailFolder(path)) Changed();
+  if (fd >= 0 && Creates(flags) && InMailFolder(path) && !t_also) Changed();
   return fd;
 }
 
 int open64(const char* path, int flags, ...) {
   OPEN_MODE(flags, mode);
   const int fd = NEXT(open64)(path, flags, mode);
-  if (fd >= 0 && Creates(flags) && InMailFolder(path)) Changed();
+  if (fd >= 0 && Creates(flags) && InMailFolder(path) && !t_also) Changed();
   return fd;
 }
 
 int openat(int dir, const char* path, int flags, ...) {
   OPEN_MODE(flags, mode);
   const int fd = NEXT(openat)(dir, path, flags, mode);
-  if (fd >= 0 && Creates(flags) && AtInMailFolder(dir, path)) Changed();
+  if (fd >= 0 && Creates(flags) && AtInMailFolder(dir, path) && !t_also) Changed();
   return fd;
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
   OPEN_MODE(flags, mode);
   const int fd = NEXT(openat64)(dir, path, flags, mode);
-  if (fd >= 0 && Creates(flags) && AtInMailFolder(dir, path)) Changed();
+  if (fd >= 0 && Creates(flags) && AtInMailFolder(dir, path) && !t_also) Changed();
   return fd;
 }
 
@@ -226,18 +276,18 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
 
 ssize_t send(int fd, const void* data, size_t size, int flags) {
   const ssize_t result = NEXT(send)(fd, data, size, flags);
-  if (result > 0) Changed();
+  if (result > 0) ChangedAt(0);
   return result;
 }
 
 ssize_t sendto(int fd, const void* data, size_t size, int flags, const struct sockaddr* to, socklen_t length) {
   const ssize_t result = NEXT(sendto)(fd, data, size, flags, to, length);
-  if (result > 0) Changed();
+  if (result > 0) ChangedAt(0);
   return result;
 }
 
 ssize_t sendmsg(int fd, const struct msghdr* message, int flags) {
   const ssize_t result = NEXT(sendmsg)(fd, message, flags);
-  if (result > 0) Changed();
+  if (result > 0) ChangedAt(0);
   return result;
 }

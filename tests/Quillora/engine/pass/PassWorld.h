@@ -1,6 +1,6 @@
 // A whole processing pass against real servers, as the end-to-end tests and the pass
 // benchmark run it: dovecot's POP3 server with one maildir mailbox and postfix's smtp-sink
-// on loopback (free ports, stopped by their process ids), the settings that point the
+// (or a strict aiosmtpd) on loopback (free ports, stopped by their process ids), the settings that point the
 // autoresponders made "from the setup" at them, the program's start-up (the engine's steps,
 // which copy the confirmation shipped beside the program, and the data-field values) and
 // a status sink that keeps every post
@@ -73,7 +73,11 @@ class TimedStatusSink : public Platform::IStatusSink {
 
 class PassWorld {
  public:
-  PassWorld() {
+  // The relay the autoresponders send through: postfix's smtp-sink, or aiosmtpd, which
+  // refuses lines over 1000 octets as strict servers do and keeps each message's exact bytes.
+  enum class Relay { Sink, Strict };
+
+  explicit PassWorld(Relay relay = Relay::Sink) {
     fs::remove(GetSettingsFilePath());
     fs::remove(GetEventLogPath());
     CMailingLists& lists = GetMailingLists();
@@ -87,10 +91,13 @@ class PassWorld {
     SetSentMessageSigner(nullptr);
 
     pop_ = std::make_unique<DovecotPop3>(false);
-    sink_ = std::make_unique<SmtpSink>(std::vector<std::string>{"-a"}, "pass-sink");
+    if (relay == Relay::Strict)
+      strict_ = std::make_unique<mail_peers::AioSmtpServer>(false);
+    else
+      sink_ = std::make_unique<SmtpSink>(std::vector<std::string>{"-a"}, "pass-sink");
     WriteIntSetting(static_cast<int32_t>(pop_->Port()), "Service", "Pop3Port");
     WriteIntSetting(20, "Service", "Pop3Timeout");
-    WriteIntSetting(static_cast<int32_t>(sink_->Port()), "Service", "SmtpPort");
+    WriteIntSetting(static_cast<int32_t>(strict_ ? strict_->Port() : sink_->Port()), "Service", "SmtpPort");
     WriteIntSetting(20, "Service", "SmtpTimeout");
     WriteStringSetting("127.0.0.1", "MailServers", "InAddress");
     WriteStringSetting(DovecotPop3::kUser, "MailServers", "InLogin");
@@ -113,11 +120,12 @@ class PassWorld {
   PassWorld(const PassWorld&) = delete;
   PassWorld& operator=(const PassWorld&) = delete;
 
-  bool Ready() const { return pop_->Ready() && sink_->Ready(); }
-  std::string ServerLogs() const { return pop_->Log() + sink_->Log(); }
+  bool Ready() const { return pop_->Ready() && (strict_ ? strict_->Ready() : sink_->Ready()); }
+  std::string ServerLogs() const { return pop_->Log() + (strict_ ? strict_->Log() : sink_->Log()); }
 
   DovecotPop3& Pop() { return *pop_; }
   SmtpSink& Sink() { return *sink_; }
+  mail_peers::AioSmtpServer& Strict() { return *strict_; }
   TimedStatusSink& Status() { return status_; }
 
   // An enabled autoresponder made as the setup makes it, with the built-in set of its kind.
@@ -168,6 +176,7 @@ class PassWorld {
  private:
   std::unique_ptr<DovecotPop3> pop_;
   std::unique_ptr<SmtpSink> sink_;
+  std::unique_ptr<mail_peers::AioSmtpServer> strict_;
   TimedStatusSink status_;
 };
 

@@ -2,8 +2,15 @@
 // staging folders kept from message to message and set apart after a message that was not
 // committed, and what the next step finds of a commit that a kill interrupted at each
 // point (a plan with or without its message, some files already moved, the record folders
-// of the earlier form).
+// of the earlier form, the undo record of a prospect change).
 #include "Quillora/engine/rulespass/RulesCommit.h"
+
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/engine/actions/ProspectChanges.h"
+#include "Quillora/engine/actions/ProspectUndo.h"
+#include "Quillora/messaging/Message.h"
+#include "Quillora/store/MailingLists.h"
+#include "Quillora/store/Members.h"
 
 #include <filesystem>
 #include <fstream>
@@ -105,25 +112,44 @@ TEST_F(RulesCommitTest, AMessageThatWasNotCommittedKeepsItsFilesFromTheNextCommi
   EXPECT_TRUE(fs::is_empty(Staging()));
 }
 
-// What a kill left in the records folder, and what the next step makes of it.
+// What a kill left in the records folder, and what the next step makes of it. A message
+// whose rules changed a prospect has an undo record: its change stands once the message
+// moved beside its plan, and is taken back otherwise, so that the message, still in the
+// inbox, runs again against the prospects it found the first time.
 TEST_F(RulesCommitTest, TheNextStepFinishesACommittedMessageOnceAndDropsAnUncommittedOne) {
   struct Case {
     const char* what;
     bool messageMoved;   // the commit's deciding rename happened
     bool oneFileMoved;   // the kill came after the first staged file went on
     bool recordFolder;   // the form an earlier version wrote
+    bool prospectAdded = false;  // the rules added the sender as a prospect before the kill
+    bool planWritten = true;     // the kill came after the plan was written
   } const cases[] = {
       {"plan written, message still in the inbox", false, false, false},
       {"message beside its plan", true, false, false},
       {"one file already moved", true, true, false},
       {"record folder without its message", false, false, true},
       {"record folder with its message", true, false, true},
+      {"prospect added, no plan yet", false, false, false, true, false},
+      {"prospect added, plan written, message still in the inbox", false, false, false, true},
+      {"prospect added, message beside its plan", true, false, false, true},
+      {"prospect added, one file already moved", true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     const std::string outbox = Target("outbox").string();
     const std::string message = Received("asked");
+    CMailingList list = GetMailingLists().GetAt(GetMailingLists().Add());
+    if (c.prospectAdded) {
+      // The change as the rules make it, its undo record written first; the kill then
+      // leaves the record behind.
+      CProspectUndoScope undo(ProspectUndoPath(message, Inbox().string()));
+      CMessage sent;
+      sent.Parse("From: joe@example.org\nSubject: Join\nContent-Type: text/plain\n\nIn.\n");
+      CSafeMutex changeMutex(kProspectChangeMutexName);
+      ASSERT_TRUE(AddSenderAsProspect(list, sent, changeMutex));
+    }
     if (c.recordFolder) {
       const fs::path record = Records() / "100-asked";
       Write(record / "0" / "7" / "1.eml", "reply");
@@ -134,15 +160,18 @@ TEST_F(RulesCommitTest, TheNextStepFinishesACommittedMessageOnceAndDropsAnUncomm
       fs::create_directories(Records());
       Write(staged / "1.eml", "reply");
       Write(staged / "2.eml", "copy");
-      std::ofstream(Records() / "100-asked.plan") << (staged / "1.eml").string() << "\n" << outbox << "\n"
-                                                   << (staged / "2.eml").string() << "\n" << outbox << "\n";
+      if (c.planWritten)
+        std::ofstream(Records() / "100-asked.plan") << (staged / "1.eml").string() << "\n" << outbox << "\n"
+                                                     << (staged / "2.eml").string() << "\n" << outbox << "\n";
       if (c.messageMoved) fs::rename(message, Records() / "100-asked.message");
       if (c.oneFileMoved) Write(Target("outbox") / "9" / "1.eml", "reply"), fs::remove(staged / "1.eml");
     }
 
-    FinishInterruptedCommits(Inbox().string());
-    FinishInterruptedCommits(Inbox().string());  // a second run changes nothing
+    EXPECT_TRUE(FinishInterruptedCommits(Inbox().string()));
+    EXPECT_TRUE(FinishInterruptedCommits(Inbox().string()));  // a second run changes nothing
     EXPECT_TRUE(fs::is_empty(Records()));
+    EXPECT_EQ(list.GetMembers()->Exists("joe@example.org"), c.prospectAdded && c.messageMoved);
+    list.Delete();
     const std::multiset<std::string> expected =
         !c.messageMoved ? std::multiset<std::string>{}
         : c.recordFolder ? std::multiset<std::string>{"reply"}

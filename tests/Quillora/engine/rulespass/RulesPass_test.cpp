@@ -554,5 +554,78 @@ TEST_F(RulesPassTest, AStopRequestOrHeldProspectsLeaveTheMessageInTheInbox) {
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
 }
 
+// Live prospects with their state and values, and live activity rows.
+std::string ProspectState(CMailingList& list) {
+  std::string text;
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  for (int i = 0; i < members->GetCount(); ++i) {
+    CMember member = members->GetAt(i);
+    if (!member.IsDeleted())
+      text += member.GetEmail() + (member.IsInactive() ? " inactive " : " active ") + member.GetNotes() + "|" +
+              member.GetCustomFieldValue(3) + "|" + member.GetLastFollowUpId() + "\n";
+  }
+  std::unique_ptr<CActivityLog> log = list.GetActivityLog();
+  for (int i = 0; i < log->GetCount(); ++i) {
+    CActivityRecord row = log->GetAt(i);
+    if (!row.IsDeleted()) text += "activity " + row.GetAddress() + "|" + row.GetSource() + "|" + std::to_string(row.GetKind()) + "\n";
+  }
+  return text;
+}
+
+// A message's prospect changes commit with its mail: when the message ends without its
+// commit (a failure, a stop), the prospects of every autoresponder it touched are as they
+// were before it, and the message runs again against them.
+TEST_F(RulesPassTest, AMessageThatIsNotCommittedLeavesTheProspectsAsTheyWere) {
+  std::unique_ptr<CMailingList> other = NewList("Old course");
+  {
+    std::unique_ptr<CMembers> members = other->GetMembers();
+    CMember joe = members->GetAt(members->Add("joe@example.org", "Joe Public"));
+    joe.SetNotes("since 2019");
+    joe.SetCustomFieldValue(3, "blue");
+    joe.SetLastFollowUpId("{lesson-4}");
+  }
+  AddProspect(*list_, "ann@example.org");
+  list_->SetLoopProtection(8);  // the reply is signed: the signer stands for the failure
+  const std::string otherGuid = other->GetGuid();
+  AddRule(*list_, "Join", [&](CRuleRecord& row) {
+    row.SetAddSenderToProspects(1);
+    row.SetChangeSenderState(1);
+    row.SetNewSenderState(1);
+    row.SetOptOutElsewhere(1);
+    row.SetOptOutListGuid(otherGuid);
+  });
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  const std::string before = ProspectState(*list_) + "--\n" + ProspectState(*other);
+  WriteIntSetting(0, "Service", "DeleteOnApplyFailure");
+
+  const struct {
+    const char* what;
+    std::function<void(CMessage&)> signer;
+    bool passResult;
+  } cases[] = {
+      {"a failure after the changes", [](CMessage&) { throw std::runtime_error("No space left on device"); }, true},
+      {"a stop after the changes", [](CMessage&) { SetServerStopRequested(true); }, false},
+  };
+  Deliver(kPriceRequest);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSentMessageSigner(c.signer);
+    const bool passed = Pass();
+    SetSentMessageSigner({});
+    SetServerStopRequested(false);
+    EXPECT_EQ(passed, c.passResult);
+    EXPECT_EQ(ProspectState(*list_) + "--\n" + ProspectState(*other), before);
+    EXPECT_EQ(Folders(*list_), "inbox: 1\noutbox:\ntrash: 0");
+  }
+  // Committed at last: the changes stand, once.
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(ProspectState(*list_) + "--\n" + ProspectState(*other),
+            "ann@example.org active ||\njoe@example.org inactive ||\nactivity joe@example.org|Join|0\n--\n"
+            "activity joe@example.org|Join|1\n");
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+  EXPECT_FALSE(std::filesystem::exists(InboxFolder() + "/.Committing") &&
+               !std::filesystem::is_empty(InboxFolder() + "/.Committing"));
+}
+
 }  // namespace
 }  // namespace actions_test

@@ -1,6 +1,7 @@
 // The pass chain with scripted steps: exact status sequences, log lines and LastCompleted
 // for the normal pass, no autoresponders, a stop during receive, exceptions in steps, a
-// step that notes a failure, a failing clean-up, a database changed by another thread, and the send-only pass.
+// step that notes a failure, a failing clean-up, a database changed by another thread (no
+// failure), and the send-only pass.
 #include "Quillora/engine/worker/ProcessingPass.h"
 
 #include <stdexcept>
@@ -136,7 +137,8 @@ class CachedTable : public IValidation {
   int reloads = 0;
 };
 
-TEST_F(PassTest, ADatabaseChangedByAnotherThreadIsNotAFatalError) {
+// A user's edit is not an error: the step logs the change and the pass finishes as usual.
+TEST_F(PassTest, ADatabaseChangedByAnotherThreadEndsTheStepAndThePassFinishesAsUsual) {
   RegisterWorkerThread();  // this thread plays the worker
   CachedTable table;
   for (const char* step : {"rules", "followup"}) {
@@ -151,21 +153,33 @@ TEST_F(PassTest, ADatabaseChangedByAnotherThreadIsNotAFatalError) {
     const bool inRules = std::string(step) == "rules";
     script_.applyRules = inRules ? std::function<int()>(changedMeanwhile) : fine;
     script_.followUp = inRules ? fine : std::function<int()>(changedMeanwhile);
-    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
-    EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 4, 8}));
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
+    EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 4, 6}));
     EXPECT_EQ(CountInLog(std::string(step) == "rules" ? "[INFO]        The database has been changed."
                                                       : "[INFO]        Database changed while following up."),
               1)
         << LogText();
     EXPECT_EQ(CountInLog("[FATAL]"), 0);
-    EXPECT_EQ(LastCompleted(), 55);
+    EXPECT_EQ(CountInLog("One or more errors"), 0) << LogText();
+    EXPECT_EQ(LastCompleted(), engine_test::g_now);
     EXPECT_TRUE(table.IsInvalid());
   }
-  // The next pass revalidates first.
+  // A failure the step noted before the change still fails the pass.
   script_.followUp = [] { return 1; };
+  script_.applyRules = []() -> int {
+    NotePassStepFailed();
+    std::thread([] { InvalidateAll(); }).join();
+    throw CVekException("The database has been modified by another application.");
+  };
+  WriteIntSetting(55, "Service", "LastCompleted");
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+  EXPECT_EQ(LastCompleted(), 55);
+  Codes();
+  // The next pass revalidates first.
+  script_.applyRules = [] { return 1; };
   EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished);
   EXPECT_FALSE(table.IsInvalid());
-  EXPECT_EQ(table.reloads, 2);
+  EXPECT_EQ(table.reloads, 3);
 }
 
 TEST_F(PassTest, SendOnlyPassWhileStoppedLeavesTheServerStopped) {

@@ -1,5 +1,6 @@
 // The worker thread: cycles and their status, stop and exit within bounds (also during a
-// pass), the pause after a failed pass, exceptions that reach the cycle, and priority.
+// pass), the pause after a failed pass and none after one that met the window's edit,
+// exceptions that reach the cycle, and priority.
 #include "Quillora/engine/worker/WorkerThread.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "Platform/ThreadLauncher.h"
 #include "Platform/ThreadPriority.h"
+#include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/worker/ProcessControl.h"
 #include "Quillora/engine/worker/ServerStatus.h"
@@ -119,6 +121,36 @@ TEST_F(WorkerTest, AFailedPassIsNotRetriedAtOnceButSendReceiveRetriesIt) {
   EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 1);
   RequestProcessingNow(0);
   ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::FinishedWithErrors) >= 2; }));
+  EXPECT_EQ(passes.load(), 2);
+}
+
+// The window's edit ends the rules step of a pass, which is no failure: when the schedule
+// comes due again, the next pass runs at once instead of after the pause of a failure.
+TEST_F(WorkerTest, APassThatMetTheWindowsEditIsNotFollowedByThePauseOfAFailure) {
+  // A table file, which every worker heeds whoever opened it.
+  struct SharedTable : IValidation {
+    SharedTable() { RegisterValidation(this); }
+    ~SharedTable() override { UnregisterValidation(this); }
+    void Reload() override {}
+    bool IsThreadBound() const override { return false; }
+  } table;
+  WriteIntSetting(0, "Service", "LastCompleted");
+  std::atomic<int> passes{0};
+  script_.applyRules = [&]() -> int {
+    if (++passes == 1) {
+      std::thread([] { InvalidateAll(); }).join();
+      throw CVekException("The database has been modified by another application.");
+    }
+    return 1;
+  };
+  ASSERT_TRUE(StartWorkerThread());
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1; }));
+  EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 0);
+  // The schedule comes due again (as at its next time), not through Send/receive, which
+  // would lift a pause as well.
+  WriteIntSetting(0, "Service", "LastCompleted");
+  EXPECT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 2; }, 30000ms))
+      << "the next pass was held back";
   EXPECT_EQ(passes.load(), 2);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "Quillora/Shared/Utility/Settings.h"
@@ -157,6 +158,35 @@ TEST_F(MailListViewTest, CommandsNeedTheirSelectionAndDeleteAsksFirst) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Two"}));
   EXPECT_TRUE(GetMailingLists().GetAt(cloneRow).IsDeleted());
   EXPECT_TRUE(GetMailingLists().GetAt(firstRow).IsDeleted());
+}
+
+// Sorted by description with all descriptions equal, every removal sorts the list again
+// and may move the items still to go: Delete must remove the selected rows and only them.
+TEST_F(MailListViewTest, DeleteRemovesTheSelectedRowsWhereverTheSortMovesThem) {
+  MakeView();
+  const int firstRow = GetMailingLists().GetCount();
+  for (int i = 0; i < 40; ++i) {
+    AnswerSheet(wxID_OK, "List " + std::to_string(i));
+    view_->NewSimpleAutoresponder();
+  }
+  view_->SortByDescription(true);
+  view_->DeselectAll();
+  std::set<int> chosen;
+  for (long item = 1; item < view_->GetItemCount(); item += 3) {
+    if (chosen.size() == 13) break;
+    chosen.insert(view_->GetItemRow(item));
+    view_->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+  ASSERT_EQ(chosen.size(), 13u);
+  wxTEST_DIALOG(view_->DeleteSelected(), gui_test::ExpectMessageBox(wxID_YES, {}));
+  EXPECT_EQ(view_->GetItemCount(), 27);
+  std::set<int> deleted;
+  std::set<int> shown;
+  for (int row = firstRow; row < GetMailingLists().GetCount(); ++row)
+    if (GetMailingLists().GetAt(row).IsDeleted()) deleted.insert(row);
+  for (long item = 0; item < view_->GetItemCount(); ++item) shown.insert(view_->GetItemRow(item));
+  EXPECT_EQ(deleted, chosen);
+  for (int row : chosen) EXPECT_EQ(shown.count(row), 0u) << row;
 }
 
 TEST_F(MailListViewTest, TheLayoutIsKept) {

@@ -70,6 +70,15 @@ TEST_F(LogDetailsWindowTest, OpensEmptyAndShowsLinesFromEveryThreadNewestInView)
   wxListCtrl* list = window_->GetList();
   EXPECT_GE(list->GetTopItem() + list->GetCountPerPage(), Rows() - 1);  // the newest is in view
   EXPECT_TRUE(list->GetItemText(0, 1).StartsWith("thread "));
+
+  // Scrolled up by the user, the list stays where it is while lines come in.
+  list->ScrollList(0, -100000);
+  gui_test::Pump(50);
+  ASSERT_EQ(list->GetTopItem(), 0);
+  for (int i = 0; i < 100; ++i) window_->AddLine(FormatEventLogLine(LOG_INFO, "later " + std::to_string(i), 0, ""));
+  ASSERT_TRUE(gui_test::WaitFor([&] { return Rows() == kThreads * kLinesEach + 100; }));
+  gui_test::Pump(50);
+  EXPECT_EQ(list->GetTopItem(), 0);
 }
 
 TEST_F(LogDetailsWindowTest, ShowAllReadsTheLogAndMakesAMissingOne) {
@@ -128,6 +137,10 @@ TEST_F(LogDetailsWindowTest, ALargeLogIsShownWholeBehindTheWaitDialog) {
   wxEvtHandler::RemoveFilter(&watch);
   const bool waitShown = watch.shown;
   EXPECT_EQ(Rows(), lines);
+  gui_test::Pump(50);
+  // It opens on the newest line, where the last pass's lines are.
+  wxListCtrl* list = window_->GetList();
+  EXPECT_GE(list->GetTopItem() + list->GetCountPerPage(), Rows() - 1) << list->GetTopItem();
   EXPECT_TRUE(waitShown);
   EXPECT_EQ(GetWaitDlg(), nullptr);
   UninstallWaitDialog();

@@ -17,6 +17,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+class wxDialog;
 class wxWindow;
 
 namespace gui_test {
@@ -41,6 +42,20 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
 
 // Sends the button's click event, as a click would.
 void Click(wxWindow* button);
+
+// While one exists, a modal dialog that its test accepts and no wxTEST_DIALOG expectation
+// takes is shown and runs for real (the test drives it with simulated input, from a
+// timer or CallAfter), instead of being answered with Cancel.
+class RealDialogs {
+ public:
+  explicit RealDialogs(std::function<bool(wxDialog& dialog)> accepts);
+  ~RealDialogs();
+  // The dialog running for real now (toolkit dialogs such as the file chooser are not in
+  // the list of top-level windows); null when none is.
+  static wxDialog* Current();
+  RealDialogs(const RealDialogs&) = delete;
+  RealDialogs& operator=(const RealDialogs&) = delete;
+};
 
 // A wxTEST_DIALOG expectation of a message box that lets the test look at the box (its
 // text, caption and style) and answers it with the given button id (wxID_YES, ...).

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,17 +26,28 @@ namespace gui_test {
 namespace {
 
 std::filesystem::path g_root;
+std::vector<std::function<bool(wxDialog&)>> g_realDialogs;  // of the RealDialogs alive
+wxDialog* g_realDialog = nullptr;                             // running for real now
 
 // Answers every dialog that reaches it (none of the test's wxTEST_DIALOG expectations
-// took it) with Cancel, and fails the running test.
+// took it) with Cancel, and fails the running test; while the test asks for real
+// dialogs, lets it run.
 class FallBackDialogHook : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
+    for (const auto& accepts : g_realDialogs) {
+      if (accepts(*dialog)) {
+        g_realDialog = dialog;
+        return wxID_NONE;
+      }
+    }
     ADD_FAILURE() << "Unexpected modal dialog \"" << ToUtf8(dialog->GetTitle()) << "\" ("
                   << dialog->GetClassInfo()->GetClassName() << "): answered Cancel";
     return wxID_CANCEL;
   }
-  void Exit(wxDialog*) override {}
+  void Exit(wxDialog* dialog) override {
+    if (dialog == g_realDialog) g_realDialog = nullptr;
+  }
 };
 
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -125,6 +137,10 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   EXPECT_TRUE(image.SaveFile(path.string(), wxBITMAP_TYPE_PNG)) << path;
   return path;
 }
+
+RealDialogs::RealDialogs(std::function<bool(wxDialog& dialog)> accepts) { g_realDialogs.push_back(std::move(accepts)); }
+RealDialogs::~RealDialogs() { g_realDialogs.pop_back(); }
+wxDialog* RealDialogs::Current() { return g_realDialog; }
 
 void Click(wxWindow* button) {
   wxCommandEvent event(wxEVT_BUTTON, button->GetId());

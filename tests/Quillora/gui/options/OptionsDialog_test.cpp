@@ -308,43 +308,55 @@ TEST_F(OptionsDialogTest, AnEditedReplyReachesItsFileOnlyOnOk) {
   sheet.PressCancel();
 }
 
-TEST_F(OptionsDialogTest, ReconfigureRunsTheWizardAndReloadsThePages) {
+// However the wizard ends, the pages show what is stored afterwards: the wizard's Next
+// saves its page, so a Cancel after it has changed the settings, and the sheet's OK must
+// not write the values from before the wizard back.
+TEST_F(OptionsDialogTest, ReconfigureReloadsThePagesHoweverTheWizardEnds) {
   WriteStringSetting("pop.example.org", "MailServers", "InAddress");
   WriteStringSetting("reader", "MailServers", "InLogin");
   WriteStringSetting("smtp.example.org", "MailServers", "OutAddress");
-  WriteIntSettingByKey(0, kConfiguredOption);
-  COptionsDialog sheet(nullptr);
-  sheet.Build();
-  sheet.Show();
-  ASSERT_TRUE(sheet.SetActivePage(sheet.GetPageCount() - 1));
-  CServiceProp* delivery = sheet.GetDeliveryPage();
-  wxWindow* other = sheet.GetOtherPage();
-  Type(delivery, IDC_DELIVERY_PERIOD, "99");
-  Tick(other, IDC_OTHER_SHOW_SPLASH, false);
   const struct {
+    const char* what;
+    const char* periodTyped;  // in the wizard's first page; nullptr: Cancel at once
     bool finish;
     const char* periodShown;
-    int configured;
-  } cases[] = {{false, "99", 0}, {true, "25", 1}};
+  } cases[] = {{"cancel at once", nullptr, false, "60"},
+               {"next, then cancel", "25", false, "25"},
+               {"finish", "30", true, "30"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIntSettingByKey(0, kConfiguredOption);
+    WriteIntSetting(60, "Service", "Period");
+    COptionsDialog sheet(nullptr);
+    sheet.Build();
+    sheet.Show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.GetPageCount() - 1));
+    CServiceProp* delivery = sheet.GetDeliveryPage();
+    wxWindow* other = sheet.GetOtherPage();
+    Type(delivery, IDC_DELIVERY_PERIOD, "99");
+    Tick(other, IDC_OTHER_SHOW_SPLASH, false);
     wxTEST_DIALOG(gui_test::Click(other->FindWindow(IDC_OTHER_RECONFIGURE)),
                   gui_test::ExpectModal<CInitialSetupWizard>([&](CInitialSetupWizard& wizard) {
                     EXPECT_EQ(wizard.GetParent(), &sheet);
-                    if (!c.finish) {
-                      wizard.PressCancel();
-                      return wizard.GetReturnCode();
+                    if (c.periodTyped != nullptr) {
+                      wizard.GetStepOne()->GetPeriodEdit()->ChangeValue(c.periodTyped);
+                      EXPECT_TRUE(wizard.PressNext());
                     }
-                    wizard.GetStepOne()->GetPeriodEdit()->ChangeValue("25");
-                    EXPECT_TRUE(wizard.PressNext());
-                    EXPECT_TRUE(wizard.PressFinish());
+                    if (c.finish) {
+                      EXPECT_TRUE(wizard.PressFinish());
+                    } else {
+                      wizard.PressCancel();
+                    }
                     return wizard.GetReturnCode();
                   }));
     EXPECT_EQ(Control<wxTextCtrl>(delivery, IDC_DELIVERY_PERIOD)->GetValue(), c.periodShown);
-    EXPECT_EQ(ReadIntSettingByKey(kConfiguredOption), c.configured);
+    EXPECT_EQ(ReadIntSettingByKey(kConfiguredOption), c.finish ? 1 : 0);
     // Reloading shows the stored splash setting again over the unticked box.
-    EXPECT_EQ(Control<wxCheckBox>(other, IDC_OTHER_SHOW_SPLASH)->GetValue(), c.finish);
+    EXPECT_TRUE(Control<wxCheckBox>(other, IDC_OTHER_SHOW_SPLASH)->GetValue());
+    // OK keeps what the wizard stored.
+    EXPECT_TRUE(sheet.PressOK());
+    EXPECT_EQ(ReadIntSetting("Service", "Period", 0), std::stoi(c.periodShown));
   }
-  sheet.PressCancel();
 }
 
 TEST_F(OptionsDialogTest, TheOtherPagesButtonsOpenTheViewerAndTheMaintenanceDialog) {

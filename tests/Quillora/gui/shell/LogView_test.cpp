@@ -76,6 +76,43 @@ TEST_F(LogViewTest, ALoweredLimitTrimsOneOldLinePerNewLine) {
   EXPECT_EQ(Line(9), "line 10");
 }
 
+// A long pass writes far more lines than the view shows: it follows the newest line,
+// also across a time hidden behind the other view, unless the user scrolled up to read.
+TEST_F(LogViewTest, TheNewestLineStaysInViewUnlessTheUserScrolledUp) {
+  WriteIntSettingByKey(5000, kLogViewLines);
+  wxListCtrl* list = view_->GetList();
+  int written = 0;
+  const auto write = [&](int lines) {
+    for (int i = 0; i < lines; ++i) view_->AddLine(i % 50 == 0 ? LOG_ERROR : LOG_INFO, "line " + std::to_string(written++));
+    ASSERT_TRUE(gui_test::WaitFor([&] { return Count() == written; }));
+    gui_test::Pump(50);
+  };
+  const auto newestShown = [&] { return list->GetTopItem() + list->GetCountPerPage() >= Count(); };
+  for (int burst = 0; burst < 10; ++burst) ASSERT_NO_FATAL_FAILURE(write(200));
+  EXPECT_TRUE(newestShown()) << list->GetTopItem() << " + " << list->GetCountPerPage();
+  gui_test::SaveScreenshot(frame_, "events-view-following");
+
+  // Scrolled up by the user: new lines come in below without moving what is read.
+  list->ScrollList(0, -100000);
+  gui_test::Pump(50);
+  ASSERT_EQ(list->GetTopItem(), 0);
+  ASSERT_NO_FATAL_FAILURE(write(300));
+  EXPECT_EQ(list->GetTopItem(), 0);
+  // Back down at the end, it follows again.
+  list->ScrollList(0, 1000000);
+  gui_test::Pump(50);
+  ASSERT_NO_FATAL_FAILURE(write(300));
+  EXPECT_TRUE(newestShown());
+
+  // Hidden meanwhile, it shows the newest line when it comes back.
+  view_->Hide();
+  ASSERT_NO_FATAL_FAILURE(write(500));
+  view_->Show();
+  frame_->Layout();
+  EXPECT_TRUE(gui_test::WaitFor([&] { return newestShown(); })) << list->GetTopItem();
+  WriteIntSettingByKey(500, kLogViewLines);
+}
+
 TEST_F(LogViewTest, LevelsShowTheirIconsAndNothingIsSelected) {
   const std::pair<int, int> levels[] = {{LOG_WARNING, CLogView::kImageWarning}, {LOG_ERROR, CLogView::kImageError},
                                         {LOG_FATAL, CLogView::kImageError},     {LOG_INFO, CLogView::kImageInfo},

@@ -12,11 +12,13 @@
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "Platform/NamedMutex.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/archive/DataArchive.h"
+#include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/shell/MainFrame.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 #include "Quillora/store/MailingLists.h"
@@ -330,6 +332,68 @@ TEST_F(DataArchiveDialogTest, TheMainWindowRepaintsAndTheBarMovesDuringALongBack
   dialog->Destroy();
   mainWindow->Destroy();
   gui_test::Pump(20);
+}
+
+// The program works in its (hidden) data folder: its file choosers open in the user's
+// home instead, and later in the folder of the last file chosen.
+TEST_F(DataArchiveDialogTest, TheChooserOpensInTheFolderLastUsedElseAtHome) {
+  const fs::path workingFolder = fs::current_path();
+  fs::current_path(m_data);
+  const fs::path last = m_outside / "last used";
+  fs::create_directories(last);
+  std::vector<std::string> opened;
+  const auto chooser = [&](int answer, const fs::path& path) {
+    return gui_test::ExpectModal<wxFileDialog>([&opened, answer, path](wxFileDialog& dialog) {
+      opened.push_back(ToUtf8(dialog.GetDirectory()));
+      if (answer == wxID_OK) dialog.SetPath(path.string());
+      return answer;
+    });
+  };
+  wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_BACKUP)), chooser(wxID_OK, last / "first.zip"));
+  ASSERT_TRUE(fs::exists(last / "first.zip"));
+  // Restore opens where the backup went.
+  wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_RESTORE)), chooser(wxID_CANCEL, {}));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], last.string());
+  // A folder that is gone gives way to the home folder.
+  fs::remove_all(last);
+  wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_BACKUP)), chooser(wxID_CANCEL, {}));
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2], (gui_test::TempRoot() / "home").string());
+  fs::current_path(workingFolder);
+}
+
+// The real chooser, typed into: a whole path in the name box is where the archive goes,
+// although the chooser still shows another folder.
+TEST_F(DataArchiveDialogTest, AWholePathTypedIntoTheChooserIsWhereTheArchiveGoes) {
+  const fs::path workingFolder = fs::current_path();
+  fs::current_path(m_data);
+  // Plain keys only: the path is typed as it is.
+  const fs::path target = "/tmp/quillora-typed-" + std::to_string(::getpid());
+  fs::create_directories(target);
+  const fs::path archive = target / "backup1.zip";
+  gui_test::RealDialogs real([](wxDialog& dialog) { return dynamic_cast<wxFileDialog*>(&dialog) != nullptr; });
+  wxUIActionSimulator keys;
+  bool typed = false;
+  wxTimer user;
+  user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    auto* chooser = dynamic_cast<wxFileDialog*>(gui_test::RealDialogs::Current());
+    if (typed || chooser == nullptr) return;
+    typed = true;
+    keys.MouseMove(chooser->GetScreenRect().GetTopLeft() + wxPoint(chooser->GetSize().x / 2, 20));
+    keys.Char('a', wxMOD_CONTROL);  // the proposed name, all of it
+    keys.Text(archive.string().c_str());
+    keys.Char(WXK_RETURN);
+  });
+  user.Start(100);
+  gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_BACKUP));
+  user.Stop();
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(fs::exists(archive));
+  EXPECT_FALSE(fs::exists(gui_test::TempRoot() / "home" / "backup1.zip"));
+  EXPECT_FALSE(fs::exists(m_data / "backup1.zip"));
+  fs::remove_all(target);
+  fs::current_path(workingFolder);
 }
 
 }  // namespace
