@@ -50,12 +50,21 @@ if(QUILLORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
-# Shared libraries are linked with every symbol resolved, except in fuzz builds: clang
-# leaves the sanitizer and coverage runtimes to the executable that loads the library.
-if(QUILLORA_FUZZ)
+# clang leaves the sanitizer and coverage runtimes to the program that loads a shared
+# library, so its sanitizer builds link shared libraries with undefined symbols allowed;
+# every other build links them with every symbol resolved.
+if(QUILLORA_FUZZ OR ((QUILLORA_SANITIZE OR QUILLORA_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
   set(QUILLORA_NO_UNDEFINED "")
 else()
   set(QUILLORA_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+# A clang sanitizer build makes the fuzz targets real libFuzzer programs, with the fuzzing
+# flags of scripts/fuzz, and replays their seeds with them: so a change that breaks the
+# fuzz build fails the tests.
+if(QUILLORA_FUZZ OR (QUILLORA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  set(QUILLORA_LIBFUZZER ON)
+else()
+  set(QUILLORA_LIBFUZZER OFF)
 endif()
 if(QUILLORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -81,42 +90,35 @@ function(quillora_library name)
   quillora_pch_user(${name} library)
 endfunction()
 
-# quillora_test(NAME SOURCES ... LIBS ...): one GoogleTest executable, each test a CTest test.
-function(quillora_test name)
-  cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT QUILLORA_TESTS)
+# quillora_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir]): a libFuzzer target.
+# With libFuzzer (QUILLORA_FUZZ, or a clang sanitizer build) it is a real fuzzer; otherwise
+# the same entry point is linked with a small driver. Either way a build with tests replays
+# the seed folder as the test NAME.seeds.
+function(quillora_fuzzer name)
+  cmake_parse_arguments(Q "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  quillora_test_selected(${name} selected)
+  if(NOT selected AND NOT QUILLORA_FUZZ)
     return()
   endif()
   add_executable(${name} ${Q_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(${name} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
-  quillora_pch_user(${name} test)
-  include(GoogleTest)
-  # Each test is labelled with its executable, so a run can pick whole executables (-L).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${name})
-endfunction()
-
-# quillora_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir]): a libFuzzer target.
-# With QUILLORA_FUZZ (clang) it is a real fuzzer; otherwise the same entry point is linked
-# with a small driver and run over its seed folder as a regression test.
-function(quillora_fuzzer name)
-  cmake_parse_arguments(Q "" "SEEDS" "SOURCES;LIBS" ${ARGN})
-  if(QUILLORA_FUZZ)
-    add_executable(${name} ${Q_SOURCES})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(QUILLORA_LIBFUZZER)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
     target_link_libraries(${name} PRIVATE ${Q_LIBS})
     # scripts/fuzz reads this list: target name and seed folder.
     file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${Q_SEEDS}\n")
+    set_property(GLOBAL APPEND PROPERTY QUILLORA_FUZZERS ${name})
+    # -runs=0: every seed once, no fuzzing, nothing written.
+    set(replay ${name} -runs=0 -rss_limit_mb=2048 -timeout=120)
   else()
-    add_executable(${name} ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz_driver.cpp)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz_driver.cpp)
     target_link_libraries(${name} PRIVATE quillora_warnings ${Q_LIBS})
-    if(Q_SEEDS AND QUILLORA_TESTS)
-      add_test(NAME ${name}.seeds COMMAND ${name} ${Q_SEEDS})
-    endif()
+    set(replay ${name})
+  endif()
+  if(Q_SEEDS AND selected)
+    add_test(NAME ${name}.seeds COMMAND ${replay} ${Q_SEEDS})
+    set_tests_properties(${name}.seeds PROPERTIES LABELS "fuzz;${name}")
+    quillora_test_needs(${name})
   endif()
 endfunction()

@@ -81,11 +81,7 @@ bool RenameOntoUniqueName(const std::string& source, const std::string& folder, 
 bool FillThenPlace(const std::string& folder, const std::function<bool(const std::string&)>& fill,
                    std::string& newPath) {
   // The folder's time tells that it exists: it is made only when it does not.
-  int64_t folderStamp = BatchFolderStamp(folder);
-  if (folderStamp == 0) {
-    if (!TryCreateFolderTree(folder)) return false;
-    folderStamp = BatchFolderStamp(folder);
-  }
+  if (BatchFolderStamp(folder) == 0 && !TryCreateFolderTree(folder)) return false;
   std::string temporary;
   if (!TryCreateUniqueFile(folder, "tmp", temporary)) return false;
   if (!fill(temporary)) {
@@ -93,11 +89,11 @@ bool FillThenPlace(const std::string& folder, const std::function<bool(const std
     return false;
   }
   int renameErrno = 0;
-  if (!RenameOntoUniqueName(temporary, folder, newPath, renameErrno)) {
+  if (!FollowBatchChange({{folder, 1}},
+                         [&] { return RenameOntoUniqueName(temporary, folder, newPath, renameErrno); })) {
     RemoveQuietly(temporary);
     return false;
   }
-  NoteBatchMessageChange(folder, folderStamp, 1);
   return true;
 }
 
@@ -134,17 +130,13 @@ bool MoveMessageToFolder(const std::string& source, const std::string& folder, s
     return false;
   }
   const std::string sourceFolder = GetFolderPath(source);
-  const int64_t sourceStamp = BatchFolderStamp(sourceFolder);
-  // The folder's time tells that it exists: it is made only when it does not (a new
-  // folder has no kept count to follow).
-  const int64_t folderStamp = BatchFolderStamp(folder);
-  if (folderStamp == 0 && !TryCreateFolderTree(folder)) return false;
+  const int sourceMessages = MessageFilesIn(source);
+  // The folder's time tells that it exists: it is made only when it does not.
+  if (BatchFolderStamp(folder) == 0 && !TryCreateFolderTree(folder)) return false;
   int renameErrno = 0;
-  if (RenameOntoUniqueName(source, folder, newPath, renameErrno)) {
-    NoteBatchMessageChange(folder, folderStamp, 1);
-    NoteBatchMessageChange(sourceFolder, sourceStamp, -MessageFilesIn(source));
+  if (FollowBatchChange({{folder, 1}, {sourceFolder, -sourceMessages}},
+                        [&] { return RenameOntoUniqueName(source, folder, newPath, renameErrno); }))
     return true;
-  }
   if (renameErrno != EXDEV) return false;
 
   // Another file system: copy (keeping the time), then delete the source; a source that
@@ -152,13 +144,19 @@ bool MoveMessageToFolder(const std::string& source, const std::string& folder, s
   int64_t time = 0;
   if (!GetFileCreationTime(source, time)) return false;
   if (!CopyMessageToFolder(source, folder, newPath)) return false;
-  if (!SetFileCreationTime(newPath, time) || ::unlink(ToSystemPath(source).c_str()) != 0) {
-    const int err = errno;
+  bool moved = SetFileCreationTime(newPath, time);
+  int err = moved ? 0 : errno;
+  if (moved)
+    moved = FollowBatchChange({{sourceFolder, -sourceMessages}}, [&] {
+      if (::unlink(ToSystemPath(source).c_str()) == 0) return true;
+      err = errno;
+      return false;
+    });
+  if (!moved) {
     RemoveQuietly(newPath);
     newPath.clear();
     return FailWithErrno(err);
   }
-  NoteBatchMessageChange(sourceFolder, sourceStamp, -MessageFilesIn(source));
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "Quillora/store/UidlStore.h"
 #include "StoreTestSupport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -310,15 +311,25 @@ TEST(DiskFull, PackThatRunsOutOfRoomLeavesTheTableAsItWas)
 }
 
 // A tmpfs of a few pages at folder, seen by this process alone; Mounted() is false where
-// the process may not mount one (the test is then skipped).
+// the process may not mount one (the test is then skipped, and Failure() names the call
+// that was refused and why).
 class CSmallFileSystem {
 public:
     CSmallFileSystem(const std::string& folder, int kilobytes) : m_folder(folder)
     {
         std::filesystem::create_directory(folder);
         const std::string options = "size=" + std::to_string(kilobytes) + "k";
-        m_mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        // The tmpfs must not show outside this process: first a mount namespace of its
+        // own, whose mounts stop passing changes on to the system's.
+        if (::unshare(CLONE_NEWNS) != 0)
+            m_failure = Refused("unshare(CLONE_NEWNS)");
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            // EINVAL in a chroot whose root is no mount point of its own.
+            m_failure = Refused("mount(\"/\", MS_REC | MS_PRIVATE)");
+        else if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            m_failure = Refused("mount(\"tmpfs\", \"" + folder + "\")");
+        else
+            m_mounted = true;
     }
     ~CSmallFileSystem()
     {
@@ -328,6 +339,7 @@ public:
     CSmallFileSystem(const CSmallFileSystem&) = delete;
     CSmallFileSystem& operator=(const CSmallFileSystem&) = delete;
     bool Mounted() const { return m_mounted; }
+    const std::string& Failure() const { return m_failure; }
 
     // Takes every page that is still free.
     void Fill() const
@@ -342,8 +354,16 @@ public:
     void Free() const { std::remove((m_folder + "/filler").c_str()); }
 
 private:
+    static std::string Refused(const std::string& call)
+    {
+        const int error = errno;
+        return "cannot mount a small tmpfs: " + call + " failed: " + std::strerror(error) +
+               (error == EPERM ? " (needs root)" : "");
+    }
+
     std::string m_folder;
     bool m_mounted = false;
+    std::string m_failure;
 };
 
 const CSTableColumnDef kKeySchema[] = {
@@ -379,7 +399,7 @@ protected:
     void SetUp() override
     {
         if (!disk.Mounted())
-            GTEST_SKIP() << "needs root and a private mount namespace (unshare) to mount a small tmpfs";
+            GTEST_SKIP() << disk.Failure();
         ASSERT_TRUE(table->Open(folder / "K.DAT", kKeySchema, false, true));
         WriteKeysAndFullIndexPage(table, indexPath);
     }
@@ -449,7 +469,7 @@ void ExpectAddOnAFullDiskLeavesNoLiveRecordOutsideTheIndex(const char* name, int
     CTestFolder folder;
     CSmallFileSystem disk(folder / "disk", kilobytes);
     if (!disk.Mounted())
-        GTEST_SKIP() << "needs root and a private mount namespace (unshare) to mount a small tmpfs";
+        GTEST_SKIP() << disk.Failure();
     const std::string path = folder / ("disk/" + std::string(name));
     TTable table(path, false);
     for (int i = 0; i < 1024; ++i)

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -122,6 +123,7 @@ TEST_F(BatchCountsTest, ABatchClosesAtItsLimitWhenAnotherObjectFilledIt) {
 // check together with the others' files in flight, and no further.
 TEST_F(BatchCountsTest, ThreadsFillingOneFolderKeepEveryBatchWithinItsLimit) {
   const fs::path folder = base_ / "acct" / ".Sent";
+  fs::remove_all(folder);  // a fresh folder in every repeat
   MakeEmptyFiles(folder / "17", 4000);
   const fs::path source = base_ / "m.eml";
   WriteAll(source, MessageText("m"));
@@ -141,6 +143,38 @@ TEST_F(BatchCountsTest, ThreadsFillingOneFolderKeepEveryBatchWithinItsLimit) {
     total += count;
   }
   EXPECT_EQ(total, 4000 + kThreads * kEach);
+}
+
+// The room check's bound rests on this: a count taken after a placement has returned
+// includes its file, and holds no file beyond the placements returned or still in flight.
+// Placers and counters race on one folder; every count is checked against both.
+TEST_F(BatchCountsTest, ACountHoldsEveryReturnedPlacementAndNothingBeyondThoseInFlight) {
+  const fs::path batch = base_ / "acct" / "1";
+  constexpr int kBefore = 50, kThreads = 4, kEach = 400;
+  fs::remove_all(batch);  // a fresh folder in every repeat
+  MakeEmptyFiles(batch, kBefore);
+  std::atomic<int> returned{0};
+  std::atomic<int> missed{0}, extra{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      std::string placed;
+      for (int i = 0; i < kEach; ++i) {
+        const int atLeast = kBefore + returned.load();
+        int count = 0;
+        ASSERT_TRUE(CountBatchMessages(batch.string(), count));
+        // Another thread may have placed its file and not yet returned.
+        const int atMost = kBefore + returned.load() + kThreads - 1;
+        if (count < atLeast) ++missed;
+        if (count > atMost) ++extra;
+        ASSERT_TRUE(WriteMessageToFolder(MessageText("m"), batch.string(), placed));
+        ++returned;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(missed.load(), 0) << "counts that left out a placed file";
+  EXPECT_EQ(extra.load(), 0) << "counts above the files placed";
+  EXPECT_EQ(DiskCount(batch), kBefore + kThreads * kEach);
 }
 
 }  // namespace

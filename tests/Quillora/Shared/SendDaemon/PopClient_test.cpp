@@ -23,6 +23,7 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
+#include "tests/SanitizerBuild.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(PopClientTest, AMessageHasADeadlineThatGrowsWithWhatArrivesNotATimeOutPer
 }
 
 TEST_F(PopClientTest, AnAnswerOverItsBoundsEndsTheConnectionWithinASmallMemory) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUILLORA_TEST_TSAN)
   GTEST_SKIP() << "the thread sanitizer's shadow memory hides the peak this test measures";
 #endif
   // Each answer breaks off at its bound, and what the server still sends of it is never
@@ -223,7 +224,7 @@ TEST_F(PopClientTest, AnAnswerOverItsBoundsEndsTheConnectionWithinASmallMemory) 
 // them; a filter gives the room to the entries wanted, wherever they are. A message line of
 // 64 MiB arrives whole. Neither costs more memory than a short one.
 TEST_F(PopClientTest, ALongListingAndALongLineCostOnlyTheMemoryOfWhatIsKept) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUILLORA_TEST_TSAN)
   GTEST_SKIP() << "the thread sanitizer's shadow memory hides the peak this test measures";
 #endif
   {

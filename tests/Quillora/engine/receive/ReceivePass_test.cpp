@@ -21,6 +21,7 @@
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "ReceiveTestSupport.h"
+#include "tests/SanitizerBuild.h"
 
 namespace receive_test {
 namespace {
@@ -342,7 +343,7 @@ TEST_F(ReceivePassTest, AFailingAccountIsLoggedAndTheOthersGoOnWhileAnInactiveOn
 }
 
 TEST_F(ReceivePassTest, WhatAServerClaimsOrListsCostsOnlyTheMemoryOfWhatItSends) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(QUILLORA_TEST_TSAN)
   GTEST_SKIP() << "the thread sanitizer's shadow memory hides the peak this test measures";
 #endif
   // A count of 2147483647 downloads the three messages the listing holds; a listing of
@@ -633,7 +634,7 @@ size_t MappedBytes() {
 }
 
 TEST_F(ReceivePassTest, AnAllocationThatFailsEndsItsAccountWithAClearLineAndThePassGoesOn) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUILLORA_TEST_ASAN) || defined(QUILLORA_TEST_TSAN)
   GTEST_SKIP() << "a sanitizer's reserved memory and an address-space limit exclude each other";
 #endif
   // A child process with little room left takes a 16 MB listing for each of two accounts.

@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest = reply.substr(2);
   while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
   size_t digits = 0;
-  int64_t expected = 0;
-  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') expected = expected * 10 + (rest[digits++] - '0');
-  if (digits > 0 && digits <= 9 && clicks != expected) std::abort();
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9) return 0;
+  // Only the short runs are added up: twenty digits would overflow any integer here.
+  int32_t expected = 0;
+  for (size_t i = 0; i < digits; ++i) expected = expected * 10 + (rest[i] - '0');
+  if (clicks != expected) std::abort();
   return 0;
 }

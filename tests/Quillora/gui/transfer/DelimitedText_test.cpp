@@ -50,7 +50,7 @@ TEST(SplitLine, Fields)
     EXPECT_FALSE(comma.SplitLine("\"ends with a pair\"\"", fields));
 }
 
-class ImportTest : public ::testing::Test {
+class TextImportTest : public ::testing::Test {
 protected:
     bool Import(ImportAddresses::CTextFile& reader, const std::string& bytes, bool names)
     {
@@ -64,7 +64,7 @@ protected:
     CKeepRecords target_;
 };
 
-TEST_F(ImportTest, RecordsOverSeveralLinesAndColumnNames)
+TEST_F(TextImportTest, RecordsOverSeveralLinesAndColumnNames)
 {
     CCommaDelimitedTextFile reader;
     ASSERT_TRUE(Import(reader,
@@ -89,7 +89,7 @@ TEST_F(ImportTest, RecordsOverSeveralLinesAndColumnNames)
     EXPECT_EQ(target_.records.size(), 3u);
 }
 
-TEST_F(ImportTest, RepeatedNamesKeepTheLastColumnAndMissingNamesAreNumbered)
+TEST_F(TextImportTest, RepeatedNamesKeepTheLastColumnAndMissingNamesAreNumbered)
 {
     CTabDelimitedTextFile reader;
     ASSERT_TRUE(Import(reader, "Name\tEmail\tName\n1\t2\t3\n", true));
@@ -104,7 +104,7 @@ TEST_F(ImportTest, RepeatedNamesKeepTheLastColumnAndMissingNamesAreNumbered)
     EXPECT_TRUE(target_.records[1].empty());
 }
 
-TEST_F(ImportTest, AByteOrderMarkAtTheStartIsSkipped)
+TEST_F(TextImportTest, AByteOrderMarkAtTheStartIsSkipped)
 {
     CCommaDelimitedTextFile reader;
     ASSERT_TRUE(Import(reader, "\xEF\xBB\xBF" "Email,Name\n\xEF\xBB\xBFx,y\n", true));
@@ -113,7 +113,7 @@ TEST_F(ImportTest, AByteOrderMarkAtTheStartIsSkipped)
     EXPECT_EQ(target_.records[0], (CRecord{{"Email", "\xEF\xBB\xBFx"}, {"Name", "y"}}));
 }
 
-TEST_F(ImportTest, AnOpenQuoteAtTheEndIsAnErrorNamingItsLine)
+TEST_F(TextImportTest, AnOpenQuoteAtTheEndIsAnErrorNamingItsLine)
 {
     CCommaDelimitedTextFile reader;
     EXPECT_FALSE(Import(reader, "a,b\nc,d\ne,\"never\nclosed\n", false));
@@ -128,7 +128,7 @@ TEST_F(ImportTest, AnOpenQuoteAtTheEndIsAnErrorNamingItsLine)
     EXPECT_TRUE(target_.records.empty());
 }
 
-TEST_F(ImportTest, FailuresOfTheWholeImport)
+TEST_F(TextImportTest, FailuresOfTheWholeImport)
 {
     CCommaDelimitedTextFile reader;
     EXPECT_FALSE(reader.Import());

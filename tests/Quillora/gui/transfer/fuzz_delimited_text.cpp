@@ -7,9 +7,9 @@
 #include "Quillora/Shared/Utility/LastError.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,18 +25,37 @@ public:
     std::vector<ImportAddresses::CRecord> records;
 };
 
-const std::string& ScratchFile()
+// The reader takes a file name: the input is written to a file that lives in memory only
+// (memfd), opened by the reader through /proc, so no run leaves a file behind, however it
+// ends (fork-mode jobs are killed at the end of the run).
+int ScratchFile()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz_delimited_text.XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
+    static const int fd = [] {
+        const int made = ::memfd_create("fuzz_delimited_text", MFD_CLOEXEC);
+        if (made < 0)
             std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(ScratchFile().c_str()); });
-        return std::string(pattern);
+        return made;
     }();
+    return fd;
+}
+
+const std::string& ScratchPath()
+{
+    static const std::string path = "/proc/self/fd/" + std::to_string(ScratchFile());
     return path;
+}
+
+void WriteScratch(const std::string& text)
+{
+    if (::ftruncate(ScratchFile(), 0) != 0)
+        std::abort();
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::pwrite(ScratchFile(), text.data() + written, text.size() - written, static_cast<off_t>(written));
+        if (n <= 0)
+            std::abort();
+        written += static_cast<size_t>(n);
+    }
 }
 
 // The lines as the reader sees them: LF ends a line, a CR before it goes, the UTF-8 byte
@@ -74,17 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool tab = data[0] & 1;
     const bool names = data[0] & 2;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (std::FILE* file = std::fopen(ScratchFile().c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
+    WriteScratch(text);
 
     ImportAddresses::CTabDelimitedTextFile tabReader;
     ImportAddresses::CCommaDelimitedTextFile commaReader;
     ImportAddresses::CTextFile& reader = tab ? static_cast<ImportAddresses::CTextFile&>(tabReader) : commaReader;
     CKeep target;
     reader.SetTarget(&target);
-    reader.SetFileName(ScratchFile());
+    reader.SetFileName(ScratchPath());
     reader.SetFirstLineHasNames(names);
     const bool imported = reader.Import();
 
