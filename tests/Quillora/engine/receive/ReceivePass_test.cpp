@@ -144,7 +144,11 @@ TEST_F(ReceivePassTest, LinesFarOverTheReplyLineBoundArriveWhole) {
   const std::map<int, std::string> trashed = StoredByNumber(Trash());
   ASSERT_EQ(trashed.count(5), 1u) << LogText();
   const std::string head = large.substr(0, large.find("\n\n") + 2);
-  EXPECT_EQ(trashed.at(5).substr(trashed.at(5).find("From: ")), WithCrLf(head));
+  // The header block is written again for the trash, where a field over the line limit of
+  // mail is folded at its blanks: unfolded, it is the field as received.
+  std::string kept = trashed.at(5).substr(trashed.at(5).find("From: "));
+  for (size_t fold; (fold = kept.find("\r\n ")) != std::string::npos;) kept.replace(fold, 3, " ");
+  EXPECT_EQ(kept, WithCrLf(head));
 }
 
 TEST_F(ReceivePassTest, AnIdentifierOverEightyCharactersIsKnownAfterOneDownload) {
