@@ -1,6 +1,7 @@
 // The autoresponder list as a person uses it with the mouse and the keys: a double click
 // and Enter open the autoresponder's properties, the list's menu switches it to the List
-// display, and Delete, once confirmed, removes the autoresponder with its files.
+// display, and Delete, once confirmed, removes the autoresponder with its files. The
+// properties stay above the main window while a file chooser of theirs is open.
 
 #include <string>
 #include <vector>
@@ -104,6 +105,63 @@ TEST(TheAutoresponderList, AnswersDoubleClickEnterItsViewMenuAndDelete) {
 
   ExpectOrderlyEnd(program);
   EXPECT_EQ(folders.Setting("Layout", "View"), "3") << "the List display was not kept";
+}
+
+// The first autoresponder's place in the list, once the list shows it.
+Rect FirstItem(const Desktop& screen, Window window) {
+  Rect item;
+  WaitUntil([&] {
+    item = screen.InkWithin(window, ListArea(screen, window));
+    return item.width > 0;
+  });
+  return item;
+}
+
+TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
+  Desktop screen;
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  ProgramFolders folders;
+  ASSERT_TRUE(SeedAutoresponder(folders, 1, 1, "Answer", "Thanks."));  // no servers are used
+  folders.SetSetting("Execution", "AutostartService", "0");
+
+  Child program = StartProgram(screen, folders);
+  const Window window = WaitForMainWindow(screen, program.Pid());
+  ASSERT_NE(window, 0u) << folders.LogText();
+  ASSERT_TRUE(screen.Activate(window));
+  const Rect item = FirstItem(screen, window);
+  ASSERT_GT(item.width, 0) << "the list shows no autoresponder: see the screenshot";
+  screen.Click(window, item.x + item.width / 2, item.y + item.height / 4, 2);
+  const Window sheet = screen.WaitForWindow(program.Pid(), kSheet, 120s);
+  ASSERT_NE(sheet, 0u) << "no properties";
+  ASSERT_TRUE(screen.Activate(sheet));
+
+  // General, Mail Servers, Response, Prospects: Import..., from a text file, opens the
+  // chooser (the question before it has the same title).
+  for (int page = 0; page < 3; ++page) screen.Key("ctrl+Next");
+  screen.Key("alt+i");
+  const Window question = screen.WaitForWindow(program.Pid(), "^Import$", 120s);
+  ASSERT_NE(question, 0u) << "Import asked nothing: see the screenshot " << screen.Screenshot("sheet-no-import");
+  screen.Key("alt+t");
+  screen.Key("Return");
+  Window chooser = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const WindowInfo& shown : screen.Find(program.Pid(), "^Import$"))
+      if (shown.id != question) chooser = shown.id;
+    return chooser != 0;
+  }, 120s)) << "no file chooser came: see the screenshot " << screen.Screenshot("sheet-no-chooser");
+  ExpectSoundWindows(screen, program.Pid(), "sheet-file-chooser");
+  std::string over;
+  for (const std::string& name : screen.WindowsOver(sheet, true)) over += " " + name;
+  EXPECT_TRUE(over.empty()) << "while the chooser is open the properties lie under" << over;
+
+  screen.Key("Escape");
+  ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), "^Import$"));
+  ExpectSoundWindows(screen, program.Pid(), "sheet-after-chooser");
+  EXPECT_TRUE(screen.WindowsOver(sheet, true).empty()) << "the properties went under another window";
+  ASSERT_TRUE(screen.Activate(sheet));
+  screen.Key("Escape");
+  ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), kSheet));
+  ExpectOrderlyEnd(program);
 }
 
 }  // namespace
