@@ -54,8 +54,10 @@ bool IsDomainName(std::string_view domain) {
 }
 
 bool IsAddressOfFamily(int family, std::string_view text) {
-  // inet_pton needs a terminated string; the text is short or already refused.
+  // inet_pton needs a terminated string, which would end the text at an embedded NUL and
+  // judge only what comes before it: only the characters of written addresses pass on.
   if (text.empty() || text.size() > 64) return false;
+  if (text.find_first_not_of("0123456789abcdefABCDEF.:") != std::string_view::npos) return false;
   unsigned char buffer[16];
   return ::inet_pton(family, std::string(text).c_str(), buffer) == 1;
 }

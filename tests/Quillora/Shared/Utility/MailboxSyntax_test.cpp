@@ -80,6 +80,9 @@ const Shape kMailboxes[] = {
     {"user@[IPv6:192.0.2.1]", false},
     {"user@[]", false},
     {"user@192.0.2.1]", false},
+    // What follows a NUL in a literal is judged too.
+    {std::string("user@[IPv6:2001:db8::\0 1]", 25), false},
+    {std::string("user@[192.0.2.1\0x]", 18), false},
     // 8-bit text is outside RFC 5321's mailbox.
     {"j\xC3\xBCrgen@example.de", false},
     {"bob@b\xC3\xBC" "cher.example", false},

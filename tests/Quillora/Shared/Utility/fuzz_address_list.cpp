@@ -25,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (next <= at) std::abort();  // the scan must always move on
     const std::string address = GetEmailAddress(item);
     if (address.empty()) std::abort();
-    // A mailbox the engine would write to reads back as itself and holds nothing that
-    // the program's address readers split, quote or bracket.
-    if (IsMailboxAddress(address) &&
-        (GetEmailAddress(address) != address || address.find_first_of(" \t\r\n,;<>\"()") != std::string::npos))
+    // A mailbox the engine would write to reads back as itself in the bracketed form the
+    // program writes it in, and holds nothing that the program's address readers split,
+    // quote or bracket. (Bare, a local part that opens with two apostrophes reads as a
+    // quoted name before the address.)
+    if (IsMailboxAddress(address) && (GetEmailAddress("<" + address + ">") != address ||
+                                      address.find_first_of(" \t\r\n,;<>\"()") != std::string::npos))
       std::abort();
     IsHostNameOrAddress(item);
     GetDisplayName(item);
