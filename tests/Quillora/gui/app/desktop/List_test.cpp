@@ -42,12 +42,18 @@ void ExpectTheSheetOpens(const Desktop& screen, pid_t program, const std::string
   ASSERT_TRUE(screen.WaitForNoWindow(program, kSheet)) << step;
 }
 
+// One autoresponder and no servers: the program starts without a pass of its own.
+bool SeedOneAutoresponder(const ProgramFolders& folders) {
+  if (!SeedAutoresponder(folders, 1, 1, "Answer", "Thanks.")) return false;
+  folders.SetSetting("Execution", "AutostartService", "0");
+  return true;
+}
+
 TEST(TheAutoresponderList, AnswersDoubleClickEnterItsViewMenuAndDelete) {
   Desktop screen;
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   ProgramFolders folders;
-  ASSERT_TRUE(SeedAutoresponder(folders, 1, 1, "Answer", "Thanks."));  // no servers are used
-  folders.SetSetting("Execution", "AutostartService", "0");
+  ASSERT_TRUE(SeedOneAutoresponder(folders));
   ASSERT_TRUE(fs::exists(folders.DataFolder() / "1.RUL"));
 
   Child program = StartProgram(screen, folders);
@@ -121,8 +127,7 @@ TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
   Desktop screen;
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   ProgramFolders folders;
-  ASSERT_TRUE(SeedAutoresponder(folders, 1, 1, "Answer", "Thanks."));  // no servers are used
-  folders.SetSetting("Execution", "AutostartService", "0");
+  ASSERT_TRUE(SeedOneAutoresponder(folders));
 
   Child program = StartProgram(screen, folders);
   const Window window = WaitForMainWindow(screen, program.Pid());
