@@ -8,7 +8,9 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/splash.h>
+#include <wx/timer.h>
 
 #include "Platform/MessageBox.h"
 #include "Quillora/Shared/Utility/EventLog.h"
@@ -26,8 +28,8 @@
 #include "Quillora/gui/shell/DatabaseRepair.h"
 #include "Quillora/gui/shell/FirstStart.h"
 #include "Quillora/gui/shell/MainFrame.h"
+#include "Quillora/gui/shell/RunningDialogs.h"
 #include "Quillora/gui/shell/ShellText.h"
-#include "Quillora/gui/shell/StartupQuestions.h"
 #include "Quillora/gui/shell/TerminationSignals.h"
 #include "Quillora/gui/shell/WaitDlg.h"
 
@@ -35,6 +37,7 @@ namespace {
 
 constexpr auto kRaiseLimit = std::chrono::seconds(5);
 constexpr auto kMapLimit = std::chrono::seconds(10);
+constexpr int kCloseRetryMs = 20;
 constexpr CSettingKey kShowSplash{"General", "ShowSplash", "", 1};
 
 // The shell whose window receives termination signals; one program, one shell.
@@ -83,7 +86,7 @@ CMainFrame* CProgramShell::GetMainFrame() const {
 
 bool CProgramShell::Start() {
   InstallWaitDialog();
-  m_questions = std::make_unique<CStartupQuestions>([this] { CloseSplash(); });
+  m_dialogs = std::make_unique<CRunningDialogs>([this] { CloseSplash(); });
   // From here on a termination signal is an orderly close, also one that arrives while
   // the start-up still runs: it is kept and carried out once the program is up.
   g_signalled = this;
@@ -94,7 +97,7 @@ bool CProgramShell::Start() {
   });
   try {
     if (StartProgram(m_parts) == StartOutcome::OtherInstanceActivated) {
-      m_questions.reset();
+      m_dialogs.reset();
       m_exitCode = 0;
       return false;
     }
@@ -108,13 +111,12 @@ bool CProgramShell::Start() {
       reason = InternalErrorText("vek", 323);
     }
     ReportStartFailure(reason);
-    m_questions.reset();
+    m_dialogs.reset();
     m_exitCode = 1;
     if (CMainFrame* frame = GetMainFrame()) frame->Destroy();
     CloseSplash();
     return false;
   }
-  m_questions.reset();
   RestoreEventViewer();
   m_started = true;
   wxTheApp->Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForShutdown(); });
@@ -128,6 +130,8 @@ void CProgramShell::Stop() {
   EndProgram(m_parts);
   CAddressEdit::SaveAddressHistory();  // every address box is gone with its window
   UninstallWaitDialog();
+  m_closeRetry.reset();
+  m_dialogs.reset();
 }
 
 void CProgramShell::ShowSplash() {
@@ -181,12 +185,29 @@ bool CProgramShell::RaiseFromOtherStart() {
 }
 
 void CProgramShell::CloseForShutdown() {
+  // No dialog waits for an answer any more. While the start-up runs, the program closes
+  // once it is up.
+  m_closeRequested = true;
+  if (m_dialogs) m_dialogs->CancelAll();
+  if (m_started) CloseWhenNoDialogRuns();
+}
+
+void CProgramShell::CloseWhenNoDialogRuns() {
   CMainFrame* frame = GetMainFrame();
-  if (!m_started || frame == nullptr) {
-    // The start-up has not finished: no question of it waits for an answer any more, and
-    // the program closes once it is up.
-    m_closeRequested = true;
-    if (m_questions) m_questions->CancelAll();
+  if (frame == nullptr) return;
+  // The main window takes every window it owns with it, also a dialog that lives on the
+  // stack of a modal loop still running: destroying that one frees what was never
+  // allocated. So the frame closes only once every cancelled dialog has returned to the
+  // code that opened it (which has run its own Cancel path) and the main loop, not a
+  // nested or yielding one, is the loop that runs; until then it looks again shortly.
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  const bool atTop = loop != nullptr && loop == wxTheApp->GetMainLoop() && !loop->IsYielding();
+  if (!atTop || (m_dialogs && m_dialogs->AnyOpen())) {
+    if (!m_closeRetry) {
+      m_closeRetry = std::make_unique<wxTimer>();
+      m_closeRetry->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseWhenNoDialogRuns(); });
+    }
+    m_closeRetry->StartOnce(kCloseRetryMs);
     return;
   }
   frame->Close(true);

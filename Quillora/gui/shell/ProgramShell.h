@@ -14,7 +14,9 @@
 // brought the running instance to the front answers false without a box. A termination
 // signal that comes while the start-up runs answers its questions with Cancel (the box of
 // a failed start too): the first start's set-up then counts as not done, and a program
-// that got up closes in order at once.
+// that got up closes in order at once. One that comes later ends every dialog that runs
+// as its Cancel would (a new autoresponder's sheet undoes the new autoresponder) before
+// the main window closes.
 #pragma once
 
 #include <memory>
@@ -27,7 +29,8 @@
 #include "Quillora/gui/shell/ProgramLifetime.h"
 
 class CMainFrame;
-class CStartupQuestions;
+class CRunningDialogs;
+class wxTimer;
 
 inline constexpr uint32_t IDS_RAISED_BY_OTHER_START = 62229;
 inline constexpr Platform::StringTableEntry kProgramShellStrings[] = {
@@ -60,13 +63,15 @@ class CProgramShell {
   void TakeLogLines();
   bool RaiseFromOtherStart();
   void CloseForShutdown();
+  void CloseWhenNoDialogRuns();
 
   ProgramParts m_parts;
   CMainFrame* m_frame = nullptr;
   // The splash screen while the program starts. Weak: the toolkit's splash closes itself
   // at the user's first click or key.
   wxWeakRef<wxWindow> m_splash;
-  std::unique_ptr<CStartupQuestions> m_questions;  // while the start-up runs
+  std::unique_ptr<CRunningDialogs> m_dialogs;  // from the start-up to the shut-down
+  std::unique_ptr<wxTimer> m_closeRetry;
   bool m_started = false;
   bool m_stopped = false;
   bool m_closeRequested = false;

@@ -1,0 +1,54 @@
+// The end of a session (SIGTERM) while the user is in the middle of making an
+// autoresponder: the "New" chooser, the new autoresponder's properties and the message
+// editor over them, with words typed and nothing saved. The program ends in order (exit
+// code 0, the next start asks no repair question), and the half-made autoresponder is
+// gone with its files, as if every window had been cancelled.
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/Quillora/gui/app/desktop/Desktop.h"
+#include "tests/Quillora/gui/app/desktop/ProgramRun.h"
+
+namespace {
+
+using namespace desktop;
+
+// The prospect tables of the autoresponders ("1.MBR", ...) in the data folder.
+int AutoresponderTables(const fs::path& dataFolder) {
+  static const std::regex kTable("[0-9]+\\.MBR");
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder))
+    if (std::regex_match(entry.path().filename().string(), kTable)) ++count;
+  return count;
+}
+
+TEST(ATerminationSignal, WhileANewAutoresponderIsBeingMadeEndsInOrderAndUndoesIt) {
+  Desktop screen;
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  ProgramFolders folders;
+  folders.SetSetting("Execution", "Configured", "1");
+  folders.SetSetting("Execution", "AutostartService", "0");
+
+  Child program = StartProgram(screen, folders);
+  const Window window = WaitForMainWindow(screen, program.Pid());
+  ASSERT_NE(window, 0u) << folders.LogText();
+  ASSERT_TRUE(screen.Activate(window));
+  screen.Key("alt+n");
+  ASSERT_NE(screen.WaitForWindow(program.Pid(), "^New$"), 0u) << "no New chooser";
+  screen.Key("Return");
+  ASSERT_NE(screen.WaitForWindow(program.Pid(), "Autoresponder Properties", 120s), 0u) << "no properties";
+  screen.Key("ctrl+Page_Down ctrl+Page_Down");
+  screen.Key("alt+m");
+  const Window editor = screen.WaitForWindow(program.Pid(), ".* - Message \\(.*\\)", 120s);
+  ASSERT_NE(editor, 0u) << "no message editor: see the screenshot " << screen.Screenshot("shutdown-no-editor");
+  screen.Type("Words nobody saved");
+  ASSERT_EQ(AutoresponderTables(folders.DataFolder()), 1) << "the new autoresponder has no table while it is made";
+
+  ExpectOrderlyEnd(program);
+  EXPECT_EQ(folders.Setting("Execution", "WasShutDown"), "1");
+  EXPECT_EQ(AutoresponderTables(folders.DataFolder()), 0) << "the half-made autoresponder stayed";
+}
+
+}  // namespace
