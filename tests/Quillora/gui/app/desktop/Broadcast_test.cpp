@@ -18,16 +18,12 @@ TEST(NewBroadcastMessage, OpensAnEditorThatTakesWhatIsTyped) {
   Desktop screen;
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   ProgramFolders folders;
-  folders.SetSetting("Execution", "Configured", "1");
-  folders.SetSetting("Execution", "AutostartService", "0");
+  SetUpWithoutAStartPass(folders);
 
   Child program = StartProgram(screen, folders);
-  const Window window = WaitForMainWindow(screen, program.Pid());
-  ASSERT_NE(window, 0u) << folders.LogText();
-  ASSERT_TRUE(screen.Activate(window));
-  screen.Key("alt+n");
-  const Window chooser = screen.WaitForWindow(program.Pid(), "New");
-  ASSERT_NE(chooser, 0u);
+  const Window chooser = OpenTheNewChooser(screen, program.Pid());
+  ASSERT_NE(chooser, 0u) << "no New chooser: see the screenshot " << screen.Screenshot("broadcast-no-chooser") << "\n"
+                         << folders.LogText();
   ASSERT_TRUE(screen.Activate(chooser));
   // The broadcast is the last kind offered.
   screen.Key("End");

@@ -98,6 +98,18 @@ Child StartProgram(const Desktop& screen, const ProgramFolders& folders) {
   return Child({QUILLORA_PROGRAM}, env, folders.Root() / "program.log");
 }
 
+void SetUpWithoutAStartPass(const ProgramFolders& folders) {
+  folders.SetSetting("Execution", "Configured", "1");
+  folders.SetSetting("Execution", "AutostartService", "0");
+}
+
+Window OpenTheNewChooser(const Desktop& screen, pid_t program) {
+  const Window window = WaitForMainWindow(screen, program);
+  if (window == 0 || !screen.Activate(window)) return 0;
+  screen.Key("alt+n");
+  return screen.WaitForWindow(program, "^New$");
+}
+
 Window MainWindow(const Desktop& screen, pid_t program) {
   for (const WindowInfo& window : screen.Find(program, kProgramTitle))
     if (window.type == "NORMAL") return window.id;

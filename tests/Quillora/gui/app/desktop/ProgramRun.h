@@ -37,6 +37,13 @@ class ProgramFolders {
 // Starts the program on the desktop with the folders.
 Child StartProgram(const Desktop& screen, const ProgramFolders& folders);
 
+// Marks the folders' program as set up, with no pass of its own at start: it opens at its
+// main window and waits for the user.
+void SetUpWithoutAStartPass(const ProgramFolders& folders);
+// Waits for the main window of the started program, then opens New by Alt+N: the "New"
+// chooser, 0 when it did not come.
+Window OpenTheNewChooser(const Desktop& screen, pid_t program);
+
 // The program's main window: the normal window with the program's title (its splash
 // screen, questions and boxes have that title too); 0 when there is none.
 Window MainWindow(const Desktop& screen, pid_t program);

@@ -123,8 +123,7 @@ TEST(AStartWaitingOnAQuestion, EndsOnATerminationSignal) {
   Desktop screen;
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   ProgramFolders folders;
-  folders.SetSetting("Execution", "Configured", "1");
-  folders.SetSetting("Execution", "AutostartService", "0");
+  SetUpWithoutAStartPass(folders);
 
   {
     Child first = StartProgram(screen, folders);

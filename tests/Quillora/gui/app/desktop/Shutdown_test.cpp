@@ -28,15 +28,11 @@ TEST(ATerminationSignal, WhileANewAutoresponderIsBeingMadeEndsInOrderAndUndoesIt
   Desktop screen;
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   ProgramFolders folders;
-  folders.SetSetting("Execution", "Configured", "1");
-  folders.SetSetting("Execution", "AutostartService", "0");
+  SetUpWithoutAStartPass(folders);
 
   Child program = StartProgram(screen, folders);
-  const Window window = WaitForMainWindow(screen, program.Pid());
-  ASSERT_NE(window, 0u) << folders.LogText();
-  ASSERT_TRUE(screen.Activate(window));
-  screen.Key("alt+n");
-  ASSERT_NE(screen.WaitForWindow(program.Pid(), "^New$"), 0u) << "no New chooser";
+  ASSERT_NE(OpenTheNewChooser(screen, program.Pid()), 0u)
+      << "no New chooser: see the screenshot " << screen.Screenshot("shutdown-no-chooser") << "\n" << folders.LogText();
   screen.Key("Return");
   ASSERT_NE(screen.WaitForWindow(program.Pid(), "Autoresponder Properties", 120s), 0u) << "no properties";
   screen.Key("ctrl+Page_Down ctrl+Page_Down");
