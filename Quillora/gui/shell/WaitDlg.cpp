@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include "Quillora/gui/base/GuiApp.h"
+#include "Quillora/gui/base/KeptFocus.h"
 #include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/Separator.h"
@@ -159,6 +160,7 @@ class CWaitDialogWindowView : public IWaitDialogView {
     // Disabling takes the keyboard focus away from the windows, and enabling them again
     // does not give it back: it is given back by hand when the dialog goes.
     m_focus = wxWindow::FindFocus();
+    m_keptFocus = std::make_unique<CKeptFocus>();
     m_window = new CWaitDlg(owner);
     // Every other top-level window waits, not only the owner: a second window of the
     // program must not start work while this operation holds the tables.
@@ -187,6 +189,9 @@ class CWaitDialogWindowView : public IWaitDialogView {
       WriteIntSettingByKey(m_window->IsDetailsShown() ? 1 : 0, kShowWaitDetails);
     }
     m_disabler.reset();
+    // The windows under the one in use too: each gets its control back.
+    if (m_keptFocus) m_keptFocus->Restore();
+    m_keptFocus.reset();
     if (m_window != nullptr) {
       wxWindow* owner = m_window->GetParent();
       m_window->Destroy();
@@ -205,6 +210,7 @@ class CWaitDialogWindowView : public IWaitDialogView {
  private:
   CWaitDlg* m_window = nullptr;
   std::unique_ptr<wxWindowDisabler> m_disabler;
+  std::unique_ptr<CKeptFocus> m_keptFocus;
   wxWeakRef<wxWindow> m_focus;  // where the keyboard was before the windows were disabled
   int m_level = 0;
 };

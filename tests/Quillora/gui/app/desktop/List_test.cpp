@@ -1,8 +1,10 @@
 // The autoresponder list as a person uses it with the mouse and the keys: a double click
 // and Enter open the autoresponder's properties, the list's menu switches it to the List
 // display, and Delete, once confirmed, removes the autoresponder with its files. The
-// properties stay above the main window while a file chooser of theirs is open.
+// properties stay above the main window while a file chooser of theirs is open and
+// through the import of a real file that follows, and still take Escape after it.
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,13 @@ Rect ListArea(const Desktop& screen, Window window) {
   const Rect border = screen.InkWithin(window, {0, lowRow, right, 1});
   const int left = border.width > 0 ? border.x + border.width : 0;
   return {left, tallest.y, right - left, tallest.height};
+}
+
+// No window other than its own lies over the window.
+void ExpectOnTop(const Desktop& screen, Window window, const std::string& when) {
+  std::string over;
+  for (const std::string& name : screen.WindowsOver(window, true)) over += " \"" + name + "\"";
+  EXPECT_TRUE(over.empty()) << when << " the properties lie under" << over;
 }
 
 // Opens the properties sheet (by the keys or clicks done) and closes it again by Escape.
@@ -155,17 +164,51 @@ TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
     return chooser != 0;
   }, 120s)) << "no file chooser came: see the screenshot " << screen.Screenshot("sheet-no-chooser");
   ExpectSoundWindows(screen, program.Pid(), "sheet-file-chooser");
-  std::string over;
-  for (const std::string& name : screen.WindowsOver(sheet, true)) over += " " + name;
-  EXPECT_TRUE(over.empty()) << "while the chooser is open the properties lie under" << over;
+  ExpectOnTop(screen, sheet, "while the chooser is open");
 
+  // A real file: the question about a header row, then the columns, where Import with no
+  // address column mapped is refused by a box. That box comes after the import's wait
+  // window has gone, when the window manager has no active window of the program to
+  // give it: it still belongs to the columns dialog, not to the main window, which
+  // would then come up over the properties with it.
+  const fs::path prospects = folders.Root() / "prospects.txt";
+  std::ofstream(prospects) << "Name\tEmail\nAnn\tann@example.com\n";
+  screen.Key("ctrl+l");
+  screen.Type(prospects.string());
+  // The location box may offer a completion of what was typed, and a Return then only
+  // takes that: Return again while the chooser stays open.
+  for (int press = 0; press < 3 && !screen.Find(program.Pid(), "^Import$").empty(); ++press) {
+    screen.Key("Return");
+    screen.WaitForNoWindow(program.Pid(), "^Import$", 30s);
+  }
+  ASSERT_NE(WaitForProgramBox(screen, program.Pid()), 0u)
+      << "the file brought no question: see the screenshot " << screen.Screenshot("sheet-no-header-question");
+  screen.Key("Return");  // Yes: the first row names the columns
+  Window columns = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const WindowInfo& shown : screen.Find(program.Pid(), "^Import$"))
+      if (shown.id != question && shown.id != chooser) columns = shown.id;
+    return columns != 0;
+  }, 120s)) << "no columns dialog: see the screenshot " << screen.Screenshot("sheet-no-columns");
+  ASSERT_TRUE(screen.Activate(columns));
+  screen.Key("alt+i");
+  const Window refusal = WaitForProgramBox(screen, program.Pid());
+  ASSERT_NE(refusal, 0u) << "Import with no address column went through: see the screenshot "
+                         << screen.Screenshot("sheet-no-refusal");
+  ExpectSoundWindows(screen, program.Pid(), "sheet-import-refused");
+  EXPECT_NE(screen.Info(refusal).transientFor, MainWindow(screen, program.Pid())) << "the box belongs to the main window";
+  ExpectOnTop(screen, sheet, "with the box after the import's wait window");
+  screen.Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return ProgramBox(screen, program.Pid()) == 0; }, 60s)) << "the box stayed";
+  ASSERT_TRUE(screen.Activate(columns));
   screen.Key("Escape");
   ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), "^Import$"));
-  ExpectSoundWindows(screen, program.Pid(), "sheet-after-chooser");
-  EXPECT_TRUE(screen.WindowsOver(sheet, true).empty()) << "the properties went under another window";
+  ExpectSoundWindows(screen, program.Pid(), "sheet-after-import");
+  ExpectOnTop(screen, sheet, "after the import");
   ASSERT_TRUE(screen.Activate(sheet));
   screen.Key("Escape");
-  ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), kSheet));
+  ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), kSheet))
+      << "the properties stayed: see the screenshot " << screen.Screenshot("sheet-stayed");
   ExpectOrderlyEnd(program);
 }
 
