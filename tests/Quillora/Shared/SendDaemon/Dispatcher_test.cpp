@@ -1,5 +1,6 @@
 #include "Quillora/Shared/SendDaemon/Dispatcher.h"
 
+#include <chrono>
 #include <thread>
 
 #include "Quillora/Shared/SendDaemon/Configuration.h"
@@ -336,9 +337,19 @@ TEST_F(DispatcherTest, SettingsChangedBetweenStepsTakeEffectAtTheNextStep) {
   EXPECT_EQ(CountIn(account_ / ".Sent"), 1u);
   EXPECT_EQ(events.hosts, (std::vector<std::string>{"one.example.com", "two.example.com"}));
 
-  // A method no sender has: nothing can take the message, which stays queued.
+  // A method no sender has: nothing can take the message, which stays queued. The sender
+  // of the step before may still be winding down after its job has been counted done, and
+  // a step that meets it so says Busy; once it is idle, the step finds no sender at all.
   ASSERT_TRUE(config_->Set("SendMethod", "NoSuchSender"));
-  EXPECT_FALSE(step("waiting"));
+  Queue(MessageText("waiting"));
+  bool progress = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    progress = dispatcher.Dispatch();
+    if (dispatcher.GetLastStep() != CDispatcher::Step::Busy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  EXPECT_FALSE(progress);
   EXPECT_EQ(CountIn(account_), 1u);
   ASSERT_TRUE(config_->Set("SendMethod", "ScriptedSender"));
   ASSERT_TRUE(dispatcher.Dispatch());
