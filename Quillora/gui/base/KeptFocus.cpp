@@ -1,6 +1,8 @@
 // The keyboard focus of every top-level window, kept across a time they are disabled.
 #include "Quillora/gui/base/KeptFocus.h"
 
+#include <algorithm>
+
 #include <glib-object.h>
 
 #include <wx/toplevel.h>
@@ -57,10 +59,9 @@ void CKeptFocus::Restore() const {
     // The widget belongs to the control, so it lives as long as the control does; a
     // control that was made again in between no longer has it among its widgets.
     if (control == nullptr || control->IsBeingDeleted() || !control->IsEnabled()) continue;
-    for (GObject* widget : FocusWidgets(*control)) {
-      if (widget != kept.widget) continue;
-      if (!IsFocusOfItsWindow(widget)) g_object_set(widget, "is-focus", TRUE, nullptr);
-      break;
-    }
+    const std::vector<GObject*> widgets = FocusWidgets(*control);
+    if (std::find(widgets.begin(), widgets.end(), kept.widget) == widgets.end()) continue;
+    auto* widget = static_cast<GObject*>(kept.widget);
+    if (!IsFocusOfItsWindow(widget)) g_object_set(widget, "is-focus", TRUE, nullptr);
   }
 }

@@ -25,7 +25,6 @@ class CRunningDialogs : public wxModalDialogHook {
   CRunningDialogs& operator=(const CRunningDialogs&) = delete;
 
   void CancelAll();
-  bool IsCancelled() const { return m_cancelled; }
   bool AnyOpen();
 
  protected:

@@ -54,7 +54,7 @@ void ExpectTheSheetOpens(const Desktop& screen, pid_t program, const std::string
 // One autoresponder and no servers: the program starts without a pass of its own.
 bool SeedOneAutoresponder(const ProgramFolders& folders) {
   if (!SeedAutoresponder(folders, 1, 1, "Answer", "Thanks.")) return false;
-  folders.SetSetting("Execution", "AutostartService", "0");
+  SetUpWithoutAStartPass(folders);
   return true;
 }
 
@@ -66,9 +66,8 @@ TEST(TheAutoresponderList, AnswersDoubleClickEnterItsViewMenuAndDelete) {
   ASSERT_TRUE(fs::exists(folders.DataFolder() / "1.RUL"));
 
   Child program = StartProgram(screen, folders);
-  const Window window = WaitForMainWindow(screen, program.Pid());
+  const Window window = ActiveMainWindow(screen, program.Pid());
   ASSERT_NE(window, 0u) << folders.LogText();
-  ASSERT_TRUE(screen.Activate(window));
   Rect list;
   Rect item;
   ASSERT_TRUE(WaitUntil([&] {
@@ -139,9 +138,8 @@ TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
   ASSERT_TRUE(SeedOneAutoresponder(folders));
 
   Child program = StartProgram(screen, folders);
-  const Window window = WaitForMainWindow(screen, program.Pid());
+  const Window window = ActiveMainWindow(screen, program.Pid());
   ASSERT_NE(window, 0u) << folders.LogText();
-  ASSERT_TRUE(screen.Activate(window));
   const Rect item = FirstItem(screen, window);
   ASSERT_GT(item.width, 0) << "the list shows no autoresponder: see the screenshot";
   screen.Click(window, item.x + item.width / 2, item.y + item.height / 4, 2);

@@ -103,9 +103,13 @@ void SetUpWithoutAStartPass(const ProgramFolders& folders) {
   folders.SetSetting("Execution", "AutostartService", "0");
 }
 
-Window OpenTheNewChooser(const Desktop& screen, pid_t program) {
+Window ActiveMainWindow(const Desktop& screen, pid_t program) {
   const Window window = WaitForMainWindow(screen, program);
-  if (window == 0 || !screen.Activate(window)) return 0;
+  return window != 0 && screen.Activate(window) ? window : 0;
+}
+
+Window OpenTheNewChooser(const Desktop& screen, pid_t program) {
+  if (ActiveMainWindow(screen, program) == 0) return 0;
   screen.Key("alt+n");
   return screen.WaitForWindow(program, "^New$");
 }

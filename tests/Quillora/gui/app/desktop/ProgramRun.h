@@ -40,6 +40,9 @@ Child StartProgram(const Desktop& screen, const ProgramFolders& folders);
 // Marks the folders' program as set up, with no pass of its own at start: it opens at its
 // main window and waits for the user.
 void SetUpWithoutAStartPass(const ProgramFolders& folders);
+// Waits for the main window of the started program and activates it; 0 when it did not
+// come or could not be activated.
+Window ActiveMainWindow(const Desktop& screen, pid_t program);
 // Waits for the main window of the started program, then opens New by Alt+N: the "New"
 // chooser, 0 when it did not come.
 Window OpenTheNewChooser(const Desktop& screen, pid_t program);
