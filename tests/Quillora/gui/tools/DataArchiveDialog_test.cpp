@@ -308,7 +308,9 @@ TEST_F(DataArchiveDialogTest, TheMainWindowRepaintsAndTheBarMovesDuringALongBack
   const fs::path archive = m_outside / "long.zip";
   std::mt19937_64 random(37);
   size_t bytes = 4u << 20;
-  for (int attempt = 0; attempt < 8 && ticks < 5; ++attempt, bytes *= 2) {
+  // A larger archive until one backup lasted long enough for every count below: on a
+  // loaded machine five ticks of this timer may pass with one beat of the dialog's own.
+  for (int attempt = 0; attempt < 8 && (ticks < 5 || paints < 2 || pulses < 2); ++attempt, bytes *= 2) {
     // Random bytes: deflate finds nothing to shorten and has to work through all of them.
     std::string data(bytes, '\0');
     for (size_t i = 0; i + 8 <= data.size(); i += 8) {
