@@ -2,7 +2,6 @@
 // person works in (the chooser is gone, nothing modal hides behind it) and what is typed
 // reaches its boxes.
 
-#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,11 +45,9 @@ TEST(NewBroadcastMessage, OpensAnEditorThatTakesWhatIsTyped) {
 
   // A click into Subject, the last of the white boxes above the body (To, greyed, only
   // shows the choice), and the typed subject shows in the editor's title.
-  const WindowInfo shown = screen.Info(editor);
-  const std::vector<Rect> boxes = screen.WhiteRuns(editor, shown.rect.width / 2);
-  const auto body = std::find_if(boxes.begin(), boxes.end(), [](const Rect& box) { return box.height > 100; });
-  ASSERT_GE(body - boxes.begin(), 4) << "the editor's boxes are not where they were: see the screenshot";
-  const Rect subject = *(body - 1);
+  const std::vector<Rect> boxes = EditorBoxes(screen, editor, 4);
+  ASSERT_FALSE(boxes.empty()) << "the editor's boxes are not where they were: see the screenshot";
+  const Rect subject = boxes[boxes.size() - 2];
   screen.Click(editor, subject.x, subject.y + subject.height / 2);
   screen.Type("Spring prices");
   EXPECT_NE(screen.WaitForWindow(program.Pid(), "Spring prices - Message \\(Html\\)", 60s), 0u)

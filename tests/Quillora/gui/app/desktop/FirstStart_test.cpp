@@ -2,7 +2,6 @@
 // with a title, takes the mail servers typed into it, and a new autoresponder made
 // through New answers the message that waits in the mailbox, at the SMTP sink.
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,18 +83,16 @@ TEST(TheFirstStart, LeadsThroughTheWizardToTheFirstReply) {
   ASSERT_TRUE(screen.Activate(editor));
 
   // From, the first white box; Subject, the last above the body; then the body.
-  const WindowInfo shown = screen.Info(editor);
-  const std::vector<Rect> boxes = screen.WhiteRuns(editor, shown.rect.width / 2);
-  const auto body = std::find_if(boxes.begin(), boxes.end(), [](const Rect& box) { return box.height > 100; });
-  ASSERT_TRUE(body - boxes.begin() >= 2 && body != boxes.end())
-      << "the editor's boxes are not where they were: see the screenshot";
+  const std::vector<Rect> boxes = EditorBoxes(screen, editor, 2);
+  ASSERT_FALSE(boxes.empty()) << "the editor's boxes are not where they were: see the screenshot";
   const Rect from = boxes.front();
-  const Rect subject = *(body - 1);
+  const Rect subject = boxes[boxes.size() - 2];
+  const Rect body = boxes.back();
   screen.Click(editor, from.x, from.y + from.height / 2);
   screen.Type("offers@example.com");
   screen.Click(editor, subject.x, subject.y + subject.height / 2);
   screen.Type("Our prices");
-  screen.Click(editor, body->x, body->y + 20);
+  screen.Click(editor, body.x, body.y + 20);
   screen.Type("Thanks for asking.");
   ASSERT_NE(screen.WaitForWindow(program.Pid(), "Our prices - Message \\(.*\\)", 60s), 0u);
   screen.Screenshot(ShotName("reply-typed"));

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -112,6 +113,19 @@ Window OpenTheNewChooser(const Desktop& screen, pid_t program) {
   if (ActiveMainWindow(screen, program) == 0) return 0;
   screen.Key("alt+n");
   return screen.WaitForWindow(program, "^New$");
+}
+
+std::vector<Rect> EditorBoxes(const Desktop& screen, Window editor, size_t above) {
+  std::vector<Rect> boxes;
+  const bool shown = WaitUntil([&] {
+    boxes = screen.WhiteRuns(editor, screen.Info(editor).rect.width / 2);
+    const auto body = std::find_if(boxes.begin(), boxes.end(), [](const Rect& box) { return box.height > 100; });
+    if (body == boxes.end() || static_cast<size_t>(body - boxes.begin()) < above) return false;
+    boxes.erase(body + 1, boxes.end());
+    return true;
+  });
+  if (!shown) boxes.clear();
+  return boxes;
 }
 
 Window MainWindow(const Desktop& screen, pid_t program) {

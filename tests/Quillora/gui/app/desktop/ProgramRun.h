@@ -47,6 +47,12 @@ Window ActiveMainWindow(const Desktop& screen, pid_t program);
 // chooser, 0 when it did not come.
 Window OpenTheNewChooser(const Desktop& screen, pid_t program);
 
+// The white boxes of a message editor, top to bottom, ending with its body (the first box
+// taller than 100 pixels), once at least `above` boxes show over the body; empty when they
+// do not within a minute. The editor's frame can be up, or a dialog over it just gone,
+// before its inside is drawn.
+std::vector<Rect> EditorBoxes(const Desktop& screen, Window editor, size_t above);
+
 // The program's main window: the normal window with the program's title (its splash
 // screen, questions and boxes have that title too); 0 when there is none.
 Window MainWindow(const Desktop& screen, pid_t program);
