@@ -113,6 +113,13 @@ std::vector<Entry> ReadEntries(std::string_view text) {
   return entries;
 }
 
+// The record's text; false when there is no record. One that cannot be read throws.
+bool ReadRecord(const std::string& path, std::string& text) {
+  if (Platform::ReadWholeFile(ToSystemPath(path), text)) return true;
+  if (!PathExists(path)) return false;
+  ThrowVekException(ReadFileErrorText(path));
+}
+
 // Every value of a prospect, in the order SetMemberFields reads them.
 Fields MemberFields(CMember& member) {
   Fields fields;
@@ -218,12 +225,17 @@ void NoteActivityRow(CMailingList& list, const std::string& email, int64_t time,
                    std::to_string(rowsBefore)});
 }
 
+void CollectRecordedProspects(const std::string& path, CProspectSet& prospects) {
+  std::string text;
+  if (!ReadRecord(path, text)) return;
+  // Every kind of entry holds the autoresponder's GUID and then the address.
+  for (const Entry& entry : ReadEntries(text))
+    if (entry.fields.size() >= 2) prospects.Add(entry.fields[0], entry.fields[1]);
+}
+
 bool TakeBackProspectChanges(const std::string& path) {
   std::string text;
-  if (!Platform::ReadWholeFile(ToSystemPath(path), text)) {
-    if (!PathExists(path)) return true;
-    ThrowVekException(ReadFileErrorText(path));
-  }
+  if (!ReadRecord(path, text)) return true;
   const std::vector<Entry> entries = ReadEntries(text);
   if (!entries.empty()) {
     // As every prospect change: the window's editing first, then the tables.

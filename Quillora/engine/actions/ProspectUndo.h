@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Quillora/engine/actions/ProspectSet.h"
+
 class CMailingList;
 class CMember;
 
@@ -57,3 +59,8 @@ void NoteActivityRow(CMailingList& list, const std::string& email, int64_t time,
 // an addition waits (kAddProspectWait). Table failures throw CVekException; the record
 // stays for the next try.
 bool TakeBackProspectChanges(const std::string& path);
+
+// Adds to prospects each one that a whole entry of the record at path names: prospects
+// whose state is not committed while the record waits. Nothing when there is no record;
+// one that cannot be read throws CVekException.
+void CollectRecordedProspects(const std::string& path, CProspectSet& prospects);

@@ -28,15 +28,21 @@ bool IsSequentialAndActive(CMailingList& list) {
 }
 
 // Walks the prospects of one autoresponder; false on a stop request.
-bool FollowUpMembers(CMailingList& list, const std::string& queueFolder) {
+bool FollowUpMembers(CMailingList& list, const std::string& queueFolder, const CProspectSet& uncommitted) {
   std::unique_ptr<CMembers> members = list.GetMembers();
   std::unique_ptr<CFollowUps> table = list.GetFollowUps();
   const CFollowUpSeries series(*table);
+  const std::string guid = list.GetGuid();
   // The row count is read again at every step: the rules pass or the editor may add.
   for (int row = 0; row < members->GetCount(); ++row) {
     CMember member = members->GetAt(row);
-    if (!member.IsDeleted() && IsFollowUpDue(series, member, std::time(nullptr)))
-      FollowUpTheMember(member, list, queueFolder);
+    if (!member.IsDeleted() && IsFollowUpDue(series, member, std::time(nullptr))) {
+      if (uncommitted.Contains(guid, member.GetEmail()))
+        WriteEventLog(LOG_DEBUG, "The follow-up of %s waits: a change of this prospect is not committed yet.\n",
+                      member.GetEmail().c_str());
+      else
+        FollowUpTheMember(member, list, queueFolder);
+    }
     if (IsStopRequested()) return false;
   }
   return true;
@@ -44,7 +50,7 @@ bool FollowUpMembers(CMailingList& list, const std::string& queueFolder) {
 
 }  // namespace
 
-bool FollowUp(CMailingLists& lists) {
+bool FollowUp(CMailingLists& lists, const CProspectSet& uncommitted) {
   WriteEventLog(LOG_DEBUGLVL2, std::string("### FollowUp\n"));
   for (int row = 0; row < lists.GetCount(); ++row) {
     CMailingList list = lists.GetAt(row);
@@ -53,7 +59,7 @@ bool FollowUp(CMailingLists& lists) {
     GetOutAccountInfo(list, account);
     // Without a folder of its own there is nowhere to queue; the send step says so.
     if (account.AccountFolder.empty()) continue;
-    if (!FollowUpMembers(list, account.AccountFolder)) return false;
+    if (!FollowUpMembers(list, account.AccountFolder, uncommitted)) return false;
   }
   return true;
 }

@@ -9,10 +9,17 @@
 // prospect's custom values (by custom-field name) are set in it, and nothing of the
 // prospect before (or of the rules pass) shows. An autoresponder without a sending-account
 // folder is passed over here; the send step reports it once per pass.
+//
+// A prospect whose last change belongs to a received message that is not committed yet
+// (its undo record waits, because the window held the prospects when the rules step would
+// have taken the change back) is passed over too: its row may say "active" only because
+// the opt-in that makes it inactive never ran, and a follow-up cannot be taken back.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "Quillora/engine/actions/ProspectSet.h"
 
 class CFollowUpSeries;
 class CMailingList;
@@ -23,7 +30,8 @@ class CMimeMessage;
 // False when it ended on a stop request (tested after every prospect row), else true.
 // Exceptions (a table that fails, one changed by another thread, a failed queueing) leave
 // it; the prospect in hand keeps its old state and is tried again next pass.
-bool FollowUp(CMailingLists& lists);
+// uncommitted: the prospects passed over, as above.
+bool FollowUp(CMailingLists& lists, const CProspectSet& uncommitted = {});
 
 bool HasFollowUps(CMailingList& list);
 // Whether the prospect's next follow-up is due now.

@@ -10,6 +10,7 @@
 #include "Quillora/engine/receive/ReceivePass.h"
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/rulesets/RuleSetRepair.h"
+#include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/send/SendPass.h"
 #include "Quillora/Shared/Utility/EventLog.h"
@@ -55,7 +56,19 @@ int EnginePassFunctions::ApplyRules() {
   return ::ApplyRules(GetMailingLists(), m_inAccounts, m_outAccounts) ? 1 : 0;
 }
 
-int EnginePassFunctions::FollowUp() { return ::FollowUp(GetMailingLists()) ? 1 : 0; }
+// A message's prospect changes stand only with its commit. While the window holds the
+// prospects, the changes of a message that was not committed (a kill, or a failure just as
+// the page opened) cannot be taken back and wait in their undo records; the prospects they
+// name are left out of the follow-ups until then. That is simpler and safer than adding
+// every prospect inactive until its message commits: the rules after an addition test the
+// prospect's state, and the commit would become a change of the tables too. It costs those
+// few prospects a pass or more; everyone else is followed up as usual.
+int EnginePassFunctions::FollowUp() {
+  CProspectSet uncommitted;
+  for (const CAccountInfo& account : m_inAccounts)
+    if (!account.AccountFolder.empty()) CollectUncommittedProspects(account.AccountFolder, uncommitted);
+  return ::FollowUp(GetMailingLists(), uncommitted) ? 1 : 0;
+}
 
 int EnginePassFunctions::CleanUpAll() { return ::CleanUpAll(m_inAccounts); }
 

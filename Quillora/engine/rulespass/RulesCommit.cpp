@@ -246,3 +246,9 @@ bool FinishInterruptedCommits(const std::string& inboxFolder) {
 bool HasProspectUndoRecords(const std::string& inboxFolder) {
   return !RecordNames(RecordsFolder(inboxFolder), kUndoSuffix).empty();
 }
+
+void CollectUncommittedProspects(const std::string& inboxFolder, CProspectSet& prospects) {
+  const std::string records = RecordsFolder(inboxFolder);
+  for (const std::string& name : RecordNames(records, kUndoSuffix))
+    CollectRecordedProspects(JoinPath(records, name) + kUndoSuffix, prospects);
+}

@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "Quillora/engine/actions/ProspectSet.h"
+
 // A staging folder (a folder of batches) and the folder its messages go to.
 using CommitMove = std::pair<std::string, std::string>;
 
@@ -83,3 +85,7 @@ void CommitProcessedMessage(const std::string& messagePath, const std::string& i
 bool FinishInterruptedCommits(const std::string& inboxFolder);
 // Whether an undo record is left in the inbox folder.
 bool HasProspectUndoRecords(const std::string& inboxFolder);
+// Adds to prospects each one that an undo record left in the inbox folder names: what it
+// holds of them was changed by a message that is not committed. Failures raise
+// CVekException.
+void CollectUncommittedProspects(const std::string& inboxFolder, CProspectSet& prospects);

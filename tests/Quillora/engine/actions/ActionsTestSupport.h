@@ -7,13 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Quillora/Shared/Utility/Folders.h"
@@ -27,47 +24,12 @@
 #include "Quillora/store/Rule.h"
 #include "Quillora/store/Rules.h"
 #include "tests/Components/vaultry/VaultryTestSupport.h"
+#include "tests/Quillora/engine/actions/ProspectMutexHolder.h"
 #include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
 
 namespace actions_test {
 
 using outgoing_test::ReadText;
-
-// Holds the prospect-change mutex on a thread of its own until destroyed: the mutex is
-// recursive for its owner, so the thread under test must not be the holder.
-class ProspectMutexHolder {
- public:
-  ProspectMutexHolder() {
-    thread_ = std::thread([this] {
-      CSafeMutex mutex(kProspectChangeMutexName);
-      mutex.Lock();
-      std::unique_lock<std::mutex> lock(m_);
-      held_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return release_; });
-      mutex.Unlock();
-    });
-    std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [this] { return held_; });
-  }
-  ~ProspectMutexHolder() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      release_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  ProspectMutexHolder(const ProspectMutexHolder&) = delete;
-  ProspectMutexHolder& operator=(const ProspectMutexHolder&) = delete;
-
- private:
-  std::mutex m_;
-  std::condition_variable changed_;
-  bool held_ = false;
-  bool release_ = false;
-  std::thread thread_;
-};
 
 class ActionsTest : public outgoing_test::OutgoingTest {
  protected:

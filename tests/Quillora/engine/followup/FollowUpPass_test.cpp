@@ -171,6 +171,29 @@ TEST_F(FollowUpPassTest, EachFollowUpSeesItsOwnProspectAndNothingLeftOver) {
   EXPECT_EQ(CountInLog("Following up ann@example.org with message \"Only for $(First-Name)\"."), 1);
 }
 
+// A prospect of an autoresponder whose change is not committed waits, whatever the letter
+// case of its address; the same address elsewhere and the other prospects go on as usual,
+// and the prospect gets its follow-up once its change stands.
+TEST_F(FollowUpPassTest, AProspectWhoseChangeIsNotCommittedWaitsForItsFollowUp) {
+  CMailingList course = NewSequential("Course", {{"First", 0}});
+  CMailingList other = NewSequential("Other", {{"First", 0}});
+  CMember waiting = AddProspect(course, "Ann@Example.org", "", "", 0);
+  CMember bob = AddProspect(course, "bob@example.org", "", "", 0);
+  CMember elsewhere = AddProspect(other, "ann@example.org", "", "", 0);
+  CProspectSet uncommitted;
+  uncommitted.Add(course.GetGuid(), "ann@EXAMPLE.org");
+
+  ASSERT_TRUE(FollowUp(GetMailingLists(), uncommitted));
+  EXPECT_EQ(waiting.GetLastFollowUpId(), "");
+  EXPECT_EQ(bob.GetLastFollowUpId(), IdOf(course, 0));
+  EXPECT_EQ(elsewhere.GetLastFollowUpId(), IdOf(other, 0));
+  EXPECT_EQ(Queued(course).size(), 1u);
+
+  ASSERT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(waiting.GetLastFollowUpId(), IdOf(course, 0));
+  EXPECT_EQ(Queued(course).size(), 2u);
+}
+
 TEST_F(FollowUpPassTest, AutorespondersThatMayNotFollowUpSendNothing) {
   struct Case {
     const char* what;

@@ -24,9 +24,11 @@
 #include <set>
 #include <sstream>
 
+#include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/Members.h"
+#include "tests/Quillora/engine/actions/ProspectMutexHolder.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
@@ -94,6 +96,49 @@ std::string HeaderOf(const std::string& message, const std::string& name) {
 }
 
 std::string SenderOf(int number) { return "sender" + std::to_string(number) + "@example.org"; }
+
+// What reached the relay: by recipient, the subjects in the order of smtp-sink's file
+// names, the confirmation by that name.
+std::map<std::string, std::vector<std::string>> SubjectsByRecipient(PassWorld& world) {
+  std::map<std::string, std::vector<std::string>> received;
+  for (const fs::path& dump : world.Sink().Dumps()) {
+    const std::string message = ReadFile(dump);
+    const std::string to = HeaderOf(message, "To");
+    const std::string subject = HeaderOf(message, "Subject");
+    received[to.substr(to.find('<') + 1, to.find('>') - to.find('<') - 1)].push_back(
+        subject.starts_with("Please confirm your subscription") ? "confirmation" : subject);
+  }
+  return received;
+}
+
+// A sign-up from the sender of the number, on the server.
+void Subscribe(PassWorld& world, int number) {
+  world.Pop().Deliver(std::to_string(number), IncomingMessage(SenderOf(number), "Sign me up", "Please.\n"));
+}
+
+// Where, among the rules step's lasting changes for one subscriber, the first and the last
+// change to a file of alsoCounted fall ({0, 0} after a failure). The first subscriber makes
+// the tables; the second, measured, meets them as every later one will.
+std::pair<long, long> MeasureOneSubscriber(PassWorld& world, const fs::path& folder, const std::string& alsoCounted) {
+  Subscribe(world, 0);
+  EXPECT_EQ(RunChild(folder, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
+  Subscribe(world, 1);
+  const ChildRun measured = RunChild(folder, ServerStatus::Idle, 0, alsoCounted);
+  EXPECT_EQ(measured.exitCode, 0) << ReadFile(GetEventLogPath());
+  const auto found = measured.alsoCounted.find(static_cast<int>(ServerStatus::ApplyingRules));
+  return found != measured.alsoCounted.end() ? found->second : std::pair<long, long>{0, 0};
+}
+
+// Each live prospect's state, "active " or "inactive " once for every row it has.
+std::map<std::string, std::string> ProspectStates(CMailingList& list) {
+  std::map<std::string, std::string> prospects;
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  for (int row = 0; row < members->GetCount(); ++row) {
+    CMember member = members->GetAt(row);
+    if (!member.IsDeleted()) prospects[member.GetEmail()] += member.IsInactive() ? "inactive " : "active ";
+  }
+  return prospects;
+}
 
 class ExactlyOnceTest : public ::testing::Test {
  protected:
@@ -246,23 +291,14 @@ TEST(ExactlyOnceOptInTest, KillsBetweenAProspectChangeAndTheCommitNeitherSkipNor
     const fs::path folder = test_home::Root() / "opt-in-kill-test";
     fs::create_directories(folder);
 
-    const auto subscribe = [&](int number) {
-      world->Pop().Deliver(std::to_string(number), IncomingMessage(SenderOf(number), "Sign me up", "Please.\n"));
-    };
-    // The first subscriber makes the tables; the second is one as every later one.
-    subscribe(0);
-    ASSERT_EQ(RunChild(folder, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
-    subscribe(1);
-    const ChildRun measured = RunChild(folder, ServerStatus::Idle, 0, tables);
-    ASSERT_EQ(measured.exitCode, 0) << ReadFile(GetEventLogPath());
-    const auto [from, until] = measured.alsoCounted.at(static_cast<int>(ServerStatus::ApplyingRules));
+    const auto [from, until] = MeasureOneSubscriber(*world, folder, tables);
     ASSERT_GT(from, 0);
     ASSERT_GT(until, from + kOptInKillPoints);
     int killed = 0;
     std::string missed;
     for (int k = 0; k < kOptInKillPoints; ++k) {
       const long n = from + (until - from) * k / (kOptInKillPoints - 1);
-      subscribe(k + 2);
+      Subscribe(*world, k + 2);
       if (RunChild(folder, ServerStatus::ApplyingRules, n, tables).killed)
         ++killed;
       else
@@ -272,23 +308,8 @@ TEST(ExactlyOnceOptInTest, KillsBetweenAProspectChangeAndTheCommitNeitherSkipNor
     ASSERT_EQ(RunChild(folder, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
     EXPECT_EQ(killed, kOptInKillPoints) << "not killed at" << missed;
 
-    std::map<std::string, std::vector<std::string>> received;
-    for (const fs::path& dump : world->Sink().Dumps()) {
-      const std::string message = ReadFile(dump);
-      const std::string to = HeaderOf(message, "To");
-      const std::string subject = HeaderOf(message, "Subject");
-      received[to.substr(to.find('<') + 1, to.find('>') - to.find('<') - 1)].push_back(
-          subject.starts_with("Please confirm your subscription") ? "confirmation" : subject);
-    }
-    std::map<std::string, std::string> prospects;
-    {
-      std::unique_ptr<CMembers> members = list.GetMembers();
-      for (int row = 0; row < members->GetCount(); ++row) {
-        CMember member = members->GetAt(row);
-        if (!member.IsDeleted())
-          prospects[member.GetEmail()] += member.IsInactive() ? "inactive " : "active ";
-      }
-    }
+    std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(*world);
+    std::map<std::string, std::string> prospects = ProspectStates(list);
     std::map<std::string, int> additions;
     {
       std::unique_ptr<CActivityLog> log = list.GetActivityLog();
@@ -308,6 +329,49 @@ TEST(ExactlyOnceOptInTest, KillsBetweenAProspectChangeAndTheCommitNeitherSkipNor
     std::printf("[ kills ] opt-in %s: %d kills from change %ld to %ld of the rules step for one subscriber\n",
                 optIn ? "on" : "off", killed, from, until);
   }
+}
+
+// A kill in the rules step right after a subscriber was added, before the opt-in made the
+// prospect inactive: the addition waits in its undo record. A pass while the window holds
+// the prospects cannot take it back, so the subscriber stands in the table as an active
+// prospect whose addition was never committed; the follow-up step must leave it alone.
+// Once the window lets go, the addition is taken back, the message runs again, and the
+// subscriber gets the confirmation, once, and nothing else.
+TEST(ExactlyOnceOptInTest, AnAdditionThatAKillLeftGetsNoFollowUpWhileTheWindowHoldsTheProspects) {
+  test_home::Root();
+  auto world = std::make_unique<PassWorld>();
+  ASSERT_TRUE(world->Ready()) << world->ServerLogs();
+  CMailingList list = PassWorld::NewConfirmedOptIn("Course");
+  // The activity log's first write for a subscriber comes right after the addition, and
+  // before the reply and the change of state.
+  const std::string memberTable = list.GetMembers()->GetTable().GetFilePath();
+  const std::string activity = memberTable.substr(0, memberTable.size() - 3) + "ACL";
+  const fs::path folder = test_home::Root() / "held-opt-in-test";
+  fs::create_directories(folder);
+  const long firstActivityWrite = MeasureOneSubscriber(*world, folder, activity).first;
+  ASSERT_GT(firstActivityWrite, 0);
+
+  Subscribe(*world, 2);
+  ASSERT_TRUE(RunChild(folder, ServerStatus::ApplyingRules, firstActivityWrite, activity).killed);
+  ASSERT_EQ(ProspectStates(list)[SenderOf(2)], "active ");
+  ASSERT_TRUE(HasProspectUndoRecords(PassWorld::InAccount().AccountFolder));
+
+  {
+    actions_test::ProspectMutexHolder window;
+    ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  }
+  EXPECT_EQ(world->Sink().Dumps().size(), 2u) << "the confirmations of the first two subscribers only";
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+
+  std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(*world);
+  std::map<std::string, std::string> prospects = ProspectStates(list);
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(SenderOf(n));
+    EXPECT_EQ(received[SenderOf(n)], std::vector<std::string>{"confirmation"});
+    EXPECT_EQ(prospects[SenderOf(n)], "inactive ");
+  }
+  EXPECT_FALSE(HasProspectUndoRecords(PassWorld::InAccount().AccountFolder));
+  EXPECT_EQ(world->Pop().MessageCount(), 0u);
 }
 
 }  // namespace
