@@ -30,15 +30,34 @@ void SetCustomValuesFromDataFields(CMailingList& list, CMember& member) {
   }
 }
 
+// How many CProspectWaitMemory objects live on the thread, and whether a wait of the
+// outermost one's time timed out.
+thread_local int t_waitMemories = 0;
+thread_local bool t_waitTimedOut = false;
+
 }  // namespace
+
+CProspectWaitMemory::CProspectWaitMemory() {
+  if (t_waitMemories++ == 0) t_waitTimedOut = false;
+}
+
+CProspectWaitMemory::~CProspectWaitMemory() { --t_waitMemories; }
+
+bool LockProspectChanges(Platform::NamedMutexLock& lock, std::chrono::milliseconds wait) {
+  const bool knownHeld = t_waitMemories > 0 && t_waitTimedOut;
+  if (lock.Lock(knownHeld ? std::chrono::milliseconds(0) : wait)) return true;
+  if (t_waitMemories > 0) t_waitTimedOut = true;
+  return false;
+}
 
 bool AddSenderAsProspect(CMailingList& list, const CMimeMessage& message, CSafeMutex& changeMutex) {
   const std::string email = GetSenderEmail(message);
   const std::string name = GetSenderName(message);
-  WriteEventLogFromResource(LOG_INFO, IDS_ADDING_PROSPECT, email.c_str());
 
   Platform::NamedMutexLock change(changeMutex, false);
-  if (!change.Lock(kAddProspectWait)) return false;
+  if (!LockProspectChanges(change, kAddProspectWait)) return false;
+  // Also when the sender is a prospect already: the rule's addition is done either way.
+  WriteEventLogFromResource(LOG_INFO, IDS_ADDING_PROSPECT, email.c_str());
   Platform::NamedMutexLock table(list.GetMutex());
   std::unique_ptr<CMembers> members = list.GetMembers();
   if (members->Exists(email)) return true;
@@ -57,7 +76,7 @@ bool AddSenderAsProspect(CMailingList& list, const CMimeMessage& message, CSafeM
 bool RemoveProspect(const std::string& email, const std::string& source, CMailingList& list) {
   CSafeMutex changeMutex(kProspectChangeMutexName);
   Platform::NamedMutexLock change(changeMutex, false);
-  if (!change.Lock(kRemoveProspectWait)) return false;
+  if (!LockProspectChanges(change, kRemoveProspectWait)) return false;
   std::unique_ptr<CMembers> members = list.GetMembers();
   // Look-up and delete under one lock, so nobody can move the record in between.
   Platform::NamedMutexLock table(list.GetMutex());

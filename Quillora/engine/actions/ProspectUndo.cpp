@@ -241,7 +241,7 @@ bool TakeBackProspectChanges(const std::string& path) {
     // As every prospect change: the window's editing first, then the tables.
     CSafeMutex changeMutex(kProspectChangeMutexName);
     Platform::NamedMutexLock change(changeMutex, false);
-    if (!change.Lock(kAddProspectWait)) return false;
+    if (!LockProspectChanges(change, kAddProspectWait)) return false;
     CMailingLists& lists = GetMailingLists();
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
       if (entry->fields.empty()) continue;

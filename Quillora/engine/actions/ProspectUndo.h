@@ -56,8 +56,8 @@ void NoteActivityRow(CMailingList& list, const std::string& email, int64_t time,
 
 // Takes back what the record at path holds and deletes it; true also when there is none.
 // False, the record kept, when the prospects stayed locked by the window for longer than
-// an addition waits (kAddProspectWait). Table failures throw CVekException; the record
-// stays for the next try.
+// an addition waits (kAddProspectWait, or only a try: CProspectWaitMemory in
+// ProspectChanges.h). Table failures throw CVekException; the record stays for the next try.
 bool TakeBackProspectChanges(const std::string& path);
 
 // Adds to prospects each one that a whole entry of the record at path names: prospects

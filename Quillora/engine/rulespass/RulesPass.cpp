@@ -16,6 +16,7 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/actions/ProspectChanges.h"
 #include "Quillora/engine/actions/ProspectUndo.h"
 #include "Quillora/engine/conditions/RuleConditions.h"
 #include "Quillora/engine/outgoing/ControlHeaders.h"
@@ -42,32 +43,32 @@ bool IsDownloadedMessage(const CMessage& message) {
   return !fields.empty() && Platform::EqualsNoCase(fields.front().GetName(), kMsgIdHeader);
 }
 
-void ReportFailedMessage(const std::string& path, const std::string& reason) {
+InboxMessageOutcome ReportFailedMessage(const std::string& path, const std::string& reason) {
   WriteEventLog(LOG_ERROR, "An error has occurred while processing message \"" + path + "\": " + reason + "\n ");
-  if (ReadIntSetting("Service", "DeleteOnApplyFailure", 1) != 0) {
-    WriteEventLog(LOG_ERROR, "Deleting the message from inbox.\n");
-    ::unlink(path.c_str());  // a message that cannot be deleted fails again next pass
-  }
+  if (ReadIntSetting("Service", "DeleteOnApplyFailure", 1) == 0) return InboxMessageOutcome::Kept;
+  WriteEventLog(LOG_ERROR, "Deleting the message from inbox.\n");
+  ::unlink(path.c_str());  // a message that cannot be deleted fails again next pass
+  return InboxMessageOutcome::Done;
 }
 
 // Every failure of one message is handled here, so that one bad message can neither end
 // the step for the others nor, with DeleteOnApplyFailure on, come back in every pass.
-void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                                CRulesStaging& staging) {
+InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                                               CRulesStaging& staging) {
   try {
-    ProcessInboxMessage(path, lists, group, staging);
+    return ProcessInboxMessage(path, lists, group, staging);
   } catch (const CException& error) {
     // The GUI changed the tables under the pass: nothing about this message is known to
     // be wrong, so nothing is deleted and the step ends.
     if (IsDatabaseInvalidated()) throw;
     std::string text = error.GetErrorMessage();
     if (text.empty()) text = InternalErrorText("applyrules", 373);
-    ReportFailedMessage(path, text);
+    return ReportFailedMessage(path, text);
   } catch (const std::exception& error) {
     const std::string text = error.what();
-    ReportFailedMessage(path, text.empty() ? "An unknown exception occurred." : text);
+    return ReportFailedMessage(path, text.empty() ? "An unknown exception occurred." : text);
   } catch (...) {
-    ReportFailedMessage(path, "An unknown exception occurred.");
+    return ReportFailedMessage(path, "An unknown exception occurred.");
   }
 }
 
@@ -75,8 +76,8 @@ void ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, A
 
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
 
-void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                         CRulesStaging& staging) {
+InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                                        CRulesStaging& staging) {
   // Each autoresponder queues into the staging folder of its sending account's folder, and
   // all of them into the one of the mailbox's ".Trash"; the folders are made by the first
   // file queued there and stay for the next messages.
@@ -90,7 +91,7 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
   // A record that an earlier attempt could not take back is taken back first: the message
   // runs against the prospects as they were before it, or waits.
   const std::string undoPath = ProspectUndoPath(path, group.inAccount.AccountFolder);
-  if (!TakeBackProspectChanges(undoPath)) return;
+  if (!TakeBackProspectChanges(undoPath)) return InboxMessageOutcome::WaitsForProspects;
   // Whatever ends this message without its commit keeps what it staged from later ones,
   // and takes back its prospect changes; a record that cannot be taken back now (the
   // window holds the prospects, or changed the tables) waits for the next step, and the
@@ -123,12 +124,15 @@ void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountG
   if (!PrepareMessageForLists(message, lists, group, outgoingFolders))
     abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders);
 
-  if (IsStopRequested() || abortFlag != 0) return;
+  // The abort flag says that a prospect change found the prospects held by the window.
+  if (abortFlag != 0) return InboxMessageOutcome::WaitsForProspects;
+  if (IsStopRequested()) return InboxMessageOutcome::Kept;
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
   CommitProcessedMessage(path, group.inAccount.AccountFolder,
                          staging.Moves([&queued](const std::string& folder) { return queued.Saw(folder); }));
   guard.committed = true;
+  return InboxMessageOutcome::Done;
 }
 
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
@@ -138,6 +142,8 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
   // or more for each (a change by the window still stops the step at its next use).
   CEventLogSwitchesHold logSwitches;
   CKeepTablesOpen tables;
+  // One wait for an open prospects page in the whole step; after it, each change only tries.
+  CProspectWaitMemory prospectWaits;
   WriteEventLog(LOG_DEBUG, "Database path: " + lists.GetTable().GetFilePath() + "\n");
   // A commit that a killed pass began is finished or undone before any message is read.
   bool finished = true;
@@ -180,10 +186,12 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       GiveWayToOtherThreads();
       WriteEventLog(LOG_INFO, "Processing messages in the inbox folder of account \"" + group.inAccount.HostAddress +
                                   "\" used by following autoresponder(s): " + group.inAccount.ListNames + "\n ");
+      int waiting = 0;  // messages that the window's hold on the prospects keeps
       do {
         std::string path;
         if (messages.GetCurrentMessage(path)) {
-          ProcessInboxMessageGuarded(path, lists, group, staging);
+          if (ProcessInboxMessageGuarded(path, lists, group, staging) == InboxMessageOutcome::WaitsForProspects)
+            ++waiting;
           if (PathExists(ProspectUndoPath(path, group.inAccount.AccountFolder))) {
             WriteEventLog(LOG_WARNING, "The prospect changes of the message \"" + path +
                                            "\" could not be taken back yet: the other messages of its inbox wait "
@@ -193,6 +201,11 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
         }
         if (IsStopRequested()) break;
       } while (messages.MoveNext());
+      if (waiting > 0)
+        WriteEventLog(LOG_WARNING,
+                      "%i message(s) in the inbox folder of account \"%s\" wait for the next pass: the prospects are "
+                      "open in a window, so the prospect changes they ask for cannot be made now.\n",
+                      waiting, group.inAccount.HostAddress.c_str());
     }
   }
   return !IsStopRequested();

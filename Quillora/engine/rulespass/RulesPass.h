@@ -20,6 +20,11 @@
 // the message is deleted or kept as [Service] DeleteOnApplyFailure says; only a change of
 // the tables by another thread ends the whole step.
 //
+// While the window holds the prospects, a message that asks for a prospect change cannot
+// be served: it stays in the inbox (and on the server) for the next pass, and the step
+// says so once for its mailbox in a WARNING. The step waits for the window once, not once
+// for each such message (CProspectWaitMemory, ProspectChanges.h).
+//
 // The step reads the log settings once and keeps each table it opens open until its end
 // (CEventLogSwitchesHold, CKeepTablesOpen): a change of the settings applies from the next
 // pass; a change of the tables by the window stops the step at the kept table's next use.
@@ -42,10 +47,17 @@ struct AccountGroup;
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
                 const std::vector<CAccountInfo>& outAccounts);
 
+// What became of a message of the inbox.
+enum class InboxMessageOutcome {
+  Done,               // committed, or deleted after a failure
+  WaitsForProspects,  // the window held the prospects: it stays in the inbox
+  Kept,               // a stop, or a failure with DeleteOnApplyFailure off: it stays
+};
+
 // One stored message through every autoresponder of the group, staging what they make in
 // the step's staging folders; failures leave as exceptions.
-void ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                         CRulesStaging& staging);
+InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                                        CRulesStaging& staging);
 
 // "Temp/Rules" in the data folder.
 std::string GetRulesPassTempFolder();

@@ -435,7 +435,8 @@ TEST_F(RuleActionsTest, ProspectsHeldByAnotherThreadAbortTheMessage) {
   }
   EXPECT_EQ(Effects(*list_),
             "prospects: joe@example.org (active)\nactivity:\nblocked: joe@example.org\noutgoing:\ntrash: 0");
-  EXPECT_NE(LogText().find("Adding joe@example.org to the prospects list."), std::string::npos);
+  // Nothing was added, and the log does not say otherwise.
+  EXPECT_EQ(LogText().find("to the prospects list."), std::string::npos) << LogText();
 }
 
 }  // namespace

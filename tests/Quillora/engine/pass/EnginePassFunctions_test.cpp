@@ -16,8 +16,10 @@
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/Shared/SendDaemon/VekMessageLogger.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
+#include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/engine/actions/ProspectMutexHolder.h"
 #include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
 #include "tests/Quillora/engine/send/SendTestSupport.h"
@@ -203,6 +205,43 @@ TEST_F(PassTest, DoubleOptInAddsTheProspectInactiveThenItsReplyConfirmsAndTheFir
     EXPECT_TRUE(HeaderOf(message, "Message-ID").ends_with("@example.com>")) << message;
   }
   EXPECT_EQ(CountInLog("matched the rule \"Add Confirmed Lead Rule\""), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+// While the window holds the prospects no sign-up can be applied: each stays on the server
+// and in the inbox for the next pass, nothing says it was added, one warning says why, and
+// the rules step waits for the window once, not once for each sign-up (with a wait for each
+// it would take four waits; the bound leaves a whole wait to spare for the step's own work
+// on a loaded machine). The step's time runs from its status post to the next step's.
+TEST_F(PassTest, SignUpsWhileTheWindowHoldsTheProspectsWaitForTheNextPassWithOneWarning) {
+  CMailingList list = PassWorld::NewConfirmedOptIn("Course");
+  constexpr int kSignUps = 4;
+  for (int i = 0; i < kSignUps; ++i)
+    world_->Pop().Deliver(std::to_string(i + 1), IncomingMessage("reader" + std::to_string(i) + "@example.org",
+                                                                 "Sign me up", "Please.\n"));
+  world_->Status().TakeAll();
+  {
+    actions_test::ProspectMutexHolder window;
+    ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  }
+  std::map<int, TimedStatusSink::Clock::time_point> posted;
+  for (const auto& post : world_->Status().TakeAll()) posted.emplace(post.code, post.at);
+  const int rules = static_cast<int>(ServerStatus::ApplyingRules);
+  const int followUps = static_cast<int>(ServerStatus::FollowingUp);
+  ASSERT_TRUE(posted.count(rules) != 0 && posted.count(followUps) != 0);
+  EXPECT_LT(posted[followUps] - posted[rules], 2 * kAddProspectWait);
+  EXPECT_EQ(Prospects(list), std::vector<std::string>{});
+  EXPECT_EQ(Delivered().size(), 0u);
+  EXPECT_EQ(world_->Pop().MessageCount(), static_cast<size_t>(kSignUps));
+  EXPECT_EQ(CountInLog("to the prospects list."), 0) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("[WARNING]"), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("the prospects are open in a window"), 1) << ReadFile(GetEventLogPath());
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Prospects(list).size(), static_cast<size_t>(kSignUps));
+  for (const std::string& prospect : Prospects(list)) EXPECT_TRUE(prospect.ends_with(" (inactive)")) << prospect;
+  EXPECT_EQ(Delivered().size(), static_cast<size_t>(kSignUps));
+  EXPECT_EQ(CountInLog("to the prospects list."), kSignUps);
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
 }
 
