@@ -48,7 +48,7 @@ def serve(conn):
             if address.startswith("login"):
                 send("530 5.7.0 Authentication required")
             elif address.startswith("bad"):
-                send("553 5.1.8 Sender address rejected")
+                send("553 5.1.8 <%s>: Domain not found" % address)
             else:
                 send("250 ok")
         elif command == "RCPT":

@@ -15,6 +15,8 @@ TEST(SmtpRefusals, RefusalsOfTheAccountAreToldFromRefusalsOfAMessage) {
       // postfix, an unauthenticated client
       {"554 5.7.1 <jane@example.test>: Relay access denied", true, true},
       {"530 5.7.0 Must issue a STARTTLS command first", true, true},
+      {"530 Must issue a STARTTLS command first", true, true},
+      {"535 Bad username or password", true, true},
       {"535 5.7.8 Error: authentication failed: authentication failure", true, true},
       {"553 5.7.1 <a@x.test>: Sender address rejected: not owned by user b", true, true},
       {"554 5.7.1 Service unavailable; Client host [192.0.2.1] blocked using zen.spamhaus.org", true, true},
