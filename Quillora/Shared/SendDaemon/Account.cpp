@@ -62,19 +62,26 @@ bool CAccount::OpenFolder(const std::string& name, CBatchFolder& folder) const {
   return folder.Open(JoinPath(m_root, name));
 }
 
+bool CAccount::OpenRefusedFolder(CBatchFolder& folder) const {
+  return OpenFolder(JoinPath(".Errors", kRefusedFolderName), folder);
+}
+
 bool CAccount::ExpireMessages(int64_t cutOff) const {
   CBatchFolder errors;
+  CBatchFolder refused;
   CBatchFolder expired;
-  if (!OpenErrorsFolder(errors) || !OpenExpiredFolder(expired)) return false;
-  CMessageIterator iterator;
-  if (!iterator.InitializeFromBatchFolder(errors)) return false;
+  if (!OpenErrorsFolder(errors) || !OpenRefusedFolder(refused) || !OpenExpiredFolder(expired)) return false;
   // Collected first: moving files while the directory is being read could skip some.
   std::vector<std::string> old;
-  for (bool more = iterator.MoveFirst(); more; more = iterator.MoveNext()) {
-    std::string path;
-    int64_t created = 0;
-    if (iterator.GetCurrentMessage(path) && GetFileCreationTime(path, created) && created < cutOff)
-      old.push_back(path);
+  for (const CBatchFolder* folder : {&errors, &refused}) {
+    CMessageIterator iterator;
+    if (!iterator.InitializeFromBatchFolder(*folder)) return false;
+    for (bool more = iterator.MoveFirst(); more; more = iterator.MoveNext()) {
+      std::string path;
+      int64_t created = 0;
+      if (iterator.GetCurrentMessage(path) && GetFileCreationTime(path, created) && created < cutOff)
+        old.push_back(path);
+    }
   }
   for (const std::string& path : old) expired.AddMessage(path, true, true);
   return true;

@@ -4,7 +4,9 @@
 // one account. A message waiting to be sent lies in a batch of the account folder; once it
 // is picked up for sending, delivered, rejected, too old, or stopped by a sending limit,
 // it lies in a batch of the matching dot-folder, one of ".Queue", ".Sent", ".Errors",
-// ".Expired", ".Blocked".
+// ".Expired", ".Blocked". A message that a server refused for good lies in
+// ".Errors/.Refused", which the send pass never takes back (its name begins with ".", so
+// it is no batch of ".Errors"); it expires into ".Expired" with the failed ones.
 //
 // An account folder is made when missing. One that exists already is used only when it
 // is a real folder (not a symbolic link) of this user that nobody else may write into,
@@ -20,6 +22,9 @@
 namespace SendDaemon {
 
 inline constexpr int kAccountBatchRoom = 2000;
+
+// The folder below ".Errors" of the messages that a server refused for good.
+inline constexpr const char* kRefusedFolderName = ".Refused";
 
 // Makes the folder with its missing parents; an existing one must be a private folder of
 // this user (see above). False with the reason as the last error.
@@ -37,9 +42,11 @@ class CAccount {
   bool OpenSentFolder(CBatchFolder& folder) const { return OpenFolder(".Sent", folder); }
   bool OpenExpiredFolder(CBatchFolder& folder) const { return OpenFolder(".Expired", folder); }
   bool OpenBlockedFolder(CBatchFolder& folder) const { return OpenFolder(".Blocked", folder); }
+  bool OpenRefusedFolder(CBatchFolder& folder) const;
   bool OpenFolder(const std::string& name, CBatchFolder& folder) const;
 
-  // Moves every file of .Errors created before cutOff (seconds since 1970) into .Expired.
+  // Moves every file of .Errors and of .Errors/.Refused created before cutOff (seconds
+  // since 1970) into .Expired.
   bool ExpireMessages(int64_t cutOff) const;
 
  private:

@@ -82,7 +82,7 @@ void CDirectMessageSender::LogDebug(const std::string& text) { WriteLog(LOGKIND_
 
 bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string& senderAddress,
                                 const std::string& recipients, const std::string& messageFile) {
-  m_refusedForGood = false;
+  m_outcome = SendOutcome();
   if (configuration == nullptr) return false;
   CMimeHeader header;
   if (!header.LoadFromFile(messageFile)) {
@@ -95,24 +95,52 @@ bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string
     SetLastErrorText("Invalid email address: " + recipients);
     return false;
   }
-  std::vector<std::string> failedDomains;
-  std::string lastError;
-  // Only when each domain that failed was refused for good is the message: one whose
-  // domain failed for now is tried again, the domains that took it included.
-  bool everyFailureForGood = true;
-  for (const auto& group : groups) {
-    if (SendToDomain(messageFile, senderAddress, group, *configuration)) continue;
-    everyFailureForGood = everyFailureForGood && m_domainRefusedForGood;
-    lastError = GetLastErrorText();
+  struct Failure {
     std::string domain;
-    failedDomains.push_back(GetDomainOfAddress(GetFirstAddress(group), domain) ? domain : group);
+    std::string error;
+    bool forGood;
+  };
+  std::vector<Failure> failures;
+  std::vector<std::string> left;
+  bool delivered = false;
+  for (const auto& group : groups) {
+    if (SendToDomain(messageFile, senderAddress, group, *configuration)) {
+      delivered = true;
+      left.insert(left.end(), m_lastHostLeft.begin(), m_lastHostLeft.end());
+      continue;
+    }
+    std::string domain;
+    failures.push_back({GetDomainOfAddress(GetFirstAddress(group), domain) ? domain : group, GetLastErrorText(),
+                        m_domainRefusedForGood});
+    // A domain that failed for now gets the message at the next try.
+    if (!m_domainRefusedForGood)
+      for (int next = 0; next >= 0 && static_cast<size_t>(next) < group.size();) {
+        std::string item;
+        next = NextAddressListItem(group, next, &item);
+        if (GetEmailAddress(item) != "(none)") left.push_back(GetEmailAddress(item));
+      }
   }
   if (m_disconnectAfter.exchange(false)) m_smtpSender.CloseConnection();
-  if (failedDomains.empty()) return true;
-  m_refusedForGood = everyFailureForGood;
+  if (delivered) {
+    // Taken for some domains: sent again, it would reach them twice. Only the recipients
+    // still to reach are tried again.
+    for (const Failure& failure : failures)
+      LogWarning("The message was not delivered to \"" + failure.domain + "\" (" + failure.error + ")" +
+                 (failure.forGood ? "." : "; it goes there at the next try."));
+    m_outcome.verdict = SendOutcome::Verdict::Sent;
+    m_outcome.recipientsLeft = left;
+    return true;
+  }
+  // Only when each domain was refused for good is the message: one whose domain failed
+  // for now is tried again.
+  bool everyFailureForGood = true;
   std::string names;
-  for (const auto& domain : failedDomains) names += (names.empty() ? "" : ", ") + domain;
-  SetLastErrorText("Delivery failed for " + names + ": " + lastError);
+  for (const Failure& failure : failures) {
+    everyFailureForGood = everyFailureForGood && failure.forGood;
+    names += (names.empty() ? "" : ", ") + failure.domain;
+  }
+  if (everyFailureForGood) m_outcome.verdict = SendOutcome::Verdict::Refused;
+  SetLastErrorText("Delivery failed for " + names + ": " + failures.back().error);
   return false;
 }
 
@@ -194,6 +222,7 @@ bool CDirectMessageSender::SendThroughHost(const std::string& file, const std::s
                                            const std::string& recipients, CConfiguration& configuration,
                                            const std::string& temporaryConfiguration) {
   m_lastHostRefusedForGood = false;
+  m_lastHostLeft.clear();
   CConfiguration exchanger(temporaryConfiguration);
   // The exchanger's address comes from the same DNS server as its name; a host that the
   // server does not know is left to the system's resolver.
@@ -217,19 +246,32 @@ bool CDirectMessageSender::SendThroughHost(const std::string& file, const std::s
     return false;
   }
   const bool sent = m_smtpSender.Send(&exchanger, sender, recipients, file);
-  m_lastHostRefusedForGood = !sent && m_smtpSender.WasRefusedForGood();
+  NoteHostOutcome(sent, true);
   return sent;
 }
 
 bool CDirectMessageSender::SendThroughConfiguredHost(const std::string& file, const std::string& sender,
                                                      const std::string& recipients, CConfiguration& configuration) {
   m_lastHostRefusedForGood = false;
+  m_lastHostLeft.clear();
   std::string host;
   if (!configuration.Get("HostName", host)) return false;
   LogInfo("Sending through the following server: \"" + host + "\".");
   const bool sent = m_smtpSender.Send(&configuration, sender, recipients, file);
-  m_lastHostRefusedForGood = !sent && m_smtpSender.WasRefusedForGood();
+  NoteHostOutcome(sent, false);
   return sent;
+}
+
+void CDirectMessageSender::NoteHostOutcome(bool sent, bool exchanger) {
+  const SendOutcome outcome = m_smtpSender.GetLastOutcome(sent);
+  m_lastHostLeft = sent ? outcome.recipientsLeft : std::vector<std::string>();
+  if (!outcome.accountRefusal.empty()) m_outcome.accountRefusal = outcome.accountRefusal;
+  // The domain's own exchanger, refusing each of its recipients, has the last word on
+  // them; the account's relay, refusing everyone over a connection that took nothing, may
+  // be refusing this client (SmtpMessageSender2.h).
+  m_lastHostRefusedForGood =
+      !sent && (outcome.verdict == SendOutcome::Verdict::Refused ||
+                (exchanger && outcome.verdict == SendOutcome::Verdict::RecipientsRefused));
 }
 
 bool RegisterDirectMessageSender(CSenderFactory& factory) {

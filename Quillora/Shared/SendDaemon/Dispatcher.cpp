@@ -1,6 +1,7 @@
 // One account's dispatch steps and the filing of their outcomes.
 #include "Quillora/Shared/SendDaemon/Dispatcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
+#include "Quillora/Shared/SendDaemon/RecipientsLeft.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/AddressList.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -49,13 +51,17 @@ bool GetMessageInfo(const std::string& messageFile, std::string& senderAddress, 
   if (!header.LoadFromFile(messageFile)) return false;
   std::string sender = header.GetHeader("X-Vek-Sender-Override");
   if (sender.empty()) sender = header.GetHeader("From");
-  std::string list = header.GetHeader("X-Vek-Recipient-Override");
-  if (list.empty()) list = header.GetHeader("To");
-  for (const char* copies : {"CC", "BCC"}) {
-    const std::string more = header.GetHeader(copies);
-    if (more.empty()) continue;
-    if (!list.empty()) list += ",";
-    list += more;
+  // The recipients a partly delivered message has still to reach are its whole envelope.
+  std::string list = header.GetHeader(kRecipientsLeftHeader);
+  if (list.empty()) {
+    list = header.GetHeader("X-Vek-Recipient-Override");
+    if (list.empty()) list = header.GetHeader("To");
+    for (const char* copies : {"CC", "BCC"}) {
+      const std::string more = header.GetHeader(copies);
+      if (more.empty()) continue;
+      if (!list.empty()) list += ",";
+      list += more;
+    }
   }
   senderAddress = Trimmed(GetFirstAddress(sender)).empty() ? std::string() : GetEmailAddress(GetFirstAddress(sender));
   recipients.clear();
@@ -97,7 +103,10 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
     std::lock_guard<std::mutex> guard(m_lock);
     m_activeCount = 0;
     m_envelopes.clear();
+    m_held.clear();
+    m_dispatchDone = false;
   }
+  m_accountLineWritten.store(false);
   if (!m_account.SetRootFolder(rootFolder)) return false;
   LogDebug("Initialized account");
   m_queueOpen = false;
@@ -124,6 +133,13 @@ bool CDispatcher::Dispatch() {
   }
   if (DispatchNextWithRestart()) return true;
   DisconnectSenders();
+  std::map<uint64_t, HeldMessages> held;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_dispatchDone = true;
+    if (m_activeCount == 0) held.swap(m_held);
+  }
+  SettleHeldMessages(held);
   return false;
 }
 
@@ -209,6 +225,7 @@ CDispatcher::Outcome CDispatcher::DispatchMessage(const std::string& messageFile
     // The record of the delivery names this envelope; the file is not read again for it.
     std::lock_guard<std::mutex> guard(m_lock);
     m_envelopes[queued] = Envelope{senderAddress, recipients, KeepSentIn(StepSettings())};
+    m_dispatchDone = false;
   }
   ChangeActiveCount(+1);
   // A busy sender takes the job in line; one that has finished meanwhile takes it at once.
@@ -367,13 +384,12 @@ bool CDispatcher::Update(CSubjectChange* change) {
   return true;
 }
 
-void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
+void CDispatcher::FileSent(const std::string& messageFile, const std::optional<Envelope>& envelope) {
   // Until the file has left the queue, a restart sends the message again: it leaves first,
   // and the record of the delivery (log lines, the activity entry) reads it where it went.
   // Not kept, it is first renamed out of the "*.eml" names, read there and then deleted
   // (soon after, by the remover); a killed process leaves it in ".Queue", whose leftovers
   // the next start removes.
-  const auto envelope = TakeEnvelope(messageFile);
   // Taken in the step that handed the message out (on a sender's thread, the settings
   // would be read again for every message).
   const bool keep = envelope ? envelope->keepSent : GetSaveSentMessages();
@@ -410,7 +426,6 @@ void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
   }
   // Deleted on the remover's thread: this sender goes on to its next message at once.
   if (!keep && !delivered.empty()) m_remover.Remove(delivered);
-  ChangeActiveCount(-1);
 }
 
 std::optional<CDispatcher::Envelope> CDispatcher::TakeEnvelope(const std::string& messageFile) {
@@ -422,23 +437,146 @@ std::optional<CDispatcher::Envelope> CDispatcher::TakeEnvelope(const std::string
   return envelope;
 }
 
+void CDispatcher::OnSendSucceeded(const std::string& messageFile) {
+  FileSent(messageFile, TakeEnvelope(messageFile));
+  EndJob();
+}
+
 void CDispatcher::OnSendFailed(const std::string& messageFile) {
+  FileFailed(messageFile);
+  EndJob();
+}
+
+void CDispatcher::OnSendRefused(const std::string& messageFile) {
+  FileRefused(messageFile, GetLastErrorText());
+  EndJob();
+}
+
+void CDispatcher::OnSendOutcome(const std::string& messageFile, const SendOutcome& outcome) {
+  const std::string reason = GetLastErrorText();
+  if (!outcome.accountRefusal.empty())
+    WriteAccountLine("The server refused the sending account \"" + m_accountName + "\" rather than its messages (" +
+                     outcome.accountRefusal + "): they stay queued and are tried again at the next pass.");
+  switch (outcome.verdict) {
+    case SendOutcome::Verdict::Sent:
+      if (outcome.recipientsLeft.empty())
+        FileSent(messageFile, TakeEnvelope(messageFile));
+      else
+        FilePartlySent(messageFile, outcome.recipientsLeft);
+      ParkHeldMessages(outcome.session);
+      break;
+    case SendOutcome::Verdict::Refused: FileRefused(messageFile, reason); break;
+    case SendOutcome::Verdict::RecipientsRefused: HoldForSession(messageFile, outcome.session, reason); break;
+    case SendOutcome::Verdict::Failed: FileFailed(messageFile); break;
+  }
+  EndJob();
+}
+
+void CDispatcher::FilePartlySent(const std::string& messageFile, const std::vector<std::string>& recipientsLeft) {
+  const auto envelope = TakeEnvelope(messageFile);
+  // The server has the message for the others now, so first of all the queued file is
+  // rewritten to name the recipients left alone (one rename puts the new text in place).
+  // A kill before that rename sends the message to everyone again at the next start,
+  // just as a kill before the rename to ".sent" does for a message sent whole: the window
+  // is the same few steps after the server's answer. From the rename on, the file names
+  // only the recipients left, wherever a kill leaves it (in ".Queue", which the next start
+  // returns to the account folder, or in ".Errors"): a recipient that took the message
+  // never gets it again.
+  if (!KeepOnlyRecipients(messageFile, recipientsLeft)) {
+    std::string names;
+    for (const std::string& address : recipientsLeft) names += (names.empty() ? "" : ", ") + address;
+    // Kept whole it would reach the others twice: it counts as sent, and those left go
+    // without it.
+    WriteLog(LOGKIND_ERROR, "Message \"" + messageFile + "\" cannot be kept for the recipients the server refused for now (" +
+                                names + "), who do not get it: " + GetLastErrorText());
+    FileSent(messageFile, envelope);
+    return;
+  }
+  LogDebug("Sent the message to some of its recipients; it waits in .Errors for the others.");
+  if (m_events != nullptr && envelope) {
+    std::string delivered;
+    for (int next = 0; next >= 0 && static_cast<size_t>(next) < envelope->recipients.size();) {
+      std::string item;
+      next = NextAddressListItem(envelope->recipients, next, &item);
+      const std::string address = GetEmailAddress(item);
+      if (Trimmed(item).empty() ||
+          std::find(recipientsLeft.begin(), recipientsLeft.end(), address) != recipientsLeft.end())
+        continue;
+      delivered += (delivered.empty() ? "" : ",") + address;
+    }
+    m_events->OnMessageSent(messageFile, envelope->senderAddress, delivered);
+  }
+  MoveToFolder(messageFile, ".Errors", true);
+}
+
+void CDispatcher::FileFailed(const std::string& messageFile) {
   LogDebug("Failed to send the message!");
   TakeEnvelope(messageFile);
   MoveToFolder(messageFile, ".Errors", true);
   if (m_events != nullptr) m_events->OnMessageFailed();
-  ChangeActiveCount(-1);
 }
 
-void CDispatcher::OnSendRefused(const std::string& messageFile) {
+void CDispatcher::FileRefused(const std::string& messageFile, const std::string& reason) {
   LogDebug("The server refused the message for good.");
   TakeEnvelope(messageFile);
-  const std::string reason = GetLastErrorText();
+  MoveToRefused(messageFile, reason);
+  if (m_events != nullptr) m_events->OnMessageFailed();
+}
+
+void CDispatcher::MoveToRefused(const std::string& messageFile, const std::string& reason) {
   const std::string refused = JoinPath(".Errors", kRefusedFolderName);
   WriteLog(LOGKIND_ERROR, "The server refused the message \"" + messageFile + "\" for good (" + reason +
                               "): it is not sent again and waits in \"" + refused + "\".");
   MoveToFolder(messageFile, refused, true);
+}
+
+void CDispatcher::HoldForSession(const std::string& messageFile, uint64_t session, const std::string& reason) {
+  LogDebug("Every recipient refused over a connection that has taken nothing yet.");
+  TakeEnvelope(messageFile);
+  // In ".Errors", to be tried again, unless the connection shows that it takes mail.
+  const std::string failed = MoveToFolder(messageFile, ".Errors", true);
   if (m_events != nullptr) m_events->OnMessageFailed();
+  if (failed.empty() || session == 0) return;
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_held[session].emplace_back(failed, reason);
+}
+
+void CDispatcher::ParkHeldMessages(uint64_t session) {
+  HeldMessages held;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_held.find(session);
+    if (found == m_held.end()) return;
+    held.swap(found->second);
+    m_held.erase(found);
+  }
+  // ".Errors" goes back to be sent only at the start of a pass: the files are still there.
+  for (const auto& [path, reason] : held) MoveToRefused(path, reason);
+}
+
+void CDispatcher::WriteAccountLine(const std::string& text) {
+  if (!m_accountLineWritten.exchange(true)) WriteLog(LOGKIND_ERROR, text);
+}
+
+void CDispatcher::SettleHeldMessages(const std::map<uint64_t, HeldMessages>& held) {
+  for (const auto& [session, messages] : held) {
+    if (messages.empty()) continue;
+    WriteAccountLine("The server refused every recipient of every message that the sending account \"" +
+                     m_accountName + "\" sent over one connection (" + messages.front().second +
+                     "): they stay queued and are tried again at the next pass.");
+    return;
+  }
+}
+
+void CDispatcher::EndJob() {
+  std::map<uint64_t, HeldMessages> held;
+  {
+    // The last job out after the dispatching ended: no message can go over these
+    // connections in this pass any more.
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_dispatchDone && m_activeCount == 1) held.swap(m_held);
+  }
+  SettleHeldMessages(held);
   ChangeActiveCount(-1);
 }
 
@@ -448,13 +586,17 @@ void CDispatcher::OnSendNotStarted(const std::string& messageFile) {
   CBatchFolder root;
   if (!m_account.OpenRootFolder(root) || !root.AddMessage(messageFile, true, true))
     WriteLog(LOGKIND_ERROR, MoveErrorLine(messageFile, m_accountName));
-  ChangeActiveCount(-1);
+  EndJob();
 }
 
-void CDispatcher::MoveToFolder(const std::string& messageFile, const std::string& folderName, bool keepTime) {
+std::string CDispatcher::MoveToFolder(const std::string& messageFile, const std::string& folderName, bool keepTime) {
   CBatchFolder folder;
-  if (!m_account.OpenFolder(folderName, folder) || !folder.AddMessage(messageFile, true, keepTime))
+  std::string moved;
+  if (!m_account.OpenFolder(folderName, folder) || !folder.AddMessageGetPath(messageFile, true, keepTime, moved)) {
     WriteLog(LOGKIND_ERROR, MoveErrorLine(messageFile, folderName));
+    moved.clear();
+  }
+  return moved;
 }
 
 bool CDispatcher::ReleaseBlockedMessages() {

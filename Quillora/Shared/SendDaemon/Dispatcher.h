@@ -17,7 +17,20 @@
 // moves to ".Errors/.Refused", where no pass takes it back, with an error line that names
 // it and the refusal, and a job in line that a stop kept from starting goes back to
 // the account folder. A sent file leaves the queue before the delivery is told to the
-// daemon, so that a kill in between cannot send it again.
+// daemon, so that a kill in between cannot send it again. A message taken for some
+// recipients and refused for now for others is rewritten to name only those others
+// (RecipientsLeft.h), told as delivered, and moves to ".Errors" to reach them at the next
+// pass.
+//
+// Refusals of the account: a refusal that speaks of the account rather than the message
+// (SendOutcome::accountRefusal: a log-in wanted, relaying denied, the sender refused)
+// leaves the message failed, to be tried again, with one error line per dispatcher (that
+// is, per send pass) that names the account and the server's reply. A message whose every
+// recipient was refused over a connection that had taken nothing yet moves to ".Errors" too
+// and is remembered with its connection: when the same connection then takes a message,
+// the refusal was the message's own and it moves on to ".Errors/.Refused"; when the
+// dispatching ends (Dispatch found nothing more and no job is out) with such a connection
+// that took nothing, the server refused everyone alike, and the account's line says so.
 //
 // The account's settings are read once per dispatch step, all at one look at the file
 // (a snapshot), and serve the whole step; a change made meanwhile is seen by the next
@@ -28,7 +41,9 @@
 // waits at most 5 seconds for their reports and joins their threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,11 +62,6 @@
 
 namespace SendDaemon {
 
-// The folder below ".Errors" of the messages that a server refused for good. Its name
-// begins with ".", so the batches of ".Errors" (which go back to be sent again) never
-// include it.
-inline constexpr const char* kRefusedFolderName = ".Refused";
-
 // What the dispatcher asks of and tells the send daemon.
 class IDispatcher_SendMessageEvents {
  public:
@@ -63,9 +73,10 @@ class IDispatcher_SendMessageEvents {
 };
 
 // The envelope of a queued message from its headers: the sender is "X-Vek-Sender-Override"
-// or "From" (the address of its first item); the recipients are "X-Vek-Recipient-Override"
-// or "To", then "CC" and "BCC", as bare addresses joined with ",". False with the reason
-// as the last error when the header cannot be read or gives no sender or no recipient.
+// or "From" (the address of its first item); the recipients are "X-Vek-Recipients-Left"
+// when the message has it (RecipientsLeft.h), else "X-Vek-Recipient-Override" or "To",
+// then "CC" and "BCC", as bare addresses joined with ",". False with the reason as the
+// last error when the header cannot be read or gives no sender or no recipient.
 bool GetMessageInfo(const std::string& messageFile, std::string& senderAddress, std::string& recipients);
 
 class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
@@ -105,6 +116,7 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   void OnSendFailed(const std::string& messageFile) override;
   void OnSendNotStarted(const std::string& messageFile) override;
   void OnSendRefused(const std::string& messageFile) override;
+  void OnSendOutcome(const std::string& messageFile, const SendOutcome& outcome) override;
 
  private:
   enum class Outcome { Nothing, Progress, Busy, Failed };
@@ -114,6 +126,9 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
     std::string recipients;
     bool keepSent = false;
   };
+  // Messages whose every recipient was refused over one connection that has taken
+  // nothing since: each one's path in ".Errors" and the reason it failed with.
+  using HeldMessages = std::vector<std::pair<std::string, std::string>>;
 
   bool DispatchNextWithRestart();
   Outcome DispatchNext();
@@ -123,7 +138,24 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   CMessageSender* CreateSenderInFreeSlot(const std::string& method);
   CMessageSender* FindSenderWithRoomInLine(const std::string& method);
   bool AnySenderBusy();
-  void MoveToFolder(const std::string& messageFile, const std::string& folderName, bool keepTime);
+  // The file's new path, "" when the move failed (logged).
+  std::string MoveToFolder(const std::string& messageFile, const std::string& folderName, bool keepTime);
+  // The filing of each outcome; none of them ends the job (EndJob).
+  void FileSent(const std::string& messageFile, const std::optional<Envelope>& envelope);
+  void FilePartlySent(const std::string& messageFile, const std::vector<std::string>& recipientsLeft);
+  void FileFailed(const std::string& messageFile);
+  void FileRefused(const std::string& messageFile, const std::string& reason);
+  void MoveToRefused(const std::string& messageFile, const std::string& reason);
+  void HoldForSession(const std::string& messageFile, uint64_t session, const std::string& reason);
+  // The connection took a message: the ones held for it were refused for their own sake.
+  void ParkHeldMessages(uint64_t session);
+  // The error line about the account, written at most once per dispatcher.
+  void WriteAccountLine(const std::string& text);
+  // The account's line for connections whose every message was refused.
+  void SettleHeldMessages(const std::map<uint64_t, HeldMessages>& held);
+  // The end of one job: the active count goes down (after the settling above when this
+  // was the last job out and the dispatching has ended).
+  void EndJob();
   bool ReleaseBlockedMessages();
   bool UndoQueueFolder();
   int GetActiveCount() const;
@@ -158,6 +190,11 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   int m_activeCount = 0;
   // Under m_lock: the envelope of each file handed to a sender and not yet reported.
   std::map<std::string, Envelope> m_envelopes;
+  // Under m_lock: messages held per connection (see the top of this file), and whether
+  // the last Dispatch found nothing more to hand out (no job has been handed out since).
+  std::map<uint64_t, HeldMessages> m_held;
+  bool m_dispatchDone = false;
+  std::atomic<bool> m_accountLineWritten{false};
   IDispatcher_SendMessageEvents* m_events = nullptr;
   Platform::Event* m_senderIdleEvent = nullptr;
   Step m_lastStep = Step::Nothing;

@@ -17,6 +17,22 @@ constexpr int kThreadNotCreatedLine = 229;
 
 }  // namespace
 
+void IMessageSender_SendMessageEvents::OnSendOutcome(const std::string& messageFile, const SendOutcome& outcome) {
+  switch (outcome.verdict) {
+    case SendOutcome::Verdict::Sent: OnSendSucceeded(messageFile); break;
+    case SendOutcome::Verdict::Refused: OnSendRefused(messageFile); break;
+    case SendOutcome::Verdict::Failed:
+    case SendOutcome::Verdict::RecipientsRefused: OnSendFailed(messageFile); break;
+  }
+}
+
+SendOutcome CMessageSender::GetLastOutcome(bool sent) const {
+  SendOutcome outcome;
+  outcome.verdict = sent ? SendOutcome::Verdict::Sent
+                         : WasRefusedForGood() ? SendOutcome::Verdict::Refused : SendOutcome::Verdict::Failed;
+  return outcome;
+}
+
 double CMessageSender::ConcreteLastDelivery::GetSecondsSince() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_at).count();
 }
@@ -183,26 +199,19 @@ void CMessageSender::RunSendJob() {
   }
   LogDebug("Sending Job");
   bool sent = false;
-  bool refusedForGood = false;
+  SendOutcome outcome;
   if (IsStopRequested()) {
     SetLastErrorText(std::string("The sender has been stopped."));
   } else {
     sent = Send(job.configuration, job.senderAddress, job.recipients, job.messageFile);
-    refusedForGood = !sent && WasRefusedForGood();  // asked of this job's send only
+    outcome = GetLastOutcome(sent);  // asked of this job's send only
   }
   {
     std::lock_guard<std::mutex> guard(m_jobLock);
     m_flowing = sent;
     if (sent && job.listener != nullptr) m_lastDelivery = std::make_shared<ConcreteLastDelivery>();
   }
-  if (job.listener == nullptr) return;
-  if (sent) {
-    job.listener->OnSendSucceeded(job.messageFile);
-  } else if (refusedForGood) {
-    job.listener->OnSendRefused(job.messageFile);
-  } else {
-    job.listener->OnSendFailed(job.messageFile);
-  }
+  if (job.listener != nullptr) job.listener->OnSendOutcome(job.messageFile, outcome);
 }
 
 void CMessageSender::ThreadProc() {

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,12 +45,37 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Event.h"
 
 namespace SendDaemon {
 
 class CConfiguration;
+
+// What became of one send job, as far as its sender can tell.
+struct SendOutcome {
+  enum class Verdict {
+    // Taken; recipientsLeft, when there are any, have still to get it.
+    Sent,
+    // Not sent; tried again at the next pass.
+    Failed,
+    // The server refused this message for good: never tried again.
+    Refused,
+    // Every recipient refused for good over a connection that has taken no message yet:
+    // the message's own fault only if the same connection (session) takes another one,
+    // since a server that refuses everyone alike is refusing the client.
+    RecipientsRefused,
+  };
+  Verdict verdict = Verdict::Failed;
+  // The connection the message went over, unique in the process; 0 for none.
+  uint64_t session = 0;
+  // The server's reply when it refused the account, its sender address or the connection
+  // rather than the message (a log-in wanted, relaying denied); "" otherwise.
+  std::string accountRefusal;
+  // With Sent: the recipients refused for now (or for the account's sake), one address each.
+  std::vector<std::string> recipientsLeft;
+};
 
 // Told the outcome of a sending job, on the sender's thread.
 class IMessageSender_SendMessageEvents {
@@ -64,6 +90,10 @@ class IMessageSender_SendMessageEvents {
   // is not to be tried again. The reason is the thread's last-error text. Told as a
   // failure unless overridden.
   virtual void OnSendRefused(const std::string& messageFile) { OnSendFailed(messageFile); }
+  // Every finished job (started, stopped before its start included) is told here first;
+  // unless overridden, as sent, refused or failed above (a job whose recipients were all
+  // refused counts as failed, one taken with recipients left as sent).
+  virtual void OnSendOutcome(const std::string& messageFile, const SendOutcome& outcome);
 };
 
 class CMessageSender {
@@ -110,6 +140,9 @@ class CMessageSender {
   // After a Send that failed: whether the server refused the message itself for good, so
   // that trying it again would only meet the same refusal.
   virtual bool WasRefusedForGood() const { return false; }
+  // After a Send: its outcome in full. Unless overridden: sent, refused for good (as
+  // WasRefusedForGood tells) or failed.
+  virtual SendOutcome GetLastOutcome(bool sent) const;
   virtual void RunCustomJob(void* argument);
   virtual void LogInfo(const std::string& text) = 0;
   virtual void LogError(const std::string& text) = 0;

@@ -274,6 +274,7 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
                 sender.c_str(), recipients.c_str(), text.size(), m_hClient);
   DebugLine(line);
   m_refused.clear();
+  m_step = TransactionStep::Sender;
   // Taken now, so that a send that ends early never leaves it to a later message.
   const std::function<void()> finalReplyWork = std::exchange(m_finalReplyWork, nullptr);
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
@@ -351,6 +352,7 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
 bool CSmtpClient::SendEnvelopeOneByOne(const std::string& sender, const std::vector<std::string>& addresses,
                                        const std::string& notify) {
   if (!Command("MAIL FROM:<" + sender + ">", false, ReplyCheck::InBuffer) || !Expect(2)) return false;
+  m_step = TransactionStep::Recipients;
   size_t accepted = 0;
   for (const auto& address : addresses) {
     // Straight after a reply that ReadReply found alone in what it read.
@@ -361,6 +363,7 @@ bool CSmtpClient::SendEnvelopeOneByOne(const std::string& sender, const std::vec
       m_refused.emplace_back(address, m_lastReply);
   }
   if (accepted == 0) return FailEveryRecipientRefused(m_lastReply);
+  m_step = TransactionStep::Data;
   return CommandAfterReply("DATA", ReplyCheck::Alone) && Expect(3);
 }
 
@@ -383,6 +386,7 @@ bool CSmtpClient::SendEnvelopeGroup(const std::string& sender, const std::vector
   // (RFC 2920 3.1): all the replies are read, so that the next command meets its own.
   if (!ReadReply(m_timeout, ReplyCheck::Following)) return false;
   const bool senderTaken = m_reply.GetCode() / 100 == 2;
+  if (senderTaken) m_step = TransactionStep::Recipients;
   const std::string senderReply = m_lastReply;
   size_t accepted = 0;
   for (const auto& address : addresses) {
@@ -397,7 +401,10 @@ bool CSmtpClient::SendEnvelopeGroup(const std::string& sender, const std::vector
   // The last reply of the group: from here on the server owes nothing, so what follows it
   // is looked for on the connection, as after a 354 sent alone.
   if (!ReadReply(m_timeout, ReplyCheck::Alone)) return false;
-  if (senderTaken && accepted > 0) return Expect(3);
+  if (senderTaken && accepted > 0) {
+    m_step = TransactionStep::Data;
+    return Expect(3);
+  }
 
   // The transaction failed before its data. A server may still have answered DATA with
   // 354 (RFC 2920 3.1 warns clients of it); it gets a message of nothing, just the ".",

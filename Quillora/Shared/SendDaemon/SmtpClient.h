@@ -43,7 +43,9 @@
 // Recipients that the server refuses while others are accepted do not fail the message:
 // GetRefusedRecipients names each with the server's reply. When every recipient is
 // refused, the send fails with the last refusal; when the sender is refused, with that
-// refusal. Either way the connection serves the next message.
+// refusal. Either way the connection serves the next message. GetTransactionStep tells
+// which of its commands a refused message got as far as (the sender, the recipients, or
+// DATA and the message).
 #pragma once
 
 #include <cstdint>
@@ -110,6 +112,10 @@ class CSmtpClient {
   unsigned GetConnectedPort() const { return m_port; }
   // The recipients refused by the last SendMessage, each with the server's reply.
   const std::vector<std::pair<std::string, std::string>>& GetRefusedRecipients() const { return m_refused; }
+  // How far the last SendMessage got in its mail transaction: MAIL FROM, the RCPT TO
+  // commands, or DATA with the message and its final ".".
+  enum class TransactionStep { Sender, Recipients, Data };
+  TransactionStep GetTransactionStep() const { return m_step; }
 
  private:
   // How far the check after a complete reply looks for octets that follow it: on the
@@ -155,6 +161,7 @@ class CSmtpClient {
   uint32_t m_deliveryOptions = 0;
   // MAIL FROM was sent and the transaction has not ended with the reply to "." or RSET.
   bool m_transactionOpen = false;
+  TransactionStep m_step = TransactionStep::Sender;
   SendDaemon::SmtpReply m_reply;
   std::string m_lastReply;
   std::string m_connectFailure;

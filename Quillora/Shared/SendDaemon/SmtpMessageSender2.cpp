@@ -12,6 +12,7 @@
 #include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/PopClient.h"
+#include "Quillora/Shared/SendDaemon/SmtpRefusals.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -27,6 +28,9 @@ constexpr unsigned kDefaultTimeout = 30;
 constexpr int kDefaultMessagesPerConnection = 999;
 constexpr unsigned kPopBeforeSmtpTimeout = 60;
 constexpr int kTransmitErrorLine = 552;
+
+// The numbers of the connections made, over all senders.
+std::atomic<uint64_t> g_lastSession{0};
 
 // The headers that reach the server, in this order. "BCC" is not among them: its
 // recipients are in the envelope, and sending the header would show them to everyone.
@@ -74,7 +78,7 @@ bool SmtpMessageSender2::Send(CConfiguration* configuration, const std::string& 
 
 bool SmtpMessageSender2::Disconnect() {
   if (IsBusy())
-    m_disconnectAfter.store(1);
+    m_disconnectAfter.fetch_or(kCloseAfterLine);
   else
     PostJob(kJobCustom);
   return true;
@@ -134,25 +138,58 @@ void SmtpMessageSender2::SetClientErrorText() {
     SetLastErrorText(description);
 }
 
-bool SmtpMessageSender2::IsRefusalForGood() {
-  // RFC 5321 4.2.1: a 5yz reply is the server's last word on the request. 530 asks for a
-  // log-in first (RFC 4954 6): once the account logs in, the message may well pass.
-  const auto permanent = [](const std::string& reply) {
-    return reply.size() >= 3 && reply[0] == '5' && reply.compare(0, 3, "530") != 0;
-  };
+void SmtpMessageSender2::JudgeRefusal() {
+  // RFC 5321 4.2.1: a 5yz reply is the server's last word on the request; what the request
+  // was decides whose matter it is.
+  std::string reply;
+  m_client.GetResultString(reply);
   const unsigned error = m_client.GetLastError();
   if (error == kErrorRecipientsRefused) {
     const auto& refused = m_client.GetRefusedRecipients();
-    return !refused.empty() &&
-           std::all_of(refused.begin(), refused.end(), [&](const auto& entry) { return permanent(entry.second); });
+    for (const auto& entry : refused) {
+      if (IsAccountRefusal(entry.second)) {
+        m_outcome.accountRefusal = entry.second;
+        return;
+      }
+    }
+    if (refused.empty() ||
+        !std::all_of(refused.begin(), refused.end(), [](const auto& entry) { return IsPermanentReply(entry.second); }))
+      return;
+    // A relay that will not serve this client (it wants a log-in, say, and words its
+    // refusal as postfix's "550 5.1.1 ... Recipient address rejected") refuses every
+    // recipient of every message alike. Once this connection has taken a message, the
+    // refusal is these recipients' own.
+    m_outcome.verdict =
+        m_sessionTookMail ? SendOutcome::Verdict::Refused : SendOutcome::Verdict::RecipientsRefused;
+    return;
   }
-  std::string reply;
-  return error == kErrorRefused && m_client.GetResultString(reply) > 0 && permanent(reply);
+  if (error != kErrorRefused || !IsPermanentReply(reply)) return;
+  // MAIL FROM names the account's sender address: refused, every message is.
+  if (m_client.GetTransactionStep() == CSmtpClient::TransactionStep::Sender || IsAccountRefusal(reply)) {
+    m_outcome.accountRefusal = reply;
+    return;
+  }
+  m_outcome.verdict = SendOutcome::Verdict::Refused;  // its DATA or its text
+}
+
+void SmtpMessageSender2::SortRefusedRecipients() {
+  for (const auto& [address, reply] : m_client.GetRefusedRecipients()) {
+    if (IsPermanentReply(reply) && !IsAccountRefusal(reply)) {
+      LogWarning("The server refused the recipient \"" + address + "\": " + reply);
+      continue;
+    }
+    // RFC 5321 4.5.4.1: a recipient refused for now is tried again later; one refused for
+    // the account's sake may pass once the account is put right.
+    LogWarning("The server refused the recipient \"" + address + "\" for now: " + reply +
+               " The message goes to this recipient at the next try.");
+    m_outcome.recipientsLeft.push_back(address);
+    if (IsAccountRefusal(reply)) m_outcome.accountRefusal = reply;
+  }
 }
 
 bool SmtpMessageSender2::SendMessage() {
   bool sent = false;
-  m_refusedForGood = false;
+  m_outcome = SendOutcome();
   LogDebug("Reset ()");
   // The open connection serves only while it goes where this configuration points: the
   // direct sender drives one sender against many exchangers.
@@ -165,10 +202,14 @@ bool SmtpMessageSender2::SendMessage() {
   if (sameServer && m_configuration.GetFilePath() != m_connectionSettingsFrom) ReadConnectionSettings();
   const bool connected = (sameServer && m_client.Reset()) || Connect();
   if (!connected) {
+    // A 5xx to the greeting, the EHLO or the log-in refuses this client, never a message.
+    std::string reply;
+    if (m_client.GetResultString(reply) > 0 && IsPermanentReply(reply)) m_outcome.accountRefusal = reply;
     SetLastErrorText("Error while connecting to the server");
   } else {
+    m_outcome.session = m_session;
     LogInfo("Sending message from: \"" + m_sender + "\" to: \"" + m_recipients + "\".");
-    if (++m_messageCount >= m_messagesPerConnection) m_disconnectAfter.store(1);
+    if (++m_messageCount >= m_messagesPerConnection) m_disconnectAfter.fetch_or(kCloseAfterThis);
     sent = Transmit();
     if (sent) {
       LogDebug("SmtpMessageSender2::SendMessage success");
@@ -178,8 +219,14 @@ bool SmtpMessageSender2::SendMessage() {
   if (!sent)
     LogError("Error trying to send message from: \"" + m_sender + "\" to \"" + m_recipients +
              "\": " + GetLastErrorText());
-  // A stop cancels the transfer and the connection with it.
-  if (m_disconnectAfter.load() != 0 || IsStopRequested()) {
+  // A stop cancels the transfer and the connection with it. Asked to close while jobs
+  // wait in line (the dispatcher has handed out the account's last messages), the sender
+  // closes after the last of them: the messages of a pass share one connection, which is
+  // what tells a server that refuses this client from one that refuses a message.
+  std::string next;
+  const int closeAfter = m_disconnectAfter.load();
+  if ((closeAfter & kCloseAfterThis) != 0 || ((closeAfter & kCloseAfterLine) != 0 && !PeekNextJobFile(next)) ||
+      IsStopRequested()) {
     const std::string error = GetLastErrorText();
     CloseConnection();
     if (!sent) SetLastErrorText(error);
@@ -243,12 +290,13 @@ bool SmtpMessageSender2::Transmit() {
         SetLastErrorText("User cancel");
       } else {
         SetClientErrorText();
-        m_refusedForGood = IsRefusalForGood();
+        JudgeRefusal();
       }
     } else {
       sent = true;
-      for (const auto& [address, reply] : m_client.GetRefusedRecipients())
-        LogWarning("The server refused the recipient \"" + address + "\": " + reply);
+      m_sessionTookMail = true;
+      m_outcome.verdict = SendOutcome::Verdict::Sent;
+      SortRefusedRecipients();
       if (m_traceMessages) {
         const std::string folder = JoinPath(GetAppDataFolder(), "Sent");
         CreateFolderTree(folder);
@@ -265,6 +313,10 @@ bool SmtpMessageSender2::Transmit() {
   } catch (...) {
     SetLastErrorToInternalError("Shared\\SendDaemon\\SmtpMessageSender2", kTransmitErrorLine);
     sent = false;
+  }
+  if (!sent && m_outcome.verdict == SendOutcome::Verdict::Sent) {
+    m_outcome.verdict = SendOutcome::Verdict::Failed;
+    m_outcome.recipientsLeft.clear();
   }
   return sent;
 }
@@ -313,6 +365,8 @@ bool SmtpMessageSender2::Connect() {
     return false;
   }
   LogDebug("Successfully connected to the SMTP server");
+  m_session = g_lastSession.fetch_add(1) + 1;
+  m_sessionTookMail = false;
   if (GetText(m_configuration, "TurnOffDeliveryNotifications") == "True") {
     LogDebug("GetExtendedOptions ()");
     uint32_t options = 0;

@@ -9,10 +9,19 @@
 // message limit and the trace switch are taken when a connection is made. A stop
 // cancels a transfer at once through the client's progress event; a cancelled message is
 // never completed with the final ".". Recipients that the server refuses while it accepts
-// others are logged as warnings, one line each, and the message counts as sent. A 5xx
-// reply to the message's own commands (or one for every recipient) refuses the message
-// for good (WasRefusedForGood), so it is not tried again; a 530, which asks for a log-in
-// first, is the account's matter and is not.
+// others are logged as warnings, one line each, and the message counts as sent; those
+// refused for now (a 4xx, greylisting) or for the account's sake are named in the outcome
+// (GetLastOutcome), to get the message at a later try.
+//
+// What a refusal says (GetLastOutcome): a 5xx to the message's DATA or final "." refuses
+// the message for good (WasRefusedForGood), so it is not tried again. A refusal that
+// speaks of the client instead (SmtpRefusals.h: a log-in wanted, relaying denied, wrong
+// credentials, a 5xx to MAIL FROM, a 5xx to the greeting or the log-in) leaves the message
+// to be tried again and names the reply. A message whose every recipient is refused for
+// good is refused for good only when its connection has already taken a message; before
+// that it cannot be told from a server that refuses everyone, and the outcome says so
+// (RecipientsRefused) with the connection's number, so that whoever files the messages
+// can judge it once it knows what became of the others sent over the same connection.
 //
 // While the server takes a message after its final ".", the sender reads and cleans the
 // message file of the job next in its line (files up to kPreparedLimit), so that the next
@@ -40,7 +49,8 @@ class SmtpMessageSender2 : public CMessageSender {
             const std::string& messageFile) override;
   bool Disconnect() override;
   std::string GetName() const override { return "SmtpMessageSender2"; }
-  bool WasRefusedForGood() const override { return m_refusedForGood; }
+  bool WasRefusedForGood() const override { return m_outcome.verdict == SendOutcome::Verdict::Refused; }
+  SendOutcome GetLastOutcome(bool /*sent*/) const override { return m_outcome; }
   void RunCustomJob(void* argument) override;
   void LogInfo(const std::string& text) override;
   void LogError(const std::string& text) override;
@@ -68,9 +78,11 @@ class SmtpMessageSender2 : public CMessageSender {
   void ReadConnectionSettings();
   bool ConnectAndAuthenticate(const std::string& host, unsigned port, unsigned timeout);
   void SetClientErrorText();
-  // After a failed send of the message: whether the server's reply to one of its own
-  // commands was a permanent refusal (5xx), or one for each of its recipients.
-  bool IsRefusalForGood();
+  // After a failed send of the message: what the server's refusal says of it, into
+  // m_outcome.
+  void JudgeRefusal();
+  // After a message was taken: its refused recipients, logged, and those still to get it.
+  void SortRefusedRecipients();
   static void OnConnectEvent(CSmtpClient* client, unsigned event, void* sender);
   static void OnCancelEvent(CSmtpClient* client, unsigned event, void* sender);
 
@@ -84,8 +96,17 @@ class SmtpMessageSender2 : public CMessageSender {
   std::string m_connectionSettingsFrom;
   int m_messagesPerConnection = 1;
   bool m_traceMessages = false;
+  // Bits: close after the current message (the message limit), or once no job waits in
+  // line (a disconnect asked for while busy).
+  static constexpr int kCloseAfterThis = 1;
+  static constexpr int kCloseAfterLine = 2;
   std::atomic<int> m_disconnectAfter{0};
-  bool m_refusedForGood = false;
+  // What became of the current message.
+  SendOutcome m_outcome;
+  // The open connection's number (unique in the process) and whether it has taken a
+  // message since it was made.
+  uint64_t m_session = 0;
+  bool m_sessionTookMail = false;
   // The cleaned text of the job next in line, made while the last answer was awaited.
   std::string m_preparedFile;
   std::string m_preparedText;

@@ -167,9 +167,15 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
   EXPECT_EQ(WaitForDumps(second, 3), 3u);
 
   // NXDOMAIN fails without the fall-back, and names the domain; with it, the relay takes it.
-  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "q@nx.test, r@b.test", file));
+  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "q@nx.test", file));
   EXPECT_NE(GetLastErrorText().find("Delivery failed for nx.test: "), std::string::npos) << GetLastErrorText();
   EXPECT_EQ(logger->Count("Unable to read MX record using the following DNS server: \"127.0.0.1\""), 1u);
+  // Beside a domain that took it, the message counts as sent, and only the recipient of
+  // the failed domain is left for the next try: b.test never gets it twice.
+  EXPECT_TRUE(sender.Send(&configuration, "a@example.com", "q@nx.test, r@b.test", file));
+  EXPECT_EQ(sender.GetLastOutcome(true).recipientsLeft, std::vector<std::string>{"q@nx.test"});
+  EXPECT_EQ(logger->Count("warning: The message was not delivered to \"nx.test\""), 1u);
+  EXPECT_EQ(WaitForDumps(other, 2), 2u);
   EXPECT_TRUE(relay.Dumps().empty());
   ASSERT_TRUE(configuration.Set("DnsUseFallback", "1"));
   ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "q@nx.test", file)) << GetLastErrorText();
@@ -194,7 +200,7 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
     bool forGood;
   } refusals[] = {
       {"x@c.test", false, true},
-      {"x@c.test, y@b.test", false, true},  // b.test took it: not to be sent there again
+      {"x@c.test, y@b.test", true, false},  // b.test took it: not to be sent there again
       {"x@d.test", false, true},
       {"x@e.test", false, false},
       {"x@c.test, q@nx.test", false, false},

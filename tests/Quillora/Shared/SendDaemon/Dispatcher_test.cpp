@@ -1,6 +1,8 @@
 #include "Quillora/Shared/SendDaemon/Dispatcher.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <thread>
 
 #include "Quillora/Shared/SendDaemon/Configuration.h"
@@ -49,6 +51,50 @@ class ScriptedSender : public CMessageSender {
 };
 
 const bool kRegistered = GetSenderFactory().RegisterSender("ScriptedSender", [] { return new ScriptedSender; });
+
+// A sender that tells the outcomes of a script, one for each job in the order the jobs
+// run, whatever message each is, with the reason as the last error: what a server's
+// answers make of the messages. A Sent outcome whose recipients left are {"LAST"} leaves
+// the job's last recipient.
+struct ScriptedOutcome {
+  SendOutcome outcome;
+  std::string reason;
+};
+std::mutex g_scriptLock;
+std::deque<ScriptedOutcome> g_script;
+
+class OutcomeSender : public CMessageSender {
+ public:
+  OutcomeSender() : CMessageSender(true) {}
+  ~OutcomeSender() override { StopThread(); }
+  bool Send(CConfiguration*, const std::string&, const std::string& recipients, const std::string&) override {
+    ScriptedOutcome next;
+    {
+      std::lock_guard<std::mutex> guard(g_scriptLock);
+      if (g_script.empty()) return false;
+      next = g_script.front();
+      g_script.pop_front();
+    }
+    m_outcome = next.outcome;
+    if (m_outcome.recipientsLeft == std::vector<std::string>{"LAST"})
+      m_outcome.recipientsLeft = {recipients.substr(recipients.rfind(',') + 1)};
+    SetLastErrorText(next.reason);
+    return m_outcome.verdict == SendOutcome::Verdict::Sent;
+  }
+  SendOutcome GetLastOutcome(bool) const override { return m_outcome; }
+  bool Disconnect() override { return true; }
+  std::string GetName() const override { return "OutcomeSender"; }
+  void LogInfo(const std::string&) override {}
+  void LogError(const std::string&) override {}
+  void LogWarning(const std::string&) override {}
+  void LogVerbose(const std::string&) override {}
+  void LogDebug(const std::string&) override {}
+
+ private:
+  SendOutcome m_outcome;
+};
+
+const bool kOutcomeRegistered = GetSenderFactory().RegisterSender("OutcomeSender", [] { return new OutcomeSender; });
 
 struct Events : IDispatcher_SendMessageEvents {
   bool CanDispatchMessage(CConfiguration*, const std::string&) override {
@@ -392,6 +438,81 @@ TEST_F(DispatcherTest, ADeliveringSenderTakesThreeInLineAndAStopPutsThemBackInTh
   EXPECT_EQ(CountIn(account_ / ".Errors"), 1u);
   EXPECT_EQ(CountIn(account_ / ".Queue"), 0u);
   EXPECT_EQ(CountIn(account_), 4u);
+}
+
+// Each outcome filed where it belongs, whichever message it meets. A message whose every
+// recipient was refused over a connection that then takes another message ends in
+// ".Errors/.Refused"; over a connection that takes nothing it waits in ".Errors", and one
+// line says the server refused everyone. A refusal of the account leaves the messages in
+// ".Errors" with one line for them all. A message taken with a recipient left is
+// rewritten to name that recipient alone, told as delivered to the others, and waits in
+// ".Errors".
+TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwnAreParked) {
+  ASSERT_TRUE(kOutcomeRegistered);
+  ASSERT_TRUE(config_->Set("SendMethod", "OutcomeSender"));
+  using Verdict = SendOutcome::Verdict;
+  const auto outcome = [](Verdict verdict, uint64_t session, std::string account = {},
+                          std::vector<std::string> left = {}) {
+    return SendOutcome{verdict, session, std::move(account), std::move(left)};
+  };
+  auto* lines = new Lines;
+  CMessageLogger::SetInstance(lines);
+  const auto errorsWith = [&](const std::string& part) {
+    std::lock_guard<std::mutex> guard(lines->lock);
+    return std::count_if(lines->errors.begin(), lines->errors.end(),
+                         [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  };
+  CDispatcher dispatcher;
+
+  // One pass: the first job's connection takes the second job's message, the third job's
+  // connection takes nothing.
+  for (int i = 0; i < 3; ++i) Queue(MessageText("pass one " + std::to_string(i)));
+  {
+    std::lock_guard<std::mutex> guard(g_scriptLock);
+    g_script = {{outcome(Verdict::RecipientsRefused, 71), "550 5.1.1 no such user here"},
+                {outcome(Verdict::Sent, 71), ""},
+                {outcome(Verdict::RecipientsRefused, 72), "550 5.1.1 no such user anywhere"}};
+  }
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  RunUntilDone(dispatcher);
+  EXPECT_EQ(CountIn(account_ / ".Errors" / ".Refused"), 1u);
+  EXPECT_EQ(CountIn(account_ / ".Errors"), 1u);
+  EXPECT_EQ(events_.sent.size(), 1u);
+  EXPECT_EQ(errorsWith("for good (550 5.1.1 no such user here)"), 1);
+  EXPECT_EQ(errorsWith("for good"), 1);
+  EXPECT_EQ(errorsWith("The server refused every recipient of every message that the sending account \"" +
+                       account_.string() + "\" sent over one connection (550 5.1.1 no such user anywhere)"),
+            1);
+
+  // The next pass: the account refused twice, one line; then a message taken with one of
+  // its recipients left.
+  for (int i = 0; i < 3; ++i) Queue(MessageText("pass two " + std::to_string(i), "a@x.com", "b@y.com, c@y.com"));
+  {
+    std::lock_guard<std::mutex> guard(g_scriptLock);
+    g_script = {{outcome(Verdict::Failed, 73, "530 5.7.0 Authentication required"), "530"},
+                {outcome(Verdict::Failed, 73, "530 5.7.0 Authentication required"), "530"},
+                {outcome(Verdict::Sent, 73, "", {"LAST"}), ""}};
+  }
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  RunUntilDone(dispatcher);
+  EXPECT_EQ(errorsWith("The server refused the sending account \"" + account_.string() +
+                       "\" rather than its messages (530 5.7.0 Authentication required)"),
+            1);
+  EXPECT_EQ(errorsWith("The server refused"), 3);
+  EXPECT_EQ(CountIn(account_ / ".Errors" / ".Refused"), 1u);
+  ASSERT_EQ(CountIn(account_ / ".Errors"), 4u);
+  ASSERT_EQ(events_.sent.size(), 2u);
+  EXPECT_EQ(events_.sent[1], "a@x.com -> b@y.com");
+  size_t rewritten = 0;
+  for (const fs::path& file : MessagesIn(account_ / ".Errors")) {
+    std::string sender, recipients;
+    ASSERT_TRUE(GetMessageInfo(file.string(), sender, recipients));
+    if (recipients != "c@y.com") continue;
+    ++rewritten;
+    EXPECT_NE(ReadAll(file).find("To: b@y.com, c@y.com"), std::string::npos) << "its headers stay";
+  }
+  EXPECT_EQ(rewritten, 1u);
+  CMessageLogger::SetInstance(nullptr);
 }
 
 }  // namespace

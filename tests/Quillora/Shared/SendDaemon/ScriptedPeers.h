@@ -28,6 +28,17 @@
 //   dotextra  answers the final "." with 250 and, in the same write, a second 250
 //   silent    accepts connections and never says a word
 //   slowdot   answers the final "." after 3 seconds with 451
+//   policy    a relay's refusals, as postfix words them: a sender whose address starts
+//             with "refused" gets 553 to MAIL FROM, a recipient "refused..." 550 (no such
+//             user), a recipient "grey..." 450 (greylisted) the first time it is asked
+//             for, every other one 250; each recipient of a message taken is noted,
+//             "delivered <address> <subject>"
+//   policy-denyfirst  the same, but in its first session (the first connection that
+//             greets it) every RCPT gets postfix's "554 5.7.1 <address>: Relay access
+//             denied"
+//   policy-refusefirst  the same, but in its first session every RCPT gets 550 (no such
+//             user)
+//   policy-senderfirst  the same, but in its first session every MAIL FROM gets 553
 //
 // The DNS server answers over UDP and TCP by the first label of the name asked:
 //   loop      an MX record whose exchange name is a compression pointer to itself
@@ -53,6 +64,10 @@ mode, host, port, log = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 lock = threading.Lock()
 count = [0]
 misbehaved = []
+greylisted = set()
+policy = mode.startswith("policy")
+# Connections that greeted (a probe of the port does not)
+greeted = [0]
 
 def note(text):
     with lock, open(log, "a") as out:
@@ -66,6 +81,8 @@ def serve(conn):
     lines = conn.makefile("rb")
     pending = []
     sender_taken, recipients = False, 0
+    taken = []
+    session = [0]
 
     def send(reply):
         # Replies held for the group go out ahead of the first one that is not held.
@@ -87,6 +104,10 @@ def serve(conn):
             verb = line[:4].upper()
             note("C: " + line[:60].decode("latin-1"))
             if verb in (b"EHLO", b"HELO"):
+                if not session[0]:
+                    with lock:
+                        greeted[0] += 1
+                        session[0] = greeted[0]
                 if verb == b"EHLO" and mode == "slowehlo":
                     while True:
                         for octet in b"250-dribbled\r\n":
@@ -110,6 +131,28 @@ def serve(conn):
                         time.sleep(0.01)
                     send(b"250 2.0.0 stray\r\n")
                     note("stray sent")
+            elif verb == b"MAIL" and policy:
+                taken = []
+                address = line.split(b":", 1)[1].strip(b"<> ")
+                if address.startswith(b"refused") or (session[0] == 1 and mode == "policy-senderfirst"):
+                    send(b"553 5.1.8 <%s>: Domain not found\r\n" % address)
+                else:
+                    send(b"250 ok\r\n")
+            elif verb == b"RCPT" and policy:
+                address = line.split(b":", 1)[1].split(b">")[0].strip(b"< ")
+                with lock:
+                    grey = address.startswith(b"grey") and address not in greylisted
+                    greylisted.add(address)
+                if session[0] == 1 and mode == "policy-denyfirst":
+                    send(b"554 5.7.1 <%s>: Relay access denied\r\n" % address)
+                elif address.startswith(b"refused") or (session[0] == 1 and mode == "policy-refusefirst"):
+                    send(b"550 5.1.1 <%s>: Recipient address rejected: User unknown in local recipient table\r\n"
+                         % address)
+                elif grey:
+                    send(b"450 4.2.0 <%s>: Recipient address rejected: Greylisted\r\n" % address)
+                else:
+                    taken.append(address.decode())
+                    send(b"250 ok\r\n")
             elif verb == b"MAIL" and mode == "pipelining":
                 sender_taken, recipients = b"<refused" not in line, 0
                 hold(b"250 ok\r\n" if sender_taken else b"550 5.1.8 sender refused\r\n")
@@ -138,13 +181,15 @@ def serve(conn):
                 send(b"250 ok\r\n")
             elif verb == b"DATA":
                 send(b"354 go ahead\r\n250 2.0.0 taken early\r\n" if mode == "early" else b"354 go ahead\r\n")
-                ended, data_lines = False, 0
+                ended, data_lines, subject = False, 0, ""
                 for data in lines:
                     if data.rstrip(b"\r\n") == b".":
                         ended = True
                         break
                     data_lines += 1
                     note("C: " + data.rstrip(b"\r\n")[:60].decode("latin-1"))
+                    if data.startswith(b"Subject: ") and not subject:
+                        subject = data[9:].rstrip(b"\r\n").decode("latin-1")
                 # A client that goes away during the data has sent no message.
                 if not ended:
                     return
@@ -165,6 +210,8 @@ def serve(conn):
                     send(b"451 4.3.0 try later\r\n")
                 else:
                     note("accepted")
+                    for address in taken:
+                        note("delivered %s %s" % (address, subject))
                     send(b"250 2.0.0 queued\r\n")
             elif verb == b"QUIT":
                 send(b"221 bye\r\n")
