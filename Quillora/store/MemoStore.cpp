@@ -347,3 +347,72 @@ void CSMemosInfo::Close()
     }
     m_free.clear();
 }
+
+namespace {
+
+// Whether a header read at offset can be a block's: a capacity of 0 or more, a length
+// no larger than it (the cut mark and other lengths below 0 read as an empty text).
+bool CanBeBlockHeader(const uint8_t* header)
+{
+    const auto capacity = static_cast<int32_t>(LoadLE32(header));
+    const auto length = static_cast<int32_t>(LoadLE32(header + 4));
+    return capacity >= 0 && length <= capacity;
+}
+
+}  // namespace
+
+CMemoBlockMap::CMemoBlockMap(const std::string& dataPath)
+{
+    m_fd = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;  // no store: no block
+    m_length = std::max<int64_t>(StoreFiles::Length(m_fd), 0);
+    // The headers are read through a large buffer: a store of many small texts has
+    // thousands of them in each.
+    std::vector<uint8_t> buffer(size_t{1} << 20);
+    int64_t bufferAt = 0;
+    int64_t bufferEnd = 0;
+    int64_t at = 0;
+    while (at < m_length && at <= INT32_MAX) {
+        if (at + kBlockHeader > bufferEnd) {
+            bufferAt = at;
+            bufferEnd = at + static_cast<int64_t>(StoreFiles::ReadAt(m_fd, buffer.data(), buffer.size(), at));
+        }
+        const uint8_t* header = buffer.data() + (at - bufferAt);
+        if (at + kBlockHeader > bufferEnd) {
+            // A header that the end of the file cuts is still where a block began; one
+            // that a failed read cuts tells nothing about what follows.
+            if (bufferEnd == m_length)
+                m_starts.push_back(static_cast<int32_t>(at));
+            else
+                m_brokenAt = at;
+            return;
+        }
+        if (!CanBeBlockHeader(header)) {
+            m_brokenAt = at;
+            return;
+        }
+        m_starts.push_back(static_cast<int32_t>(at));
+        // A block that runs past the end of the file is the last one (cut short).
+        at += kBlockHeader + static_cast<int32_t>(LoadLE32(header));
+    }
+}
+
+CMemoBlockMap::~CMemoBlockMap()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CMemoBlockMap::IsBlockStart(int32_t offset) const
+{
+    if (offset < 0)
+        return false;
+    if (std::binary_search(m_starts.begin(), m_starts.end(), offset))
+        return true;
+    if (m_brokenAt < 0 || offset < m_brokenAt)
+        return false;  // inside a block of the chain, or past the end of the file
+    uint8_t header[kBlockHeader];
+    return StoreFiles::ReadAt(m_fd, header, sizeof header, offset) == sizeof header && CanBeBlockHeader(header) &&
+           offset + kBlockHeader + static_cast<int32_t>(LoadLE32(header)) <= m_length;
+}

@@ -89,3 +89,25 @@ private:
 // or shared with the table objects that already use it; nothing (last platform error
 // set) when either file cannot be opened.
 std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string& dataPath, const std::string& freeTablePath);
+
+// The blocks of a data file, found by following the headers from offset 0 (each block is
+// followed by the next one, since blocks are only ever added at the end or split). For
+// telling whether an offset that a record would hold names a block; it only reads.
+// A block whose end lies past the end of the file (a file cut short) still counts as a
+// block. Where a header cannot be a block's (the chain is broken), an offset past that
+// point counts when its own header describes a block that fits in the file.
+class CMemoBlockMap {
+public:
+    explicit CMemoBlockMap(const std::string& dataPath);
+    ~CMemoBlockMap();
+    CMemoBlockMap(const CMemoBlockMap&) = delete;
+    CMemoBlockMap& operator=(const CMemoBlockMap&) = delete;
+
+    bool IsBlockStart(int32_t offset) const;
+
+private:
+    int m_fd = -1;
+    int64_t m_length = 0;
+    std::vector<int32_t> m_starts;  // ascending
+    int64_t m_brokenAt = -1;        // where the chain met a header that is no block's; -1: none
+};

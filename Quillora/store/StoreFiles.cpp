@@ -1,13 +1,16 @@
 // Small POSIX file steps of the record store (see StoreFiles.h).
 #include "Quillora/store/StoreFiles.h"
 
+#include "Platform/FileSystem.h"
 #include "Platform/PlatformError.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace StoreFiles {
 
@@ -90,6 +93,63 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
     if (sync)
         SyncFolderOf(path);
     return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        PlatformErrorFromErrno(errno);
+        return false;
+    }
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = target >= 0;
+    if (!ok)
+        PlatformErrorFromErrno(errno);
+    ok = ok && Platform::CopyDescriptor(source, target);  // sets the last error itself
+    if (ok && ::fsync(target) != 0) {
+        PlatformErrorFromErrno(errno);
+        ok = false;
+    }
+    ::close(source);
+    if (target >= 0)
+        ::close(target);
+    return ok;
+}
+
+bool SameContents(const std::string& a, const std::string& b)
+{
+    const int first = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int second = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = first >= 0 && second >= 0 && Length(first) == Length(second);
+    std::vector<char> left(65536);
+    std::vector<char> right(left.size());
+    for (int64_t at = 0; same;) {
+        const size_t got = ReadAt(first, left.data(), left.size(), at);
+        same = ReadAt(second, right.data(), right.size(), at) == got && std::memcmp(left.data(), right.data(), got) == 0;
+        if (got < left.size())
+            break;
+        at += static_cast<int64_t>(got);
+    }
+    if (first >= 0)
+        ::close(first);
+    if (second >= 0)
+        ::close(second);
+    return same;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return true;
+    PlatformErrorFromErrno(errno, true);
+    return false;
+}
+
+bool RemoveFolder(const std::string& path)
+{
+    struct stat st {};
+    return (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) || Platform::DeleteTree(path);
 }
 
 int64_t Length(int fd)

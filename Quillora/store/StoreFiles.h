@@ -26,6 +26,16 @@ bool SyncFolderOf(const std::string& path);
 // With sync off the bytes and the rename are not forced to the disk: for a version file of
 // a table that holds nothing yet, which its first record makes durable (TableFile.cpp).
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size, bool sync = true);
+// Copies a file's bytes into a new file (0600; an existing one is replaced) and flushes
+// them to the disk; false (with the last platform error set) when any step failed.
+bool CopyFile(const std::string& from, const std::string& to);
+// Whether two files hold the same bytes; false also when either cannot be read.
+bool SameContents(const std::string& a, const std::string& b);
+// A new folder (0700); false when it could not be made, also when the name is taken.
+bool MakeFolder(const std::string& path);
+// Removes a folder and everything in it; true when it is gone (also when it never was).
+bool RemoveFolder(const std::string& path);
+
 // The file's length, or -1 when it cannot be read.
 int64_t Length(int fd);
 int64_t Length(const std::string& path);

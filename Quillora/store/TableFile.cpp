@@ -8,6 +8,7 @@
 #include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableLayout.h"
+#include "Quillora/store/TableLayoutCheck.h"
 #include "Quillora/store/TableUpgrade.h"
 
 #include <algorithm>
@@ -130,24 +131,18 @@ bool CSTable::Open(const std::string& path, const CSTableColumnDef* schema, bool
     }
 
     // A file of the current layout whose version file went missing or names an older
-    // version would be read scrambled, and a writable open would cut it and upgrade it
-    // into a sound-looking table of garbage rows: it is reported as damaged instead, and
-    // neither it nor its version file is touched.
-    if (version < kTableVersionCurrent && !FileHoldsOlderLayout(fd, path, schema, version)) {
-        StoreTrace("### %s does not hold the records of version %u\n", path.c_str(), version);
-        ::close(fd);
-        SetLastPlatformError(Platform::kErrorFileCorrupt);
-        return false;
-    }
-
-    // A power cut during an append to an older table leaves part of a record at its end.
-    // A writable open cuts it off, so the upgrade and later appends see whole records
-    // only; a read-only open reads the whole records and leaves the file alone.
-    if (version < kTableVersionCurrent && !readOnly) {
-        const int64_t length = StoreFiles::Length(fd);
-        const int64_t oldSize = TableRecordSize(schema, version);
-        if (length > 0 && length % oldSize != 0 && ::ftruncate(fd, static_cast<off_t>(length - length % oldSize)) != 0)
-            StoreTrace("### Cannot cut the part record off %s\n", path.c_str());
+    // version would be read scrambled, and a writable open would upgrade it into a
+    // sound-looking table of garbage rows. Only a file whose records are those of its
+    // version's layout is opened; any other is reported and none of its files is touched.
+    if (version < kTableVersionCurrent) {
+        const CLayoutJudgement judgement = JudgeTableLayout(fd, path, schema, version);
+        if (judgement.verdict != LayoutVerdict::Older) {
+            StoreTrace("### %s does not hold the records of version %u\n", path.c_str(), version);
+            ::close(fd);
+            ReportLayoutRefusal(judgement, path, version);
+            SetLastPlatformError(Platform::kErrorFileCorrupt);
+            return false;
+        }
     }
 
     int holdersBefore = 0;
@@ -654,9 +649,9 @@ void CSTable::WriteNewRecord(const uint8_t* record, int count)
         m_recordsSeen = std::max(m_recordsSeen, count + 1);
         return;
     }
-    // A full disk lets part of the record through: cut it off again. A stray tail would
-    // leave a length that a table still in an older layout may read as the new one's,
-    // and the next open would refuse the file.
+    // A full disk lets part of the record through: cut it off again. In a table still in
+    // an older layout a stray tail could make up a sound record of the current one, and
+    // the next open could refuse the file.
     const int err = errno;
     if (::ftruncate(m_fd, static_cast<off_t>(end)) != 0)
         StoreTrace("### Cannot cut the part record off %s\n", GetFileName().c_str());

@@ -3,9 +3,12 @@
 // The file is a plain array of records (no header, little-endian): a status byte ('Y'
 // deleted, anything else live) and the columns of the schema that the file's version
 // includes. P + ".ver" holds the version (4 bytes; 8192 current, 512 when missing), long
-// texts live in the memo store P + ".dat1"/".dat2". An older file opened for writing is
-// upgraded to 8192 through a complete copy P + ".new" that is committed by renames behind
-// a marker file, so that a crash at any step is finished or rolled back at the next open.
+// texts live in the memo store P + ".dat1"/".dat2". A file under an older version is
+// opened only when its records are those of that version's layout (TableLayoutCheck.h);
+// opened for writing it is upgraded to 8192 through a complete copy P + ".new" that is
+// committed by renames behind a marker file, so that a crash at any step is finished or
+// rolled back at the next open, after its files as they were are kept aside
+// (TableUpgrade.h).
 //
 // A read of the current record reads it whole once and serves its columns from memory
 // until any object of the process writes to the file, replaces or shortens it, or another

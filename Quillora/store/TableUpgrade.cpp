@@ -3,6 +3,7 @@
 #include "Quillora/store/TableUpgrade.h"
 
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/OpenFiles.h"
 #include "Quillora/store/StoreFiles.h"
@@ -108,127 +109,77 @@ std::vector<std::string> ReadMarker(const std::string& tablePath)
     return listed;
 }
 
-// Where a column of a layout sits in its records, for the soundness checks below.
-struct CCheckedColumn {
-    int32_t type;
-    int32_t offset;
-    int32_t width;
-};
+// The files of a table that an upgrade replaces or that belong with them, by suffix.
+const char* const kKeptSuffixes[] = {"", ".ver", ".dat1", ".dat2", ".dat2.ver", ".IDX"};
 
-// The columns of the layout of version (as CSTable::LayOut places them) and its record size.
-int32_t CheckedLayout(const CSTableColumnDef* schema, uint32_t version, std::vector<CCheckedColumn>& columns)
+std::string KeptFolder(const std::string& tablePath, int number)
 {
-    int32_t offset = 1;
-    for (int i = 0; schema[i].size != 0; ++i) {
-        if (schema[i].minimumVersion > static_cast<int32_t>(version))
-            continue;
-        const int32_t width = StoredColumnWidth(schema[i]);
-        columns.push_back({schema[i].type, offset, width});
-        offset += width;
-    }
-    return offset;
+    return tablePath + ".before-upgrade" + (number > 1 ? "-" + std::to_string(number) : std::string());
 }
 
-// Whether the columns that lie wholly within the first `size` bytes of a record hold
-// values of their type: a text its terminating zero, a memo offset -1 or more (and
-// short of memoDataLength unless that is -1).
-bool ColumnsAreSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
-                     int64_t memoDataLength)
+std::string FileName(const std::string& path)
 {
-    for (const CCheckedColumn& column : columns) {
-        if (static_cast<size_t>(column.offset) + static_cast<size_t>(column.width) > size)
-            continue;
-        const uint8_t* field = record + column.offset;
-        if (column.type == kColumnText && std::memchr(field, 0, static_cast<size_t>(column.width)) == nullptr)
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The files of the table worth keeping: those that hold bytes. An empty free table (with
+// its ".ver") is what opening the memo store made of a missing one, not a file of before.
+std::vector<std::string> FilesToKeep(const std::string& tablePath)
+{
+    std::vector<std::string> files;
+    const bool freeTableKept = StoreFiles::Length(tablePath + ".dat2") > 0;
+    for (const char* suffix : kKeptSuffixes) {
+        const std::string file = tablePath + suffix;
+        if (StoreFiles::Length(file) > 0 && (std::strcmp(suffix, ".dat2.ver") != 0 || freeTableKept))
+            files.push_back(file);
+    }
+    return files;
+}
+
+// Whether the folder keeps exactly these files of the table, with their bytes of now.
+bool KeepsTheseFiles(const std::string& folder, const std::string& tablePath, const std::vector<std::string>& files)
+{
+    for (const char* suffix : kKeptSuffixes) {
+        const std::string file = tablePath + suffix;
+        const std::string kept = folder + "/" + FileName(file);
+        const bool toKeep = std::find(files.begin(), files.end(), file) != files.end();
+        if (toKeep ? !StoreFiles::SameContents(file, kept) : StoreFiles::Exists(kept))
             return false;
-        if (column.type == kColumnMemo) {
-            const auto offset = static_cast<int32_t>(LoadLE32(field));
-            // memoDataLength -1: the offsets are not bounded.
-            if (offset < -1 || (memoDataLength >= 0 && offset >= memoDataLength))
-                return false;
-        }
     }
     return true;
-}
-
-bool RecordIsSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
-                   int64_t memoDataLength)
-{
-    if (record[0] != 'N' && record[0] != 'Y')
-        return std::all_of(record, record + size, [](uint8_t byte) { return byte == 0; });
-    return ColumnsAreSound(record, size, columns, memoDataLength);
-}
-
-// Whether every whole record of the file is sound in the layout of version.
-bool RecordsAreSound(int fd, int64_t length, const CSTableColumnDef* schema, uint32_t version, int64_t memoDataLength)
-{
-    std::vector<CCheckedColumn> columns;
-    const auto recordSize = static_cast<size_t>(CheckedLayout(schema, version, columns));
-    const size_t perChunk = std::max<size_t>(1, 262144 / recordSize);
-    std::vector<uint8_t> chunk(perChunk * recordSize);
-    const int64_t records = length / static_cast<int64_t>(recordSize);
-    for (int64_t first = 0; first < records; first += static_cast<int64_t>(perChunk)) {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perChunk), records - first));
-        if (StoreFiles::ReadAt(fd, chunk.data(), n * recordSize, first * static_cast<int64_t>(recordSize)) !=
-            n * recordSize)
-            return false;
-        for (size_t i = 0; i < n; ++i)
-            if (!RecordIsSound(&chunk[i * recordSize], recordSize, columns, memoDataLength))
-                return false;
-    }
-    return true;
-}
-
-// Whether the file reads as a table of the current layout: it holds at least one whole
-// record, every whole record is sound, and the part of a record after them (what a
-// power cut during an append leaves) begins as an append writes one: its status, and
-// sound columns as far as it reaches. An older file read this way has its part record
-// start somewhere inside one of its own records, where a status byte is unlikely. A part
-// that is all zero (an append whose bytes never reached the disk) counts only when the
-// file is not whole in the older layout either (olderSize): the texts of a whole older
-// file end in zeros, so there it proves nothing.
-bool ReadsAsCurrentLayout(int fd, int64_t length, const CSTableColumnDef* schema, int64_t olderSize)
-{
-    std::vector<CCheckedColumn> columns;
-    const int64_t recordSize = CheckedLayout(schema, kTableVersionCurrent, columns);
-    const int64_t whole = length / recordSize;
-    if (whole == 0 || !RecordsAreSound(fd, length, schema, kTableVersionCurrent, -1))
-        return false;
-    const auto partSize = static_cast<size_t>(length % recordSize);
-    if (partSize == 0)
-        return true;
-    std::vector<uint8_t> part(partSize);
-    if (StoreFiles::ReadAt(fd, part.data(), partSize, whole * recordSize) != partSize)
-        return false;
-    if (part[0] == 'N' || part[0] == 'Y')
-        return ColumnsAreSound(part.data(), partSize, columns, -1);
-    return length % olderSize != 0 && std::all_of(part.begin(), part.end(), [](uint8_t byte) { return byte == 0; });
 }
 
 }  // namespace
 
-bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema, uint32_t version)
+std::string KeepTableFilesAside(const std::string& tablePath)
 {
-    const int64_t length = StoreFiles::Length(fd);
-    const int64_t oldSize = TableRecordSize(schema, version);
-    const int64_t currentSize = TableRecordSize(schema, kTableVersionCurrent);
-    if (length == 0 || oldSize == currentSize)
-        return true;
-    if (length < 0)
-        return false;
-    // A layout without a column is refused by the open itself once the file holds bytes,
-    // unless the version file is what is wrong.
-    if (oldSize == 1)
-        return !ReadsAsCurrentLayout(fd, length, schema, oldSize);
-    // The upgrade only runs on records whose memos all lie in the store: one naming a
-    // block past its end would lose that memo in the copy. The current layout is not held
-    // to that, so a current table whose store was cut as well is still recognised.
-    const int64_t memoDataLength = std::max<int64_t>(StoreFiles::Length(tablePath + ".dat1"), 0);
-    if (!RecordsAreSound(fd, length, schema, version, memoDataLength))
-        return false;
-    // A current table whose version file went missing or was replaced by an older one,
-    // also when its last record is torn: the length alone proves nothing.
-    return !ReadsAsCurrentLayout(fd, length, schema, oldSize);
+    const std::vector<std::string> files = FilesToKeep(tablePath);
+    int taken = 0;
+    while (StoreFiles::Exists(KeptFolder(tablePath, taken + 1)))
+        ++taken;
+    if (taken > 0 && KeepsTheseFiles(KeptFolder(tablePath, taken), tablePath, files))
+        return KeptFolder(tablePath, taken);
+    const std::string building = KeptFolder(tablePath, 1) + ".tmp";
+    auto fail = [&building] {
+        const uint32_t code = GetLastPlatformError();
+        StoreFiles::RemoveFolder(building);
+        SetLastPlatformError(code);
+        return std::string();
+    };
+    // What a crash left of an earlier copy is no copy of anything.
+    if (!StoreFiles::RemoveFolder(building) || !StoreFiles::MakeFolder(building))
+        return fail();
+    for (const std::string& file : files) {
+        if (!StoreFiles::CopyFile(file, building + "/" + FileName(file)))
+            return fail();
+        StoreFaultPoint("upgrade-keep-file");
+    }
+    const std::string kept = KeptFolder(tablePath, taken + 1);
+    if (!StoreFiles::SyncFolderOf(building + "/") || !StoreFiles::Rename(building, kept))
+        return fail();
+    StoreFiles::SyncFolderOf(kept);
+    return kept;
 }
 
 uint32_t ReadTableVersion(const std::string& tablePath)
@@ -326,7 +277,26 @@ bool CSTable::Upgrade()
     // an open finds the store.
     if (count > 0 && m_hasMemoColumns && !m_memos)
         return false;
+    // The files as they are go aside first: should the records not have been those of
+    // the older layout after all, nothing is lost. Equal layouts only change ".ver".
+    const int64_t length = StoreFiles::Length(m_fd);
+    const bool layoutChanges = m_recordSize != TableRecordSize(m_schema, kTableVersionCurrent);
+    if (length != 0 && layoutChanges) {
+        const std::string kept = KeepTableFilesAside(m_path);
+        if (kept.empty()) {
+            StoreTrace("### Cannot keep the files of %s aside\n", GetFileName().c_str());
+            return false;  // the table waits in its old layout, untouched
+        }
+        WriteEventLog(LOG_INFO, "Upgrading the table \"" + m_path + "\" from version " + std::to_string(m_version) +
+                                    " to version " + std::to_string(kTableVersionCurrent) +
+                                    "; its files as they were are kept in the folder \"" + kept + "\".");
+        StoreFaultPoint("upgrade-kept");
+    }
     if (count == 0) {
+        // A part record of the old layout that a power cut left is all the file holds:
+        // the table starts empty in the new layout.
+        if (length > 0 && layoutChanges)
+            ShrinkTo(0);
         WriteTableVersion(m_path, kTableVersionCurrent, false);  // the first record syncs it
         LayOut(kTableVersionCurrent);
         if (m_hasMemoColumns && !m_memos)

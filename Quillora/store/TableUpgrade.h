@@ -7,12 +7,18 @@
 // becomes 8192; the leftovers and finally the marker go. RecoverTableUpgrade, run by every
 // open before the version is read, finishes a commit whose marker exists and removes the
 // files of an upgrade that never reached its marker, so the old table stands.
+//
+// Before an upgrade changes anything, the table's files as they are (P and those of its
+// ".ver", ".dat1", ".dat2", ".dat2.ver" and ".IDX" that hold bytes) are copied into a
+// folder beside it, P + ".before-upgrade" (P + ".before-upgrade-2" and so on when that
+// name is taken), so that an upgrade of a file that was not in the older layout after
+// all loses nothing. The copy is made in P + ".before-upgrade.tmp" and renamed once all
+// of it is on the disk; the newest folder serves again when it keeps exactly these
+// bytes (an upgrade that stopped before its commit), so retries do not pile up copies.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-struct CSTableColumnDef;
 
 // The version in P + ".ver"; 512 when there is none; a short one is the internal error
 // stable(892) with the platform error code.
@@ -20,21 +26,6 @@ uint32_t ReadTableVersion(const std::string& tablePath);
 // Replaces P + ".ver"; failure is the internal error stable(913) with the platform error code.
 // Without sync only for a table that holds no record: its first record syncs the file.
 void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync = true);
-
-// Whether the file fd of table P really holds the older layout of version, so that
-// reading it in that layout (and upgrading it) cannot scramble it: every whole record
-// reads as a record of that layout, and the file does not also read as one of the
-// current layout (one or more whole current records, each of them sound, and after
-// them at most the beginning of one more: starting with its status, or all zero when
-// the file is not whole in the older layout either). A torn last record therefore does
-// not make a current table look older.
-// A record is sound when its status is 'N' or 'Y' (or it is all zero: an append that
-// stopped before its status), each text column holds its terminating zero and each memo
-// offset is -1 or not negative; in the older layout a memo offset must also lie inside
-// P + ".dat1" (a missing one holds none). An empty file and a version whose records are
-// as long as the current ones are not judged (true); neither is a version that lays out
-// no column at all, unless the file reads as a current table.
-bool FileHoldsOlderLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema, uint32_t version);
 
 // Also removes the new file of a pack that stopped before its rename (TableFile.h).
 // false (with the last platform error set) when an interrupted commit could not be
@@ -46,3 +37,8 @@ bool RecoverTableUpgrade(const std::string& tablePath);
 // the copy is removed and P stands as it was; after it a later RecoverTableUpgrade
 // finishes the commit.
 void CommitTableUpgrade(const std::string& tablePath);
+
+// Keeps the files of table P aside as described above: the folder that holds them, or
+// the empty text (last platform error set, the partial copy removed) when they could
+// not all be copied; the upgrade must then wait.
+std::string KeepTableFilesAside(const std::string& tablePath);

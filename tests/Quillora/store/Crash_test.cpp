@@ -35,6 +35,7 @@ TEST(Crash, UpgradeKilledAtEveryStepReopensWithEveryRecord)
         int occurrence;
     };
     const Step steps[] = {
+        {"upgrade-keep-file", 2}, {"upgrade-kept", 1},
         {"upgrade-record", 1},    {"upgrade-record", 3},    {"upgrade-built", 1},
         {"upgrade-marker", 1},    {"upgrade-companion", 1}, {"upgrade-companion", 2},
         {"upgrade-companion", 3}, {"upgrade-table", 1},     {"upgrade-version", 1},
@@ -45,14 +46,18 @@ TEST(Crash, UpgradeKilledAtEveryStepReopensWithEveryRecord)
         CTestFolder folder;
         const std::string path = folder / "1.MBR";
         WriteOldTableWithShiftedMemos(path);
+        const std::vector<uint8_t> original = ReadFileBytes(path);
         ASSERT_TRUE(KilledAt("upgrade", path, step.name, step.occurrence));
         {
             CSTable table;
             ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
             ExpectUpgradedRecords(table);
         }
-        for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade", ".ver.tmp"})
+        for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade", ".ver.tmp",
+                                     ".before-upgrade.tmp", ".before-upgrade-2"})
             EXPECT_FALSE(FileExists(path + leftover)) << leftover;
+        // The files as they were, kept once however often the upgrade began.
+        EXPECT_EQ(ReadFileBytes(path + ".before-upgrade/1.MBR"), original);
     }
 }
 

@@ -162,8 +162,9 @@ TEST(DiskFull, FailedAppendToATableLeftInItsOldLayoutKeepsItOpenable)
     ExpectUpgradedRecords(table);
 }
 
-// Out of room for the copy's version file or records (no step: from the start), at its
-// commit marker, or at the version file once the new table stands in the old one's place.
+// Out of room for the copy of the files as they were (no step: from the start), for the
+// new table's version file or records (once that copy is kept), at its commit marker, or
+// at the version file once the new table stands in the old one's place.
 TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
 {
     struct Case {
@@ -175,6 +176,8 @@ TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
     const Case cases[] = {
         {nullptr, 2, kDone, 0x700},
         {nullptr, 40, kDone, 0x700},
+        {"upgrade-kept", 2, kDone, 0x700},
+        {"upgrade-kept", 40, kDone, 0x700},
         {"upgrade-built", 8, kDone, 0x700},
         {"upgrade-table", 2, kOpenFailed, 0},
     };
@@ -211,7 +214,8 @@ TEST(DiskFull, UpgradeThatRunsOutOfRoomReopensWithEveryRecord)
             ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
             ExpectUpgradedRecords(table);
         }
-        for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade", ".upgrade.tmp"})
+        for (const char* leftover : {".new", ".new.ver", ".new.dat1", ".new.dat2", ".upgrade", ".upgrade.tmp",
+                                     ".before-upgrade.tmp", ".before-upgrade-2"})
             EXPECT_FALSE(FileExists(path + leftover)) << leftover;
     }
 }

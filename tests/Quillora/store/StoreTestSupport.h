@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -79,4 +80,17 @@ inline std::set<std::string> FilesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+// Every file of a folder with its bytes; a folder in it is its name and "/", without bytes.
+inline std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const std::string& name : FilesIn(folder)) {
+        if (std::filesystem::is_directory(folder + "/" + name))
+            files[name + "/"] = {};
+        else
+            files[name] = ReadFileBytes(folder + "/" + name);
+    }
+    return files;
 }

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -448,15 +447,6 @@ TEST(TableFile, VersionFileShorterThanFourBytesIsTheEndOfFileError)
     }
 }
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folder)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    for (const std::string& name : FilesIn(folder))
-        files[name] = ReadFileBytes(folder + "/" + name);
-    return files;
-}
-
 // What a test row holds in a column of a schema: a text of its own in every text and
 // memo column (cut to the column's size), nothing written in any other.
 std::string RowValue(const CSTableColumnDef& column, int number, int row)
@@ -606,26 +596,10 @@ TEST(TableFile, OlderTablesOfTheRealSchemasAreUpgraded)
         SCOPED_TRACE(c.name);
         CTestFolder folder;
         const std::string path = folder / "1.MBR";
-        // The older layout is the current layout of the columns it includes.
-        std::vector<CSTableColumnDef> older;
         std::vector<int> numbers;
-        for (int i = 0; c.schema[i].size != 0; ++i) {
-            if (c.schema[i].minimumVersion > static_cast<int32_t>(c.version))
-                continue;
-            older.push_back(c.schema[i]);
-            older.back().minimumVersion = 0x200;
-            numbers.push_back(i + 1);
-        }
-        older.push_back({0, 0, 0, nullptr});
+        const std::vector<CSTableColumnDef> older = LayoutOfVersion(c.schema, c.version, &numbers);
         WriteTable(path, older.data(), c.rows, c.torn, c.columns);
-        if (c.version == kTableVersionNoFile) {
-            std::filesystem::remove(path + ".ver");
-        } else {
-            std::vector<uint8_t> version(4);
-            for (size_t i = 0; i < 4; ++i)
-                version[i] = static_cast<uint8_t>(c.version >> (8 * i));
-            WriteFileBytes(path + ".ver", version);
-        }
+        SetVersionFile(path, c.version == kTableVersionNoFile ? std::nullopt : std::optional<uint32_t>(c.version));
 
         CSTable table;
         ASSERT_TRUE(table.Open(path, c.schema, false, false));

@@ -6,6 +6,8 @@
 #include "StoreTestSupport.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,3 +57,35 @@ inline const CSTableColumnDef kMemoRecordSchema[] = {
 };
 
 inline const char* const kCrashGrownMemo = "a memo text that no longer fits its old block";
+
+// The columns that a file of the version lays out, each made a column of the oldest
+// layout: a table of these written today is byte for byte a file of that version.
+// numbers (when given) receives the schema position of each.
+inline std::vector<CSTableColumnDef> LayoutOfVersion(const CSTableColumnDef* schema, uint32_t version,
+                                                     std::vector<int>* numbers = nullptr)
+{
+    std::vector<CSTableColumnDef> older;
+    for (int i = 0; schema[i].size != 0; ++i) {
+        if (schema[i].minimumVersion > static_cast<int32_t>(version))
+            continue;
+        older.push_back(schema[i]);
+        older.back().minimumVersion = 0x200;
+        if (numbers)
+            numbers->push_back(i + 1);
+    }
+    older.push_back({0, 0, 0, nullptr});
+    return older;
+}
+
+// Writes the version file of a table; none removes it.
+inline void SetVersionFile(const std::string& path, std::optional<uint32_t> version)
+{
+    if (!version) {
+        std::filesystem::remove(path + ".ver");
+        return;
+    }
+    std::vector<uint8_t> bytes(4);
+    for (size_t i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(*version >> (8 * i));
+    WriteFileBytes(path + ".ver", bytes);
+}

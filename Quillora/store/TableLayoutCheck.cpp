@@ -1,0 +1,230 @@
+// Which layout an older-versioned table file holds (see TableLayoutCheck.h).
+#include "Quillora/store/TableLayoutCheck.h"
+
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/store/MemoStore.h"
+#include "Quillora/store/StoreFiles.h"
+#include "Quillora/store/TableFile.h"
+#include "Quillora/store/TableLayout.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Where a column of a layout sits in its records.
+struct CCheckedColumn {
+    int32_t type;
+    int32_t offset;
+    int32_t width;
+};
+
+// The columns of the layout of version (as CSTable::LayOut places them) and its record size.
+int32_t CheckedLayout(const CSTableColumnDef* schema, uint32_t version, std::vector<CCheckedColumn>& columns)
+{
+    int32_t offset = 1;
+    for (int i = 0; schema[i].size != 0; ++i) {
+        if (schema[i].minimumVersion > static_cast<int32_t>(version))
+            continue;
+        const int32_t width = StoredColumnWidth(schema[i]);
+        columns.push_back({schema[i].type, offset, width});
+        offset += width;
+    }
+    return offset;
+}
+
+// Whether the columns that lie wholly within the first `size` bytes of a record with a
+// status hold values of their type: a text its terminating zero, a memo offset -1 or
+// more. The memo offsets of 0 or more are added to named.
+bool ColumnsAreSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
+                     std::vector<int32_t>* named)
+{
+    for (const CCheckedColumn& column : columns) {
+        if (static_cast<size_t>(column.offset) + static_cast<size_t>(column.width) > size)
+            continue;
+        const uint8_t* field = record + column.offset;
+        if (column.type == kColumnText && std::memchr(field, 0, static_cast<size_t>(column.width)) == nullptr)
+            return false;
+        if (column.type == kColumnMemo) {
+            const auto offset = static_cast<int32_t>(LoadLE32(field));
+            if (offset < -1)
+                return false;
+            if (offset >= 0 && named)
+                named->push_back(offset);
+        }
+    }
+    return true;
+}
+
+bool AllZero(const uint8_t* bytes, size_t size)
+{
+    return std::all_of(bytes, bytes + size, [](uint8_t byte) { return byte == 0; });
+}
+
+bool HasStatus(const uint8_t* record)
+{
+    return record[0] == 'N' || record[0] == 'Y';
+}
+
+// The record numbers that P + ".IDX" lists, in ascending order; none when there is no
+// index or it cannot be one (a length that is no whole number of entries, a number below
+// 0 or one listed twice).
+std::optional<std::vector<int32_t>> IndexEntries(const std::string& tablePath)
+{
+    const std::string path = tablePath + ".IDX";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const int64_t length = StoreFiles::Length(fd);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(length, 0)));
+    const bool whole = length >= 0 && length % 4 == 0 && StoreFiles::ReadAt(fd, bytes.data(), bytes.size(), 0) == bytes.size();
+    ::close(fd);
+    if (!whole)
+        return std::nullopt;
+    std::vector<int32_t> entries;
+    for (size_t at = 0; at < bytes.size(); at += 4)
+        entries.push_back(static_cast<int32_t>(LoadLE32(&bytes[at])));
+    std::sort(entries.begin(), entries.end());
+    if ((!entries.empty() && entries.front() < 0) || std::adjacent_find(entries.begin(), entries.end()) != entries.end())
+        return std::nullopt;
+    return entries;
+}
+
+// What the file shows read in one layout.
+struct CReading {
+    int64_t wholeRecords = 0;
+    bool sound = true;         // every whole record sound, every memo naming a block of its own
+    bool partIsAppend = true;  // what follows the whole records could be the start of an append
+    bool indexFits = false;    // the index lists every live record and none past the last
+};
+
+CReading ReadInLayout(int fd, int64_t length, const CSTableColumnDef* schema, uint32_t version,
+                      const CMemoBlockMap& blocks, const std::optional<std::vector<int32_t>>& index)
+{
+    std::vector<CCheckedColumn> columns;
+    const auto recordSize = static_cast<size_t>(CheckedLayout(schema, version, columns));
+    CReading reading;
+    reading.wholeRecords = length / static_cast<int64_t>(recordSize);
+    reading.indexFits = index.has_value() && (index->empty() || index->back() < reading.wholeRecords);
+    std::vector<int32_t> named;
+    const size_t perChunk = std::max<size_t>(1, 262144 / recordSize);
+    std::vector<uint8_t> chunk(perChunk * recordSize);
+    for (int64_t first = 0; first < reading.wholeRecords; first += static_cast<int64_t>(perChunk)) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perChunk), reading.wholeRecords - first));
+        if (StoreFiles::ReadAt(fd, chunk.data(), n * recordSize, first * static_cast<int64_t>(recordSize)) !=
+            n * recordSize) {
+            reading.sound = false;
+            reading.indexFits = false;
+            return reading;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* record = &chunk[i * recordSize];
+            if (HasStatus(record))
+                reading.sound = reading.sound && ColumnsAreSound(record, recordSize, columns, &named);
+            else
+                reading.sound = reading.sound && AllZero(record, recordSize);
+            // Every record that is not deleted is listed by a sound index.
+            if (reading.indexFits && record[0] != 'Y')
+                reading.indexFits =
+                    std::binary_search(index->begin(), index->end(), static_cast<int32_t>(first + static_cast<int64_t>(i)));
+        }
+    }
+    // Every block is written for one column of one record: two columns naming the same
+    // offset are bytes of something else read as offsets (such as the zeros after texts).
+    std::sort(named.begin(), named.end());
+    reading.sound = reading.sound && std::adjacent_find(named.begin(), named.end()) == named.end() &&
+                    std::all_of(named.begin(), named.end(), [&](int32_t offset) { return blocks.IsBlockStart(offset); });
+
+    const auto partSize = static_cast<size_t>(length % static_cast<int64_t>(recordSize));
+    if (partSize > 0) {
+        std::vector<uint8_t> part(partSize);
+        if (StoreFiles::ReadAt(fd, part.data(), partSize, length - static_cast<int64_t>(partSize)) != partSize)
+            reading.partIsAppend = false;
+        else if (HasStatus(part.data()))
+            reading.partIsAppend = ColumnsAreSound(part.data(), partSize, columns, nullptr);
+        else
+            reading.partIsAppend = AllZero(part.data(), partSize);
+    }
+    return reading;
+}
+
+bool HasMemoColumns(const CSTableColumnDef* schema)
+{
+    for (int i = 0; schema[i].size != 0; ++i)
+        if (schema[i].type == kColumnMemo)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CSTableColumnDef* schema,
+                                  uint32_t version)
+{
+    const CLayoutJudgement current{LayoutVerdict::Current, "its records are in the current layout"};
+    const CLayoutJudgement both{LayoutVerdict::CannotTell,
+                                "its records read soundly both in that layout and in the current one"};
+    const int64_t length = StoreFiles::Length(fd);
+    if (length < 0)
+        return {LayoutVerdict::Damaged, "its length cannot be read"};
+    if (length == 0 || TableRecordSize(schema, version) == TableRecordSize(schema, kTableVersionCurrent))
+        return {};
+    const std::optional<std::vector<int32_t>> index = IndexEntries(tablePath);
+    // Without memo columns no offset is looked up; a missing store holds no block.
+    const CMemoBlockMap blocks(HasMemoColumns(schema) ? tablePath + ".dat1" : std::string());
+
+    const CReading currentReading = ReadInLayout(fd, length, schema, kTableVersionCurrent, blocks, index);
+    const bool currentHolds = currentReading.wholeRecords > 0 && currentReading.sound;
+    // A layout without a column is refused by the open itself, unless the version file is
+    // what is wrong.
+    if (TableRecordSize(schema, version) == 1)
+        return currentHolds ? current : CLayoutJudgement{};
+
+    const CReading older = ReadInLayout(fd, length, schema, version, blocks, index);
+    const bool indexSaysCurrent = currentReading.indexFits && !older.indexFits;
+    const bool indexSaysOlder = older.indexFits && !currentReading.indexFits;
+    if (currentHolds) {
+        const bool olderHolds = older.sound && older.partIsAppend && !indexSaysCurrent;
+        return olderHolds || indexSaysOlder ? both : current;
+    }
+    if (!older.sound)
+        return {LayoutVerdict::Damaged, "its records read soundly neither in that layout nor in the current one"};
+    // Records that contradict the current layout while its index fits only that layout:
+    // a current table with a damaged memo store is as likely as an older one.
+    if (indexSaysCurrent)
+        return {LayoutVerdict::CannotTell,
+                "its records read soundly only in that layout, but its index lists the records of the current one"};
+    return {};
+}
+
+void ReportLayoutRefusal(const CLayoutJudgement& judgement, const std::string& tablePath, uint32_t version)
+{
+    static std::mutex lock;
+    static std::set<std::pair<std::string, std::string>> reported;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert({tablePath, judgement.found}).second)
+            return;
+    }
+    const std::string versionFile = StoreFiles::Exists(tablePath + ".ver")
+                                        ? "its version file names the older version " + std::to_string(version)
+                                        : "its version file is missing, which stands for version " +
+                                              std::to_string(version);
+    std::string found = versionFile + ", and " + judgement.found;
+    if (judgement.verdict == LayoutVerdict::Current)
+        found = judgement.found + ", but " + versionFile;
+    else if (judgement.verdict == LayoutVerdict::CannotTell)
+        found += ", so which layout it holds cannot be told";
+    WriteEventLog(LOG_ERROR, "The table \"" + tablePath + "\" was not opened: " + found +
+                                 ". None of its files was changed. Restore it from a backup made before the "
+                                 "damage, together with the files of the same name ending in \".ver\", "
+                                 "\".dat1\", \".dat2\" and \".IDX\".");
+}

@@ -1,0 +1,541 @@
+// Which layout a table file under a missing or older version file holds, and what an
+// open does about it: a table of the current layout is never cut or rewritten, whatever a
+// power cut left after its rows; a real older table upgrades whatever its rows hold, with
+// its files kept as they were beside it; a file that reads soundly both ways is refused
+// and left alone, with a line in the event log that says what to do.
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/MailingList.h"
+#include "Quillora/store/Members.h"
+#include "Quillora/store/TableFile.h"
+#include "Quillora/store/TableLayout.h"
+#include "StoreTestSupport.h"
+#include "UpgradeExpectations.h"
+#include "UpgradeFixtures.h"
+#include "tests/Quillora/Shared/Utility/PrivateHome.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The same numbers for a seed on every machine (splitmix64).
+class CCaseNumbers {
+public:
+    explicit CCaseNumbers(uint64_t seed) : m_state(seed) {}
+    uint32_t Below(uint32_t bound)
+    {
+        m_state += 0x9E3779B97F4A7C15ull;
+        uint64_t z = m_state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<uint32_t>((z ^ (z >> 31)) % bound);
+    }
+    std::string Text(size_t length, const std::string& alphabet)
+    {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += alphabet[Below(static_cast<uint32_t>(alphabet.size()))];
+        return text;
+    }
+
+private:
+    uint64_t m_state;
+};
+
+const std::string kLower = "abcdefghijklmnopqrstuvwxyz";
+const std::string kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::string kPrintable = [] {
+    std::string all;
+    for (char c = 0x20; c < 0x7f; ++c)
+        all += c;
+    return all;
+}();
+
+// Addresses as people type them, capitals and all.
+const char* const kAddresses[] = {"JOHN.SMITH@EXAMPLE.COM", "ANDY@EXAMPLE.NET",   "NANCY.YOUNG@MAIL.EXAMPLE.ORG",
+                                  "YVONNE@EXAMPLE.COM",     "Nora.Y@Example.com", "j.doe@example.org"};
+
+std::string RandomAddress(CCaseNumbers& numbers)
+{
+    if (numbers.Below(2) == 0)
+        return kAddresses[numbers.Below(std::size(kAddresses))];
+    const std::string& letters = numbers.Below(2) == 0 ? kUpper : kLower;
+    return numbers.Text(1 + numbers.Below(20), letters) + "@" + numbers.Text(2 + numbers.Below(10), letters) + ".COM";
+}
+
+// What a row holds, by schema column: a value for every text and memo column.
+using RowValues = std::map<int, std::string>;
+
+// A row of the columns that the version lays out: flags of one character, whole-width
+// and empty texts now and then, and the address in the first column of the prospects.
+RowValues RandomRow(CCaseNumbers& numbers, const CSTableColumnDef* schema, uint32_t version)
+{
+    RowValues row;
+    for (int i = 0; schema[i].size != 0; ++i) {
+        const CSTableColumnDef& column = schema[i];
+        if (column.minimumVersion > static_cast<int32_t>(version) ||
+            (column.type != kColumnText && column.type != kColumnMemo))
+            continue;
+        std::string value;
+        if (schema == CMember::GetColumns() && i == 0)
+            value = RandomAddress(numbers);
+        else if (i == 0)  // an autoresponder always has a name
+            value = numbers.Text(1 + numbers.Below(30), kPrintable);
+        else if (column.type == kColumnText && column.size == 1)
+            value = numbers.Below(2) == 0 ? "0" : "1";
+        else if (numbers.Below(5) == 0)
+            value = "";
+        else if (numbers.Below(5) == 0 && column.type == kColumnText)
+            value = numbers.Text(static_cast<size_t>(column.size), kPrintable);
+        else
+            value = numbers.Text(1 + numbers.Below(static_cast<uint32_t>(std::min(column.size, 60))),
+                                 numbers.Below(2) == 0 ? kUpper + " ." : kPrintable);
+        row[i + 1] = value;
+    }
+    return row;
+}
+
+// Writes the rows into a new table of the layout (its own columns numbered from 1).
+void WriteRows(const std::string& path, const std::vector<CSTableColumnDef>& layout, const std::vector<int>& numbers,
+               const std::vector<RowValues>& rows)
+{
+    CSTable table;
+    ASSERT_TRUE(table.Open(path, layout.data(), false, true));
+    for (const RowValues& row : rows) {
+        table.Append();
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            auto value = row.find(numbers[i]);
+            if (value != row.end())
+                table.SetString(static_cast<int>(i) + 1, value->second);
+        }
+    }
+}
+
+// What each row of the table holds in the columns that the given rows fill (a row past
+// the last given one: in the columns of that last one).
+std::vector<RowValues> ReadRowValues(CSTable& table, const std::vector<RowValues>& like)
+{
+    std::vector<RowValues> read;
+    for (int r = 0; r < table.GetRecordCount(); ++r) {
+        table.SetCurrent(r);
+        RowValues row;
+        for (const auto& column : like.at(std::min(static_cast<size_t>(r), like.size() - 1)))
+            row[column.first] = table.GetString(column.first);
+        read.push_back(row);
+    }
+    return read;
+}
+
+std::string EventLogText()
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(GetEventLogPath());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Opens the table writable and then read-only, expecting both to be refused as damaged.
+void ExpectBothOpensRefused(const std::string& path, const CSTableColumnDef* schema)
+{
+    for (bool readOnly : {false, true}) {
+        CSTable table;
+        try {
+            EXPECT_FALSE(table.Open(path, schema, readOnly, true)) << "read-only " << readOnly;
+            EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileCorrupt) << "read-only " << readOnly;
+        } catch (const CException& e) {
+            ADD_FAILURE() << "read-only " << readOnly << ": " << e.GetErrorMessage();
+        }
+    }
+}
+
+struct CNamedSchema {
+    const char* name;
+    const CSTableColumnDef* schema;
+    const char* file;
+};
+
+const CNamedSchema kRealSchemas[] = {
+    {"prospects", CMember::GetColumns(), "1.MBR"},
+    {"autoresponders", CMailingList::GetColumns(), "LISTS.CST"},
+};
+
+// One row of the current layout, every column written, and after it what a power cut
+// left of a second: its status and 299 bytes that are no row's start. The version file
+// went missing or names an older version. Nothing may be cut or rewritten: each open is
+// refused, every file keeps its bytes, the event log says what to do, and with its version
+// file back the table reads as it was written.
+TEST(UpgradeDecision, CurrentRowWithATornTailUnderAnOlderVersionIsNeverRewritten)
+{
+    struct Tail {
+        const char* name;
+        std::string alphabet;  // empty: any byte
+    };
+    const Tail tails[] = {{"random bytes", ""}, {"printable", kPrintable}, {"'q'", "q"}};
+    const std::optional<uint32_t> versions[] = {std::nullopt, 0x400, 0x1000};
+    int untouched = 0;
+    int cases = 0;
+    uint64_t seed = 1;
+    for (const CNamedSchema& named : kRealSchemas) {
+        for (const std::optional<uint32_t>& version : versions) {
+            for (const Tail& tail : tails) {
+                ++cases;
+                SCOPED_TRACE(std::string(named.name) + ", version " +
+                             (version ? std::to_string(*version) : std::string("file missing")) + ", tail " +
+                             tail.name);
+                CCaseNumbers numbers(seed++);
+                CTestFolder folder;
+                const std::string path = folder / named.file;
+                std::vector<int> columns;
+                const std::vector<CSTableColumnDef> layout =
+                    LayoutOfVersion(named.schema, kTableVersionCurrent, &columns);
+                const std::vector<RowValues> rows = {RandomRow(numbers, named.schema, kTableVersionCurrent)};
+                WriteRows(path, layout, columns, rows);
+                std::vector<uint8_t> bytes = ReadFileBytes(path);
+                bytes.push_back('N');
+                for (int i = 0; i < 299; ++i)
+                    bytes.push_back(tail.alphabet.empty()
+                                        ? static_cast<uint8_t>(numbers.Below(256))
+                                        : static_cast<uint8_t>(numbers.Text(1, tail.alphabet)[0]));
+                WriteFileBytes(path, bytes);
+                SetVersionFile(path, version);
+                const auto before = FolderBytes(folder.Path());
+
+                ExpectBothOpensRefused(path, named.schema);
+                const bool same = FolderBytes(folder.Path()) == before;
+                EXPECT_TRUE(same);
+                untouched += same ? 1 : 0;
+                const std::string log = EventLogText();
+                const size_t line = log.find("\"" + path + "\"");
+                if (line == std::string::npos) {
+                    ADD_FAILURE() << "no event-log line names the table";
+                } else {
+                    const std::string text = log.substr(line, log.find('\n', line) - line);
+                    EXPECT_NE(text.find("its records are in the current layout"), std::string::npos) << text;
+                    EXPECT_NE(text.find("Restore it from a backup"), std::string::npos) << text;
+                }
+
+                SetVersionFile(path, kTableVersionCurrent);
+                CSTable table;
+                ASSERT_TRUE(table.Open(path, named.schema, true, false));
+                EXPECT_EQ(ReadRowValues(table, rows), rows);
+                EXPECT_FALSE(table.IsInvalid());
+            }
+        }
+    }
+    std::printf("current tables with a torn tail left untouched: %d of %d\n", untouched, cases);
+}
+
+enum class Outcome { Upgraded, Refused, Failed };
+
+// Writes a real older table of the schema and version (seeded rows, a power cut's part
+// of one more when torn; secondAddress, when given, as the second row's address) and
+// opens it for writing: upgraded with every value in its own column, the first column the
+// version lacked at its default and the files as they were kept beside it; or refused
+// with every file as it was.
+Outcome OpenRealOlderTable(const CNamedSchema& named, uint64_t seed, uint32_t version, int rowCount, bool torn,
+                           const char* secondAddress)
+{
+    CCaseNumbers numbers(seed);
+    const CSTableColumnDef* schema = named.schema;
+    CTestFolder folder;
+    const std::string path = folder / named.file;
+    std::vector<int> columns;
+    const std::vector<CSTableColumnDef> layout = LayoutOfVersion(schema, version, &columns);
+    std::vector<RowValues> rows;
+    for (int r = 0; r < rowCount + (torn ? 1 : 0); ++r)
+        rows.push_back(RandomRow(numbers, schema, version));
+    if (secondAddress)
+        rows[1][kMemberEmailColumn] = secondAddress;
+    WriteRows(path, layout, columns, rows);
+    if (torn) {
+        rows.pop_back();
+        const int recordSize = TableRecordSize(layout.data(), version);
+        const auto part = static_cast<uintmax_t>(1 + numbers.Below(static_cast<uint32_t>(recordSize - 1)));
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(rowCount * recordSize) + part);
+    }
+    SetVersionFile(path, version == kTableVersionNoFile ? std::nullopt : std::optional<uint32_t>(version));
+    const auto before = FolderBytes(folder.Path());
+
+    CSTable table;
+    try {
+        if (!table.Open(path, schema, false, false)) {
+            EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileCorrupt);
+            const bool untouched = FolderBytes(folder.Path()) == before;
+            EXPECT_TRUE(untouched);
+            return untouched ? Outcome::Refused : Outcome::Failed;
+        }
+    } catch (const CException& e) {
+        ADD_FAILURE() << e.GetErrorMessage();
+        return Outcome::Failed;
+    }
+    // The first column the version lacked reads as its default text.
+    table.SetCurrent(0);
+    bool added = true;
+    for (int i = 0; schema[i].size != 0; ++i) {
+        if (schema[i].minimumVersion > static_cast<int32_t>(version)) {
+            added = table.GetString(i + 1) == (schema[i].defaultText ? schema[i].defaultText : "");
+            break;
+        }
+    }
+    const std::string kept = path + ".before-upgrade";
+    const bool whole = table.GetVersion() == kTableVersionCurrent && ReadRowValues(table, rows) == rows && added &&
+                       !table.IsInvalid() && std::filesystem::is_directory(kept) && FolderBytes(kept) == before;
+    EXPECT_TRUE(whole) << "version " << table.GetVersion() << ", added column at its default " << added
+                       << ", files kept " << std::filesystem::is_directory(kept);
+    EXPECT_EQ(ReadRowValues(table, rows), rows);
+    return whole ? Outcome::Upgraded : Outcome::Failed;
+}
+
+// Real older tables, seeded. Prospects: one row and the part of another that a power cut
+// left, and rows whose second row has a capital address such as "JOHN.SMITH@..." or
+// "ANDY@..." (read in the current layout, a row would seem to start on its 'N' or 'Y').
+// Autoresponders: one row and a part, two or three rows. A refusal would be right only
+// where the file read soundly as current rows too; for the prospects it never does (their
+// memo columns would name blocks that the memo store does not hold), and for these
+// autoresponders, each with a name, the next row's status and name land in short flag
+// columns of the current layout; so every case must upgrade.
+TEST(UpgradeDecision, RealOlderTablesAreUpgradedWithTheirFilesKeptAside)
+{
+    const char* const capitals[] = {"JOHN.SMITH@EXAMPLE.COM", "ANDY@EXAMPLE.NET", "NANCY@EXAMPLE.ORG",
+                                    "YVONNE.NYE@EXAMPLE.COM"};
+    struct Kind {
+        const char* name;
+        const CNamedSchema& table;
+        std::vector<uint32_t> versions;
+        bool capitalSecond;  // else: one row and a torn one
+        uint64_t firstSeed;
+        int cases;
+    };
+    const Kind kinds[] = {
+        {"one row and a torn one", kRealSchemas[0], {0x200, 0x400}, false, 100, 60},
+        {"a capital address in the second row", kRealSchemas[0], {0x200, 0x400, 0x1000}, true, 200, 30},
+        {"one row and a torn one", kRealSchemas[1], {0x200, 0x400, 0x600, 0x1000}, false, 300, 20},
+        {"two or three rows", kRealSchemas[1], {0x200, 0x400, 0x600, 0x1000}, true, 400, 20},
+    };
+    for (const Kind& kind : kinds) {
+        int counts[3] = {};
+        for (uint64_t seed = kind.firstSeed; seed < kind.firstSeed + static_cast<uint64_t>(kind.cases); ++seed) {
+            CCaseNumbers numbers(seed * 7919);
+            const uint32_t version = kind.versions[numbers.Below(static_cast<uint32_t>(kind.versions.size()))];
+            const int rows = kind.capitalSecond ? 2 + static_cast<int>(numbers.Below(2)) : 1;
+            const bool torn = !kind.capitalSecond || numbers.Below(2) == 0;
+            const bool prospects = kind.table.schema == CMember::GetColumns();
+            const char* second =
+                kind.capitalSecond && prospects ? capitals[numbers.Below(std::size(capitals))] : nullptr;
+            SCOPED_TRACE(std::string(kind.table.name) + ", " + kind.name + ": seed " + std::to_string(seed) +
+                         ", version " + std::to_string(version) + ", " + std::to_string(rows) + " rows" +
+                         (torn ? " and a torn one" : "") + (second ? std::string(", ") + second : ""));
+            const Outcome outcome = OpenRealOlderTable(kind.table, seed, version, rows, torn, second);
+            ++counts[static_cast<int>(outcome)];
+        }
+        std::printf("real older %s tables, %s: %d upgraded, %d refused untouched, %d failed, of %d\n",
+                    kind.table.name, kind.name, counts[0], counts[1], counts[2], kind.cases);
+        EXPECT_EQ(counts[static_cast<int>(Outcome::Upgraded)], kind.cases) << kind.name;
+    }
+}
+
+// One prospect of version 0x1000 with two custom values (blocks at 0 and 108 of the memo
+// store) and what a power cut left of the next append: read in the current layout, the
+// first bytes of that part fill the one column that 0x2000 added, and the whole row reads
+// soundly but for its memo. Zeros (an append whose bytes never reached the disk) name
+// block 0 a second time; a status and zeros (an append that stopped after its status, as
+// older versions wrote them column by column) name offset 78, inside block 0. Both are
+// upgraded. A current prospect whose memo store was cut inside its last block, under a
+// missing version file, still names blocks only: it is never rewritten.
+TEST(UpgradeDecision, MemoReferencesTellARealOlderRowFromACurrentOne)
+{
+    const CSTableColumnDef* schema = CMember::GetColumns();
+    const RowValues older = {{1, "anna@example.org"}, {9, std::string(100, 'v')}, {10, "x"}};
+    RowValues current = older;
+    current[kMemberSourceMessageColumn] = "a message";
+    struct Case {
+        const char* name;
+        uint32_t version;
+        const RowValues& row;
+        std::vector<uint8_t> part;  // after the row
+        int64_t memoLength;        // the memo store cut to this; -1: left whole
+        bool upgraded;
+    };
+    std::vector<uint8_t> statusAndZeros(300, 0);
+    statusAndZeros[0] = 'N';
+    const Case cases[] = {
+        {"older row, then zeros", 0x1000, older, std::vector<uint8_t>(300, 0), -1, true},
+        {"older row, then a status and zeros", 0x1000, older, statusAndZeros, -1, true},
+        {"current row, memo store cut, no version file", kTableVersionNoFile, current, {}, 120, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "1.MBR";
+        std::vector<int> columns;
+        const bool isOlder = c.version != kTableVersionNoFile;
+        WriteRows(path, LayoutOfVersion(schema, isOlder ? c.version : kTableVersionCurrent, &columns), columns,
+                  {c.row});
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        bytes.insert(bytes.end(), c.part.begin(), c.part.end());
+        WriteFileBytes(path, bytes);
+        if (c.memoLength >= 0)
+            std::filesystem::resize_file(path + ".dat1", static_cast<uintmax_t>(c.memoLength));
+        SetVersionFile(path, isOlder ? std::optional<uint32_t>(c.version) : std::nullopt);
+        const auto before = FolderBytes(folder.Path());
+        if (!c.upgraded) {
+            ExpectBothOpensRefused(path, schema);
+            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+            continue;
+        }
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, schema, false, false));
+        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+        EXPECT_EQ(ReadRowValues(table, {c.row}), std::vector<RowValues>{c.row});
+        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
+    }
+}
+
+// Rows that read soundly both as rows of the version file's layout and as rows of the
+// current one: nothing tells which the table holds, so every open is refused, no file is
+// touched and the event log says so. Two autoresponders of version 0x1701 whose second
+// has a name shorter than eight characters: read in the current layout, its status and
+// name fill the one column that 0x1702 added. A second autoresponder without a name does
+// the same for version 0x400.
+TEST(UpgradeDecision, RowsThatReadSoundlyInBothLayoutsAreRefusedAndLeftAlone)
+{
+    struct Case {
+        const char* name;
+        uint32_t version;
+        const char* secondName;
+    };
+    const Case cases[] = {
+        {"version 0x1701, the second named \"Sales\"", 0x1701, "Sales"},
+        {"version 0x400, the second without a name", 0x400, ""},
+    };
+    const CSTableColumnDef* schema = CMailingList::GetColumns();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "LISTS.CST";
+        std::vector<int> columns;
+        const std::vector<CSTableColumnDef> layout = LayoutOfVersion(schema, c.version, &columns);
+        WriteRows(path, layout, columns, {{{1, "Newsletter"}, {2, "Weekly news"}}, {{1, c.secondName}}});
+        SetVersionFile(path, c.version);
+        const auto before = FolderBytes(folder.Path());
+
+        ExpectBothOpensRefused(path, schema);
+        EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+        const std::string log = EventLogText();
+        const size_t line = log.find("\"" + path + "\"");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_NE(log.find("cannot be told", line), std::string::npos) << log.substr(line);
+    }
+}
+
+// A table of 9-byte rows (text of 3, memo since 0x800) whose memo store is gone, so its
+// two rows no longer read soundly, under a version file of 0x700: its bytes also read as
+// three sound rows of that layout (5 bytes each) and the zeros of a part one. Its index
+// lists every live row: when that fits only the two current rows, the file is refused and
+// left as it was; without an index, or with one that fits the three older rows, nothing
+// speaks for the current layout and the older rows are upgraded.
+TEST(UpgradeDecision, IndexThatFitsOnlyTheCurrentRowsStopsTheUpgrade)
+{
+    static const CSTableColumnDef kTextThenMemo[] = {
+        {kColumnText, 3, 0x200, ""},
+        {kColumnMemo, 4, 0x800, ""},
+        {0, 0, 0, nullptr},
+    };
+    const std::vector<uint8_t> rows = FromHex("4e 61 62 00 00 4e 00 00 00"    // "ab", memo at 78
+                                              "4e 4e 78 00 00 10 00 00 00");  // "Nx", memo at 16
+    struct Case {
+        const char* name;
+        std::optional<std::string> index;
+        bool upgraded;
+    };
+    const Case cases[] = {
+        {"the two current rows listed", "00 00 00 00 01 00 00 00", false},
+        {"no index", std::nullopt, true},
+        {"three older rows listed", "02 00 00 00 00 00 00 00 01 00 00 00", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "T.CST";
+        WriteFileBytes(path, rows);
+        SetVersionFile(path, 0x700);
+        if (c.index)
+            WriteFileBytes(path + ".IDX", FromHex(*c.index));
+        const auto before = FolderBytes(folder.Path());
+        CSTable table;
+        ASSERT_EQ(table.Open(path, kTextThenMemo, false, false), c.upgraded);
+        if (!c.upgraded) {
+            EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileCorrupt);
+            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+            const std::string log = EventLogText();
+            const size_t line = log.find("\"" + path + "\"");
+            ASSERT_NE(line, std::string::npos);
+            EXPECT_NE(log.find("its index lists the records of the current one", line), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+        ASSERT_EQ(table.GetRecordCount(), 3);
+        table.SetCurrent(2);
+        EXPECT_EQ(table.GetString(1), "x");
+        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
+    }
+}
+
+// Every upgrade keeps the files as they were in a folder of its own and says where in the
+// event log. Attempts that stop before their commit (here the copy's memo store cannot
+// be made) keep them once; an older table put back later and upgraded again gets a
+// second folder, and the first keeps its bytes.
+TEST(UpgradeDecision, EveryUpgradeKeepsTheFilesAsTheyWereInAFolderOfItsOwn)
+{
+    CTestFolder folder;
+    const std::string path = folder / "U.CST";
+    WriteOldTableWithShiftedMemos(path);
+    const auto original = FolderBytes(folder.Path());
+    const std::string first = path + ".before-upgrade";
+    const std::string second = path + ".before-upgrade-2";
+
+    std::filesystem::create_directory(path + ".new.dat2");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+        EXPECT_EQ(table.GetVersion(), 0x700u);
+    }
+    std::filesystem::remove(path + ".new.dat2");
+    EXPECT_TRUE(FolderBytes(first) == original);
+    EXPECT_FALSE(FileExists(second));
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+        ExpectUpgradedRecords(table);
+    }
+    EXPECT_TRUE(FolderBytes(first) == original);
+    EXPECT_FALSE(FileExists(second));
+    EXPECT_NE(EventLogText().find("kept in the folder \"" + first + "\""), std::string::npos);
+
+    // The older table put back, with a changed row.
+    std::filesystem::remove(path + ".dat2");
+    std::filesystem::remove(path + ".dat2.ver");
+    WriteOldTableWithShiftedMemos(path);
+    std::vector<uint8_t> changed = ReadFileBytes(path);
+    changed[1] = 'A';
+    WriteFileBytes(path, changed);
+    const auto putBack = FolderBytes(folder.Path());
+    {
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+        EXPECT_EQ(table.GetString(1), "Alpha");
+    }
+    EXPECT_TRUE(FolderBytes(first) == original);
+    auto keptSecond = putBack;
+    keptSecond.erase(std::filesystem::path(first).filename().string() + "/");
+    EXPECT_TRUE(FolderBytes(second) == keptSecond);
+    EXPECT_FALSE(FileExists(path + ".before-upgrade.tmp"));
+}
+
+}  // namespace
