@@ -10,7 +10,7 @@ std::array<CSTableColumnDef, CMemberCustomFields::kFieldCount + 1> MakeNameColum
 {
     std::array<CSTableColumnDef, CMemberCustomFields::kFieldCount + 1> columns{};
     for (int i = 0; i < CMemberCustomFields::kFieldCount; ++i)
-        columns[static_cast<size_t>(i)] = {kColumnText, 64, 0x1000, ""};
+        columns[static_cast<size_t>(i)] = {kColumnText, CMemberCustomFields::GetMaxFieldNameLength(), 0x1000, ""};
     columns[CMemberCustomFields::kFieldCount] = {0, 0, 0, nullptr};
     return columns;
 }
@@ -74,7 +74,7 @@ void CMemberCustomFields::SetFieldName(int i, const std::string& name)
 {
     Platform::NamedMutexLock lock(m_mutex);
     m_table->SetCurrent(kNamesRow);
-    m_table->SetString(i + 1, name);
+    WriteColumnText(*m_table.operator->(), i + 1, name);
 }
 
 std::vector<std::string> CMemberCustomFields::GetFieldNames()

@@ -30,6 +30,7 @@ public:
     // Appends the row of default names when the table has none.
     void EnsureDefaultNames();
     static int GetFieldCount() { return kFieldCount; }
+    static constexpr int GetMaxFieldNameLength() { return 64; }
     // Name i (0-63) of the table's one row.
     std::string GetFieldName(int i);
     void SetFieldName(int i, const std::string& name);

@@ -2,6 +2,7 @@
 #include "Quillora/store/Members.h"
 
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/TextCut.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/store/StoredTime.h"
 
@@ -60,7 +61,7 @@ bool CMember::IsStorableEmail(const std::string& email)
     if (email.size() <= static_cast<size_t>(width))
         return true;
     // The address is outside input (a sender's): only a bounded piece of it is logged.
-    WriteEventLog(LOG_WARNING, "The address \"" + email.substr(0, static_cast<size_t>(width)) +
+    WriteEventLog(LOG_WARNING, "The address \"" + std::string(CutToWholeCharacters(email, static_cast<size_t>(width))) +
                                    "...\" is longer than " + std::to_string(width) +
                                    " characters and is not stored as a prospect's address.");
     return false;

@@ -53,13 +53,15 @@ public:
     // longer than the column is refused: a warning is logged, nothing changes, false.
     bool SetEmail(const std::string& email);
     std::string GetFirstName() { return GetString(kMemberFirstNameColumn); }
-    void SetFirstName(const std::string& name) { SetString(kMemberFirstNameColumn, name); }
+    // The name and notes setters cut a text longer than its column at a character's end
+    // and answer whether the column holds it whole.
+    bool SetFirstName(const std::string& name) { return SetString(kMemberFirstNameColumn, name); }
     std::string GetMiddleName() { return GetString(kMemberMiddleNameColumn); }
-    void SetMiddleName(const std::string& name) { SetString(kMemberMiddleNameColumn, name); }
+    bool SetMiddleName(const std::string& name) { return SetString(kMemberMiddleNameColumn, name); }
     std::string GetLastName() { return GetString(kMemberLastNameColumn); }
-    void SetLastName(const std::string& name) { SetString(kMemberLastNameColumn, name); }
+    bool SetLastName(const std::string& name) { return SetString(kMemberLastNameColumn, name); }
     std::string GetNotes() { return GetString(kMemberNotesColumn); }
-    void SetNotes(const std::string& notes) { SetString(kMemberNotesColumn, notes); }
+    bool SetNotes(const std::string& notes) { return SetString(kMemberNotesColumn, notes); }
     bool IsInactive() { return GetInt(kMemberInactiveColumn) != 0; }
     void SetInactive(bool inactive) { SetInt(kMemberInactiveColumn, inactive ? 1 : 0); }
     std::string GetLastFollowUpId() { return GetString(kMemberLastFollowUpIdColumn); }

@@ -52,7 +52,7 @@ public:
     using CSSRecord::CSSRecord;
     static const CSTableColumnDef* GetColumns();
     std::string GetText() { return GetString(1); }
-    // Cut to the column's width by the table file.
+    // Cut to the column's width at a character's end (CSSRecord::SetString).
     void SetText(const std::string& text) { SetString(1, text); }
     void Clear() { SetString(1, {}); }
     void Reset() { Clear(); }

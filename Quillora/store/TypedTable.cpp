@@ -4,6 +4,7 @@
 #include "Quillora/store/KeptTables.h"
 
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/TextCut.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
 #include <cstdio>
@@ -78,6 +79,24 @@ CSharedPointer<CSTable> OpenSharedTable(const std::string& path, const CSTableCo
     return table;
 }
 
+bool WriteColumnText(CSTable& table, int column, const std::string& text)
+{
+    const CSTableColumn* layout = table.GetColumnLayout(column);
+    // Only a text column has a width; one that the file lacks is not written at all.
+    if (!layout || layout->type != kColumnText) {
+        table.SetString(column, text);
+        return true;
+    }
+    // The column's last byte is the terminating zero.
+    const std::string_view kept = CutToWholeCharacters(text, static_cast<size_t>(layout->width - 1));
+    if (kept.size() == text.size()) {
+        table.SetString(column, text);
+        return true;
+    }
+    table.SetString(column, std::string(kept));
+    return false;
+}
+
 // ---- CSSRecord ----
 
 CSSRecord::CSSRecord(const CSharedPointer<CSTable>& table, int record, const std::string& mutexName, const void* owner)
@@ -128,11 +147,11 @@ std::string CSSRecord::GetString(int column)
     return m_table->GetString(column);
 }
 
-void CSSRecord::SetString(int column, const std::string& text)
+bool CSSRecord::SetString(int column, const std::string& text)
 {
     Platform::NamedMutexLock lock(m_mutex);
     Select();
-    m_table->SetString(column, text);
+    return WriteColumnText(*m_table.operator->(), column, text);
 }
 
 int CSSRecord::GetInt(int column)

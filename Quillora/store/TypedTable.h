@@ -26,6 +26,11 @@ std::string GetTableMutexName(const std::string& path);
 // "Error opening file \"<path>\"" with the platform error code when it cannot.
 CSharedPointer<CSTable> OpenSharedTable(const std::string& path, const CSTableColumnDef* schema, bool readOnly);
 
+// Writes a text into a column of the table's current record, cut to the column's width
+// at a character's end; answers whether the column holds the whole text. The typed
+// tables write every text through here: the table file itself would cut at the byte.
+bool WriteColumnText(CSTable& table, int column, const std::string& text);
+
 class CSSRecord {
 public:
     CSSRecord(const CSharedPointer<CSTable>& table, int record, const std::string& mutexName, const void* owner);
@@ -37,7 +42,9 @@ public:
     void Delete();
     bool IsDeleted();
     std::string GetString(int column);
-    void SetString(int column, const std::string& text);
+    // A text longer than its column is cut at the end of the last whole character that
+    // fits (TextCut.h). Answers whether the column holds the whole text.
+    bool SetString(int column, const std::string& text);
     int GetInt(int column);
     void SetInt(int column, int value);
     // The same record number of the same table file (paths compared with regard to case).

@@ -1,8 +1,6 @@
 // The prospect dialog; see ListMemberDialog.h.
 #include "Quillora/gui/prospects/ListMemberDialog.h"
 
-#include <algorithm>
-
 #include <boost/format.hpp>
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -23,6 +21,7 @@
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/controls/ByteLimit.h"
 #include "Quillora/gui/controls/Separator.h"
 #include "Quillora/gui/prospects/FollowUpChoice.h"
 #include "Quillora/gui/prospects/MemberCustomFieldsDialogs.h"
@@ -73,7 +72,7 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   grid->AddGrowableCol(1);
   grid->AddGrowableRow(2);
   m_email = new wxTextCtrl(this, IDC_MEMBER_EMAIL, wxString(), wxDefaultPosition, wxSize(FromDIP(300), -1));
-  m_email->SetMaxLength(static_cast<unsigned long>(CMember::GetMaxEmailLength()));
+  HoldBoxToBytes(*m_email, static_cast<size_t>(CMember::GetMaxEmailLength()));
   grid->Add(new wxStaticText(this, wxID_ANY, "Email &address:"), 0, wxALIGN_CENTRE_VERTICAL);
   grid->Add(m_email, 1, wxEXPAND);
   auto* details = new wxButton(this, IDC_MEMBER_NAME_DETAILS, "&Full name...");
@@ -82,6 +81,8 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   grid->Add(m_fullName, 1, wxEXPAND | wxALIGN_CENTRE_VERTICAL);
   m_notes = new wxTextCtrl(this, IDC_MEMBER_NOTES, wxString(), wxDefaultPosition, wxSize(-1, FromDIP(72)),
                            wxTE_MULTILINE);
+  // GTK's multi-line box has no limit of its own: the column's is kept here.
+  HoldBoxToBytes(*m_notes, static_cast<size_t>(CMember::GetMaxNotesLength()));
   grid->Add(new wxStaticText(this, wxID_ANY, "N&otes:"), 0, wxTOP, FromDIP(3));
   grid->Add(m_notes, 1, wxEXPAND);
   grid->AddSpacer(0);
@@ -147,7 +148,6 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   const ProspectFields fields = ReadProspectFields(m_row);
   m_email->ChangeValue(ToWxString(fields.email));
   m_notes->ChangeValue(ToWxString(fields.notes));
-  m_notesShown = m_notes->GetValue();
   m_first = fields.first;
   m_middle = fields.middle;
   m_last = fields.last;
@@ -159,7 +159,9 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   // focus (by Tab or click) or only the click (a display without a window manager gives
   // the dialog no focus of its own). Clicks once the user is in the box place the caret.
   // The selection is made after the toolkit's own handling of the click, which puts the
-  // caret where the click landed.
+  // caret where the click landed. The box has the focus from the opening on (and gets it
+  // back whenever its window does), so a click into the untouched prompt selects it whole
+  // whatever came before: nobody means to edit the prompt itself.
   const auto enter = [this] {
     m_inEmail = true;
     CallAfter([this] { m_email->SelectAll(); });
@@ -170,7 +172,7 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   });
   m_email->Bind(wxEVT_LEFT_DOWN, [this, enter](wxMouseEvent& event) {
     event.Skip();
-    if (!m_inEmail) enter();
+    if (!m_inEmail || m_email->GetValue() == kNewMemberEmail) enter();
   });
   m_email->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
     event.Skip();
@@ -181,8 +183,6 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStopFollowUps(); });
   next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNextFollowUp(); });
   editFields->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEditFields(); });
-  // Checked once the change is done: the toolkit is still inside it while it tells us.
-  m_notes->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { CallAfter([this] { KeepNotesToTheirColumn(); }); });
   m_notes->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
     OnNotesKillFocus();
     event.Skip();
@@ -190,6 +190,9 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Ok(); }, wxID_OK);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_LIST_MEMBER); });
   CentreOnParent();
+  // What the user types at once goes into the address box (over a new prospect's prompt),
+  // not to the first control that happens to take the focus.
+  m_email->SetFocus();
 }
 
 CListMemberDialog::~CListMemberDialog() = default;
@@ -248,31 +251,36 @@ void CListMemberDialog::OnNotesKillFocus() {
   m_ok->SetDefault();
 }
 
-void CListMemberDialog::KeepNotesToTheirColumn() {
-  // The toolkit limits one-line edits only. Like them, the notes box refuses a change
-  // that would make the text longer than its column, rather than have the store cut it.
-  const wxString text = m_notes->GetValue();
-  const size_t most = static_cast<size_t>(CMember::GetMaxNotesLength());
-  if (text.length() <= most) {
-    m_notesShown = text;
-    return;
-  }
-  const long at = m_notes->GetInsertionPoint();
-  m_notes->ChangeValue(m_notesShown);
-  m_notes->SetInsertionPoint(std::min(at, m_notes->GetLastPosition()));
-}
-
 void CListMemberDialog::RefuseEmail() {
   m_email->SelectAll();
   m_email->ShowPosition(0);
   m_email->SetFocus();
 }
 
+bool CListMemberDialog::AcceptShortenedName(const ProspectFields& fields) {
+  const std::vector<ShortenedNamePart> parts = FindShortenedNameParts(fields);
+  if (parts.empty()) return true;
+  if (AppMessageBox(this, ShortenedNameQuestion(parts), Platform::MB_YESNO | Platform::MB_ICONQUESTION) ==
+      Platform::IDYES)
+    return true;
+  m_fullName->SetFocus();
+  m_fullName->SetInsertionPointEnd();
+  return false;
+}
+
 bool CListMemberDialog::Ok() {
-  KeepNotesToTheirColumn();
+  // A change of the notes that the box has not checked yet.
+  CutBoxToBytes(*m_notes, static_cast<size_t>(CMember::GetMaxNotesLength()));
   ProspectFields fields{ToUtf8(m_email->GetValue()), m_first, m_middle, m_last, ToUtf8(m_notes->GetValue()),
                         m_active->GetValue()};
-  switch (StoreProspectFields(m_row, m_prospects, m_excluded, std::move(fields))) {
+  // The address is checked before the user is asked about the name, which only a stored
+  // prospect keeps.
+  ProspectStoreResult result = CheckProspectEmail(fields.email);
+  if (result == ProspectStoreResult::kStored) {
+    if (!AcceptShortenedName(fields)) return false;
+    result = StoreProspectFields(m_row, m_prospects, m_excluded, std::move(fields));
+  }
+  switch (result) {
     case ProspectStoreResult::kStored:
       CloseDialogWith(*this, wxID_OK);
       return true;

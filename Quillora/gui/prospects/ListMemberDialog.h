@@ -5,11 +5,13 @@
 // The row it edits is always one of the prospects page's work rows; the autoresponder's
 // prospect table is only read, to keep addresses unique (see ProspectFields.h: the
 // caller's excluded record numbers do not count). OK takes only an address that mail can
-// go to, and says which box holds the one it refuses; the address box selects its whole
-// text whenever it takes the focus, so a new prospect's prompt is typed over. The address,
-// names, notes and flag reach the row on OK only; Stop and Next follow-up write the row's
-// follow-up column at once, and the caller drops the row with them when the dialog is
-// cancelled.
+// go to, and says which box holds the one it refuses; the address box has the focus when
+// the dialog opens and selects its whole text whenever it takes the focus, so a new
+// prospect's prompt is typed over. The address and notes boxes hold no more bytes than
+// their columns; a name part too long for its column is stored shortened (at a whole
+// character) only when the user agrees at OK. The address, names, notes and flag reach
+// the row on OK only; Stop and Next follow-up write the row's follow-up column at once,
+// and the caller drops the row with them when the dialog is cancelled.
 //
 // The follow-up part is shown for sequential autoresponders only; for simple ones the
 // dialog is shorter by that part. Texts the program puts into the name edit (from the
@@ -24,6 +26,7 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+#include "Quillora/gui/prospects/ProspectFields.h"
 #include "Quillora/store/CustomFields.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
@@ -84,8 +87,10 @@ class CListMemberDialog : public wxDialog {
  private:
   void UpdateFullName();
   void UpdateFollowUpTexts();
-  void KeepNotesToTheirColumn();
   void RefuseEmail();
+  // Asks before a name part longer than its column is stored shortened; with No the
+  // full-name box gets the focus and false.
+  bool AcceptShortenedName(const ProspectFields& fields);
 
   CMembers m_prospects;
   CMember m_row;
@@ -94,7 +99,6 @@ class CListMemberDialog : public wxDialog {
   const std::vector<int>& m_excluded;
   std::unique_ptr<CFollowUps> m_followUps;
   std::string m_first, m_middle, m_last;
-  wxString m_notesShown;
   // The user is in the address box (it took the focus or was clicked since it last lost it).
   bool m_inEmail = false;
 

@@ -17,6 +17,8 @@
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/controls/ByteLimit.h"
+#include "Quillora/store/CustomFields.h"
 
 namespace {
 
@@ -96,6 +98,7 @@ CMemberCustomFieldDialog::CMemberCustomFieldDialog(CMemberCustomFieldsPresenter&
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(this, wxID_ANY, "&Name:"), 0, wxLEFT | wxRIGHT | wxTOP, gap);
   m_name = new wxTextCtrl(this, IDC_CUSTOM_FIELD_NAME);
+  HoldBoxToBytes(*m_name, static_cast<size_t>(CMemberCustomFields::GetMaxFieldNameLength()));
   top->Add(m_name, 0, wxEXPAND | wxALL, gap);
   top->Add(new wxStaticText(this, wxID_ANY, "&Value:"), 0, wxLEFT | wxRIGHT, gap);
   m_value = new wxTextCtrl(this, IDC_CUSTOM_FIELD_VALUE, wxString(), wxDefaultPosition,
@@ -117,6 +120,7 @@ bool CMemberCustomFieldDialog::ShowField(const std::string& name, const std::str
 }
 
 bool CMemberCustomFieldDialog::Ok() {
+  CutBoxToBytes(*m_name, static_cast<size_t>(CMemberCustomFields::GetMaxFieldNameLength()));
   const std::string value = Platform::ToCrLf(Platform::FromCrLf(ToUtf8(m_value->GetValue())));
   if (!m_presenter.SetEditedValue(value) || !m_presenter.SetEditedName(ToUtf8(m_name->GetValue())) ||
       !m_presenter.CommitEdit()) {

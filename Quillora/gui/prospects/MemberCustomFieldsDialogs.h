@@ -1,7 +1,8 @@
 // The two views over CMemberCustomFieldsPresenter: the list of the 64 fields
 // (CMemberCustomFieldsDialog; OK saves values and names, Cancel writes nothing) and one
 // field's name and value (CMemberCustomFieldDialog; OK keeps the dialog open with the
-// reason when the name is taken). The value box shows line ends as CR LF.
+// reason when the name is taken). The value box shows line ends as CR LF; the name box
+// holds no more bytes than a name's column.
 #pragma once
 
 #include <wx/dialog.h>

@@ -8,6 +8,7 @@
 #include "Quillora/gui/base/DialogButtons.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WxText.h"
+#include "Quillora/gui/controls/ByteLimit.h"
 #include "Quillora/store/Members.h"
 
 CNameDetailsDialog::CNameDetailsDialog(wxWindow* parent, const std::string& firstName, const std::string& middleName,
@@ -19,7 +20,7 @@ CNameDetailsDialog::CNameDetailsDialog(wxWindow* parent, const std::string& firs
   const auto row = [&](const char* label, int id, const std::string& value, int most) {
     grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     auto* edit = new wxTextCtrl(this, id, ToWxString(value), wxDefaultPosition, wxSize(FromDIP(220), -1));
-    edit->SetMaxLength(most);
+    HoldBoxToBytes(*edit, static_cast<size_t>(most));
     grid->Add(edit, 1, wxEXPAND);
     return edit;
   };

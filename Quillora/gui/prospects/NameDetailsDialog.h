@@ -1,5 +1,5 @@
-// CNameDetailsDialog: a prospect's first, middle and last name, each as long as its
-// column allows (30 characters). On OK the three strings hold what was typed.
+// CNameDetailsDialog: a prospect's first, middle and last name, each box holding as many
+// bytes as its column (30; "ö" takes two). On OK the three strings hold what was typed.
 #pragma once
 
 #include <string>

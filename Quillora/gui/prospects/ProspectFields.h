@@ -7,7 +7,8 @@
 // (letter case aside) with another live row of its own table, nor with a row of the
 // autoresponder's prospect table other than the excluded ones (rows the caller has removed
 // or is replacing). When it does, the row gets back every field it had, so a refused OK
-// leaves no trace in the row.
+// leaves no trace in the row. A name part longer than its column is stored cut at a
+// character's end; the dialog finds such parts first and asks before it stores them.
 #pragma once
 
 #include <cstdint>
@@ -49,5 +50,22 @@ ProspectFields ReadProspectFields(CMember& row);
 
 enum class ProspectStoreResult { kStored, kEmptyEmail, kEmailTooLong, kEmailNotValid, kDuplicate };
 
+// The address checks of StoreProspectFields, which need no table: kStored when the
+// address, trimmed, may be stored.
+ProspectStoreResult CheckProspectEmail(const std::string& email);
+
 ProspectStoreResult StoreProspectFields(CMember& row, CMembers& prospects, const std::vector<int>& excluded,
                                         ProspectFields fields);
+
+// A name part longer than its column, which keeps only its beginning (cut at a
+// character's end): the part's name ("first name", "middle name", "last name") and what
+// the column would keep.
+struct ShortenedNamePart {
+  std::string part;
+  std::string kept;
+
+  bool operator==(const ShortenedNamePart&) const = default;
+};
+std::vector<ShortenedNamePart> FindShortenedNameParts(const ProspectFields& fields);
+// The question whether to store the name so shortened.
+std::string ShortenedNameQuestion(const std::vector<ShortenedNamePart>& parts);

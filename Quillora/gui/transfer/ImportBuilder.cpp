@@ -1,8 +1,10 @@
 // The two passes of a prospect import (see ImportBuilder.h).
 #include "Quillora/gui/transfer/ImportBuilder.h"
 
+#include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/MailboxSyntax.h"
+#include "Quillora/Shared/Utility/TextCut.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/CustomFields.h"
@@ -12,6 +14,21 @@
 #include <ctime>
 
 namespace ImportAddresses {
+
+namespace {
+
+// The addresses kept of count rows, with "..." for the rows not kept.
+std::string JoinAddresses(const std::vector<std::string>& addresses, int count)
+{
+    std::string text;
+    for (const std::string& address : addresses)
+        text += (text.empty() ? "" : ", ") + address;
+    if (static_cast<size_t>(count) > addresses.size())
+        text += ", ...";
+    return text;
+}
+
+}  // namespace
 
 bool CImportBuilder::Initialize(ITextFile* reader, CMembers* members, CMemberCustomFields* customFields)
 {
@@ -97,7 +114,13 @@ bool CImportBuilder::Import()
     m_pass = Pass::Importing;
     m_skipped = 0;
     m_skippedAddresses.clear();
-    return m_reader->Import();
+    m_shortened = 0;
+    m_shortenedAddresses.clear();
+    const bool imported = m_reader->Import();
+    if (m_shortened > 0)
+        WriteEventLog(LOG_WARNING, "The prospect import stored " + DescribeShortenedCount() + ": " +
+                                       JoinAddresses(m_shortenedAddresses, m_shortened) + ".");
+    return imported;
 }
 
 bool CImportBuilder::OnRecord(const CRecord& record)
@@ -141,7 +164,10 @@ bool CImportBuilder::ImportRecord(const CRecord& record)
             m_skippedAddresses.push_back(address);
         return true;
     }
-    return TryInvokeAt("ImportAddressesView", 159, [&] {
+    // Whether a name of the row ends shorter than the file gave it (a later column that
+    // fills the same name decides again).
+    bool firstCut = false, middleCut = false, lastCut = false;
+    const bool added = TryInvokeAt("ImportAddressesView", 159, [&] {
         // The row is filled before it is written: one write and one index entry, with the
         // address it ends with.
         m_members->Add([&](CMember& member) {
@@ -157,16 +183,16 @@ bool CImportBuilder::ImportRecord(const CRecord& record)
                 case IMPORT_FULL_NAME: {
                     std::string first, middle, last;
                     SplitFullName(value, first, middle, last);
-                    member.SetFirstName(first);
-                    member.SetMiddleName(middle);
-                    member.SetLastName(last);
+                    firstCut = !member.SetFirstName(first);
+                    middleCut = !member.SetMiddleName(middle);
+                    lastCut = !member.SetLastName(last);
                     break;
                 }
                 case IMPORT_FIRST_NAME:
-                    member.SetFirstName(value);
+                    firstCut = !member.SetFirstName(value);
                     break;
                 case IMPORT_LAST_NAME:
-                    member.SetLastName(value);
+                    lastCut = !member.SetLastName(value);
                     break;
                 default:
                     // Only the 64 custom values exist; any other code writes nothing.
@@ -179,29 +205,50 @@ bool CImportBuilder::ImportRecord(const CRecord& record)
                 member.SetInactive(true);
         });
     });
+    if (added && (firstCut || middleCut || lastCut)) {
+        ++m_shortened;
+        if (m_shortenedAddresses.size() < kMaxSkippedShown)
+            m_shortenedAddresses.push_back(email);
+    }
+    return added;
+}
+
+std::string CImportBuilder::DescribeShortenedCount() const
+{
+    const std::string limit = " (a first, middle or last name holds at most " +
+                              std::to_string(CMember::GetMaxFirstNameLength()) +
+                              " bytes; a letter such as \"\xC3\xB6\" takes two)";
+    return m_shortened == 1 ? "1 prospect's name shortened to fit" + limit
+                            : std::to_string(m_shortened) + " prospects' names shortened to fit" + limit;
 }
 
 std::string CImportBuilder::DescribeSkippedRows() const
 {
-    if (m_skipped == 0)
-        return std::string();
-    std::string text = m_skipped == 1
-                           ? std::string("1 row of the file was not imported because its email address is")
-                           : std::to_string(m_skipped) +
-                                 " rows of the file were not imported because their email addresses are";
-    text += " missing, not valid or too long to be stored.\n\n";
-    text += m_skipped == 1 ? "The address:" : "The first of them:";
-    // Shown cut, at a character's start: a row may hold anything.
-    constexpr size_t kShownLength = 60;
-    for (const std::string& address : m_skippedAddresses) {
-        if (TrimText(address).empty()) {
-            text += "\n(no address)";
-            continue;
+    std::string text;
+    if (m_skipped > 0) {
+        text = m_skipped == 1 ? std::string("1 row of the file was not imported because its email address is")
+                              : std::to_string(m_skipped) +
+                                    " rows of the file were not imported because their email addresses are";
+        text += " missing, not valid or too long to be stored.\n\n";
+        text += m_skipped == 1 ? "The address:" : "The first of them:";
+        // Shown cut, at a character's end: a row may hold anything.
+        constexpr size_t kShownLength = 60;
+        for (const std::string& address : m_skippedAddresses) {
+            if (TrimText(address).empty()) {
+                text += "\n(no address)";
+                continue;
+            }
+            const std::string_view shown = CutToWholeCharacters(address, kShownLength);
+            text += "\n\"" + std::string(shown) + (shown.size() < address.size() ? "...\"" : "\"");
         }
-        size_t length = std::min(address.size(), kShownLength);
-        while (length < address.size() && length > 0 && (static_cast<unsigned char>(address[length]) & 0xC0) == 0x80)
-            --length;
-        text += "\n\"" + address.substr(0, length) + (length < address.size() ? "...\"" : "\"");
+    }
+    if (m_shortened > 0) {
+        if (!text.empty())
+            text += "\n\n";
+        text += "The import stored " + DescribeShortenedCount() + ".\n\n";
+        text += m_shortened == 1 ? "The prospect:" : "The first of them:";
+        for (const std::string& address : m_shortenedAddresses)
+            text += "\n" + address;
     }
     return text;
 }

@@ -15,7 +15,9 @@
 // the blanks around it; a record whose address is missing, is no mailbox mail can go to
 // (IsMailboxAddress, the check the engine makes before it writes to anyone) or is too long
 // for its column adds no prospect: it is counted, and the first few such addresses are
-// kept, for the page to tell the user. The page sorts out duplicates afterwards.
+// kept, for the page to tell the user. A name longer than its column is stored cut at the
+// end of a whole character; such prospects are counted and named in the same way, and a
+// warning in the event log lists them. The page sorts out duplicates afterwards.
 //
 // A record whose prospect cannot be written is skipped with its reason as the last-error
 // text, and the pass goes on. Every other failure answers false with the reason as the
@@ -88,7 +90,13 @@ public:
     static constexpr size_t kMaxSkippedShown = 3;
     int GetSkippedCount() const { return m_skipped; }
     const std::vector<std::string>& GetSkippedAddresses() const { return m_skippedAddresses; }
-    // What the user is told about them: "" when none was skipped.
+    // The prospects of the last Import with a name stored shortened, its column being too
+    // narrow for the file's value, and the first kMaxSkippedShown of their addresses.
+    int GetShortenedCount() const { return m_shortened; }
+    const std::vector<std::string>& GetShortenedAddresses() const { return m_shortenedAddresses; }
+    // What the user is told after the import about the rows that the file did not give
+    // whole to the prospects: those left out, then those with a shortened name; "" when
+    // there are none.
     std::string DescribeSkippedRows() const;
 
     bool OnRecord(const CRecord& record) override;
@@ -98,6 +106,8 @@ private:
 
     void CollectColumnNames(const CRecord& record);
     bool ImportRecord(const CRecord& record);
+    // "N prospects' names shortened to fit" and the width of a name part.
+    std::string DescribeShortenedCount() const;
 
     std::vector<std::string> m_columnNames;
     std::map<std::string, int> m_mapping;
@@ -110,6 +120,8 @@ private:
     bool m_importAsActive = true;
     int m_skipped = 0;
     std::vector<std::string> m_skippedAddresses;
+    int m_shortened = 0;
+    std::vector<std::string> m_shortenedAddresses;
 };
 
 }  // namespace ImportAddresses

@@ -257,6 +257,98 @@ TEST_F(ProspectDialogTest, ThePromptIsTypedOverAndAnAddressNoMailCanReachIsRefus
   EXPECT_EQ(work_->GetAt(row).GetEmail(), "carol@example.com");
 }
 
+// The dialog opens with the focus in the address box: what the user types at once
+// replaces a new prospect's prompt. A user who clicks into the prompt first still has it
+// selected whole by that click, as when the focus was elsewhere.
+TEST_F(ProspectDialogTest, TypingAtOnceGoesIntoTheAddressBox) {
+  for (const bool clickFirst : {false, true}) {
+    SCOPED_TRACE(clickFirst ? "click first" : "type at once");
+    const int row = NewRow();
+    std::vector<int> excluded;
+    auto dialog = Open(row, excluded);
+    wxTextCtrl* email = dialog->GetEmailEdit();
+    gui_test::BringToFront(dialog.get());
+    EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == email; }, 5000));
+    if (clickFirst) {
+      gui_test::Pump(50);
+      gui_test::ClickOn(email);  // the click lands in the middle of the prompt
+      EXPECT_TRUE(gui_test::WaitFor([&] { return email->GetStringSelection() == kNewMemberEmail; }, 5000));
+    }
+    gui_test::Type("dora@example.com");
+    EXPECT_EQ(email->GetValue(), "dora@example.com");
+    if (!clickFirst) gui_test::SaveScreenshot(dialog.get(), "prospect-dialog-typed-at-once");
+  }
+}
+
+// Each box holds no more bytes than its column ("ö" takes two): typing at the limit
+// changes nothing, and of a paste only the whole characters that fit are kept. Boxes of
+// the dialog and of the name details dialog reached from it.
+TEST_F(ProspectDialogTest, EveryBoxHoldsTheBytesOfItsColumn) {
+  const std::string oe = "\xC3\xB6";
+  const auto fill = [&](wxTextCtrl* box, size_t most) {
+    SCOPED_TRACE(box->GetId());
+    box->ChangeValue("");
+    box->WriteText(std::string(most - 3, 'a'));
+    gui_test::Pump(20);
+    box->WriteText(ToWxString(oe + oe));  // four bytes where three are left: the first "ö" stays
+    gui_test::Pump(20);
+    box->WriteText(ToWxString(oe));  // two where one is left: refused
+    gui_test::Pump(20);
+    box->WriteText("z");
+    const wxString full = ToWxString(std::string(most - 3, 'a') + oe + "z");
+    EXPECT_TRUE(gui_test::WaitFor([&] { return box->GetValue() == full; }, 5000)) << ToUtf8(box->GetValue());
+  };
+  const int row = NewRow();
+  std::vector<int> excluded;
+  auto dialog = Open(row, excluded);
+  // The address box selects its text when it takes the focus on opening: that is over
+  // before anything is typed.
+  gui_test::WaitFor([&] { return wxWindow::FindFocus() == dialog->GetEmailEdit(); }, 5000);
+  gui_test::Pump(50);
+  fill(dialog->GetEmailEdit(), 128);
+  fill(dialog->GetNotesEdit(), 512);
+  wxTEST_DIALOG(dialog->OnFullNameDetails(), gui_test::ExpectModal<CNameDetailsDialog>([&](CNameDetailsDialog& details) {
+                  for (int id : {IDC_NAME_FIRST, IDC_NAME_MIDDLE, IDC_NAME_LAST})
+                    fill(static_cast<wxTextCtrl*>(details.FindWindow(id)), 30);
+                  return wxID_CANCEL;
+                }));
+}
+
+// A name part longer than its column (30 bytes) is stored cut at a whole letter only when
+// the user agrees; answered No, the dialog stays with the row as it was and the name box
+// has the focus.
+TEST_F(ProspectDialogTest, ANameTooLongForItsColumnIsStoredShortenedOnlyWhenTheUserAgrees) {
+  std::string first = "a";
+  for (int i = 0; i < 21; ++i) first += "\xC3\xB6";
+  std::string kept = "a";
+  for (int i = 0; i < 14; ++i) kept += "\xC3\xB6";
+  const int row = NewRow();
+  std::vector<int> excluded;
+  auto dialog = Open(row, excluded);
+  dialog->GetEmailEdit()->ChangeValue("kuehn@example.com");
+  dialog->GetFullNameEdit()->SetValue(ToWxString(first + " K\xC3\xBChn"));
+  const std::string question =
+      "The name is too long to be stored whole: a first, middle or last name holds at most 30 bytes (a letter such "
+      "as \"\xC3\xB6\" takes two). It would be stored shortened:\n\nfirst name: \"" + kept +
+      "\"\n\nStore the shortened name?";
+  for (const int answer : {wxID_NO, wxID_YES}) {
+    wxTEST_DIALOG(dialog->Ok(), gui_test::ExpectMessageBox(answer, [&](wxMessageDialog& box) {
+                    EXPECT_EQ(ToUtf8(box.GetMessage()), question);
+                    if (answer == wxID_NO) gui_test::SaveMessageBoxScreenshot(box, "prospect-dialog-name-too-long");
+                  }));
+    CMember stored = work_->GetAt(row);
+    if (answer == wxID_NO) {
+      EXPECT_TRUE(dialog->IsShown());
+      EXPECT_NE(dialog->GetReturnCode(), wxID_OK);
+      EXPECT_EQ(ReadProspectFields(stored), (ProspectFields{kNewMemberEmail, "", "", "", "", true}));
+      EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == dialog->GetFullNameEdit(); }, 5000));
+    } else {
+      EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+      EXPECT_EQ(ReadProspectFields(stored), (ProspectFields{"kuehn@example.com", kept, "", "K\xC3\xBChn", "", true}));
+    }
+  }
+}
+
 TEST_F(ProspectDialogTest, TheFollowUpPartIsForSequentialAutorespondersOnly) {
   const int followUpIds[] = {IDC_MEMBER_FOLLOWUP_LINE, IDC_MEMBER_FOLLOWUP_ICON, IDC_MEMBER_NEXT_FOLLOWUP,
                              IDC_MEMBER_NEXT_FOLLOWUP_NAME, IDC_MEMBER_STOP, IDC_MEMBER_LAST_CONTACT};

@@ -18,31 +18,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
-#include <sstream>
 
 namespace {
 
 using Row = CsvRow;
-
-std::vector<Row> DecodeRows(const std::string& text)
-{
-    std::vector<Row> rows;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        Row row;
-        std::istringstream fields(line);
-        std::string field;
-        while (fields >> field) {
-            std::string value;
-            for (size_t i = 1; i + 1 < field.size(); i += 2)
-                value.push_back(static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16)));
-            row.push_back(value);
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // Random rows of 1 to 6 fields over an alphabet of the characters that matter.
 std::vector<Row> MakeRows(unsigned seed)
@@ -150,8 +129,7 @@ TEST(CsvInterop, PythonReadsWhatWeExport)
     filter.SetWriter(&writer);
     ASSERT_TRUE(DataExport::Export(*std::make_unique<Rows>(rows), filter));
     ASSERT_TRUE(writer.Close());
-    RunPython("read", folder / "ours.csv", folder / "rows.txt", "comma");
-    ExpectSameRows(rows, DecodeRows(ReadText(folder / "rows.txt")));
+    ExpectSameRows(rows, ReadCsvWithPython(folder / "ours.csv", "comma"));
 
     // And our reader reads its own export back the same way.
     ImportAddresses::CCommaDelimitedTextFile reader;

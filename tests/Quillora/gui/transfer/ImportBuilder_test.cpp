@@ -5,6 +5,7 @@
 #include "Quillora/gui/transfer/ColumnMapping.h"
 #include "Quillora/gui/transfer/ImportBuilder.h"
 
+#include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/CustomFields.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -290,6 +292,88 @@ TEST_F(ImportTest, RowsWithoutAMailableAddressAreSkippedCountedAndNamed)
     m_builder.SetColumnMapping("Email", IMPORT_EMAIL);
     ASSERT_TRUE(m_builder.Import());
     EXPECT_EQ(m_builder.GetSkippedCount(), 0);
+    EXPECT_EQ(m_builder.DescribeSkippedRows(), "");
+}
+
+// A name longer than its column (30 bytes a part) is stored cut at the end of its last
+// whole letter, whatever the letters' sizes; the prospects so shortened are counted, named
+// for the user and in a warning of the event log. An export of them is valid UTF-8, and
+// importing the export again gives the same prospects.
+TEST_F(ImportTest, NamesLongerThanTheirColumnKeepWholeLettersAndAreSaid)
+{
+    const auto repeat = [](const std::string& character, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += character;
+        return text;
+    };
+    const std::string oe = "\xC3\xB6";            // two bytes
+    const std::string cjk = "\xE5\xB1\xB1";      // three
+    const std::string smile = "\xF0\x9F\x98\x80";  // four
+    const std::string kuehn = "K\xC3\xBChn";
+    // "Given" sorts after "Full Name": it decides the first name.
+    Write({{"Email", "Full Name", "Given"},
+           {"kuehn@x.org", "X " + kuehn, "a" + repeat(oe, 21)},
+           {"li@x.org", "Li " + repeat(cjk, 12), "Li"},
+           {"jo@x.org", "a" + repeat(oe, 21) + " Smith", "Jo"},  // the long part is replaced
+           {"em@x.org", "Em " + repeat(smile, 8) + " Ray", "Em"},
+           {"ann@x.org", "Ann Lee", "Ann"}},
+          "comma");
+    Initialize();
+    m_builder.SetColumnMapping("Email", IMPORT_EMAIL);
+    m_builder.SetColumnMapping("Full Name", IMPORT_FULL_NAME);
+    m_builder.SetColumnMapping("Given", IMPORT_FIRST_NAME);
+    std::filesystem::remove(GetEventLogPath());
+    ASSERT_TRUE(m_builder.Import()) << GetLastErrorText();
+    const std::vector<Prospect> expected = {
+        {"kuehn@x.org", "a" + repeat(oe, 14), "", kuehn},  // 29 bytes: a fifteenth would end at 31
+        {"li@x.org", "Li", "", repeat(cjk, 10)},           // exactly 30
+        {"jo@x.org", "Jo", "", "Smith"},
+        {"em@x.org", "Em", repeat(smile, 7), "Ray"},       // 28
+        {"ann@x.org", "Ann", "", "Lee"},
+    };
+    EXPECT_EQ(Prospects(), expected);
+    EXPECT_EQ(m_builder.GetShortenedCount(), 3);
+    EXPECT_EQ(m_builder.GetShortenedAddresses(), (std::vector<std::string>{"kuehn@x.org", "li@x.org", "em@x.org"}));
+    const std::string limit =
+        " (a first, middle or last name holds at most 30 bytes; a letter such as \"\xC3\xB6\" takes two)";
+    EXPECT_EQ(m_builder.DescribeSkippedRows(), "The import stored 3 prospects' names shortened to fit" + limit +
+                                                   ".\n\nThe first of them:\nkuehn@x.org\nli@x.org\nem@x.org");
+    EXPECT_NE(ReadText(GetEventLogPath())
+                  .find("The prospect import stored 3 prospects' names shortened to fit" + limit +
+                        ": kuehn@x.org, li@x.org, em@x.org."),
+              std::string::npos)
+        << ReadText(GetEventLogPath());
+
+    // The export, as the prospects page makes it, is read by Python's strict UTF-8 reader.
+    std::vector<DataExport::CRecord> records;
+    for (int record = 0; record < m_members.GetCount(); ++record) {
+        CMember member = m_members.GetAt(record);
+        records.push_back({{"Email", member.GetEmail()}, {"Name", member.GetFullName()}});
+    }
+    CVectorSource source({"Email", "Name"}, records);
+    DataExport::CFileWriter writer;
+    ASSERT_TRUE(writer.Open(m_folder / "export.csv"));
+    DataExport::CCommaDelimitedFilter filter;
+    filter.SetWriter(&writer);
+    ASSERT_TRUE(DataExport::Export(source, filter));
+    ASSERT_TRUE(writer.Close());
+    const std::vector<CsvRow> exported = ReadCsvWithPython(m_folder / "export.csv", "comma");
+    ASSERT_EQ(exported.size(), expected.size());
+    EXPECT_EQ(exported[0], (CsvRow{"kuehn@x.org", "a" + repeat(oe, 14) + " " + kuehn}));
+    EXPECT_EQ(exported[1], (CsvRow{"li@x.org", "Li " + repeat(cjk, 10)}));
+
+    // Imported again, the export gives the same prospects, none of them shortened.
+    m_members.RemoveAll();
+    m_reader = std::make_unique<CCommaDelimitedTextFile>();
+    m_reader->SetFileName(m_folder / "export.csv");
+    m_reader->SetFirstLineHasNames(false);
+    Initialize();
+    m_builder.SetColumnMapping("Column 1", IMPORT_EMAIL);
+    m_builder.SetColumnMapping("Column 2", IMPORT_FULL_NAME);
+    ASSERT_TRUE(m_builder.Import()) << GetLastErrorText();
+    EXPECT_EQ(Prospects(), expected);
+    EXPECT_EQ(m_builder.GetShortenedCount(), 0);
     EXPECT_EQ(m_builder.DescribeSkippedRows(), "");
 }
 

@@ -1,6 +1,6 @@
 // Helpers of the delimited text tests: a fresh folder per test, whole files, a target
-// that keeps every record, a source over a vector of records, and files written by
-// Python's csv module (interop_csv.py) from rows of fields.
+// that keeps every record, a source over a vector of records, and files written and read
+// by Python's csv module (interop_csv.py) as rows of fields.
 #pragma once
 
 #include "Quillora/gui/transfer/DataExport.h"
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,4 +125,28 @@ inline void WriteCsvWithPython(const std::string& path, const std::vector<CsvRow
     const std::string rowsFile = path + ".rows";
     WriteText(rowsFile, EncodeRows(rows));
     RunPython("write", rowsFile, path, delimiter);
+}
+
+// The rows of a csv file as Python's csv reader reads it. Python decodes the file as
+// strict UTF-8, so a file that is not valid UTF-8 fails the test here.
+inline std::vector<CsvRow> ReadCsvWithPython(const std::string& path, const std::string& delimiter)
+{
+    const std::string rowsFile = path + ".rows";
+    RunPython("read", path, rowsFile, delimiter);
+    std::vector<CsvRow> rows;
+    std::istringstream lines(ReadText(rowsFile));
+    std::string line;
+    while (std::getline(lines, line)) {
+        CsvRow row;
+        std::istringstream fields(line);
+        std::string field;
+        while (fields >> field) {
+            std::string value;
+            for (size_t i = 1; i + 1 < field.size(); i += 2)
+                value.push_back(static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16)));
+            row.push_back(value);
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }

@@ -111,4 +111,26 @@ TEST(StoreProspectFields, ADeletedRowOfEitherTableNoLongerHoldsItsAddress) {
   }
 }
 
+// The name parts that the dialog asks about before it stores them: each part longer
+// than its 30 bytes, with what its column keeps, which ends on a whole character.
+TEST(FindShortenedNameParts, ListsThePartsTooLongWithWhatTheirColumnsKeep) {
+  const auto repeat = [](const std::string& character, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += character;
+    return text;
+  };
+  const std::string oe = "\xC3\xB6", cjk = "\xE5\xB1\xB1", smile = "\xF0\x9F\x98\x80";
+  const struct {
+    ProspectFields fields;
+    std::vector<ShortenedNamePart> shortened;
+  } cases[] = {
+      {{"a@x.org", "Ann", "", "Lee", "", true}, {}},
+      {{"a@x.org", repeat(oe, 15), repeat(cjk, 10), repeat(smile, 7) + "ab", "", true}, {}},  // exactly full
+      {{"a@x.org", "a" + repeat(oe, 21), "", "K\xC3\xBChn", "", true}, {{"first name", "a" + repeat(oe, 14)}}},
+      {{"a@x.org", "Li", repeat(cjk, 11), "x" + repeat(smile, 8), "", true},
+       {{"middle name", repeat(cjk, 10)}, {"last name", "x" + repeat(smile, 7)}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindShortenedNameParts(c.fields), c.shortened) << c.fields.first;
+}
+
 }  // namespace
