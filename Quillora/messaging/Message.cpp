@@ -7,6 +7,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
+#include "Quillora/Shared/Utility/TextCut.h"
 #include "Quillora/Shared/Utility/VekException.h"
 
 namespace {
@@ -96,7 +97,8 @@ bool CMessage::ConvertToSms()
         return false;
     std::string body;
     if (from.size() + subject.size() + kSmsFrameLength > limit) {
-        subject = subject.substr(0, limit - from.size() - 3) + "...";
+        // A cut inside a character would leave the subject invalid UTF-8.
+        subject = std::string(CutToWholeCharacters(subject, limit - from.size() - 3)) + "...";
     } else {
         body = GetBody().substr(0, limit - from.size() - subject.size() - kSmsFrameLength);
     }

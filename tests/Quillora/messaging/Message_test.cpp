@@ -75,6 +75,20 @@ TEST(ConvertToSms, LimitsOfTheDefaultSize)
     }
 }
 
+TEST(ConvertToSms, ALongSubjectIsCutBetweenCharacters)
+{
+    // 127 bytes are kept of a subject too long for the default size: 63 two-byte letters
+    // take 126, and the next one would end a byte after the cut.
+    std::string subject;
+    for (int i = 0; i < 70; ++i)
+        subject += "\xC3\xB6";
+    const std::string from = std::string(18, 'f') + "@example.com";
+    CMessage message = Parsed("From: " + from + "\nTo: t@example.com\nSubject: " + subject + "\n\nBody\n");
+    ASSERT_EQ(message.GetSubject(), subject);
+    ASSERT_TRUE(message.ConvertToSms());
+    EXPECT_EQ(message.GetSubject(), subject.substr(0, 126) + "...");
+}
+
 TEST(ConvertToSms, HtmlIsReducedAndEightBitLettersBecomeQuestionMarks)
 {
     CMessage message;
