@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <tuple>
 #include <unordered_set>
 #include <utility>
 
 #include "Kelvane/AddressPatterns.h"
+#include "Kelvane/AddressRoles.h"
 #include "Kelvane/LowerCase.h"
 #include "Kelvane/MessageAccessors.h"
 #include "Kelvane/TextOps.h"
@@ -123,90 +123,7 @@ std::string SoleAddressOnLine(std::string_view line, const std::vector<std::pair
     return std::string(found);
 }
 
-// The header fields by which a mail names its sender. A bounce carries two sets: its
-// own header block, and the header lines of the message it returns, quoted in its body.
-constexpr std::array<std::string_view, 4> SenderFields = {"from:", "sender:", "reply-to:", "return-path:"};
-// The fields by which the notice's own header block names whom it was delivered to: the
-// sender of the returned message, under the address the notice was sent back to.
-constexpr std::array<std::string_view, 3> NoticeRecipientFields = {"to:", "delivered-to:", "x-original-to:"};
-
-bool StartsWithField(std::string_view text, std::string_view field)
-{
-    if (text.size() < field.size())
-        return false;
-    for (size_t i = 0; i < field.size(); ++i)
-        if (LowerByte(text[i]) != field[i])
-            return false;
-    return true;
-}
-
-bool IsLineBreak(char c)
-{
-    return c == '\r' || c == '\n';
-}
-
-// Where the line that starts at `at` ends, and where the next one starts.
-std::pair<size_t, size_t> LineAt(std::string_view text, size_t at)
-{
-    size_t end = at;
-    while (end < text.size() && !IsLineBreak(text[end]))
-        ++end;
-    size_t next = end;
-    if (next < text.size() && text[next] == '\r')
-        ++next;
-    if (next < text.size() && text[next] == '\n')
-        ++next;
-    return {end, next};
-}
-
-// Adds the addresses of the field `name` that starts at `field` on the line ending at
-// `lineEnd` to `into`. A field at the start of its line continues on the folded lines
-// after it (an indented copy has no folds to tell from its other lines), so `lineEnd`
-// and `next` move past them.
-void CollectFieldAddresses(std::string_view text, size_t field, std::string_view name, size_t &lineEnd,
-                           size_t &next, std::unordered_set<std::string> &into)
-{
-    const bool atLineStart = field == 0 || IsLineBreak(text[field - 1]);
-    while (atLineStart && next < text.size() && (text[next] == ' ' || text[next] == '\t'))
-        std::tie(lineEnd, next) = LineAt(text, next);
-    const std::string_view value = text.substr(field + name.size(), lineEnd - field - name.size());
-    AddressHit hit;
-    for (size_t from = 0; FindAddress(value, from, hit); from = hit.next)
-        into.insert(LowerCopy(value.substr(hit.begin, hit.end - hit.begin)));
-}
-
 }  // namespace
-
-std::unordered_set<std::string> SenderAddresses(std::string_view text)
-{
-    std::unordered_set<std::string> senders;
-    bool inNoticeHeader = true;
-    for (size_t lineStart = 0; lineStart < text.size();) {
-        auto [lineEnd, next] = LineAt(text, lineStart);
-        if (lineEnd == lineStart)
-            inNoticeHeader = false;
-        // Only the notice's own block names its recipient; a To: further down is the
-        // returned message's, and that one is the failed recipient.
-        if (inNoticeHeader)
-            for (std::string_view name : NoticeRecipientFields)
-                if (StartsWithField(text.substr(lineStart, lineEnd - lineStart), name)) {
-                    CollectFieldAddresses(text, lineStart, name, lineEnd, next, senders);
-                    break;
-                }
-        // A copy of the returned message may be indented or quoted with ">".
-        size_t field = lineStart;
-        while (field < lineEnd && (text[field] == ' ' || text[field] == '\t' || text[field] == '>'))
-            ++field;
-        for (std::string_view name : SenderFields) {
-            if (!StartsWithField(text.substr(field, lineEnd - field), name))
-                continue;
-            CollectFieldAddresses(text, field, name, lineEnd, next, senders);
-            break;
-        }
-        lineStart = next;
-    }
-    return senders;
-}
 
 bool IsUsableAddress(std::string_view address)
 {
@@ -326,8 +243,7 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position)
     return LowerCopy(value);
 }
 
-std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit,
-                                              const std::unordered_set<std::string> &passOver)
+std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit, const AddressRoles *passOver)
 {
     std::vector<std::string> addresses;
     std::string body(GETMESSAGEBODY(text));
@@ -342,7 +258,7 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
         // Binary or 7-bit-encoded text (ISO-2022-JP) holds runs that the pattern takes
         // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
         // nothing but a well-formed address is offered.
-        if (IsSystemMailbox(address) || !IsUsableAddress(address) || passOver.count(LowerCopy(address)) != 0 ||
+        if (IsSystemMailbox(address) || !IsUsableAddress(address) || (passOver && passOver->RulesOut(address)) ||
             !seen.insert(address).second)
             continue;
         addresses.push_back(std::move(address));
@@ -395,19 +311,20 @@ std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position, std::stri
     if (IsBlank(address)) {
         // The fall-backs guess, and no address is better than a wrong one: the engine
         // treats the address it is given as failed. An address that the mail names as a
-        // sender is never taken: the returned message's is the autoresponder's own (the
-        // body search meets its From: line first when the recipient line is refused,
-        // as "a..b"@x or a domain with '#' are), and the notice's own may be a help
-        // desk that its text names again.
-        const std::unordered_set<std::string> senders = SenderAddresses(text);
+        // sender is never taken, unless its report names it as failed: the returned
+        // message's is the autoresponder's own (the body search meets its From: line first
+        // when the recipient line is refused, as "a..b"@x or a domain with '#' are), and
+        // the notice's own may be a help desk that its text names again. Nor is the
+        // mailbox of a list that the returned message's List-* fields name.
+        const AddressRoles roles(text);
         address = GETADDRESSFROMTOLINE(text, position);
         // A recipient line without a well-formed address ("undisclosed-recipients:;")
         // names nobody: the body is searched instead.
-        if (!IsUsableAddress(address) || senders.count(LowerCopy(address)) != 0)
+        if (!IsUsableAddress(address) || roles.RulesOut(address))
             address.clear();
         if (address.empty()) {
             // Only the first candidate is ever used.
-            const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1, senders);
+            const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1, &roles);
             address = candidates.empty() ? std::string() : candidates.front();
         }
     }
