@@ -243,25 +243,43 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position)
     return LowerCopy(value);
 }
 
-std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit, const AddressRoles *passOver)
+std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit, const AddressRoles *passOver,
+                                              size_t firstPieceBytes)
 {
     std::vector<std::string> addresses;
-    std::string body(GETMESSAGEBODY(text));
-    for (const Pattern &pattern : BlankedInBody())
-        REGREPLACEALL(body, pattern);
     std::unordered_set<std::string> seen;
-    AddressHit hit;
-    for (size_t from = 0; addresses.size() < limit && FindAddress(body, from, hit); from = hit.next) {
-        if (StartsPartDelimiter(body, hit.begin))
-            continue;
-        std::string address = body.substr(hit.begin, hit.end - hit.begin);
-        // Binary or 7-bit-encoded text (ISO-2022-JP) holds runs that the pattern takes
-        // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
-        // nothing but a well-formed address is offered.
-        if (IsSystemMailbox(address) || !IsUsableAddress(address) || (passOver && passOver->RulesOut(address)) ||
-            !seen.insert(address).second)
-            continue;
-        addresses.push_back(std::move(address));
+    const std::string_view body = GETMESSAGEBODY(text);
+    // No blanked pattern and no address holds a CR (their characters exclude it, and "$"
+    // only looks at the CR LF that follows), so the body splits before any CR LF into
+    // pieces that are blanked and searched as the whole would be. The search stops with
+    // the piece that completes the list: the one candidate the fall-back asks for
+    // usually stands in the report near the top, and the rest is never blanked.
+    std::string piece;
+    size_t pieceBytes = std::max<size_t>(firstPieceBytes, 1);
+    for (size_t start = 0; start < body.size() && addresses.size() < limit;) {
+        size_t end = body.size() - start <= pieceBytes ? body.size() : FindText(body, "\r\n", start + pieceBytes);
+        if (end == NotFound)
+            end = body.size();
+        piece.assign(body.substr(start, end - start));
+        for (const Pattern &pattern : BlankedInBody())
+            REGREPLACEALL(piece, pattern);
+        AddressHit hit;
+        // A piece after the first starts with the CR LF it was split at, so a part
+        // delimiter is told by the byte before it as in the whole body.
+        for (size_t from = 0; addresses.size() < limit && FindAddress(piece, from, hit); from = hit.next) {
+            if (StartsPartDelimiter(piece, hit.begin))
+                continue;
+            std::string address = piece.substr(hit.begin, hit.end - hit.begin);
+            // Binary or 7-bit-encoded text (ISO-2022-JP) holds runs that the pattern takes
+            // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
+            // nothing but a well-formed address is offered.
+            if (IsSystemMailbox(address) || !IsUsableAddress(address) ||
+                (passOver && passOver->RulesOut(address)) || !seen.insert(address).second)
+                continue;
+            addresses.push_back(std::move(address));
+        }
+        start = end;
+        pieceBytes = pieceBytes > SIZE_MAX / 2 ? SIZE_MAX : pieceBytes * 2;
     }
     return addresses;
 }

@@ -32,9 +32,12 @@ void REGREPLACEALL(std::string &text, const Pattern &pattern);
 std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position);
 
 // Candidate addresses of the body in order of appearance, without duplicates, MIME
-// part delimiters or those that `passOver` rules out; at most `limit` of them.
+// part delimiters or those that `passOver` rules out; at most `limit` of them. The body
+// is blanked and searched in pieces, the first about `firstPieceBytes` long and each
+// next one twice as long, until the list is complete; the result is the same for any
+// piece size (SIZE_MAX: the whole body at once).
 std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit = SIZE_MAX,
-                                              const AddressRoles *passOver = nullptr);
+                                              const AddressRoles *passOver = nullptr, size_t firstPieceBytes = 1024);
 
 // A whole address with a local part that holds a letter or digit and a domain of two
 // or more labels of letters, digits and inner hyphens whose last label is not a
