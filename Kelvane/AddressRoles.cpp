@@ -1,4 +1,4 @@
-// Sender, list and failed-recipient addresses of a bounce, in one pass over its lines.
+// Sender, list and failed-recipient addresses of a bounce, found by the colons of its fields.
 #include "Kelvane/AddressRoles.h"
 
 #include <algorithm>
@@ -68,8 +68,8 @@ constexpr size_t MaxFieldNameLength = 24;
 
 constexpr std::array<bool, 256> FieldNameCharacters = CharacterClass("-");
 
-// The first characters of the names above, either case: a line that starts with any
-// other is passed over at once (a base64 line would otherwise be read as a name).
+// The first characters of the names above, either case: a name that starts with any
+// other is passed over without being read.
 constexpr std::array<bool, 256> FieldInitials = [] {
     std::array<bool, 256> in{};
     for (const Field &field : Fields)

@@ -243,30 +243,24 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position)
     return LowerCopy(value);
 }
 
-std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit, const AddressRoles *passOver,
-                                              size_t firstPieceBytes)
-{
-    std::vector<std::string> addresses;
-    std::unordered_set<std::string> seen;
-    const std::string_view body = GETMESSAGEBODY(text);
-    // No blanked pattern and no address holds a CR (their characters exclude it, and "$"
-    // only looks at the CR LF that follows), so the body splits before any CR LF into
-    // pieces that are blanked and searched as the whole would be. The search stops with
-    // the piece that completes the list: the one candidate the fall-back asks for
-    // usually stands in the report near the top, and the rest is never blanked.
-    std::string piece;
-    size_t pieceBytes = std::max<size_t>(firstPieceBytes, 1);
-    for (size_t start = 0; start < body.size() && addresses.size() < limit;) {
-        size_t end = body.size() - start <= pieceBytes ? body.size() : FindText(body, "\r\n", start + pieceBytes);
-        if (end == NotFound)
-            end = body.size();
-        piece.assign(body.substr(start, end - start));
+namespace {
+
+// The body's candidates as they are found, text by text in the body's order: each text is
+// blanked, then searched.
+class BodyCandidates {
+public:
+    BodyCandidates(size_t limit, const AddressRoles *passOver) : limit_(limit), passOver_(passOver) {}
+
+    bool Complete() const { return addresses_.size() >= limit_; }
+
+    // `piece` starts where the body starts, or with the CR LF that ends the line before
+    // it, so that a part delimiter is told by the byte before it as in the whole body.
+    void Search(std::string &piece)
+    {
         for (const Pattern &pattern : BlankedInBody())
             REGREPLACEALL(piece, pattern);
         AddressHit hit;
-        // A piece after the first starts with the CR LF it was split at, so a part
-        // delimiter is told by the byte before it as in the whole body.
-        for (size_t from = 0; addresses.size() < limit && FindAddress(piece, from, hit); from = hit.next) {
+        for (size_t from = 0; !Complete() && FindAddress(piece, from, hit); from = hit.next) {
             if (StartsPartDelimiter(piece, hit.begin))
                 continue;
             std::string address = piece.substr(hit.begin, hit.end - hit.begin);
@@ -274,14 +268,60 @@ std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limi
             // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
             // nothing but a well-formed address is offered.
             if (IsSystemMailbox(address) || !IsUsableAddress(address) ||
-                (passOver && passOver->RulesOut(address)) || !seen.insert(address).second)
+                (passOver_ != nullptr && passOver_->RulesOut(address)) || !seen_.insert(address).second)
                 continue;
-            addresses.push_back(std::move(address));
+            addresses_.push_back(std::move(address));
         }
-        start = end;
-        pieceBytes = pieceBytes > SIZE_MAX / 2 ? SIZE_MAX : pieceBytes * 2;
     }
-    return addresses;
+
+    std::vector<std::string> Take() { return std::move(addresses_); }
+
+private:
+    size_t limit_;
+    const AddressRoles *passOver_;
+    std::vector<std::string> addresses_;
+    std::unordered_set<std::string> seen_;
+};
+
+}  // namespace
+
+std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit, const AddressRoles *passOver,
+                                              size_t firstPieceBytes)
+{
+    BodyCandidates candidates(limit, passOver);
+    const std::string_view body = GETMESSAGEBODY(text);
+    std::string piece;
+    if (firstPieceBytes == SIZE_MAX) {
+        piece.assign(body);
+        candidates.Search(piece);
+        return candidates.Take();
+    }
+    // No blanked pattern and no address holds a CR (their characters exclude it, and "$"
+    // only looks at the CR LF that follows), so blanking a line that ends in CR LF changes
+    // no other, and the body's lines can be blanked and searched apart. Only a line with
+    // an "@" can give an address: the others are never looked at (a base64 attachment
+    // costs one search for "@"). The lines kept are gathered in order into pieces, each
+    // about twice as long as the one before, and the search stops with the piece that
+    // completes the list: the one candidate the fall-back asks for usually stands near
+    // the top.
+    size_t pieceBytes = std::max<size_t>(firstPieceBytes, 1);
+    for (size_t at = body.find('@'); at != std::string_view::npos && !candidates.Complete();) {
+        const size_t before = at < 2 ? std::string_view::npos : body.rfind("\r\n", at - 2);
+        const size_t lineStart = before == std::string_view::npos ? 0 : before + 2;
+        size_t lineEnd = FindText(body, "\r\n", at);
+        if (lineEnd == NotFound)
+            lineEnd = body.size();
+        if (lineStart != 0)
+            piece += "\r\n";
+        piece.append(body.substr(lineStart, lineEnd - lineStart));
+        at = body.find('@', lineEnd);
+        if (piece.size() >= pieceBytes || at == std::string_view::npos) {
+            candidates.Search(piece);
+            piece.clear();
+            pieceBytes = pieceBytes > SIZE_MAX / 2 ? SIZE_MAX : pieceBytes * 2;
+        }
+    }
+    return candidates.Take();
 }
 
 std::string AddressOnPhraseLine(std::string_view text, std::string_view phrase)

@@ -32,10 +32,11 @@ void REGREPLACEALL(std::string &text, const Pattern &pattern);
 std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position);
 
 // Candidate addresses of the body in order of appearance, without duplicates, MIME
-// part delimiters or those that `passOver` rules out; at most `limit` of them. The body
-// is blanked and searched in pieces, the first about `firstPieceBytes` long and each
-// next one twice as long, until the list is complete; the result is the same for any
-// piece size (SIZE_MAX: the whole body at once).
+// part delimiters or those that `passOver` rules out; at most `limit` of them. Only the
+// body's lines (up to a CR LF) that hold an "@" are blanked and searched, gathered into
+// pieces, the first about `firstPieceBytes` long and each next one twice as long, until
+// the list is complete; the result is that of the whole body blanked and searched at
+// once, which SIZE_MAX asks for.
 std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit = SIZE_MAX,
                                               const AddressRoles *passOver = nullptr, size_t firstPieceBytes = 1024);
 
