@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <tuple>
 #include <unordered_set>
 #include <utility>
 
 #include "Kelvane/AddressPatterns.h"
+#include "Kelvane/AddressRoles.h"
 #include "Kelvane/LowerCase.h"
 #include "Kelvane/MessageAccessors.h"
 #include "Kelvane/TextOps.h"
@@ -123,90 +123,7 @@ std::string SoleAddressOnLine(std::string_view line, const std::vector<std::pair
     return std::string(found);
 }
 
-// The header fields by which a mail names its sender. A bounce carries two sets: its
-// own header block, and the header lines of the message it returns, quoted in its body.
-constexpr std::array<std::string_view, 4> SenderFields = {"from:", "sender:", "reply-to:", "return-path:"};
-// The fields by which the notice's own header block names whom it was delivered to: the
-// sender of the returned message, under the address the notice was sent back to.
-constexpr std::array<std::string_view, 3> NoticeRecipientFields = {"to:", "delivered-to:", "x-original-to:"};
-
-bool StartsWithField(std::string_view text, std::string_view field)
-{
-    if (text.size() < field.size())
-        return false;
-    for (size_t i = 0; i < field.size(); ++i)
-        if (LowerByte(text[i]) != field[i])
-            return false;
-    return true;
-}
-
-bool IsLineBreak(char c)
-{
-    return c == '\r' || c == '\n';
-}
-
-// Where the line that starts at `at` ends, and where the next one starts.
-std::pair<size_t, size_t> LineAt(std::string_view text, size_t at)
-{
-    size_t end = at;
-    while (end < text.size() && !IsLineBreak(text[end]))
-        ++end;
-    size_t next = end;
-    if (next < text.size() && text[next] == '\r')
-        ++next;
-    if (next < text.size() && text[next] == '\n')
-        ++next;
-    return {end, next};
-}
-
-// Adds the addresses of the field `name` that starts at `field` on the line ending at
-// `lineEnd` to `into`. A field at the start of its line continues on the folded lines
-// after it (an indented copy has no folds to tell from its other lines), so `lineEnd`
-// and `next` move past them.
-void CollectFieldAddresses(std::string_view text, size_t field, std::string_view name, size_t &lineEnd,
-                           size_t &next, std::unordered_set<std::string> &into)
-{
-    const bool atLineStart = field == 0 || IsLineBreak(text[field - 1]);
-    while (atLineStart && next < text.size() && (text[next] == ' ' || text[next] == '\t'))
-        std::tie(lineEnd, next) = LineAt(text, next);
-    const std::string_view value = text.substr(field + name.size(), lineEnd - field - name.size());
-    AddressHit hit;
-    for (size_t from = 0; FindAddress(value, from, hit); from = hit.next)
-        into.insert(LowerCopy(value.substr(hit.begin, hit.end - hit.begin)));
-}
-
 }  // namespace
-
-std::unordered_set<std::string> SenderAddresses(std::string_view text)
-{
-    std::unordered_set<std::string> senders;
-    bool inNoticeHeader = true;
-    for (size_t lineStart = 0; lineStart < text.size();) {
-        auto [lineEnd, next] = LineAt(text, lineStart);
-        if (lineEnd == lineStart)
-            inNoticeHeader = false;
-        // Only the notice's own block names its recipient; a To: further down is the
-        // returned message's, and that one is the failed recipient.
-        if (inNoticeHeader)
-            for (std::string_view name : NoticeRecipientFields)
-                if (StartsWithField(text.substr(lineStart, lineEnd - lineStart), name)) {
-                    CollectFieldAddresses(text, lineStart, name, lineEnd, next, senders);
-                    break;
-                }
-        // A copy of the returned message may be indented or quoted with ">".
-        size_t field = lineStart;
-        while (field < lineEnd && (text[field] == ' ' || text[field] == '\t' || text[field] == '>'))
-            ++field;
-        for (std::string_view name : SenderFields) {
-            if (!StartsWithField(text.substr(field, lineEnd - field), name))
-                continue;
-            CollectFieldAddresses(text, field, name, lineEnd, next, senders);
-            break;
-        }
-        lineStart = next;
-    }
-    return senders;
-}
 
 bool IsUsableAddress(std::string_view address)
 {
@@ -326,28 +243,85 @@ std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position)
     return LowerCopy(value);
 }
 
-std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit,
-                                              const std::unordered_set<std::string> &passOver)
-{
-    std::vector<std::string> addresses;
-    std::string body(GETMESSAGEBODY(text));
-    for (const Pattern &pattern : BlankedInBody())
-        REGREPLACEALL(body, pattern);
-    std::unordered_set<std::string> seen;
-    AddressHit hit;
-    for (size_t from = 0; addresses.size() < limit && FindAddress(body, from, hit); from = hit.next) {
-        if (StartsPartDelimiter(body, hit.begin))
-            continue;
-        std::string address = body.substr(hit.begin, hit.end - hit.begin);
-        // Binary or 7-bit-encoded text (ISO-2022-JP) holds runs that the pattern takes
-        // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
-        // nothing but a well-formed address is offered.
-        if (IsSystemMailbox(address) || !IsUsableAddress(address) || passOver.count(LowerCopy(address)) != 0 ||
-            !seen.insert(address).second)
-            continue;
-        addresses.push_back(std::move(address));
+namespace {
+
+// The body's candidates as they are found, text by text in the body's order: each text is
+// blanked, then searched.
+class BodyCandidates {
+public:
+    BodyCandidates(size_t limit, const AddressRoles *passOver) : limit_(limit), passOver_(passOver) {}
+
+    bool Complete() const { return addresses_.size() >= limit_; }
+
+    // `piece` starts where the body starts, or with the CR LF that ends the line before
+    // it, so that a part delimiter is told by the byte before it as in the whole body.
+    void Search(std::string &piece)
+    {
+        for (const Pattern &pattern : BlankedInBody())
+            REGREPLACEALL(piece, pattern);
+        AddressHit hit;
+        for (size_t from = 0; !Complete() && FindAddress(piece, from, hit); from = hit.next) {
+            if (StartsPartDelimiter(piece, hit.begin))
+                continue;
+            std::string address = piece.substr(hit.begin, hit.end - hit.begin);
+            // Binary or 7-bit-encoded text (ISO-2022-JP) holds runs that the pattern takes
+            // for addresses ("+f0e*$k@8"); the body is only searched as a fall-back, so
+            // nothing but a well-formed address is offered.
+            if (IsSystemMailbox(address) || !IsUsableAddress(address) ||
+                (passOver_ != nullptr && passOver_->RulesOut(address)) || !seen_.insert(address).second)
+                continue;
+            addresses_.push_back(std::move(address));
+        }
     }
-    return addresses;
+
+    std::vector<std::string> Take() { return std::move(addresses_); }
+
+private:
+    size_t limit_;
+    const AddressRoles *passOver_;
+    std::vector<std::string> addresses_;
+    std::unordered_set<std::string> seen_;
+};
+
+}  // namespace
+
+std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit, const AddressRoles *passOver,
+                                              size_t firstPieceBytes)
+{
+    BodyCandidates candidates(limit, passOver);
+    const std::string_view body = GETMESSAGEBODY(text);
+    std::string piece;
+    if (firstPieceBytes == SIZE_MAX) {
+        piece.assign(body);
+        candidates.Search(piece);
+        return candidates.Take();
+    }
+    // No blanked pattern and no address holds a CR (their characters exclude it, and "$"
+    // only looks at the CR LF that follows), so blanking a line that ends in CR LF changes
+    // no other, and the body's lines can be blanked and searched apart. Only a line with
+    // an "@" can give an address: the others are never looked at (a base64 attachment
+    // costs one search for "@"). The lines kept are gathered in order into pieces, each
+    // about twice as long as the one before, and the search stops with the piece that
+    // completes the list: the one candidate the fall-back asks for usually stands near
+    // the top.
+    size_t pieceBytes = std::max<size_t>(firstPieceBytes, 1);
+    for (size_t at = body.find('@'); at != std::string_view::npos && !candidates.Complete();) {
+        const size_t before = at < 2 ? std::string_view::npos : body.rfind("\r\n", at - 2);
+        const size_t lineStart = before == std::string_view::npos ? 0 : before + 2;
+        size_t lineEnd = FindText(body, "\r\n", at);
+        if (lineEnd == NotFound)
+            lineEnd = body.size();
+        if (lineStart != 0)
+            piece += "\r\n";
+        piece.append(body.substr(lineStart, lineEnd - lineStart));
+        at = body.find('@', lineEnd);
+        if (piece.size() >= pieceBytes || at == std::string_view::npos) {
+            candidates.Search(piece);
+            piece.clear();
+            pieceBytes = pieceBytes > SIZE_MAX / 2 ? SIZE_MAX : pieceBytes * 2;
+        }
+    }
+    return candidates.Take();
 }
 
 std::string AddressOnPhraseLine(std::string_view text, std::string_view phrase)
@@ -395,19 +369,20 @@ std::string GETBOUNCEDADDRESS(std::string_view text, int32_t position, std::stri
     if (IsBlank(address)) {
         // The fall-backs guess, and no address is better than a wrong one: the engine
         // treats the address it is given as failed. An address that the mail names as a
-        // sender is never taken: the returned message's is the autoresponder's own (the
-        // body search meets its From: line first when the recipient line is refused,
-        // as "a..b"@x or a domain with '#' are), and the notice's own may be a help
-        // desk that its text names again.
-        const std::unordered_set<std::string> senders = SenderAddresses(text);
+        // sender is never taken, unless its report names it as failed: the returned
+        // message's is the autoresponder's own (the body search meets its From: line first
+        // when the recipient line is refused, as "a..b"@x or a domain with '#' are), and
+        // the notice's own may be a help desk that its text names again. Nor is the
+        // mailbox of a list that the returned message's List-* fields name.
+        const AddressRoles roles(text);
         address = GETADDRESSFROMTOLINE(text, position);
         // A recipient line without a well-formed address ("undisclosed-recipients:;")
         // names nobody: the body is searched instead.
-        if (!IsUsableAddress(address) || senders.count(LowerCopy(address)) != 0)
+        if (!IsUsableAddress(address) || roles.RulesOut(address))
             address.clear();
         if (address.empty()) {
             // Only the first candidate is ever used.
-            const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1, senders);
+            const std::vector<std::string> candidates = COLLECTBODYADDRESSES(text, 1, &roles);
             address = candidates.empty() ? std::string() : candidates.front();
         }
     }

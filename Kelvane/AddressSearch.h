@@ -5,7 +5,7 @@
 // out; for replies and requests, the sender on the From: line. Every search is
 // linear in the text. Dots right after an address end a sentence or an ellipsis and
 // are not part of it; the two fall-backs give a well-formed address or nothing, and
-// never one that the mail names as a sender.
+// never one that AddressRoles rules out (a sender, a list's mailbox).
 //
 // The phrase's own line comes first because reports about several recipients put
 // each address beside its reason ("a@x: 550 5.2.2 mailbox full"); without it, the
@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "Kelvane/AddressRoles.h"
 #include "Kelvane/Pattern.h"
 
 namespace kelvane {
@@ -32,17 +32,13 @@ void REGREPLACEALL(std::string &text, const Pattern &pattern);
 std::string GETADDRESSFROMTOLINE(std::string_view text, int32_t position);
 
 // Candidate addresses of the body in order of appearance, without duplicates, MIME
-// part delimiters or those in `passOver` (lower-case); at most `limit` of them.
+// part delimiters or those that `passOver` rules out; at most `limit` of them. Only the
+// body's lines (up to a CR LF) that hold an "@" are blanked and searched, gathered into
+// pieces, the first about `firstPieceBytes` long and each next one twice as long, until
+// the list is complete; the result is that of the whole body blanked and searched at
+// once, which SIZE_MAX asks for.
 std::vector<std::string> COLLECTBODYADDRESSES(std::string_view text, size_t limit = SIZE_MAX,
-                                              const std::unordered_set<std::string> &passOver = {});
-
-// Every address, lower-cased, on a From:, Sender:, Reply-To: or Return-Path: line of
-// the text (its folds included), wherever the line stands: the notice's own header
-// block and the header lines of the message it returns. Line ends are CR or LF; a line
-// may begin with blanks and ">" quote marks. Also the addresses on the To:,
-// Delivered-To: and X-Original-To: lines of the notice's own header block (up to its
-// first empty line): the notice goes back to the returned message's sender.
-std::unordered_set<std::string> SenderAddresses(std::string_view text);
+                                              const AddressRoles *passOver = nullptr, size_t firstPieceBytes = 1024);
 
 // A whole address with a local part that holds a letter or digit and a domain of two
 // or more labels of letters, digits and inner hyphens whose last label is not a

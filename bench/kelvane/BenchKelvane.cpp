@@ -163,6 +163,11 @@ int main(int argc, char **argv)
     while (forLines.size() < 2u * 1000u * 1000u)
         forLines += "for a@b.c\r\n";
     TimeOne("2 MB of \"for a@b.c\" lines", forLines, kelvane::PhraseMatching::OnePass);
+    // Every line names a sender the fall-backs must pass over.
+    std::string fromLines = head;
+    for (int i = 0; fromLines.size() < 2u * 1000u * 1000u; ++i)
+        fromLines += "From: s" + std::to_string(i) + "@example.com\r\n";
+    TimeOne("2 MB of From: lines, each a new address", fromLines, kelvane::PhraseMatching::OnePass);
     std::string base64 = head;
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (size_t i = 0; base64.size() < 1024u * 1024u + head.size(); ++i)

@@ -1,15 +1,19 @@
 // Messages per second downloaded from dovecot's POP3 server by our POP3 client, side by side
 // with fetchmail against the same maildrop, interleaved: three rounds of the two, one after
 // the other, and the median of each side's rounds. Both keep the messages on the server and
-// write every one to disk: ours as the receive pass does (STAT, one UIDL listing, then
-// RETR of each message into a file of its own), fetchmail in keep mode into one BSMTP file
-// (`fetchmail --bsmtp FILE -k -a`, with `sslproto ''` so that it does not ask for STLS).
-// dovecot runs from a private folder on a free loopback port and is stopped by its process
-// id.
+// write every one to disk: ours as the receive pass does (STAT, one UIDL listing, the
+// listed size of each message from one LIST listing, then RETR of each message into a
+// file of its own), fetchmail in keep mode into one BSMTP file (`fetchmail --bsmtp FILE -k
+// -a`, with `sslproto ''` so that it does not ask for STLS). dovecot runs from a private
+// folder on a free loopback port and is stopped by its process id.
+//
+// Then the two parts of our client's work that fetchmail does not do, each on its own: the
+// whole-mailbox LIST listing that the sizes come from, and the look for octets the server
+// sent unasked, made before every command (one non-blocking peek at the connection).
 //
 //   bench_pop3 [messages]   (default 5000 messages of about 4 KiB)
 //
-// Besides the table it prints a "SUMMARY|..." line for the closing table of scripts/bench.
+// Besides the table it prints "SUMMARY|..." lines for the closing table of scripts/bench.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TcpConnection.h"
 #include "Quillora/Shared/SendDaemon/PopClient.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"
@@ -52,7 +57,8 @@ double RunClient(unsigned port, int messages, const fs::path& work) {
   }
   for (int number = 1; number <= count; ++number) {
     std::string uid;
-    if (!receiver.GetMessageUid(number, uid) ||
+    long long size = 0;
+    if (!receiver.GetMessageUid(number, uid) || !receiver.GetListedSize(number, size) ||
         !receiver.RetrieveMessage(number, (folder / (std::to_string(number) + ".eml")).string())) {
       std::fprintf(stderr, "our client failed at message %d: %s\n", number, receiver.GetLastReply().c_str());
       return 0;
@@ -110,6 +116,38 @@ double RunFetchmail(unsigned port, int messages, const fs::path& work) {
   return fetched / seconds;
 }
 
+// The time of the whole-mailbox LIST listing on a new session whose UIDL listing is in
+// hand (as in the download, which lists the UIDs first); seconds, or 0 when it failed.
+double TimeSizeListing(unsigned port) {
+  CPopMessageReceiver receiver;
+  receiver.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, port, 60);
+  int count = 0;
+  long long size = 0;
+  if (!receiver.Open() || !receiver.GetMessageCount(count) || receiver.GetUidListing() == nullptr) return 0;
+  const auto start = Clock::now();
+  const bool listed = receiver.GetListedSize(1, size);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  receiver.Disconnect();
+  return listed ? seconds : 0;
+}
+
+// The look for unasked octets as the client makes it before a command, on an idle session
+// after the greeting; microseconds per look.
+double TimeUnaskedOctetsCheck(unsigned port) {
+  Platform::TcpConnection connection;
+  std::string greeting;
+  if (!connection.Connect("127.0.0.1", port, std::chrono::seconds(10)) ||
+      !connection.ReadLine(greeting, 512, std::chrono::seconds(10)))
+    return 0;
+  constexpr int kLooks = 200000;
+  int unasked = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < kLooks; ++i) unasked += connection.HasUnreadBytes() ? 1 : 0;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (unasked != 0) std::fprintf(stderr, "the idle session had unread octets\n");
+  return seconds / kLooks * 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,5 +189,15 @@ int main(int argc, char** argv) {
   std::printf("SUMMARY|POP3 download from dovecot, %d messages of 4 KiB, kept on the server (msg/s, median of %d)|"
               "%.0f|fetchmail|%.0f|%.2f\n",
               messages, kRounds, client, fetchmail, ratio);
+
+  std::vector<double> listings;
+  for (int round = 0; round < kRounds; ++round) listings.push_back(TimeSizeListing(server.Port()));
+  const double listing = Median(listings);
+  const double look = TimeUnaskedOctetsCheck(server.Port());
+  std::printf("whole-mailbox LIST of %d messages: %.1f ms (median of %d); look for unasked octets: %.2f us\n", messages,
+              listing * 1e3, kRounds, look);
+  std::printf("SUMMARY|POP3 client: whole-mailbox LIST of %d messages (ms, median of %d)|%.1f|-|-|-\n", messages,
+              kRounds, listing * 1e3);
+  std::printf("SUMMARY|POP3 client: look for unasked octets before a command (us)|%.2f|-|-|-\n", look);
   return client > 0 && fetchmail > 0 ? 0 : 1;
 }

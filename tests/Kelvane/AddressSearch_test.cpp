@@ -196,6 +196,34 @@ TEST(BodyAddresses, OrderWithoutDuplicatesOrSystemMailboxes)
     EXPECT_EQ(GETBOUNCEDADDRESS(text, 1), "b@x.y");
 }
 
+// The body is blanked and searched in pieces that end before a CR LF; every blanked
+// pattern and address must come out as from the whole body at once, also where a piece
+// ends next to one, and where ".+$" runs over a bare LF.
+TEST(BodyAddresses, PiecesFindWhatTheWholeBodyFinds)
+{
+    const std::vector<std::string> lines = {
+        "for <a1@x.y>",       "message-id: <m@x.y>", "x-sender: s@x.y",   "reply-to: r@x.y, r2@x.y",
+        "id <i@x.y>",         "return-path: <p@x.y>", "for f@x.y",        "--==_12@x.y==_",
+        "original-envelope-id: o@x.y", "x-ms-tnef-correlator: <t@x.y>", "x-sender: a\nb1@x.y", "b2@x.y",
+        "c@x.y... for",       "<d@x.y>",              "for\n<e@x.y>",     "b2@x.y again",
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        std::string text = "h: x\r\n\r\n";
+        for (int i = 0; i < 60; ++i) {
+            text += lines[random() % lines.size()];
+            text += random() % 4 == 0 ? "\r" : "\r\n";
+        }
+        const std::vector<std::string> whole = COLLECTBODYADDRESSES(text, SIZE_MAX, nullptr, SIZE_MAX);
+        for (size_t firstPiece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{16}, size_t{100}}) {
+            EXPECT_EQ(COLLECTBODYADDRESSES(text, SIZE_MAX, nullptr, firstPiece), whole) << text;
+            for (size_t limit = 1; limit <= whole.size(); ++limit)
+                EXPECT_EQ(COLLECTBODYADDRESSES(text, limit, nullptr, firstPiece),
+                          std::vector<std::string>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(limit)));
+        }
+    }
+}
+
 TEST(BodyAddresses, LongLocalPartRunsCostOnePass)
 {
     std::string text = "h\r\n\r\n" + std::string(4u * 1024u * 1024u, 'k') + " z@x.y\r\n";

@@ -2,12 +2,14 @@
 // zero byte is the mail; what follows is the ignore list. Both matchers run and
 // must agree, so the fuzzer also hunts for differences between them; they run again
 // on the mail marked "Auto-Submitted: auto-replied", which passes a mail that the
-// auto-reply table takes through that header alone on to the later tables.
+// auto-reply table takes through that header alone on to the later tables. The body
+// search, blanked and searched in small pieces, must find what the whole body gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "Kelvane/AddressSearch.h"
 #include "Kelvane/BounceCheck.h"
 #include "Kelvane/LowerCase.h"
 #include "Kelvane/MessageAccessors.h"
@@ -42,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             onePass.address != literal.address || onePass.address.size() > 255)
             std::abort();
     }
+
+    const std::string lowered = kelvane::LowerCopy(mail);
+    if (kelvane::COLLECTBODYADDRESSES(lowered, SIZE_MAX, nullptr, 1) !=
+        kelvane::COLLECTBODYADDRESSES(lowered, SIZE_MAX, nullptr, SIZE_MAX))
+        std::abort();
 
     (void)kelvane::GETMESSAGEHEADERTO(mail);
     (void)kelvane::GETMESSAGEHEADERFROMFRIENDLYNAME(mail);

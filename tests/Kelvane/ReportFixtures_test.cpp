@@ -128,37 +128,142 @@ std::string ReportReturning(const std::string &noticeFrom, const std::string &no
            returnedHeader + "Subject: Your order\r\n\r\nThank you for your order.\r\n" + after;
 }
 
+// The notice's sender in most reports below, and the sender fields of the message the
+// autoresponder sent.
+const std::string Daemon = "Mail Delivery System <MAILER-DAEMON@mx.example.net>";
+const std::string ShopSenders = "Return-Path: <bounce@shop.example>\r\nFrom: Shop <info@shop.example>\r\n"
+                                "Reply-To: support@shop.example\r\n";
+
 // The recipient line of the returned message names the recipient in a form that is
 // no usable address. What is left to guess from never names a sender: not the
 // returned message's (the autoresponder's own address, which the engine would then
 // treat as failed), nor the notice's own. The failed recipient, or nothing.
 TEST(TodaysReports, AFallBackNeverChargesASender)
 {
-    const std::string daemon = "Mail Delivery System <MAILER-DAEMON@mx.example.net>";
-    const std::string senders = "Return-Path: <bounce@shop.example>\r\nFrom: Shop <info@shop.example>\r\n"
-                                "Reply-To: support@shop.example\r\n";
     const Expected cases[] = {
-        {"quoted local part with \"..\"", ReportReturning(daemon, "", senders + "To: \"john..doe\"@example.com\r\n"),
+        {"quoted local part with \"..\"", ReportReturning(Daemon, "", ShopSenders + "To: \"john..doe\"@example.com\r\n"),
          NoAddressFound, ""},
-        {"'#' in the domain", ReportReturning(daemon, "", senders + "To: bob@exa#mple.com\r\n"), NoAddressFound, ""},
-        {"no '@'", ReportReturning(daemon, "", senders + "To: bob\r\n"), NoAddressFound, ""},
+        {"'#' in the domain", ReportReturning(Daemon, "", ShopSenders + "To: bob@exa#mple.com\r\n"), NoAddressFound, ""},
+        {"no '@'", ReportReturning(Daemon, "", ShopSenders + "To: bob\r\n"), NoAddressFound, ""},
         {"Sender: and a Return-Path: without brackets",
-         ReportReturning(daemon, "", "Return-Path: bounce@shop.example\r\nSender: mailer@shop.example\r\nTo: bob\r\n"),
+         ReportReturning(Daemon, "", "Return-Path: bounce@shop.example\r\nSender: mailer@shop.example\r\nTo: bob\r\n"),
          NoAddressFound, ""},
         {"a From: folded onto its next line",
-         ReportReturning(daemon, "", "From: \"Shop\"\r\n <info@shop.example>\r\nTo: bob\r\n"), NoAddressFound, ""},
-        {"a copy quoted with \">\"", ReportReturning(daemon, "", "> From: info@shop.example\r\n> To: bob\r\n"),
+         ReportReturning(Daemon, "", "From: \"Shop\"\r\n <info@shop.example>\r\nTo: bob\r\n"), NoAddressFound, ""},
+        {"a copy quoted with \">\"", ReportReturning(Daemon, "", "> From: info@shop.example\r\n> To: bob\r\n"),
          NoAddressFound, ""},
         {"the notice's own sender named again in its text",
          ReportReturning("IT Help Desk <helpdesk@corp.example>", "Questions? Write to helpdesk@corp.example.\r\n",
                          "To: bob\r\n"),
          NoAddressFound, ""},
         {"the notice's own recipient named again in its text",
-         ReportReturning(daemon, "They are not accepting mail from info@shop.example:\r\n", "To: bob\r\n"),
+         ReportReturning(Daemon, "They are not accepting mail from info@shop.example:\r\n", "To: bob\r\n"),
          NoAddressFound, ""},
         {"the failed recipient named after the returned message",
-         ReportReturning(daemon, "", senders + "To: bob\r\n", "Remote server said: <bob@example.org> refused\r\n"),
+         ReportReturning(Daemon, "", ShopSenders + "To: bob\r\n", "Remote server said: <bob@example.org> refused\r\n"),
          UserUnknown, "bob@example.org"},
+    };
+    for (const Expected &e : cases)
+        ExpectBoth(e);
+}
+
+// The SMTP transcript line "From: <postmaster@...> RCPT: <recipient@...>" of a qmail
+// notice is no header field: the recipient it names is the failed one, not a sender.
+TEST(TodaysReports, ATranscriptLineNamesNoSender)
+{
+    const Expected cases[] = {
+        {"qmail, the returned message's recipient line", Fixture("qmail_rcpt_transcript.eml"), DeliveryFailed,
+         "bob@example.org"},
+        {"qmail, the body when the returned message has no recipient line",
+         Fixture("qmail_rcpt_transcript_no_recipient_line.eml"), DeliveryFailed, "carol@example.com"},
+        {"the transcript line quoted with \">\"",
+         ReportReturning(Daemon, "> <bob@example.org>:\r\n> From: <postmaster@mx.example.net> RCPT: <bob@example.org>\r\n",
+                         ShopSenders + "To: bob\r\n"),
+         UserUnknown, "bob@example.org"},
+        // A sender field keeps its comments, quoted names and further addresses.
+        {"a From: with a comment and a second address",
+         ReportReturning(Daemon, "", "From: <info@shop.example> (Shop), \"Sales, Shop\" <sales@shop.example>\r\n"
+                                     "To: bob\r\n", "Contact info@shop.example or sales@shop.example\r\n"),
+         NoAddressFound, ""},
+    };
+    for (const Expected &e : cases)
+        ExpectBoth(e);
+}
+
+// A delivery report whose returned message went from the failed address to that same
+// address: the notice goes back to it, and the returned message names it as its sender,
+// but the report's Final-Recipient (or the notice's X-Failed-Recipients) names it as
+// failed, and that settles it.
+TEST(TodaysReports, TheReportsFailedRecipientIsTakenThoughItAlsoSentTheMessage)
+{
+    const Expected cases[] = {
+        {"Postfix", Fixture("postfix_sent_to_itself.eml"), UserUnknown, "bob@example.org"},
+        {"Sendmail", Fixture("sendmail_sent_to_itself.eml"), DeliveryFailed, "carol@example.net"},
+        {"Exim", Fixture("exim_sent_to_itself.eml"), DeliveryFailed, "dave@example.com"},
+        {"a notice that names nobody as failed still charges no sender",
+         ReportReturning("MAILER-DAEMON@mx.example.net", "", "From: info@shop.example\r\nTo: info@shop.example\r\n"),
+         NoAddressFound, ""},
+    };
+    for (const Expected &e : cases)
+        ExpectBoth(e);
+}
+
+// The returned message of a mailing carries the list's own mailboxes in its List-*
+// fields: none of them is ever the member whose delivery failed.
+TEST(TodaysReports, AListsMailboxesAreNeverTheFailedRecipient)
+{
+    const std::string after = "Remote server said: <bob@example.org> refused\r\n";
+    const Expected cases[] = {
+        {"Postfix, a recipient with a quoted local part", Fixture("postfix_list_unsubscribe.eml"), NoAddressFound, ""},
+        {"List-Unsubscribe before the failed recipient",
+         ReportReturning(Daemon, "",
+                         ShopSenders + "To: bob\r\nList-Unsubscribe: <mailto:leave-7f3a@lists.shop.example?subject=u>\r\n",
+                         after),
+         UserUnknown, "bob@example.org"},
+        {"its mailto on a folded line",
+         ReportReturning(Daemon, "",
+                         ShopSenders + "To: bob\r\nList-Unsubscribe: <https://lists.shop.example/leave/7f3a>,\r\n"
+                                   "\t<mailto:leave-7f3a@lists.shop.example>\r\n",
+                         after),
+         UserUnknown, "bob@example.org"},
+        {"List-Post, List-Help, List-Owner",
+         ReportReturning(Daemon, "",
+                         ShopSenders + "To: bob\r\nList-Post: <mailto:offers@lists.shop.example>\r\n"
+                                   "List-Help: <mailto:offers-request@lists.shop.example?subject=help>\r\n"
+                                   "List-Owner: <mailto:offers-owner@lists.shop.example>\r\n"),
+         NoAddressFound, ""},
+        {"the list's address on the recipient line",
+         ReportReturning(Daemon, "",
+                         ShopSenders + "To: offers@lists.shop.example\r\nList-Post: <mailto:offers@lists.shop.example>\r\n",
+                         after),
+         UserUnknown, "bob@example.org"},
+        {"a copy quoted with \">\"",
+         ReportReturning(Daemon, "", "> From: info@shop.example\r\n> To: bob\r\n"
+                                     "> List-Subscribe: <mailto:offers-join@lists.shop.example>\r\n"),
+         NoAddressFound, ""},
+    };
+    for (const Expected &e : cases)
+        ExpectBoth(e);
+}
+
+// The recipient line that follows the deciding phrase may name the sender of the
+// returned message: the notice's own To: line when the returned message has none, or a
+// mailing sent to the autoresponder's own address with its recipients hidden. Taking it
+// would report the autoresponder's own address as failed.
+TEST(TodaysReports, ARecipientLineThatNamesASenderIsPassedOver)
+{
+    const Expected cases[] = {
+        {"the notice's own To: line, after the subject that decides",
+         "From: " + Daemon + "\r\nSubject: Delivery failure\r\nTo: Shop <info@shop.example>\r\n\r\n"
+                             "Your message could not be delivered.\r\n\r\n" +
+             ShopSenders + "Subject: Your order\r\n\r\nThank you for your order.\r\n",
+         NoAddressFound, ""},
+        {"a mailing to the sender's own address",
+         ReportReturning(Daemon, "", ShopSenders + "To: Shop <info@shop.example>\r\n",
+                         "Remote server said: <bob@example.org> refused\r\n"),
+         UserUnknown, "bob@example.org"},
+        {"a mailing to the sender's reply address", ReportReturning(Daemon, "", ShopSenders + "To: support@shop.example\r\n"),
+         NoAddressFound, ""},
     };
     for (const Expected &e : cases)
         ExpectBoth(e);

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <vector>
+#include <memory>
 
 #include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
@@ -43,17 +43,19 @@ bool FindCrCrLf(const std::string& path) {
     SetLastErrorText(ReadFileErrorText(path));
     return false;
   }
-  std::vector<char> block(kSearchBlockBytes);
+  // Every downloaded message is searched: the block is not cleared first, since pread
+  // writes what is then read.
+  const auto block = std::make_unique_for_overwrite<char[]>(kSearchBlockBytes);
   off_t position = 0;
   bool found = false;
   for (;;) {
-    const ssize_t got = ::pread(fd, block.data(), block.size(), position);
+    const ssize_t got = ::pread(fd, block.get(), kSearchBlockBytes, position);
     if (got <= 0) break;
-    if (std::string_view(block.data(), static_cast<size_t>(got)).find(kCrCrLf) != std::string_view::npos) {
+    if (std::string_view(block.get(), static_cast<size_t>(got)).find(kCrCrLf) != std::string_view::npos) {
       found = true;
       break;
     }
-    if (static_cast<size_t>(got) < block.size()) break;
+    if (static_cast<size_t>(got) < kSearchBlockBytes) break;
     // Step back so a sequence that spans two blocks is found.
     position += got - static_cast<off_t>(kCrCrLf.size());
   }
