@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -260,6 +261,7 @@ std::vector<std::string_view> CMimeHeader::SplitText(std::string_view text)
 
 bool CMimeHeader::ParseLines(const std::vector<std::string_view> &lines)
 {
+    ++m_changes;
     std::string currentName, name, value;
     for (std::string_view line : lines) {
         if (line.empty())
@@ -296,6 +298,7 @@ bool CMimeHeader::ParseLines(const std::vector<std::string_view> &lines)
 
 CMimeHeader::Fields::iterator CMimeHeader::FindFirst(std::string_view name)
 {
+    ++m_changes; // the field found may be changed through the iterator
     for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
         if (Platform::EqualsNoCase(it->GetName(), name))
             return it;
@@ -312,6 +315,7 @@ CMimeHeader::Fields::const_iterator CMimeHeader::FindFirst(std::string_view name
 
 CMimeHeader::Fields::iterator CMimeHeader::FindLast(std::string_view name)
 {
+    ++m_changes; // the field found may be changed through the iterator
     for (auto it = m_fields.end(); it != m_fields.begin();) {
         --it;
         if (Platform::EqualsNoCase(it->GetName(), name))
@@ -341,10 +345,15 @@ std::string CMimeHeader::GetHeader(std::string_view name) const
 
 bool CMimeHeader::SetHeader(std::string_view name, std::string_view value)
 {
-    auto it = FindFirst(name);
+    // Found without the look-up that counts as a change: a removal of a field that is not
+    // there, or a value set again as it stood, leaves the list unchanged.
+    const auto found = std::as_const(*this).FindFirst(name);
+    const auto it = m_fields.begin() + (found - m_fields.cbegin());
     if (value.empty()) {
-        if (it != m_fields.end())
+        if (it != m_fields.end()) {
             m_fields.erase(it);
+            ++m_changes;
+        }
         return true;
     }
     // Values are cleaned on their way in; a name is not, so a bad one is refused: "X\nBcc"
@@ -353,10 +362,16 @@ bool CMimeHeader::SetHeader(std::string_view name, std::string_view value)
         SetLastErrorToInvalidArguments("MimeHeader", kInvalidNameErrorLine);
         return false;
     }
-    if (it == m_fields.end())
+    if (it == m_fields.end()) {
         m_fields.emplace_back(std::string(name), value);
-    else
-        it->SetValue(value);
+        ++m_changes;
+    } else {
+        CMimeHeaderField changed(it->GetName(), value);
+        if (changed.GetStoredValue() != it->GetStoredValue()) {
+            *it = std::move(changed);
+            ++m_changes;
+        }
+    }
     return true;
 }
 
@@ -383,6 +398,7 @@ bool CMimeHeader::ForEach(const Callback &callback) const
 
 bool CMimeHeader::CopyMissingFrom(const CMimeHeader &source)
 {
+    ++m_changes;
     // A set of the names present keeps this linear: it runs when a parsed message's root
     // is replaced by its only child, and received mail may carry many thousand fields.
     std::unordered_set<std::string> present;
@@ -406,6 +422,7 @@ bool CMimeHeader::CopyMissingFrom(const CMimeHeader &source)
 
 void CMimeHeader::RemoveNonContentFields()
 {
+    ++m_changes;
     std::erase_if(m_fields, [](const CMimeHeaderField &field) { return !IsContentHeaderName(field.GetName()); });
 }
 
@@ -413,6 +430,7 @@ bool CMimeHeader::SetValueAt(size_t index, std::string_view value)
 {
     if (index >= m_fields.size())
         return false;
+    ++m_changes;
     if (value.empty())
         m_fields.erase(m_fields.begin() + static_cast<std::ptrdiff_t>(index));
     else

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -82,7 +83,11 @@ public:
     using Fields = std::vector<CMimeHeaderField>;
     using Callback = std::function<void(const std::string &name, const std::string &decodedValue)>;
 
-    void Clear() { m_fields.clear(); }
+    void Clear()
+    {
+        m_fields.clear();
+        ++m_changes;
+    }
     // Clears the list and reads the header block of a part or message text.
     bool Parse(std::string_view text);
     // The non-empty lines of the header block, each without its line end (LF or CR LF).
@@ -117,6 +122,9 @@ public:
     bool SetValueAt(size_t index, std::string_view value);
 
     const Fields &GetFields() const { return m_fields; }
+    // Grows with every change of the list, and with every hand-out of a field that may be
+    // changed through it (the non-const look-ups): equal counts mean an unchanged list.
+    uint64_t GetChangeCount() const { return m_changes; }
     Fields::iterator end() { return m_fields.end(); }
     Fields::const_iterator end() const { return m_fields.end(); }
 
@@ -136,4 +144,5 @@ public:
 
 private:
     Fields m_fields;
+    uint64_t m_changes = 0;
 };

@@ -255,6 +255,36 @@ TEST_F(PassTest, OutsideControlHeadersDoNotSteerTheReply) {
   EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
 }
 
+// With copies not left on the server, every answered message leaves it, whatever shape its
+// multipart body has: the ones that mail programs send every day (one text part in a
+// mixed container, two texts) and malformed ones alike.
+TEST_F(PassTest, AnsweredMessagesOfEveryMultipartShapeLeaveTheServer) {
+  PassWorld::NewSimpleReplier("Prices", kReply);
+  const std::string text = "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 7bit\n\nSend it.\n";
+  const std::string html = "Content-Type: text/html\n\n<p>Send it.</p>\n";
+  const auto mixed = [](const std::string& body) {
+    return "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\n\n" + body;
+  };
+  const std::vector<std::string> shapes = {
+      mixed("--b1\n" + text + "\n--b1--\n"),                                    // one text part
+      mixed("This is a multi-part message in MIME format.\n--b1\n" + text + "--b1\n" + text + "--b1--\n"),
+      mixed("--b1\n" + text + "\n--b1\n" + html + "\n--b1--\n"),                // text and HTML, no alternative
+      mixed("--b1\n" + text),                                                   // no closing delimiter
+      mixed("Only a preamble; the boundary never comes.\n"),                    // boundary never met
+      mixed("--b1\nContent-Type: multipart/mixed; boundary=\"b2\"\n\n--b2\n" + text + "\n--b2--\n\n--b1--\n"),
+      "MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=\"b1\"\n\n--b1\n" + text + "\n--b1--\n",
+  };
+  for (size_t i = 0; i < shapes.size(); ++i)
+    world_->Pop().Deliver(std::to_string(i + 1), "From: joe" + std::to_string(i) +
+                                                     "@example.org\nTo: reader@example.com\nSubject: Prices " +
+                                                     std::to_string(i) + "\n" + shapes[i]);
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Delivered().size(), shapes.size()) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Deleted " + std::to_string(shapes.size()) + " message(s)."), 1) << ReadFile(GetEventLogPath());
+}
+
 // The too-large reply goes to the message's own sender, also after a pass whose rules
 // answered someone else.
 TEST_F(PassTest, AMessageOverTheSizeLimitGetsTheTooLargeReplyAndNoRules) {
