@@ -426,6 +426,26 @@ void CMimeHeader::RemoveNonContentFields()
     std::erase_if(m_fields, [](const CMimeHeaderField &field) { return !IsContentHeaderName(field.GetName()); });
 }
 
+void CMimeHeader::TakeFieldsOfContainer(const CMimeHeader &container)
+{
+    ++m_changes;
+    // Names in a set, and the fields copied as stored (folding and encoding kept): a
+    // received header may hold many thousand fields.
+    std::unordered_set<std::string> outer;
+    Fields merged;
+    merged.reserve(container.m_fields.size() + m_fields.size());
+    for (const auto &field : container.m_fields) {
+        if (IsContentHeaderName(field.GetName()))
+            continue;
+        outer.insert(Platform::FoldAscii(field.GetName()));
+        merged.push_back(field);
+    }
+    for (auto &field : m_fields)
+        if (IsContentHeaderName(field.GetName()) || outer.count(Platform::FoldAscii(field.GetName())) == 0)
+            merged.push_back(std::move(field));
+    m_fields = std::move(merged);
+}
+
 bool CMimeHeader::SetValueAt(size_t index, std::string_view value)
 {
     if (index >= m_fields.size())

@@ -117,6 +117,10 @@ public:
     bool CopyMissingFrom(const CMimeHeader &source);
     // Removes every field but the Content- ones, in one pass.
     void RemoveNonContentFields();
+    // For a part that takes the place of the container around it: the container's fields
+    // other than Content- ones come first, in their order, and this list's fields follow,
+    // less those (other than Content- ones) whose names the container's list holds.
+    void TakeFieldsOfContainer(const CMimeHeader &container);
     // The field at that position gets the value (encoded as SetHeader would); an empty
     // value removes it. False when there is no field at that position.
     bool SetValueAt(size_t index, std::string_view value);

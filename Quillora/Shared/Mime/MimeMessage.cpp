@@ -207,8 +207,14 @@ void CMimeMessage::Normalize()
     if (multipart == nullptr)
         return;
     multipart->Normalize();
-    if (multipart->GetPartCount() == 1)
-        ReplaceRoot(multipart->GetPart(0));
+    if (multipart->GetPartCount() != 1)
+        return;
+    // The message's own fields stay at its top, and win over a field of the same name that
+    // the part brought: a part's header speaks of the part only. So a downloaded message
+    // still begins with the lines the download put in front of it.
+    CMimeEntityPtr only = multipart->GetPart(0);
+    only->GetHeaderList().TakeFieldsOfContainer(multipart->GetHeaderList());
+    m_root = only;
 }
 
 namespace {

@@ -53,6 +53,8 @@ public:
     void SetRoot(const CMimeEntityPtr &part) { m_root = part; }
     // The new root first takes over the old root's fields it lacks (not Content- ones).
     void ReplaceRoot(const CMimeEntityPtr &part);
+    // A multipart root left with one child gives way to it; the child takes the root's
+    // fields other than Content- ones in front of its own (CMimeHeader::TakeFieldsOfContainer).
     void Normalize();
     // For a message about to leave: every part whose body has a line longer than a line of
     // mail may be (kMaxMailLineOctets) gets a transfer encoding of short lines, its

@@ -139,9 +139,10 @@ TEST(CMimeMessage, CopiesAreIndependentAndOneChildRootsAreReduced)
 {
     CMimeMessage source;
     source.Parse("From: a@b\nSubject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
-                 "Content-Type: text/plain\nX-Part: p\n\nonly child\n--b--\n");
+                 "Content-Type: text/plain\nX-Part: p\nSubject: the part's own\n\nonly child\n--b--\n");
     EXPECT_EQ(DumpTree(source.GetRoot()), "text text/plain [only child]\n");
-    EXPECT_EQ(source.GetHeaderText(), "Content-Type: text/plain\nX-Part: p\nFrom: a@b\nSubject: s\n\n");
+    // The message's fields first and over the part's own of a name; the part's content.
+    EXPECT_EQ(source.GetHeaderText(), "From: a@b\nSubject: s\nContent-Type: text/plain\nX-Part: p\n\n");
 
     CMimeMessage copy(source);
     copy.SetSubject("changed");
@@ -379,7 +380,8 @@ TEST(CMimeMessage, AddingAndRemovingAttachmentsKeepsTheRootFields)
 
     message.RemoveAttachment(0);
     EXPECT_EQ(DumpTree(message.GetRoot()), "text text/plain [body]\n");
-    EXPECT_EQ(message.GetHeaderText(), "Content-Type: text/plain\nFrom: a@b\nTo: c@d\nSubject: s\n\n");
+    // The fields in the order they had before the attachment came.
+    EXPECT_EQ(message.GetHeaderText(), "From: a@b\nTo: c@d\nSubject: s\nContent-Type: text/plain\n\n");
     EXPECT_EQ(message.GetAttachmentCount(), 0u);
     EXPECT_THROW(message.RemoveAttachment(0), CVekException);
 }

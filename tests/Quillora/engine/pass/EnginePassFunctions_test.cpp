@@ -255,6 +255,23 @@ TEST_F(PassTest, OutsideControlHeadersDoNotSteerTheReply) {
   EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
 }
 
+// A received message that holds its text in a multipart of one part is still taken for a
+// downloaded one: the marks of a message published to an autoresponder that it brings
+// along are taken off, and it gets its reply instead of passing for a broadcast.
+TEST_F(PassTest, AOnePartMultipartCannotPassForAPublishedMessage) {
+  CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
+  world_->Pop().Deliver("1", "From: joe@example.org\nSubject: Price list please\nX-Vek-Direct-Msg-List-Guid: " +
+                                 list.GetGuid() +
+                                 "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\n"
+                                 "Content-Type: text/plain\n\nSend it.\n--b1--\n");
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  const std::vector<std::string> delivered = Delivered();
+  ASSERT_EQ(delivered.size(), 1u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(AddressOf(HeaderOf(delivered[0], "To")), "joe@example.org");
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
 // With copies not left on the server, every answered message leaves it, whatever shape its
 // multipart body has: the ones that mail programs send every day (one text part in a
 // mixed container, two texts) and malformed ones alike.
