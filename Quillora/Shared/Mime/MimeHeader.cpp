@@ -99,7 +99,26 @@ void FoldLongLines(std::string &out, size_t start, size_t valueStart)
     }
 }
 
+// The longest line of out from start on.
+size_t LongestLine(std::string_view out, size_t start)
+{
+    size_t longest = 0;
+    for (size_t lineStart = start; lineStart < out.size();) {
+        const size_t lineEnd = std::min(out.find('\n', lineStart), out.size());
+        longest = std::max(longest, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+    }
+    return longest;
+}
+
 } // namespace
+
+bool IsUnstructuredHeaderName(std::string_view name)
+{
+    return Platform::EqualsNoCase(name, "Subject") || Platform::EqualsNoCase(name, "Comments") ||
+           Platform::EqualsNoCase(name, "Thread-Topic") || Platform::EqualsNoCase(name, "Organization") ||
+           (name.size() > 2 && Platform::EqualsNoCase(name.substr(0, 2), "X-"));
+}
 
 bool IsEncodableHeaderName(std::string_view name)
 {
@@ -229,8 +248,37 @@ void CMimeHeaderField::AppendLineTo(std::string &out) const
     out.append(": ");
     out.append(m_value);
     if (out.size() - start > kMaxMailLineOctets)
-        FoldLongLines(out, start, start + m_name.size() + 2);
+        FoldLongLinesOfValue(out, start);
     out.push_back('\n');
+}
+
+void CMimeHeaderField::FoldLongLinesOfValue(std::string &out, size_t start) const
+{
+    const size_t valueStart = start + m_name.size() + 2;
+    FoldLongLines(out, start, valueStart);
+    if (LongestLine(out, start) <= kMaxMailLineOctets)
+        return;
+    // A word longer than a line: the value goes out in a form a reader decodes to the same.
+    if (IsUnstructuredHeaderName(m_name)) {
+        const std::string value = GetDecodedValue();
+        out.resize(valueStart);
+        out.append(EncodeHeaderValueOnFoldedLines(value, valueStart - start));
+    } else if (IsAddressHeaderName(m_name)) {
+        const std::string list = FoldAddressListLongNames(m_value);
+        out.resize(valueStart);
+        out.append(list);
+        FoldLongLines(out, start, valueStart);
+    }
+}
+
+bool CMimeHeaderField::FitsMailLines() const
+{
+    if (m_name.size() + 2 + m_value.size() <= kMaxMailLineOctets)
+        return true; // written as it is, on lines no longer than the whole
+    std::string line;
+    AppendLineTo(line);
+    line.pop_back(); // the line feed that ends the field
+    return LongestLine(line, 0) <= kMaxMailLineOctets;
 }
 
 bool CMimeHeader::Parse(std::string_view text)

@@ -21,13 +21,18 @@ bool IsEncodableHeaderName(std::string_view name);
 bool IsAddressHeaderName(std::string_view name);
 // The name begins with "Content-".
 bool IsContentHeaderName(std::string_view name);
+// A field of free text, which encoded words may carry whole: "Subject", "Comments",
+// "Thread-Topic", "Organization" and every "X-" field (RFC 5322 3.6.5 and 3.6.8).
+bool IsUnstructuredHeaderName(std::string_view name);
 // A name the program may set: not empty, and no CR, LF, colon, blank, TAB or other
 // control byte, any of which would let the name write a second header line.
 bool IsValidHeaderName(std::string_view name);
 
 // The most octets a line of mail may hold before its CR LF (RFC 5322 2.1.1); strict
 // servers refuse a message with a longer one. A header line written longer than this is
-// folded before a blank or TAB (AppendLineTo).
+// folded before a blank or TAB; where that is not enough, an unstructured value is
+// written as encoded words, and an address field's long display names too
+// (AppendLineTo). Any other field may still give a longer line: FitsMailLines tells.
 constexpr size_t kMaxMailLineOctets = 998;
 
 // The most of a header block that is read from a file. A stored message whose header
@@ -68,11 +73,17 @@ public:
     // A parsed continuation ("\n", its first white-space character, the line) is kept raw.
     void AppendContinuation(std::string_view text);
     std::string GetDecodedValue() const;
-    // "name: stored value\n", folded where a line would be longer than kMaxMailLineOctets.
+    // "name: stored value\n", folded where a line would be longer than kMaxMailLineOctets
+    // (see there).
     std::string ToLine() const;
     void AppendLineTo(std::string &out) const;
+    // Every line that AppendLineTo writes holds at most kMaxMailLineOctets octets.
+    bool FitsMailLines() const;
 
 private:
+    // Folds the field's lines from start on in out, written too long, as far as it can.
+    void FoldLongLinesOfValue(std::string &out, size_t start) const;
+
     std::string m_name;
     std::string m_value;
 };

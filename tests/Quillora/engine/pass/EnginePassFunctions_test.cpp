@@ -415,6 +415,53 @@ TEST_F(StrictRelayTest, AForwardAndALoopRedirectWithLinesTooLongForMailReachTheR
   EXPECT_EQ(CountInLog("Error trying to send message"), 0) << ReadFile(GetEventLogPath());
 }
 
+// A received one-word subject of 1,500 characters and a References field whose one
+// identifier takes 1,100 octets: the reply ("Re: " and that subject) and the forward
+// (which keeps the received fields) both reach a relay that refuses lines over 1,000
+// octets. The subject goes out as encoded words that read back the same; the forward
+// leaves its References out, and the log says so.
+TEST_F(StrictRelayTest, AReplyAndAForwardOfAMessageWithHeaderWordsLongerThanALineReachTheRelay) {
+  const std::string reply =
+      "From: \"Price Desk\" <info@example.com>\nSubject: Re: $(Original-Subject)\nContent-Type: text/plain\n\n"
+      "Prices inside.\n";
+  PassWorld::NewSimpleReplier("Prices", reply, [](CRule& rule) {
+    rule.SetForward(1);
+    rule.GetForwardAddresses().push_back("boss@example.com");
+  });
+  const std::string subject(1500, 'p');
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", subject, "Send it.\n",
+                                             "Message-ID: <ask-1@example.org>\nReferences: <" +
+                                                 std::string(1100, 'r') + "@example.org>\n"));
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  const std::map<std::string, std::string> delivered = Delivered();
+  const struct {
+    const char* to;
+    std::string subject;
+    const char* references;
+  } expected[] = {
+      {"joe@example.org", "Re: " + subject, "<ask-1@example.org>"},
+      {"boss@example.com", subject, ""},
+  };
+  for (const auto& message : expected) {
+    SCOPED_TRACE(message.to);
+    const auto found = delivered.find(message.to);
+    ASSERT_NE(found, delivered.end()) << world_->ServerLogs() << ReadFile(GetEventLogPath());
+    EXPECT_LE(LongestLine(found->second), kMaxMailLineOctets);
+    CMimeMessage sent;
+    sent.Parse(found->second);
+    EXPECT_EQ(sent.GetSubject(), message.subject);
+    EXPECT_EQ(sent.GetHeader("References"), message.references);
+  }
+  EXPECT_EQ(CountInLog("[WARNING]     The header field \"References\" of the message \"" + subject +
+                       "\" to boss@example.com is left out"),
+            1)
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Line too long"), 0) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Error trying to send message"), 0) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
 // A message the relay refuses for good (a 550 for its one recipient) ends its tries: it
 // waits in ".Errors/.Refused" with the refusal in the log, and the next pass does not send
 // it again.
