@@ -130,6 +130,7 @@ private:
     // True while the tree is the one read from the kept text; the first check that finds
     // a change lets the text go.
     bool IsAsRead() const;
+    // The text form: the kept text while the tree is as read, else what the tree writes.
     void WriteTree(TextSink &sink) const;
 
     // The length of the text last parsed: writing a loaded message reserves it at once
