@@ -2,6 +2,7 @@
 #include "Quillora/Shared/Mime/AddressHeaderEncoding.h"
 
 #include "Quillora/Shared/Mime/EncodedWords.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/AddressList.h"
 
 #include <algorithm>
@@ -20,10 +21,12 @@ bool HasAddressSpecials(std::string_view text)
     return text.find_first_of("()<>[]:;@\\,.\"") != std::string_view::npos;
 }
 
+using PhraseEncoder = std::string (*)(std::string_view);
+
 // A display name that needs encoding. A quoted name is encoded without its quotes when
 // the unquoted text reads the same; otherwise the quotes go into the word too, so the
 // decoded value still parses as the same address.
-std::string EncodeDisplayName(std::string_view name)
+std::string EncodeDisplayName(std::string_view name, PhraseEncoder encode = EncodeHeaderPhrase)
 {
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
         std::string inner;
@@ -33,13 +36,47 @@ std::string EncodeDisplayName(std::string_view name)
             inner.push_back(name[i]);
         }
         if (!HasAddressSpecials(inner))
-            return EncodeHeaderPhrase(inner);
+            return encode(inner);
     }
-    return EncodeHeaderPhrase(name);
+    return encode(name);
 }
 
-// Encodes the core of text[begin, end) (its leading and trailing blanks stay outside).
-void AppendEncodedSpan(std::string_view text, size_t begin, size_t end, std::string &out)
+// The longest run of characters without a blank that a header line can still be folded
+// around; a display name with a longer one is written as encoded words on lines of their own.
+constexpr size_t kLongestFoldableRun = 900;
+
+bool HasUnfoldableRun(std::string_view text)
+{
+    size_t run = 0;
+    for (char c : text) {
+        run = IsBlank(c) ? 0 : run + 1;
+        if (run > kLongestFoldableRun)
+            return true;
+    }
+    return false;
+}
+
+using NameWriter = std::string (*)(std::string_view);
+
+// A display name (or comment) of a value being set: one encoded word when it needs one.
+std::string EncodeNameIfNeeded(std::string_view core)
+{
+    return HeaderValueNeedsEncoding(core) ? EncodeDisplayName(core) : std::string(core);
+}
+
+// A stored display name (or comment) as it stands, or, when no blank in it lets its line
+// be folded, as encoded words on lines of their own: its own words decoded first, so
+// that none is encoded twice.
+std::string FoldLongName(std::string_view core)
+{
+    if (!HasUnfoldableRun(core))
+        return std::string(core);
+    return EncodeDisplayName(DecodeHeaderValue(core), EncodeHeaderPhraseOnFoldedLines);
+}
+
+// Writes the core of text[begin, end) through `write` (its leading and trailing blanks
+// stay outside).
+void AppendEncodedSpan(std::string_view text, size_t begin, size_t end, std::string &out, NameWriter write)
 {
     size_t coreBegin = begin, coreEnd = end;
     while (coreBegin < coreEnd && IsBlank(text[coreBegin]))
@@ -47,11 +84,7 @@ void AppendEncodedSpan(std::string_view text, size_t begin, size_t end, std::str
     while (coreEnd > coreBegin && IsBlank(text[coreEnd - 1]))
         --coreEnd;
     out.append(text.substr(begin, coreBegin - begin));
-    const std::string_view core = text.substr(coreBegin, coreEnd - coreBegin);
-    if (HeaderValueNeedsEncoding(core))
-        out.append(EncodeDisplayName(core));
-    else
-        out.append(core);
+    out.append(write(text.substr(coreBegin, coreEnd - coreBegin)));
     out.append(text.substr(coreEnd, end - coreEnd));
 }
 
@@ -67,16 +100,12 @@ size_t FindOutsideQuotes(std::string_view text, char wanted)
     return std::string_view::npos;
 }
 
-void AppendEncodedItem(std::string_view item, std::string &out)
+void AppendEncodedItem(std::string_view item, std::string &out, NameWriter write)
 {
-    if (!HeaderValueNeedsEncoding(item)) {
-        out.append(item);
-        return;
-    }
     const size_t angle = FindOutsideQuotes(item, '<');
     if (angle != std::string_view::npos) {
         // Display name <address>: the name only.
-        AppendEncodedSpan(item, 0, angle, out);
+        AppendEncodedSpan(item, 0, angle, out, write);
         out.append(item.substr(angle));
         return;
     }
@@ -85,19 +114,17 @@ void AppendEncodedItem(std::string_view item, std::string &out)
     if (close != std::string_view::npos) {
         // address (Comment): the comment's text only.
         out.append(item.substr(0, open + 1));
-        AppendEncodedSpan(item, open + 1, close, out);
+        AppendEncodedSpan(item, open + 1, close, out, write);
         out.append(item.substr(close));
         return;
     }
     out.append(item); // a bare address: nothing that may be encoded
 }
 
-} // namespace
-
-std::string EncodeAddressListDisplayNames(std::string_view list)
+// The list with the names of its items written by `write` (items for which `wanted` is
+// false stay as they are), the separators kept.
+std::string RewriteNames(std::string_view list, bool (*wanted)(std::string_view), NameWriter write)
 {
-    if (!HeaderValueNeedsEncoding(list))
-        return std::string(list);
     std::string result;
     result.reserve(list.size() * 2);
     int start = 0;
@@ -106,13 +133,31 @@ std::string EncodeAddressListDisplayNames(std::string_view list)
         const int next = NextAddressListItem(list, start, &item);
         if (next < 0)
             break;
-        AppendEncodedItem(item, result);
+        if (wanted(item))
+            AppendEncodedItem(item, result, write);
+        else
+            result.append(item);
         const size_t separator = static_cast<size_t>(start) + item.size();
         if (separator < list.size())
             result.push_back(list[separator]);
         start = next;
     }
     return result;
+}
+
+} // namespace
+
+std::string EncodeAddressListDisplayNames(std::string_view list)
+{
+    if (!HeaderValueNeedsEncoding(list))
+        return std::string(list);
+    return RewriteNames(list, HeaderValueNeedsEncoding, EncodeNameIfNeeded);
+}
+
+std::string FoldAddressListLongNames(std::string_view storedList)
+{
+    const std::string list = UnfoldHeaderValue(storedList);
+    return RewriteNames(list, HasUnfoldableRun, FoldLongName);
 }
 
 namespace {

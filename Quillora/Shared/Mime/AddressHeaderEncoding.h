@@ -16,6 +16,11 @@
 // replaced by one encoded word. A value holding "=?" anywhere is returned unchanged.
 std::string EncodeAddressListDisplayNames(std::string_view list);
 
+// For a stored list whose header line cannot be folded short enough: the unfolded list
+// with each display name (or comment) that holds a run of more than 900 characters
+// without a blank written as encoded words on lines of their own; the rest as it stands.
+std::string FoldAddressListLongNames(std::string_view storedList);
+
 // The unfolded value of an address field with the encoded words of its display names,
 // comments and quoted names decoded. Every encoded word is one word of the list, whatever
 // its text holds; one from a "<" to its ">" is part of an address and is not decoded.

@@ -6,6 +6,7 @@
 #include "Quillora/Shared/Mime/CharsetConversion.h"
 #include "Quillora/Shared/Mime/TransferCoding.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -17,6 +18,11 @@ constexpr std::string_view kWordEnd = "?=";
 // it into words of this length only beyond.
 constexpr size_t kMaxWordLength = 75;
 constexpr size_t kLongestSingleWord = 900;
+// The longest line that holds an encoded word (RFC 2047 2), its folding blank included.
+constexpr size_t kMaxEncodedLine = 76;
+// The bytes of one UTF-8 character at most; a longer run of continuation bytes (no UTF-8
+// at all) is cut into pieces of this size, so no word grows past its limit.
+constexpr size_t kMaxCharacterBytes = 4;
 
 struct EscapeTable
 {
@@ -71,34 +77,44 @@ std::string EncodeWordText(std::string_view value, const EscapeTable &escapes)
     return text;
 }
 
-// A value whose one word would not fit on a line of mail becomes words of at most
-// kMaxWordLength characters (RFC 2047 2), each holding whole UTF-8 characters, separated
-// by blanks where the header line may fold; a reader joins them again.
-std::string EncodeLongValueInWords(std::string_view value, const EscapeTable &escapes)
+// The value as words of at most kMaxWordLength characters (RFC 2047 2), the first of at
+// most firstWordLength, each holding whole UTF-8 characters, joined by the separator (a
+// blank, or a line feed and a blank, where the header line may fold); a reader joins
+// them again.
+std::string EncodeValueInWords(std::string_view value, const EscapeTable &escapes, size_t firstWordLength,
+                               std::string_view separator)
 {
     std::string words;
     std::string current;
-    const size_t room = kMaxWordLength - kWordStart.size() - kWordEnd.size();
+    const size_t delimiters = kWordStart.size() + kWordEnd.size();
+    const size_t longest = kMaxWordLength - delimiters;
+    size_t room = firstWordLength > delimiters ? std::min(firstWordLength, kMaxWordLength) - delimiters : 0;
     const auto close = [&] {
-        if (current.empty())
-            return;
         if (!words.empty())
-            words.push_back(' ');
+            words.append(separator);
         words.append(kWordStart).append(current).append(kWordEnd);
         current.clear();
+        room = longest;
     };
     size_t i = 0;
     while (i < value.size()) {
         size_t end = i + 1;
-        while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        while (end < value.size() && end - i < kMaxCharacterBytes &&
+               (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
             ++end;
         const std::string piece = EncodeWordText(value.substr(i, end - i), escapes);
-        if (current.size() + piece.size() > room)
-            close();
+        if (current.size() + piece.size() > room) {
+            // A first word with no room for even this character takes a whole word's.
+            if (current.empty())
+                room = longest;
+            else
+                close();
+        }
         current.append(piece);
         i = end;
     }
-    close();
+    if (!current.empty())
+        close();
     return words;
 }
 
@@ -106,7 +122,7 @@ std::string EncodeWord(std::string_view value, const EscapeTable &escapes)
 {
     const std::string text = EncodeWordText(value, escapes);
     if (text.size() + kWordStart.size() + kWordEnd.size() > kLongestSingleWord)
-        return EncodeLongValueInWords(value, escapes);
+        return EncodeValueInWords(value, escapes, kMaxWordLength, " ");
     std::string word;
     word.reserve(text.size() + kWordStart.size() + kWordEnd.size());
     word.append(kWordStart).append(text).append(kWordEnd);
@@ -163,6 +179,17 @@ std::string EncodeHeaderPhrase(std::string_view value)
     if (!HeaderValueNeedsEncoding(value))
         return std::string(value);
     return EncodeWord(value, kPhraseEscapes);
+}
+
+std::string EncodeHeaderValueOnFoldedLines(std::string_view value, size_t firstLineUsed)
+{
+    const size_t firstWord = firstLineUsed < kMaxEncodedLine ? kMaxEncodedLine - firstLineUsed : 0;
+    return EncodeValueInWords(value, kTextEscapes, firstWord, "\n ");
+}
+
+std::string EncodeHeaderPhraseOnFoldedLines(std::string_view value)
+{
+    return EncodeValueInWords(value, kPhraseEscapes, kMaxWordLength, "\n ");
 }
 
 bool ParseEncodedWord(std::string_view text, size_t start, size_t &end, std::string &charset,

@@ -22,6 +22,14 @@ std::string EncodeHeaderValue(std::string_view value);
 // separator, a quote or an address by a mail server.
 std::string EncodeHeaderPhrase(std::string_view value);
 
+// For a value whose header line cannot be folded short enough: the whole value, whatever
+// it holds, as encoded words of whole characters, each on a line of its own (joined by a
+// line feed and a blank), so that no line passes 76 characters (RFC 2047 2). The first
+// word is made short enough to follow the firstLineUsed characters of "name: ".
+std::string EncodeHeaderValueOnFoldedLines(std::string_view value, size_t firstLineUsed);
+// The same for the display name of an address, escaped as EncodeHeaderPhrase escapes.
+std::string EncodeHeaderPhraseOnFoldedLines(std::string_view value);
+
 // True when an encoded word starts exactly at `start`; then `end` is the position after
 // its closing "?=" and the three parts are given out.
 bool ParseEncodedWord(std::string_view text, size_t start, size_t &end, std::string &charset,

@@ -151,6 +151,7 @@ void CMimeEntity::WriteEntityBody(TextSink &sink) const
 
 void CMimeEntity::ForgetReadForm()
 {
+    NoteChange(); // every change of the body comes through here
     m_readBodyLength = std::string::npos;
     m_readTail.clear();
 }

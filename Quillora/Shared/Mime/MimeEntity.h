@@ -16,6 +16,7 @@
 #include "Quillora/Shared/Mime/TextSink.h"
 #include "Quillora/Shared/Utility/SharedPointer.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,9 @@ public:
     void RemoveNonContentHeaders();
     const CMimeHeader &GetHeaderList() const { return m_header; }
     CMimeHeader &GetHeaderList() { return m_header; }
+    // Grows with every change of the part itself: its fields, its body and, for a
+    // container, its list of children. Equal counts mean the part writes what it wrote.
+    uint64_t GetChangeCount() const { return m_changes + m_header.GetChangeCount(); }
 
     // Media type and subtype in lower case; "text" and "plain" when unknown.
     std::string GetContentType() const;
@@ -97,6 +101,8 @@ protected:
     void ParseEntityBody(std::string_view text, const HeaderBlockBounds &bounds);
     // The body as it goes out: as read, white space at its end included, while unchanged.
     void WriteEntityBody(TextSink &sink) const;
+    // Counts a change that GetChangeCount does not see by itself (a container's children).
+    void NoteChange() { ++m_changes; }
 
     CMimeHeader m_header;
 
@@ -105,6 +111,7 @@ private:
     void ForgetReadForm();
 
     BodyText m_body;
+    uint64_t m_changes = 0;
     // While the body is as read: how much of it came from the text, and the white space
     // that followed it there (single line feeds).
     size_t m_readBodyLength = std::string::npos;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -98,7 +99,26 @@ void FoldLongLines(std::string &out, size_t start, size_t valueStart)
     }
 }
 
+// The longest line of out from start on.
+size_t LongestLine(std::string_view out, size_t start)
+{
+    size_t longest = 0;
+    for (size_t lineStart = start; lineStart < out.size();) {
+        const size_t lineEnd = std::min(out.find('\n', lineStart), out.size());
+        longest = std::max(longest, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+    }
+    return longest;
+}
+
 } // namespace
+
+bool IsUnstructuredHeaderName(std::string_view name)
+{
+    return Platform::EqualsNoCase(name, "Subject") || Platform::EqualsNoCase(name, "Comments") ||
+           Platform::EqualsNoCase(name, "Thread-Topic") || Platform::EqualsNoCase(name, "Organization") ||
+           (name.size() > 2 && Platform::EqualsNoCase(name.substr(0, 2), "X-"));
+}
 
 bool IsEncodableHeaderName(std::string_view name)
 {
@@ -228,8 +248,37 @@ void CMimeHeaderField::AppendLineTo(std::string &out) const
     out.append(": ");
     out.append(m_value);
     if (out.size() - start > kMaxMailLineOctets)
-        FoldLongLines(out, start, start + m_name.size() + 2);
+        FoldLongLinesOfValue(out, start);
     out.push_back('\n');
+}
+
+void CMimeHeaderField::FoldLongLinesOfValue(std::string &out, size_t start) const
+{
+    const size_t valueStart = start + m_name.size() + 2;
+    FoldLongLines(out, start, valueStart);
+    if (LongestLine(out, start) <= kMaxMailLineOctets)
+        return;
+    // A word longer than a line: the value goes out in a form a reader decodes to the same.
+    if (IsUnstructuredHeaderName(m_name)) {
+        const std::string value = GetDecodedValue();
+        out.resize(valueStart);
+        out.append(EncodeHeaderValueOnFoldedLines(value, valueStart - start));
+    } else if (IsAddressHeaderName(m_name)) {
+        const std::string list = FoldAddressListLongNames(m_value);
+        out.resize(valueStart);
+        out.append(list);
+        FoldLongLines(out, start, valueStart);
+    }
+}
+
+bool CMimeHeaderField::FitsMailLines() const
+{
+    if (m_name.size() + 2 + m_value.size() <= kMaxMailLineOctets)
+        return true; // written as it is, on lines no longer than the whole
+    std::string line;
+    AppendLineTo(line);
+    line.pop_back(); // the line feed that ends the field
+    return LongestLine(line, 0) <= kMaxMailLineOctets;
 }
 
 bool CMimeHeader::Parse(std::string_view text)
@@ -260,6 +309,7 @@ std::vector<std::string_view> CMimeHeader::SplitText(std::string_view text)
 
 bool CMimeHeader::ParseLines(const std::vector<std::string_view> &lines)
 {
+    ++m_changes;
     std::string currentName, name, value;
     for (std::string_view line : lines) {
         if (line.empty())
@@ -296,6 +346,7 @@ bool CMimeHeader::ParseLines(const std::vector<std::string_view> &lines)
 
 CMimeHeader::Fields::iterator CMimeHeader::FindFirst(std::string_view name)
 {
+    ++m_changes; // the field found may be changed through the iterator
     for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
         if (Platform::EqualsNoCase(it->GetName(), name))
             return it;
@@ -312,6 +363,7 @@ CMimeHeader::Fields::const_iterator CMimeHeader::FindFirst(std::string_view name
 
 CMimeHeader::Fields::iterator CMimeHeader::FindLast(std::string_view name)
 {
+    ++m_changes; // the field found may be changed through the iterator
     for (auto it = m_fields.end(); it != m_fields.begin();) {
         --it;
         if (Platform::EqualsNoCase(it->GetName(), name))
@@ -341,10 +393,15 @@ std::string CMimeHeader::GetHeader(std::string_view name) const
 
 bool CMimeHeader::SetHeader(std::string_view name, std::string_view value)
 {
-    auto it = FindFirst(name);
+    // Found without the look-up that counts as a change: a removal of a field that is not
+    // there, or a value set again as it stood, leaves the list unchanged.
+    const auto found = std::as_const(*this).FindFirst(name);
+    const auto it = m_fields.begin() + (found - m_fields.cbegin());
     if (value.empty()) {
-        if (it != m_fields.end())
+        if (it != m_fields.end()) {
             m_fields.erase(it);
+            ++m_changes;
+        }
         return true;
     }
     // Values are cleaned on their way in; a name is not, so a bad one is refused: "X\nBcc"
@@ -353,10 +410,16 @@ bool CMimeHeader::SetHeader(std::string_view name, std::string_view value)
         SetLastErrorToInvalidArguments("MimeHeader", kInvalidNameErrorLine);
         return false;
     }
-    if (it == m_fields.end())
+    if (it == m_fields.end()) {
         m_fields.emplace_back(std::string(name), value);
-    else
-        it->SetValue(value);
+        ++m_changes;
+    } else {
+        CMimeHeaderField changed(it->GetName(), value);
+        if (changed.GetStoredValue() != it->GetStoredValue()) {
+            *it = std::move(changed);
+            ++m_changes;
+        }
+    }
     return true;
 }
 
@@ -383,6 +446,7 @@ bool CMimeHeader::ForEach(const Callback &callback) const
 
 bool CMimeHeader::CopyMissingFrom(const CMimeHeader &source)
 {
+    ++m_changes;
     // A set of the names present keeps this linear: it runs when a parsed message's root
     // is replaced by its only child, and received mail may carry many thousand fields.
     std::unordered_set<std::string> present;
@@ -406,13 +470,35 @@ bool CMimeHeader::CopyMissingFrom(const CMimeHeader &source)
 
 void CMimeHeader::RemoveNonContentFields()
 {
+    ++m_changes;
     std::erase_if(m_fields, [](const CMimeHeaderField &field) { return !IsContentHeaderName(field.GetName()); });
+}
+
+void CMimeHeader::TakeFieldsOfContainer(const CMimeHeader &container)
+{
+    ++m_changes;
+    // Names in a set, and the fields copied as stored (folding and encoding kept): a
+    // received header may hold many thousand fields.
+    std::unordered_set<std::string> outer;
+    Fields merged;
+    merged.reserve(container.m_fields.size() + m_fields.size());
+    for (const auto &field : container.m_fields) {
+        if (IsContentHeaderName(field.GetName()))
+            continue;
+        outer.insert(Platform::FoldAscii(field.GetName()));
+        merged.push_back(field);
+    }
+    for (auto &field : m_fields)
+        if (IsContentHeaderName(field.GetName()) || outer.count(Platform::FoldAscii(field.GetName())) == 0)
+            merged.push_back(std::move(field));
+    m_fields = std::move(merged);
 }
 
 bool CMimeHeader::SetValueAt(size_t index, std::string_view value)
 {
     if (index >= m_fields.size())
         return false;
+    ++m_changes;
     if (value.empty())
         m_fields.erase(m_fields.begin() + static_cast<std::ptrdiff_t>(index));
     else

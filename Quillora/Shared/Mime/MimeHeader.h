@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,18 @@ bool IsEncodableHeaderName(std::string_view name);
 bool IsAddressHeaderName(std::string_view name);
 // The name begins with "Content-".
 bool IsContentHeaderName(std::string_view name);
+// A field of free text, which encoded words may carry whole: "Subject", "Comments",
+// "Thread-Topic", "Organization" and every "X-" field (RFC 5322 3.6.5 and 3.6.8).
+bool IsUnstructuredHeaderName(std::string_view name);
 // A name the program may set: not empty, and no CR, LF, colon, blank, TAB or other
 // control byte, any of which would let the name write a second header line.
 bool IsValidHeaderName(std::string_view name);
 
 // The most octets a line of mail may hold before its CR LF (RFC 5322 2.1.1); strict
 // servers refuse a message with a longer one. A header line written longer than this is
-// folded before a blank or TAB (AppendLineTo).
+// folded before a blank or TAB; where that is not enough, an unstructured value is
+// written as encoded words, and an address field's long display names too
+// (AppendLineTo). Any other field may still give a longer line: FitsMailLines tells.
 constexpr size_t kMaxMailLineOctets = 998;
 
 // The most of a header block that is read from a file. A stored message whose header
@@ -67,11 +73,17 @@ public:
     // A parsed continuation ("\n", its first white-space character, the line) is kept raw.
     void AppendContinuation(std::string_view text);
     std::string GetDecodedValue() const;
-    // "name: stored value\n", folded where a line would be longer than kMaxMailLineOctets.
+    // "name: stored value\n", folded where a line would be longer than kMaxMailLineOctets
+    // (see there).
     std::string ToLine() const;
     void AppendLineTo(std::string &out) const;
+    // Every line that AppendLineTo writes holds at most kMaxMailLineOctets octets.
+    bool FitsMailLines() const;
 
 private:
+    // Folds the field's lines from start on in out, written too long, as far as it can.
+    void FoldLongLinesOfValue(std::string &out, size_t start) const;
+
     std::string m_name;
     std::string m_value;
 };
@@ -82,7 +94,11 @@ public:
     using Fields = std::vector<CMimeHeaderField>;
     using Callback = std::function<void(const std::string &name, const std::string &decodedValue)>;
 
-    void Clear() { m_fields.clear(); }
+    void Clear()
+    {
+        m_fields.clear();
+        ++m_changes;
+    }
     // Clears the list and reads the header block of a part or message text.
     bool Parse(std::string_view text);
     // The non-empty lines of the header block, each without its line end (LF or CR LF).
@@ -112,11 +128,18 @@ public:
     bool CopyMissingFrom(const CMimeHeader &source);
     // Removes every field but the Content- ones, in one pass.
     void RemoveNonContentFields();
+    // For a part that takes the place of the container around it: the container's fields
+    // other than Content- ones come first, in their order, and this list's fields follow,
+    // less those (other than Content- ones) whose names the container's list holds.
+    void TakeFieldsOfContainer(const CMimeHeader &container);
     // The field at that position gets the value (encoded as SetHeader would); an empty
     // value removes it. False when there is no field at that position.
     bool SetValueAt(size_t index, std::string_view value);
 
     const Fields &GetFields() const { return m_fields; }
+    // Grows with every change of the list, and with every hand-out of a field that may be
+    // changed through it (the non-const look-ups): equal counts mean an unchanged list.
+    uint64_t GetChangeCount() const { return m_changes; }
     Fields::iterator end() { return m_fields.end(); }
     Fields::const_iterator end() const { return m_fields.end(); }
 
@@ -136,4 +159,5 @@ public:
 
 private:
     Fields m_fields;
+    uint64_t m_changes = 0;
 };

@@ -35,6 +35,26 @@ CMimeMultipart *FindMixedContainer(const CMimeEntityPtr &root)
     return dynamic_cast<CMimeMultipart *>(found.Get());
 }
 
+uint64_t ChangesOf(const CMimeEntityPtr &part)
+{
+    return part.IsEmpty() ? 0 : part->GetChangeCount();
+}
+
+// Calls visit (part, number of children) for the part and every part below it, depth
+// first in child order, while visit answers true; false when it stopped the walk.
+template <class Visit>
+bool WalkInOrder(const CMimeEntityPtr &part, const Visit &visit)
+{
+    const auto *multipart = dynamic_cast<const CMimeMultipart *>(part.Get());
+    if (!visit(part, multipart == nullptr ? size_t{0} : multipart->GetPartCount()))
+        return false;
+    if (multipart != nullptr)
+        for (const auto &child : multipart->GetParts())
+            if (!WalkInOrder(child, visit))
+                return false;
+    return true;
+}
+
 } // namespace
 
 CMimeMessage::CMimeMessage() : m_root(new CMimeText)
@@ -62,13 +82,23 @@ std::string CMimeMessage::ToString() const
     std::string text;
     if (m_root.IsEmpty())
         return text;
+    if (IsAsRead())
+        return *m_readText;
     text.reserve(m_textSizeHint + m_textSizeHint / 16);
     TextSink sink(text);
     m_root->WriteText(sink);
     return text;
 }
 
-void CMimeMessage::Parse(std::string_view text)
+void CMimeMessage::WriteTree(TextSink &sink) const
+{
+    if (IsAsRead())
+        sink.Append(*m_readText);
+    else
+        m_root->WriteText(sink);
+}
+
+void CMimeMessage::ParseTree(std::string_view text)
 {
     m_attachments.clear();
     m_textSizeHint = text.size();
@@ -77,11 +107,48 @@ void CMimeMessage::Parse(std::string_view text)
     CollectAttachments(m_root, m_attachments);
 }
 
+void CMimeMessage::Parse(std::string_view text)
+{
+    ParseTree(text);
+    m_readText.reset();
+    m_readParts.clear();
+}
+
 void CMimeMessage::ParseOwnedText(std::string text)
 {
     const SharedMessageText shared = std::make_shared<const std::string>(std::move(text));
     MessageTextScope scope(shared);
-    Parse(*shared);
+    ParseTree(*shared);
+    KeepReadForm(shared);
+}
+
+void CMimeMessage::KeepReadForm(SharedMessageText text)
+{
+    m_readParts.clear();
+    WalkInOrder(m_root, [this](const CMimeEntityPtr &part, size_t children) {
+        m_readParts.push_back(ReadPart{part, ChangesOf(part), children});
+        return true;
+    });
+    m_readText = std::move(text);
+}
+
+bool CMimeMessage::IsAsRead() const
+{
+    if (!m_readText)
+        return false;
+    size_t next = 0;
+    const bool walked = WalkInOrder(m_root, [&](const CMimeEntityPtr &part, size_t children) {
+        if (next == m_readParts.size())
+            return false;
+        const ReadPart &read = m_readParts[next++];
+        return read.part.Get() == part.Get() && read.changes == ChangesOf(part) && read.children == children;
+    });
+    if (walked && next == m_readParts.size())
+        return true;
+    // A change is never undone: the text will not be written again.
+    m_readText.reset();
+    m_readParts.clear();
+    return false;
 }
 
 bool CMimeMessage::LoadFromFile(std::string_view path)
@@ -104,7 +171,7 @@ std::string CMimeMessage::ToFileBytes() const
         return std::string();
     // The file form has a CR more per line than the parsed text: room for lines of 16
     // bytes on average, and attachments have lines of 72.
-    return MessageFileBytes([this](TextSink &sink) { m_root->WriteText(sink); }, m_textSizeHint + m_textSizeHint / 16);
+    return MessageFileBytes([this](TextSink &sink) { WriteTree(sink); }, m_textSizeHint + m_textSizeHint / 16);
 }
 
 bool CMimeMessage::SaveToFile(std::string_view path)
@@ -114,7 +181,7 @@ bool CMimeMessage::SaveToFile(std::string_view path)
     m_path.assign(path);
     // Written part by part as the tree gives its text: a large message is never held a
     // second time as one string.
-    switch (WriteMessageFile(path, [this](TextSink &sink) { m_root->WriteText(sink); })) {
+    switch (WriteMessageFile(path, [this](TextSink &sink) { WriteTree(sink); })) {
     case FileWriteResult::Written:
         return true;
     case FileWriteResult::CannotCreate:
@@ -140,8 +207,14 @@ void CMimeMessage::Normalize()
     if (multipart == nullptr)
         return;
     multipart->Normalize();
-    if (multipart->GetPartCount() == 1)
-        ReplaceRoot(multipart->GetPart(0));
+    if (multipart->GetPartCount() != 1)
+        return;
+    // The message's own fields stay at its top, and win over a field of the same name that
+    // the part brought: a part's header speaks of the part only. So a downloaded message
+    // still begins with the lines the download put in front of it.
+    CMimeEntityPtr only = multipart->GetPart(0);
+    only->GetHeaderList().TakeFieldsOfContainer(multipart->GetHeaderList());
+    m_root = only;
 }
 
 namespace {

@@ -5,6 +5,12 @@
 // file reshapes the tree as needed so it stays normalised (a root that is a multipart
 // never holds just one child).
 //
+// A message read from a file (or given its text to keep) and not changed since writes back
+// the text it was read from, whatever shape reading gave its tree: a multipart root with
+// one child reduced to that child, nested containers flattened, texts joined or moved.
+// Any change to any part of the tree (a field, a body, a child added, removed or moved,
+// another root) ends that, and the tree is written as it then stands.
+//
 // Only the thread that created or loaded a message object may use it; to move a message
 // to another thread or process, write it to a file.
 #pragma once
@@ -26,9 +32,11 @@ public:
     ~CMimeMessage();
 
     std::string ToString() const;
+    // Reads the text into a new tree, which is written as it stands (the text is not kept).
     void Parse(std::string_view text);
     // The same for a text that the message keeps: the parts' bodies refer to it instead
-    // of holding copies of their own, until they are changed.
+    // of holding copies of their own, until they are changed, and while nothing changes
+    // the message writes this text back.
     void ParseOwnedText(std::string text);
     // The path becomes the given one, also on failure. False when the file cannot be read
     // or is empty; the message then keeps its old content.
@@ -45,6 +53,8 @@ public:
     void SetRoot(const CMimeEntityPtr &part) { m_root = part; }
     // The new root first takes over the old root's fields it lacks (not Content- ones).
     void ReplaceRoot(const CMimeEntityPtr &part);
+    // A multipart root left with one child gives way to it; the child takes the root's
+    // fields other than Content- ones in front of its own (CMimeHeader::TakeFieldsOfContainer).
     void Normalize();
     // For a message about to leave: every part whose body has a line longer than a line of
     // mail may be (kMaxMailLineOctets) gets a transfer encoding of short lines, its
@@ -114,7 +124,27 @@ protected:
     std::vector<CMimeEntityPtr> m_attachments;
 
 private:
+    void ParseTree(std::string_view text);
+    // Notes the tree as ParseOwnedText left it.
+    void KeepReadForm(SharedMessageText text);
+    // True while the tree is the one read from the kept text; the first check that finds
+    // a change lets the text go.
+    bool IsAsRead() const;
+    // The text form: the kept text while the tree is as read, else what the tree writes.
+    void WriteTree(TextSink &sink) const;
+
     // The length of the text last parsed: writing a loaded message reserves it at once
     // instead of growing a string of megabytes step by step.
     size_t m_textSizeHint = 0;
+
+    // One part of the tree as reading left it, in depth-first order; the pointer keeps the
+    // part alive, so a part made later can never pass for it.
+    struct ReadPart
+    {
+        CMimeEntityPtr part;
+        uint64_t changes;
+        size_t children;
+    };
+    mutable SharedMessageText m_readText;
+    mutable std::vector<ReadPart> m_readParts;
 };

@@ -169,6 +169,7 @@ void CMimeMultipart::SetBoundary(std::string_view boundary)
 
 void CMimeMultipart::ForgetReadForm()
 {
+    NoteChange(); // every change of the children comes through here or notes its own
     if (m_closed)
         return;
     // A container read without its closing delimiter gets one once it changes.
@@ -209,6 +210,7 @@ void CMimeMultipart::MovePartToFront(size_t index)
     CMimeEntityPtr part = m_children[index];
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
     m_children.insert(m_children.begin(), part);
+    NoteChange();
 }
 
 int CMimeMultipart::FindPart(std::string_view type, std::string_view subtype, bool includeAttachments,
@@ -449,6 +451,7 @@ void CMimeMultipart::MoveAttachmentsToEnd()
         (child->IsAttachment() ? attachments : kept).push_back(child);
     if (attachments.empty())
         return;
+    NoteChange();
     m_children = std::move(kept);
     for (const auto &part : attachments)
         if (!AddPart(part))

@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
@@ -49,6 +50,19 @@ SearchResult FindAndDelete(const std::string& uid, int number, int count, Engine
   const bool settled =
       connection.HasListingFilter() ? !connection.IsUidListingCut() : connection.ListsEveryMessage();
   return settled ? SearchResult::NotOnServer : SearchResult::Unsettled;
+}
+
+// A trashed file that names no message on the server (no UID in its header block) cannot
+// have its message deleted there: that message stays on the server, which the user is
+// told. The file itself is only a copy made to ask for the deletion, so it goes.
+void ReportUnnamedMessage(const std::string& path, const std::string& host) {
+  CMimeHeader header;
+  header.LoadFromFile(path);
+  WriteEventLog(LOG_WARNING,
+                "The trashed message \"%s\" from %s names no message on the POP3 server \"%s\" (it has no %s "
+                "header): it cannot be removed from the server and stays there. Its copy \"%s\" is deleted.\n",
+                header.GetHeader("Subject").c_str(), header.GetHeader("From").c_str(), host.c_str(),
+                kDownloadUidHeader, path.c_str());
 }
 
 // The UIDs the trashed files name.
@@ -108,9 +122,13 @@ bool CleanUpServer(const CAccountInfo& account) {
       WriteEventLog(LOG_DEBUG, "Loading message %s\n", path.c_str());
       std::string uid;
       int number = 0;
-      if (!ReadDownloadPrefix(path, uid, number)) continue;
+      if (!ReadDownloadPrefix(path, uid, number)) {
+        WriteEventLog(LOG_WARNING, "The trashed message \"%s\" cannot be read; it waits for the next clean-up: %s\n",
+                      path.c_str(), GetLastErrorText().c_str());
+        continue;
+      }
       if (uid.empty()) {
-        // Not a downloaded message: there is nothing of it on the server to delete.
+        ReportUnnamedMessage(path, account.HostAddress);
         ::unlink(path.c_str());
         continue;
       }

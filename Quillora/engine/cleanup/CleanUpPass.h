@@ -7,13 +7,14 @@
 // deleted only after the server accepted its DELE and then the QUIT; each such file
 // posts MessageRemoved (13), and a session that ends without its QUIT accepted fails the
 // account. Every other file stays for the next pass: a refused DELE, a session broken
-// before QUIT, a cancel by a stop request, an unreadable file, a UID that the server's
-// listing could not settle, and a second file of a message already deleted in this
-// session. A file whose message is plainly not on the server (a complete UID listing
-// without it) and a file that is no downloaded message at all are deleted locally
-// without a server deletion. Of a maildrop over the bound of one listing
-// (CPopClient::ListingBound), the listing keeps the trashed messages only. The log
-// settings are read once per step.
+// before QUIT, a cancel by a stop request, an unreadable file (with a WARNING each pass),
+// a UID that the server's listing could not settle, and a second file of a message
+// already deleted in this session. A file whose message is plainly not on the server (a
+// complete UID listing without it) is deleted locally without a server deletion, and so
+// is a file that names no message at all (no UID in its header block), after a WARNING:
+// its message, if it came from the server, stays there. Of a maildrop over the bound of
+// one listing (CPopClient::ListingBound), the listing keeps the trashed messages only.
+// The log settings are read once per step.
 #pragma once
 
 #include <string>

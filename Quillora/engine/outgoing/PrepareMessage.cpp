@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/MailboxSyntax.h"
 #include "Quillora/Shared/Utility/Settings.h"
@@ -109,6 +110,24 @@ void ExpandAroundReceivedText(CMessage& message) {
   message.TransformTexts(ExpandDataFieldsCallback);
 }
 
+// A root field that cannot be written in lines of mail (one of structure, such as the
+// References a forward keeps, whose one identifier is longer than a line) would have
+// strict servers refuse the message at every try: it is left out, with a WARNING that
+// names it. Text fields and addresses are always written in short lines; the Content-
+// fields stay, as the body cannot be read without them.
+void LeaveOutFieldsTooLongForMail(CMessage& message, const std::string& recipient) {
+  CMimeHeader& header = message.GetRoot()->GetHeaderList();
+  for (size_t i = header.GetFields().size(); i-- > 0;) {
+    const CMimeHeaderField& field = header.GetFields()[i];
+    if (IsContentHeaderName(field.GetName()) || field.FitsMailLines()) continue;
+    WriteEventLog(LOG_WARNING,
+                  "The header field \"%s\" of the message \"%s\" to %s is left out: it holds a word longer than a "
+                  "line of mail may be.\n",
+                  field.GetName().c_str(), message.GetSubject().c_str(), recipient.c_str());
+    header.SetValueAt(i, "");
+  }
+}
+
 bool IsBlockedRecipient(const std::string& address) {
   Engine::CBlockedAddresses blocked;
   return blocked.Open().IsBlocked(address);
@@ -200,5 +219,6 @@ void PrepareAndQueueMessage(CMessage& message, const std::string& queueFolder) {
   if (const int reencoded = message.EncodeLongLineParts(); reencoded > 0)
     WriteEventLog(LOG_DEBUG, "The message \"%s\" to %s had lines too long for mail: %i part(s) re-encoded.\n",
                   message.GetSubject().c_str(), recipient.c_str(), reencoded);
+  LeaveOutFieldsTooLongForMail(message, recipient);
   QueueMessage(message, queueFolder);
 }

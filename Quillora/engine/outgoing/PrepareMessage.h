@@ -19,7 +19,10 @@
 // - No line of the queued message is longer than mail allows (998 octets): a part with
 //   such a line (received text, mostly) is re-encoded, quoted-printable for text and
 //   base64 otherwise; the other parts and the header lines, folded where too long, are
-//   written as they stand.
+//   written as they stand. A text field too long to fold (a one-word subject) goes out
+//   as encoded words, an address field's long name too; a root field of structure that
+//   still cannot be written in short lines (a kept References with one identifier longer
+//   than a line) is left out, with a WARNING that names it.
 // A refusal writes nothing, raises nothing and leaves the data-field table as it was.
 #pragma once
 

@@ -4,16 +4,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 
 namespace {
 
-// Two lines of at most a server line each (a UIDL answer line is bounded by the client).
+// Two lines of at most a server line each (a UIDL answer line is bounded by the client):
+// what the usual file needs.
 constexpr size_t kPrefixReadBytes = 8192;
 
 // The value of the line when it is "<name>:" (any letter case) followed by the value.
@@ -33,6 +36,42 @@ std::string_view TakeLine(std::string_view& text) {
   return line;
 }
 
+// Digits only (from_chars would also take a minus sign), in int range; else 0.
+int PlainNumber(const std::string& value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return 0;
+  int parsed = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+  return error == std::errc() && end == value.data() + value.size() ? parsed : 0;
+}
+
+// The value of the first field of that name, unfolded and trimmed but not decoded (a UID
+// is written as the server gave it); false when there is none.
+bool FirstFieldValue(const CMimeHeader& header, std::string_view name, std::string& value) {
+  for (const CMimeHeaderField& field : header.GetFields()) {
+    if (!Platform::EqualsNoCase(field.GetName(), name)) continue;
+    value = TrimText(UnfoldHeaderValue(field.GetStoredValue()));
+    return true;
+  }
+  return false;
+}
+
+// Whether the text read so far holds the whole header block (or the whole file).
+bool HoldsHeaderBlock(std::string_view head, bool wholeFile) {
+  return wholeFile || FindHeaderBlockEnd(head).hasBody;
+}
+
+bool ReadFileStart(int fd, size_t limit, std::string& bytes) {
+  bytes.resize(limit);
+  size_t used = 0;
+  while (used < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got <= 0) break;
+    used += static_cast<size_t>(got);
+  }
+  bytes.resize(used);
+  return used < limit;
+}
+
 }  // namespace
 
 std::string FormatDownloadPrefix(const std::string& uid, int number) {
@@ -42,14 +81,21 @@ std::string FormatDownloadPrefix(const std::string& uid, int number) {
 
 bool ParseDownloadPrefix(std::string_view text, std::string& uid, int& number) {
   number = 0;
-  if (!LineValue(TakeLine(text), kDownloadUidHeader, uid)) return false;
+  std::string_view rest = text;
   std::string value;
-  // Digits only: from_chars would also take a minus sign.
-  if (LineValue(TakeLine(text), kDownloadNumberHeader, value) && !value.empty() &&
-      value.find_first_not_of("0123456789") == std::string::npos) {
-    int parsed = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-    if (error == std::errc() && end == value.data() + value.size()) number = parsed;
+  if (LineValue(TakeLine(rest), kDownloadUidHeader, uid)) {
+    if (LineValue(TakeLine(rest), kDownloadNumberHeader, value)) number = PlainNumber(value);
+  } else {
+    CMimeHeader header;
+    header.Parse(text.substr(0, std::min(text.size(), kMaxHeaderBlockBytes)));
+    if (!FirstFieldValue(header, kDownloadUidHeader, uid)) uid.clear();
+    if (FirstFieldValue(header, kDownloadNumberHeader, value)) number = PlainNumber(value);
+  }
+  // A value carried over onto a line of its own names no message of any server.
+  if (uid.empty() || uid.find_first_of("\r\n") != std::string::npos) {
+    uid.clear();
+    number = 0;
+    return false;
   }
   return true;
 }
@@ -60,15 +106,18 @@ bool ReadDownloadPrefix(const std::string& path, std::string& uid, int& number) 
     SetLastErrorText(ReadFileErrorText(path));
     return false;
   }
-  std::string head(kPrefixReadBytes, '\0');
-  size_t used = 0;
-  while (used < head.size()) {
-    const ssize_t got = ::read(fd, head.data() + used, head.size() - used);
-    if (got <= 0) break;
-    used += static_cast<size_t>(got);
+  std::string head;
+  const bool wholeFile = ReadFileStart(fd, kPrefixReadBytes, head);
+  // Only a file without its prefix on the first line is read further, as far as its
+  // header block goes.
+  std::string_view rest = head;
+  std::string firstLineUid;
+  if (!LineValue(TakeLine(rest), kDownloadUidHeader, firstLineUid) && !HoldsHeaderBlock(head, wholeFile)) {
+    std::string more;
+    ReadFileStart(fd, kMaxHeaderBlockBytes - head.size(), more);
+    head += more;
   }
   ::close(fd);
-  head.resize(used);
   if (!ParseDownloadPrefix(head, uid, number)) uid.clear();
   return true;
 }

@@ -1,8 +1,10 @@
 // The two header lines put in front of every downloaded message: its UID as the server
-// reported it and its number in the maildrop at download time. They are the first two
-// lines of the stored file, and a file is taken for a downloaded message only when its
-// very first line is the UID line: a message that brings such headers of its own further
-// down cannot steer the clean-up to another message.
+// reported it and its number in the maildrop at download time. The download writes them
+// as the first two lines of the stored file, and that is where they are read first: a
+// message that brings such headers of its own further down cannot steer the clean-up to
+// another message then. A file whose first line is not the UID line (a copy that was
+// written from a changed message, whose header block begins otherwise) is read as a header
+// block, and its first UID field, wherever it stands, names the message.
 #pragma once
 
 #include <string>
@@ -15,11 +17,13 @@ inline constexpr const char* kDownloadNumberHeader = "X-Vek-Pop3MessageNumber";
 // line feed becomes CR LF in the file).
 std::string FormatDownloadPrefix(const std::string& uid, int number);
 
-// The UID and number of the prefix at the start of a message text (line ends CR LF or
-// LF). False when the text does not begin with the UID line. The number is 0 when the
-// second line is not the number line or holds no plain decimal number in int range.
+// The UID and number of a message text (line ends CR LF or LF): from its first two lines
+// when the first is the UID line, else from the first UID field and the first number field
+// of its header block. False when neither gives a UID (a UID is never empty and never holds
+// a line break). The number is 0 when there is no number line or field, or it holds no
+// plain decimal number in int range.
 bool ParseDownloadPrefix(std::string_view text, std::string& uid, int& number);
-// The same from the first bytes of a file: uid "" and number 0 when the file does not
-// begin with the UID line. False only when the file cannot be read (the last-error text
-// is then set).
+// The same from a file, of whose header block at most kMaxHeaderBlockBytes are read: uid ""
+// and number 0 when it names no UID. False only when the file cannot be read (the
+// last-error text is then set).
 bool ReadDownloadPrefix(const std::string& path, std::string& uid, int& number);

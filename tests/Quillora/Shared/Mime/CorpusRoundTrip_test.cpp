@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,10 +35,23 @@ std::string BodyAsRead(std::string body)
     return body;
 }
 
+// A container that reading makes (texts gathered into an alternative) gets a boundary of
+// its own, new at every load: its number is no part of the text read.
+std::string WithoutMadeBoundaries(std::string header)
+{
+    const std::string made = CMimeMultipart::MakeBoundary();
+    const std::string prefix = made.substr(0, made.find_first_of("0123456789"));
+    for (size_t at = header.find(prefix); at != std::string::npos; at = header.find(prefix, at + prefix.size())) {
+        const size_t digits = at + prefix.size();
+        header.erase(digits, header.find_first_not_of("0123456789", digits) - digits);
+    }
+    return header;
+}
+
 void AppendAsRead(const CMimeEntity &part, std::string &out)
 {
     const std::string header = part.GetHeaderText();
-    out.append(header);
+    out.append(WithoutMadeBoundaries(header));
     const auto *multipart = dynamic_cast<const CMimeMultipart *>(&part);
     if (multipart != nullptr && multipart->GetPartCount() > 0) {
         out.append(multipart->GetBody()); // the preamble
@@ -113,6 +128,42 @@ TEST(CorpusRoundTrip, EveryMessageLoadsSavesAndLoadsToTheSameText)
         } catch (const std::exception &e) {
             ADD_FAILURE() << "exception: " << e.what();
         }
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_GT(checked, 100u);
+}
+
+// Every real message, read from its file and saved again without a change, is written as
+// the file it was read from, in its CR LF form (a file with line feeds alone gains the CRs).
+TEST(CorpusRoundTrip, EveryMessageSavedUnchangedIsItsFileByteForByte)
+{
+    const std::vector<std::string> messages = MailCorpusPaths();
+    if (messages.empty())
+        GTEST_SKIP() << "the corpus packages are not installed (scripts/deps build installs them)";
+    const auto folder = std::filesystem::temp_directory_path() / ("mime-corpus-bytes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string read = (folder / "read.eml").string();
+    const std::string saved = (folder / "saved.eml").string();
+    size_t checked = 0;
+    for (const auto &path : messages) {
+        SCOPED_TRACE(path);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The CR LF form: a line feed without its CR gains one.
+        std::string file;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+                file.push_back('\r');
+            file.push_back(bytes[i]);
+        }
+        std::ofstream(read, std::ios::binary | std::ios::trunc) << file;
+        CMimeMessage message;
+        if (!message.LoadFromFile(read))
+            continue; // an empty file has nothing to load
+        ASSERT_TRUE(message.SaveToFile(saved));
+        std::ifstream written(saved, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()) == file);
+        ++checked;
     }
     std::filesystem::remove_all(folder);
     EXPECT_GT(checked, 100u);

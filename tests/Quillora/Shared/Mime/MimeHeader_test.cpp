@@ -32,8 +32,10 @@ TEST(CMimeHeader, FoldedLinesAreKeptAndReadBackUnfolded)
 
 // Lines of mail hold at most 998 octets: a longer header line is folded before a blank,
 // and a subject whose one encoded word would not fit becomes words of at most 75
-// characters; read back, every value is what was set. A line without a blank to fold at
-// is written as it is.
+// characters. Where no blank lets a line fold short enough, a free-text field (the
+// subject, "X-" fields) goes out as encoded words, each on a line of 76 characters at
+// most, and an address field's long display name too. Read back, every value is what was
+// set. A structured field without a place to fold is written as it is, and says so.
 TEST(CMimeHeader, LinesTooLongForMailAreFoldedWhereTheValueAllowsAndReadBackTheSame)
 {
     std::string references;
@@ -43,34 +45,41 @@ TEST(CMimeHeader, LinesTooLongForMailAreFoldedWhereTheValueAllowsAndReadBackTheS
     std::string subject;
     for (int i = 0; i < 200; ++i)
         subject += "\xD0\x9F\xD1\x80\xD0\xB8 "; // three Cyrillic letters and a blank
+    std::string umlauts;
+    for (int i = 0; i < 700; ++i)
+        umlauts += "\xC3\xB6"; // one word of 700 letters o with diaeresis
     const std::string unbroken(1200, 'u');
     struct Case {
         const char *name;
         std::string value;
-        bool fits; // every written line within the limit
+        bool fits;          // every written line within the limit
+        bool encodedLines;  // written as encoded words, each on a line of at most 76
+        std::string readBack = {}; // the value read back, when it is not the value set
     } const cases[] = {
-        {"References", references, true},
-        {"Subject", subject, true},
+        {"References", references, true, false},
+        {"Subject", subject, true, false},
         {"To", "\"" + std::string(400, 'n') + " " + std::string(400, 'm') + " " + std::string(400, 'o') +
                    "\" <to@example.org>",
-         true},
-        {"X-Unbroken", unbroken, false},
-        {"X-Short", "short", true},
+         true, false},
+        {"Subject", std::string(1500, 's'), true, true},
+        {"Subject", "Re: " + umlauts + " ?_=?x?= end", true, true},
+        {"X-Unbroken", unbroken, true, true},
+        {"Thread-Topic", std::string(1100, 't'), true, true},
+        {"From", "\"" + std::string(1100, 'n') + "\" <joe@example.org>", true, false,
+         std::string(1100, 'n') + " <joe@example.org>"},
+        {"CC", "ann@example.org, " + std::string(950, 'c') + " <cc@example.org>", true, false,
+         "ann@example.org, " + std::string(950, 'c') + " <cc@example.org>"},
+        {"References", "<" + std::string(1100, 'r') + "@example.org>", false, false},
+        {"X-Short", "short", true, false},
     };
-    CMimeHeader header;
-    for (const Case &c : cases)
-        ASSERT_TRUE(header.SetHeader(c.name, c.value));
-    const std::string written = Written(header);
-    CMimeHeader read;
-    read.Parse(written + "\n");
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(read.GetHeader(c.name), c.value);
-        const std::string block = [&] {
-            CMimeHeader one;
-            one.SetHeader(c.name, c.value);
-            return Written(one);
-        }();
+        SCOPED_TRACE(std::string(c.name) + ": " + c.value.substr(0, 40));
+        CMimeHeader one;
+        ASSERT_TRUE(one.SetHeader(c.name, c.value));
+        const std::string block = Written(one);
+        CMimeHeader read;
+        read.Parse(block + "\n");
+        EXPECT_EQ(read.GetHeader(c.name), c.readBack.empty() ? c.value : c.readBack);
         size_t longest = 0;
         for (size_t start = 0, end; start < block.size(); start = end + 1) {
             end = block.find('\n', start);
@@ -79,15 +88,22 @@ TEST(CMimeHeader, LinesTooLongForMailAreFoldedWhereTheValueAllowsAndReadBackTheS
             if (start > 0) {
                 EXPECT_NE(block.find_first_not_of(" \t", start), end);
             }
+            if (c.encodedLines) {
+                EXPECT_LE(end - start, 76u);
+                EXPECT_EQ(block.compare(start + (start == 0 ? std::string(c.name).size() + 2 : 1), 10, "=?utf-8?Q?"),
+                          0);
+            }
         }
         EXPECT_EQ(longest <= kMaxMailLineOctets, c.fits) << longest;
+        EXPECT_EQ(one.GetFields().front().FitsMailLines(), c.fits);
+        // Each encoded word holds at most 75 characters.
+        for (size_t at = block.find("=?"); at != std::string::npos; at = block.find("=?", at + 2))
+            EXPECT_LE(block.find("?=", at + 10) + 2 - at, 75u);
     }
-    // Each encoded word of the long subject holds at most 75 characters.
-    const std::string stored = read.FindFirst("Subject")->GetStoredValue();
-    for (size_t start = stored.find("=?"); start != std::string::npos; start = stored.find("=?", start + 2))
-        EXPECT_LE(stored.find("?=", start + 10) + 2 - start, 75u);
     // A value written on one line stays on one line.
-    EXPECT_EQ(Written(read).find("X-Short: short\n") != std::string::npos, true);
+    CMimeHeader shortOne;
+    shortOne.SetHeader("X-Short", "short");
+    EXPECT_EQ(Written(shortOne), "X-Short: short\n");
 }
 
 TEST(CMimeHeader, LinesWithoutAColonAndLeadingContinuations)

@@ -139,9 +139,10 @@ TEST(CMimeMessage, CopiesAreIndependentAndOneChildRootsAreReduced)
 {
     CMimeMessage source;
     source.Parse("From: a@b\nSubject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
-                 "Content-Type: text/plain\nX-Part: p\n\nonly child\n--b--\n");
+                 "Content-Type: text/plain\nX-Part: p\nSubject: the part's own\n\nonly child\n--b--\n");
     EXPECT_EQ(DumpTree(source.GetRoot()), "text text/plain [only child]\n");
-    EXPECT_EQ(source.GetHeaderText(), "Content-Type: text/plain\nX-Part: p\nFrom: a@b\nSubject: s\n\n");
+    // The message's fields first and over the part's own of a name; the part's content.
+    EXPECT_EQ(source.GetHeaderText(), "From: a@b\nSubject: s\nContent-Type: text/plain\nX-Part: p\n\n");
 
     CMimeMessage copy(source);
     copy.SetSubject("changed");
@@ -184,10 +185,16 @@ TEST(CMimeMessage, AKeptTextReadsAsACopiedOneAndPartsOutliveIt)
         CMimeMessage copied, kept;
         copied.Parse(text);
         kept.ParseOwnedText(text);
-        EXPECT_EQ(kept.ToString(), copied.ToString()) << text;
-        EXPECT_EQ(kept.ToFileBytes(), Platform::ToCrLf(copied.ToString())) << text;
+        // The kept text is written back while nothing changes; the trees are alike.
+        EXPECT_EQ(kept.ToString(), text);
+        EXPECT_EQ(kept.ToFileBytes(), Platform::ToCrLf(text)) << text;
         EXPECT_EQ(DumpTree(kept.GetRoot()), DumpTree(copied.GetRoot())) << text;
         EXPECT_EQ(LeafContents(kept.GetRoot()), LeafContents(copied.GetRoot())) << text;
+        // Changed alike, both write their trees alike.
+        kept.SetHeader("X-Changed", "yes");
+        copied.SetHeader("X-Changed", "yes");
+        EXPECT_EQ(kept.ToString(), copied.ToString()) << text;
+        EXPECT_EQ(kept.ToFileBytes(), Platform::ToCrLf(copied.ToString())) << text;
     }
 
     // A part taken from a loaded message keeps its body when the message is gone, and a
@@ -207,6 +214,119 @@ TEST(CMimeMessage, AKeptTextReadsAsACopiedOneAndPartsOutliveIt)
         EXPECT_EQ(copy.ToString(), message.ToString());
     }
     EXPECT_EQ(attachment->GetDecodedContent(), "ABCD");
+}
+
+// A message file read and saved without a change is the file it was read from, whatever
+// shape reading gives its tree (a container of one child reduced to it, texts gathered
+// into an alternative, nested containers flattened, attachments moved last, a plain text
+// made from an HTML one), and the download prefix stays its first two lines.
+TEST(CMimeMessage, AnUnchangedMessageIsSavedAsTheFileItWasReadFrom)
+{
+    const std::string prefix = "X-Vek-Msg-ID: uid-1\nX-Vek-Pop3MessageNumber: 3\nFrom: joe@example.org\n"
+                               "Subject: Hello\nMIME-Version: 1.0\n";
+    const std::string text = "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 7bit\n\nHello.\n";
+    const std::string html = "Content-Type: text/html\n\n<p>Hello.</p>\n";
+    const std::string pdf = "Content-Type: application/pdf\nContent-Disposition: attachment; filename=a.pdf\n"
+                            "Content-Transfer-Encoding: base64\n\nQUJDRA==\n";
+    const auto multipart = [&](const std::string &subtype, const std::string &body) {
+        return prefix + "Content-Type: multipart/" + subtype + "; boundary=\"b1\"\n\n" + body;
+    };
+    const auto nested = [&](int depth) {
+        std::string body = text;
+        for (int level = depth; level > 0; --level)
+            body = "Content-Type: multipart/mixed; boundary=\"n" + std::to_string(level) + "\"\n\n--n" +
+                   std::to_string(level) + "\n" + body + "\n--n" + std::to_string(level) + "--\n";
+        return prefix + body;
+    };
+    const struct
+    {
+        const char *shape;
+        std::string message;
+    } cases[] = {
+        {"mixed, one text", multipart("mixed", "--b1\n" + text + "\n--b1--\n")},
+        {"mixed, two texts", multipart("mixed", "Preamble.\n--b1\n" + text + "--b1\n" + text + "--b1--\n")},
+        {"mixed, a text and an HTML text", multipart("mixed", "--b1\n" + text + "\n--b1\n" + html + "\n--b1--\n")},
+        {"mixed, one text, no closing delimiter", multipart("mixed", "--b1\n" + text)},
+        {"mixed, a preamble only", multipart("mixed", "Only a preamble.\n")},
+        {"mixed, the boundary never met", multipart("mixed", "--b2\n" + text + "--b2--\n")},
+        {"mixed, no boundary parameter", prefix + "Content-Type: multipart/mixed\n\n--b1\n" + text + "--b1--\n"},
+        {"mixed, a delimiter as the last line", multipart("mixed", "--b1\n" + text + "--b1\n")},
+        {"mixed, empty parts and an epilogue",
+         multipart("mixed", "\n--b1\n--b1\n" + text + "\n\n--b1--  \nEpilogue.\n")},
+        {"mixed, the attachment before the text", multipart("mixed", "--b1\n" + pdf + "--b1\n" + text + "--b1--\n")},
+        {"mixed in mixed, one text", nested(2)},
+        {"mixed in mixed, a text and an attachment",
+         multipart("mixed", "--b1\nContent-Type: multipart/mixed; boundary=\"b2\"\n\n--b2\n" + text + "--b2\n" + pdf +
+                                "--b2--\n--b1\n" + pdf + "--b1--\n")},
+        {"nested deeper than the parser follows", nested(kMaxMultipartNesting + 2)},
+        {"alternative, one text", multipart("alternative", "--b1\n" + text + "\n--b1--\n")},
+        {"alternative, HTML only", multipart("alternative", "--b1\n" + html + "\n--b1--\n")},
+        {"related, one HTML text", multipart("related", "--b1\n" + html + "--b1--\n")},
+        {"report, one text", multipart("report; report-type=delivery-status", "--b1\n" + text + "--b1--\n")},
+    };
+    TempFolder folder;
+    const std::string read = folder.File("read.eml");
+    const std::string saved = folder.File("saved.eml");
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.shape);
+        const std::string file = Platform::ToCrLf(item.message);
+        WriteBytes(read, file);
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(read));
+        EXPECT_EQ(message.ToString(), item.message);
+        EXPECT_EQ(message.ToFileBytes(), file);
+        ASSERT_TRUE(message.SaveToFile(saved));
+        EXPECT_EQ(ReadBytes(saved), file);
+        // A copy is read from that text, and writes it back too.
+        const CMimeMessage copy(message);
+        EXPECT_EQ(copy.ToFileBytes(), file);
+    }
+}
+
+// The write-back ends with the first change anywhere in the tree, and only then: a changed
+// message is written from its tree, exactly as one parsed without keeping its text.
+TEST(CMimeMessage, AnyChangeOfTheTreeEndsTheWriteBack)
+{
+    const std::string text =
+        "X-Vek-Msg-ID: uid-1\nFrom: joe@example.org\nSubject: Hello\nContent-Type: multipart/mixed; boundary=b\n\n"
+        "--b\nContent-Type: multipart/mixed; boundary=c\n\n--c\nContent-Type: text/plain\n\nHello.\n--c--\n"
+        "--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=a.pdf\n\nPDF\n--b--\n";
+    using Change = std::function<void(CMimeMessage &)>;
+    const auto firstText = [](CMimeMessage &message) {
+        return CMimeMessage::FindPart(message.GetRoot(), "text", "plain", false);
+    };
+    const struct
+    {
+        const char *change;
+        Change apply;
+        bool changes;
+    } cases[] = {
+        {"a root field set", [](CMimeMessage &m) { m.SetSubject("Changed"); }, true},
+        {"a root field removed", [](CMimeMessage &m) { m.RemoveHeader("From"); }, true},
+        {"a field changed through the list", [](CMimeMessage &m) { m.GetRoot()->GetHeaderList().SetValueAt(0, "x"); },
+         true},
+        {"a part's field set", [&](CMimeMessage &m) { firstText(m)->SetHeader("Content-Language", "en"); }, true},
+        {"a part's body set", [&](CMimeMessage &m) { firstText(m)->SetBody("Changed."); }, true},
+        {"the message text appended to", [](CMimeMessage &m) { m.AppendToBody("More.", false); }, true},
+        {"an attachment removed", [](CMimeMessage &m) { m.RemoveAttachment(0); }, true},
+        {"the children reordered",
+         [](CMimeMessage &m) { dynamic_cast<CMimeMultipart &>(*m.GetRoot().Get()).MovePartToFront(1); }, true},
+        {"a new root", [](CMimeMessage &m) { m.SetRoot(CMimeEntityPtr(new CMimeText)); }, true},
+        {"a field that is not there removed", [](CMimeMessage &m) { m.RemoveHeader("X-Absent"); }, false},
+        {"a field set to the value it has", [](CMimeMessage &m) { m.SetSubject("Hello"); }, false},
+        {"fields and texts only read",
+         [](CMimeMessage &m) { (void)(m.GetSubject() + m.GetBody() + m.GetPlainText() + m.GetHeaderText()); }, false},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.change);
+        CMimeMessage kept, parsed;
+        kept.ParseOwnedText(text);
+        parsed.Parse(text);
+        item.apply(kept);
+        item.apply(parsed);
+        EXPECT_EQ(kept.ToString(), item.changes ? parsed.ToString() : text);
+        EXPECT_EQ(kept.ToFileBytes(), Platform::ToCrLf(item.changes ? parsed.ToString() : text));
+    }
 }
 
 TEST(CMimeMessage, FindPartPrefersDirectChildren)
@@ -260,7 +380,8 @@ TEST(CMimeMessage, AddingAndRemovingAttachmentsKeepsTheRootFields)
 
     message.RemoveAttachment(0);
     EXPECT_EQ(DumpTree(message.GetRoot()), "text text/plain [body]\n");
-    EXPECT_EQ(message.GetHeaderText(), "Content-Type: text/plain\nFrom: a@b\nTo: c@d\nSubject: s\n\n");
+    // The fields in the order they had before the attachment came.
+    EXPECT_EQ(message.GetHeaderText(), "From: a@b\nTo: c@d\nSubject: s\nContent-Type: text/plain\n\n");
     EXPECT_EQ(message.GetAttachmentCount(), 0u);
     EXPECT_THROW(message.RemoveAttachment(0), CVekException);
 }

@@ -1,7 +1,8 @@
 // Fuzz target for received mail: any bytes must load as a message, survive a save and a
 // second load, and answer every question asked of a received message, without a crash
 // or undefined behaviour. A message whose parts refer to the text it keeps (as a
-// loaded file's do) must read and write exactly as one whose parts copy it.
+// loaded file's do) must read exactly as one whose parts copy it, and write that text
+// back while unchanged.
 #include "Platform/FileSystem.h"
 #include "Quillora/Shared/Mime/EncodedWords.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
@@ -139,6 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CMimeMessage kept;
     kept.ParseOwnedText(text);
     if (!SameTree(kept.GetRoot(), message.GetRoot()))
+        __builtin_trap();
+    // Unchanged, it writes back the text it keeps, whatever shape its tree took.
+    if (kept.ToString() != text)
         __builtin_trap();
     Visit(kept.GetRoot(), sink);
 

@@ -83,16 +83,21 @@ TEST_F(CleanUpPassTest, TrashedMessagesAreRemovedFromTheServerAndTheirFilesOnlyA
   TrashFile(inbox.at(3), true);  // a second file of message 3
   TrashFile(inbox.at(1));
   TrashFile(inbox.at(3));
-  // No downloaded message: its headers must not steer a deletion of message 2.
+  // No downloaded message: it names no message to delete, and says so.
   const fs::path outsider = Inbox() / "outsider.eml";
-  std::ofstream(outsider, std::ios::binary) << "From: x@example.com\r\nX-Vek-Msg-ID: " << uids[1]
-                                            << "\r\nX-Vek-Pop3MessageNumber: 2\r\n\r\nhi\r\n";
+  std::ofstream(outsider, std::ios::binary) << "From: x@example.com\r\nSubject: Outsider\r\n\r\nhi\r\n";
   TrashFile(outsider);
 
   ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
   EXPECT_EQ(ServerUids(server_->Port()), (std::vector<std::string>{uids[1]}));
   EXPECT_EQ(Codes(), (std::vector<int>{13, 13}));
   EXPECT_EQ(MessageFiles(Trash()).size(), 1u);  // the second file of message 3
+  EXPECT_EQ(CountInLog("[WARNING]"), 1) << LogText();
+  EXPECT_EQ(CountInLog("The trashed message \"Outsider\" from x@example.com names no message on the POP3 server "
+                       "\"127.0.0.1\" (it has no X-Vek-Msg-ID header): it cannot be removed from the server and "
+                       "stays there."),
+            1)
+      << LogText();
   EXPECT_EQ(CountInLog("Connecting to the POP3 server \"127.0.0.1\" to clean up."), 1);
   EXPECT_EQ(CountInLog("Super! Removed the message without comparing with each one on the server."), 2);
   EXPECT_EQ(CountInLog("Deleted 2 message(s)."), 1);
@@ -103,6 +108,31 @@ TEST_F(CleanUpPassTest, TrashedMessagesAreRemovedFromTheServerAndTheirFilesOnlyA
   EXPECT_TRUE(Codes().empty());
   EXPECT_EQ(CountInLog("Deleted 0 message(s)."), 1);
   EXPECT_EQ(server_->MessageCount(), 1u);
+}
+
+// A copy written from a changed message may begin with other fields: its UID is read from
+// its header block. Where the first line is the UID line, a UID field further down (the
+// sender's own) names nothing.
+TEST_F(CleanUpPassTest, AUidAnywhereInTheHeaderBlockNamesTheMessageUnlessTheFirstLineDoes) {
+  StartServer();
+  DeliverAndDownload(3);
+  const std::vector<std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 3u);
+  fs::create_directories(Inbox());
+  const fs::path written = Inbox() / "written.eml";
+  std::ofstream(written, std::ios::binary)
+      << "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 7bit\r\nX-Vek-Msg-ID: " << uids[1]
+      << "\r\nX-Vek-Pop3MessageNumber: 2\r\nFrom: ann@example.com\r\n\r\nbody\r\n";
+  const fs::path forged = Inbox() / "forged.eml";
+  std::ofstream(forged, std::ios::binary) << FormatDownloadPrefix(uids[2], 3) << "From: ann@example.com\nX-Vek-Msg-ID: "
+                                          << uids[0] << "\n\nbody\n";
+  TrashFile(written);
+  TrashFile(forged);
+
+  ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), (std::vector<std::string>{uids[0]}));
+  EXPECT_EQ(CountInLog("Deleted 2 message(s)."), 1) << LogText();
+  EXPECT_TRUE(MessageFiles(Trash()).empty());
 }
 
 TEST_F(CleanUpPassTest, AMessageRenumberedByAnotherClientIsFoundByItsIdentifier) {

@@ -4,7 +4,9 @@
 // every message, whichever way it leaves.
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 
+#include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -182,6 +184,78 @@ TEST_F(PrepareMessageTest, ValuesFromReceivedMailCannotAddRecipientsOrHeaders) {
   }
   EXPECT_NE(LogText().find("a data field added an address to To"), std::string::npos);
   EXPECT_NE(LogText().find("a data field added an address to CC"), std::string::npos);
+}
+
+// No header line over 998 octets leaves, whichever way a message goes: a one-word subject
+// and a sender's one-word name go out as encoded words that read back the same; a kept
+// References whose one identifier is longer than a line is left out, with a WARNING.
+TEST_F(PrepareMessageTest, HeaderFieldsTooLongForALineOfMailAreWrittenShortOrLeftOut) {
+  CMailingList list = GetMailingLists().GetAt(GetMailingLists().Add());
+  const std::string subject(1500, 's');
+  const std::string name(1100, 'n');
+  const std::string identifier = "<" + std::string(1100, 'r') + "@example.org>";
+  const CMessage received = Compose("From: \"" + name + "\" <joe@example.org>\nTo: info@example.com\nSubject: " +
+                                    subject + "\nMessage-ID: <question@example.org>\nReferences: " + identifier +
+                                    "\nIn-Reply-To: " + identifier + "\nX-Note: " + std::string(1200, 'x') + "\n");
+  const CMessage response = Compose("From: \"Sales\" <sales@example.com>\nSubject: Re: $(Original-Subject)\n");
+  const struct {
+    const char* way;
+    std::function<void(const std::string&)> queue;
+    const char* subject;  // as read back, "" for the received one
+    const char* to;
+    const char* leftOut;  // the fields left out
+  } cases[] = {
+      {"a reply",
+       [&](const std::string& q) {
+         // The rules take the sender's name from the received message.
+         PushDataFields();
+         SetLiteralDataField("Name", name, false);
+         SendReply(received, response, list, "Rule: Answer", q);
+         PopDataFields();
+       },
+       "Re: ", "joe@example.org", ""},
+      {"a redirect",
+       [&](const std::string& q) {
+         CMessage looping(received);
+         RedirectLoopingMessage(looping, "desk@example.net", q);
+       },
+       "", "desk@example.net", "In-Reply-To References"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    std::filesystem::remove(GetEventLogPath());
+    const std::string folder = queue_ + "-long-" + std::to_string(++serial);
+    c.queue(folder);
+    const auto files = Queued(folder);
+    ASSERT_EQ(files.size(), 1u) << LogText();
+    const std::string text = ReadText(files.front());
+    size_t longest = 0;
+    for (size_t start = 0, end; start < text.size(); start = end + 2) {
+      end = std::min(text.find("\r\n", start), text.size());
+      longest = std::max(longest, end - start);
+    }
+    EXPECT_LE(longest, kMaxMailLineOctets);
+    const std::string reading = PythonReading(files.front());
+    EXPECT_EQ(PythonLine(reading, "Subject"), c.subject + subject);
+    EXPECT_EQ(PythonLine(reading, "Recipients"), c.to);
+    EXPECT_EQ(PythonLine(reading, "Defects"), "") << reading;
+    std::string leftOut;
+    for (const char* field : {"In-Reply-To", "References"}) {
+      if (PythonLine(reading, field) != "<absent>") continue;
+      leftOut += (leftOut.empty() ? "" : " ") + std::string(field);
+      EXPECT_NE(LogText().find("[WARNING]     The header field \"" + std::string(field) + "\" of the message \""),
+                std::string::npos)
+          << LogText();
+    }
+    EXPECT_EQ(leftOut, c.leftOut);
+  }
+  // The reply names its sender by the long name, the redirect keeps the long note; both
+  // read back whole. (Python's reader puts a blank between the words of a name.)
+  CMessage reply;
+  ASSERT_TRUE(reply.LoadFromFile(Queued(queue_ + "-long-1").front().string()));
+  EXPECT_EQ(reply.GetToName(), name);
+  EXPECT_EQ(PythonLine(PythonReading(Queued(queue_ + "-long-2").front()), "X-Note"), std::string(1200, 'x'));
 }
 
 TEST_F(PrepareMessageTest, EveryWayOutLeavesUnderANewIdentifierOfItsSendersDomain) {

@@ -294,6 +294,53 @@ TEST_F(PassTest, OutsideControlHeadersDoNotSteerTheReply) {
   EXPECT_EQ(send_test::ActivityOf(list), (std::vector<std::string>{"joe@example.org | Response Message | 4"}));
 }
 
+// A received message that holds its text in a multipart of one part is still taken for a
+// downloaded one: the marks of a message published to an autoresponder that it brings
+// along are taken off, and it gets its reply instead of passing for a broadcast.
+TEST_F(PassTest, AOnePartMultipartCannotPassForAPublishedMessage) {
+  CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
+  world_->Pop().Deliver("1", "From: joe@example.org\nSubject: Price list please\nX-Vek-Direct-Msg-List-Guid: " +
+                                 list.GetGuid() +
+                                 "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\n"
+                                 "Content-Type: text/plain\n\nSend it.\n--b1--\n");
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  const std::vector<std::string> delivered = Delivered();
+  ASSERT_EQ(delivered.size(), 1u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(AddressOf(HeaderOf(delivered[0], "To")), "joe@example.org");
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+// With copies not left on the server, every answered message leaves it, whatever shape its
+// multipart body has: the ones that mail programs send every day (one text part in a
+// mixed container, two texts) and malformed ones alike.
+TEST_F(PassTest, AnsweredMessagesOfEveryMultipartShapeLeaveTheServer) {
+  PassWorld::NewSimpleReplier("Prices", kReply);
+  const std::string text = "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 7bit\n\nSend it.\n";
+  const std::string html = "Content-Type: text/html\n\n<p>Send it.</p>\n";
+  const auto mixed = [](const std::string& body) {
+    return "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\n\n" + body;
+  };
+  const std::vector<std::string> shapes = {
+      mixed("--b1\n" + text + "\n--b1--\n"),                                    // one text part
+      mixed("This is a multi-part message in MIME format.\n--b1\n" + text + "--b1\n" + text + "--b1--\n"),
+      mixed("--b1\n" + text + "\n--b1\n" + html + "\n--b1--\n"),                // text and HTML, no alternative
+      mixed("--b1\n" + text),                                                   // no closing delimiter
+      mixed("Only a preamble; the boundary never comes.\n"),                    // boundary never met
+      mixed("--b1\nContent-Type: multipart/mixed; boundary=\"b2\"\n\n--b2\n" + text + "\n--b2--\n\n--b1--\n"),
+      "MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=\"b1\"\n\n--b1\n" + text + "\n--b1--\n",
+  };
+  for (size_t i = 0; i < shapes.size(); ++i)
+    world_->Pop().Deliver(std::to_string(i + 1), "From: joe" + std::to_string(i) +
+                                                     "@example.org\nTo: reader@example.com\nSubject: Prices " +
+                                                     std::to_string(i) + "\n" + shapes[i]);
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Delivered().size(), shapes.size()) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Deleted " + std::to_string(shapes.size()) + " message(s)."), 1) << ReadFile(GetEventLogPath());
+}
+
 // The too-large reply goes to the message's own sender, also after a pass whose rules
 // answered someone else.
 TEST_F(PassTest, AMessageOverTheSizeLimitGetsTheTooLargeReplyAndNoRules) {
@@ -405,6 +452,53 @@ TEST_F(StrictRelayTest, AForwardAndALoopRedirectWithLinesTooLongForMailReachTheR
   }
   EXPECT_EQ(CountInLog("Line too long"), 0) << ReadFile(GetEventLogPath());
   EXPECT_EQ(CountInLog("Error trying to send message"), 0) << ReadFile(GetEventLogPath());
+}
+
+// A received one-word subject of 1,500 characters and a References field whose one
+// identifier takes 1,100 octets: the reply ("Re: " and that subject) and the forward
+// (which keeps the received fields) both reach a relay that refuses lines over 1,000
+// octets. The subject goes out as encoded words that read back the same; the forward
+// leaves its References out, and the log says so.
+TEST_F(StrictRelayTest, AReplyAndAForwardOfAMessageWithHeaderWordsLongerThanALineReachTheRelay) {
+  const std::string reply =
+      "From: \"Price Desk\" <info@example.com>\nSubject: Re: $(Original-Subject)\nContent-Type: text/plain\n\n"
+      "Prices inside.\n";
+  PassWorld::NewSimpleReplier("Prices", reply, [](CRule& rule) {
+    rule.SetForward(1);
+    rule.GetForwardAddresses().push_back("boss@example.com");
+  });
+  const std::string subject(1500, 'p');
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", subject, "Send it.\n",
+                                             "Message-ID: <ask-1@example.org>\nReferences: <" +
+                                                 std::string(1100, 'r') + "@example.org>\n"));
+
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  const std::map<std::string, std::string> delivered = Delivered();
+  const struct {
+    const char* to;
+    std::string subject;
+    const char* references;
+  } expected[] = {
+      {"joe@example.org", "Re: " + subject, "<ask-1@example.org>"},
+      {"boss@example.com", subject, ""},
+  };
+  for (const auto& message : expected) {
+    SCOPED_TRACE(message.to);
+    const auto found = delivered.find(message.to);
+    ASSERT_NE(found, delivered.end()) << world_->ServerLogs() << ReadFile(GetEventLogPath());
+    EXPECT_LE(LongestLine(found->second), kMaxMailLineOctets);
+    CMimeMessage sent;
+    sent.Parse(found->second);
+    EXPECT_EQ(sent.GetSubject(), message.subject);
+    EXPECT_EQ(sent.GetHeader("References"), message.references);
+  }
+  EXPECT_EQ(CountInLog("[WARNING]     The header field \"References\" of the message \"" + subject +
+                       "\" to boss@example.com is left out"),
+            1)
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Line too long"), 0) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Error trying to send message"), 0) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
 }
 
 // A message the relay refuses for good (a 550 for its one recipient) ends its tries: it
