@@ -42,6 +42,7 @@ std::vector<std::string> LostSettings(const std::string& before, const ProgramFo
 
 // A part of the main window's list that shows nothing but its white (relative to the
 // window): the foot of the tallest white run near its right edge. Empty when none shows.
+// (Read where it is used: the window's layout may still change after it first shows.)
 Rect BlankListCorner(const Desktop& screen, Window window) {
   const int right = screen.Info(window).rect.width - 20;
   Rect list;
@@ -73,9 +74,7 @@ TEST(ARestoreOfAZipThatHoldsNoBackup, IsRefusedAndTheDataAndTheMainWindowStay) {
   Child program = StartProgram(screen, folders);
   const Window window = ActiveMainWindow(screen, program.Pid());
   ASSERT_NE(window, 0u) << folders.LogText();
-  // A blank corner of the list, where the main window, when it draws, draws white.
-  Rect corner;
-  ASSERT_TRUE(WaitUntil([&] { return (corner = BlankListCorner(screen, window)).width > 0; }))
+  ASSERT_TRUE(WaitUntil([&] { return BlankListCorner(screen, window).width > 0; }))
       << "the main window shows no list: see the screenshot " << screen.Screenshot("restore-no-list");
 
   const auto data = DataFiles(folders);
@@ -111,10 +110,14 @@ TEST(ARestoreOfAZipThatHoldsNoBackup, IsRefusedAndTheDataAndTheMainWindowStay) {
     return refusal != 0 && refusal != question;
   }, 120s)) << "the restore said nothing: see the screenshot " << screen.Screenshot("restore-no-box") << "\n"
             << folders.LogText();
-  // Behind the box the main window draws: the corner, laid bare again, is white.
-  ASSERT_FALSE(Covered(screen, program.Pid(), window, corner))
-      << "a window of the program still lies over the list's corner: see the screenshot "
-      << screen.Screenshot("restore-covered");
+  // Behind the box the main window shows its list, and draws: a blank corner of the list,
+  // laid bare again, is white.
+  Rect corner;
+  ASSERT_TRUE(WaitUntil([&] {
+    corner = BlankListCorner(screen, window);
+    return corner.width > 0 && !Covered(screen, program.Pid(), window, corner);
+  }, 60s)) << "behind the box the main window shows no list, or a window lies over it: see the screenshot "
+           << screen.Screenshot("restore-no-list-behind");
   screen.LayBare(window, corner);
   EXPECT_TRUE(WaitUntil([&] { return screen.InkWithin(window, corner).width == 0; }, 60s))
       << "the main window does not draw behind the box: see the screenshot " << screen.Screenshot("restore-undrawn");
