@@ -1,7 +1,7 @@
 // Backup/Restore as a person uses it: Restore... of a zip that holds no backup (one
-// hello.txt), confirmed with Yes, is refused with a box, the data folder keeps every
-// byte, and behind the box the main window draws what it shows (a part of it laid bare
-// while the box is up is drawn again, not left black).
+// hello.txt), confirmed with Yes, is refused with a box; every data file keeps every
+// byte (the settings file every line), and behind the box the main window draws what it
+// shows (a part of it laid bare while the box is up is drawn again, not left black).
 #include <algorithm>
 #include <map>
 #include <string>
