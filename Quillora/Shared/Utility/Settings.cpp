@@ -63,7 +63,7 @@ std::string DecodeSettingText(std::string_view stored) {
   return text;
 }
 
-std::string GetSettingsFilePath() { return JoinPath(GetAppDataFolder(), "Solvej.cfg"); }
+std::string GetSettingsFilePath() { return JoinPath(GetAppDataFolder(), kSettingsFileName); }
 
 int32_t ReadIntSetting(std::string_view section, std::string_view key, int32_t defaultValue) {
   return Platform::GetProfileInt(GetSettingsFilePath(), section, key, defaultValue);

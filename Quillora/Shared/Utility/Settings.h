@@ -24,7 +24,9 @@ struct CSettingKey {
   int32_t defaultNumber;         // 0 for texts
 };
 
-// The data folder joined with "Solvej.cfg".
+inline constexpr const char* kSettingsFileName = "Solvej.cfg";
+
+// The data folder joined with kSettingsFileName.
 std::string GetSettingsFilePath();
 
 // The value read as a number; the default when the key is missing or empty.

@@ -22,7 +22,9 @@
 #include "Platform/NamedMutex.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/gui/archive/ArchiveEntryName.h"
+#include "Quillora/store/MailingLists.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +45,9 @@ class CFolderRemover {
   }
   CFolderRemover(const CFolderRemover&) = delete;
   CFolderRemover& operator=(const CFolderRemover&) = delete;
+
+  // The folder stays.
+  void Release() { m_folder.clear(); }
 
  private:
   std::string m_folder;
@@ -180,6 +185,30 @@ class CZipReader {
   unzFile m_zip;
 };
 
+// Calls visit(info, name) for every entry of the archive in its order, with the archive
+// at that entry; false at a read error, a name that cannot be the entry's own, or when
+// visit answers false (which leaves its reason).
+template <class Visit>
+bool ForEachEntry(unzFile zip, Visit&& visit) {
+  for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
+    if (step != UNZ_OK) return Fail("The archive is damaged");
+    unz_file_info64 info{};
+    char name[1024];
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return Fail("The archive is damaged");
+    // A name longer than the buffer is cut by minizip, and one holding a zero byte would
+    // be cut by the file system: either way it would not be the name the archive holds.
+    if (info.size_filename >= sizeof name || std::strlen(name) != info.size_filename)
+      return Fail("The archive holds a name that is not allowed");
+    if (!visit(info, std::string(name))) return false;
+  }
+  return true;
+}
+
+ArchiveEntryKind KindOf(const unz_file_info64& info, const std::string& name) {
+  return ClassifyArchiveEntry(name, static_cast<unsigned>(info.version >> 8), static_cast<uint32_t>(info.external_fa));
+}
+
 time_t LocalTime(const tm_unz& date) {
   struct tm local{};
   local.tm_sec = static_cast<int>(date.tm_sec);
@@ -256,16 +285,78 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
 }
 
 // Moves the named entries from one folder to another; on a failure moves back the ones
-// already moved and answers false.
-bool MoveEntries(const std::vector<std::string>& names, const std::string& from, const std::string& to) {
+// already moved and answers false, with undone telling whether every one of them went back.
+bool MoveEntries(const std::vector<std::string>& names, const std::string& from, const std::string& to,
+                 bool& undone) {
+  undone = true;
   for (size_t i = 0; i < names.size(); ++i) {
     if (::rename((from + "/" + names[i]).c_str(), (to + "/" + names[i]).c_str()) != 0) {
       FailErrno("Cannot move", from + "/" + names[i]);
-      while (i-- > 0) ::rename((to + "/" + names[i]).c_str(), (from + "/" + names[i]).c_str());
+      while (i-- > 0)
+        if (::rename((to + "/" + names[i]).c_str(), (from + "/" + names[i]).c_str()) != 0) undone = false;
       return false;
     }
   }
   return true;
+}
+
+// Moves back as many of the named entries as it can; true when all went.
+bool MoveBack(const std::vector<std::string>& names, const std::string& from, const std::string& to) {
+  bool all = true;
+  for (const std::string& name : names)
+    if (::rename((from + "/" + name).c_str(), (to + "/" + name).c_str()) != 0 && errno != ENOENT) all = false;
+  return all;
+}
+
+// The restore proper; see UnzipDataFolder. stranded is the folder that holds what could
+// not be put back into the data folder after a failure ("" when the folder is as it was).
+bool ReplaceFolderContent(const std::string& archivePath, const std::string& dataFolder, std::string& stranded) {
+  // The real folder, not a link to it: the staging folder must be on its file system for
+  // the renames.
+  std::error_code error;
+  const std::string folder = fs::canonical(dataFolder, error).string();
+  if (error) return Fail("Cannot find the data folder \"" + dataFolder + "\": " + error.message());
+  if (IsPathInsideFolder(archivePath, folder)) return Fail("The archive cannot be read from inside the data folder");
+  if (!HoldsBackupFiles(archivePath)) return false;
+
+  std::string staging;
+  if (!MakeFolderBeside(folder, "restore", staging)) return false;
+  CFolderRemover removeStaging(staging);
+  if (!ExtractArchive(archivePath, staging)) return false;
+
+  std::string aside;
+  if (!MakeFolderBeside(folder, "previous", aside)) return false;
+  CFolderRemover removeAside(aside);
+
+  std::vector<std::string> current;
+  std::vector<std::string> staged;
+  if (!ListFolder(folder, current) || !ListFolder(staging, staged)) return false;
+  // What the running instance holds in the folder stays where it is: the lock file and
+  // its activation socket, through which a later start brings this instance forward. A
+  // backup never holds a socket, so keeping one loses nothing of the archive's; an entry
+  // of the archive by a kept name is left out, as the lock file is.
+  std::erase_if(current, [&](const std::string& name) {
+    struct stat st{};
+    const bool kept = name == InstanceLockFileName() ||
+                      (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+    if (kept) std::erase(staged, name);
+    return kept;
+  });
+
+  bool undone = true;
+  if (MoveEntries(current, folder, aside, undone)) {
+    if (MoveEntries(staged, staging, folder, undone)) return true;
+    // Everything of the old content is still in the aside folder: it goes back whole.
+    const std::string reason = GetLastErrorText();
+    undone = MoveBack(current, aside, folder) && undone;
+    SetLastErrorText(reason);
+  }
+  // An entry that could not be put back is only in the aside folder, which then stays.
+  if (!undone) {
+    removeAside.Release();
+    stranded = aside;
+  }
+  return false;
 }
 
 }  // namespace
@@ -317,24 +408,13 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder) {
   unzFile zip = reader.Get();
   if (zip == nullptr) return Fail("The file is not a zip archive or cannot be read");
   std::vector<std::pair<std::string, time_t>> folders;
-  for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
-    if (step != UNZ_OK) return Fail("The archive is damaged");
-    unz_file_info64 info{};
-    char name[1024];
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      return Fail("The archive is damaged");
-    // A name longer than the buffer is cut by minizip, and one holding a zero byte would
-    // be cut by the file system: either way it would not be the name the archive holds.
-    if (info.size_filename >= sizeof name || std::strlen(name) != info.size_filename)
-      return Fail("The archive holds a name that is not allowed");
-    const ArchiveEntryKind kind = ClassifyArchiveEntry(name, static_cast<unsigned>(info.version >> 8),
-                                                       static_cast<uint32_t>(info.external_fa));
-    if (kind == ArchiveEntryKind::Refused)
-      return Fail("The archive holds an entry that is not allowed: \"" + std::string(name) + "\"");
+  const bool extracted = ForEachEntry(zip, [&](const unz_file_info64& info, const std::string& name) {
+    const ArchiveEntryKind kind = KindOf(info, name);
+    if (kind == ArchiveEntryKind::Refused) return Fail("The archive holds an entry that is not allowed: \"" + name + "\"");
     if ((info.flag & 1u) != 0) return Fail("The archive is encrypted");
     const std::string relative = ArchiveEntryPath(name);
     // The lock file in an archive is another instance's; this one keeps its own.
-    if (relative == InstanceLockFileName()) continue;
+    if (relative == InstanceLockFileName()) return true;
     const std::string path = folder + "/" + relative;
     if (!MakeParents(folder, relative)) return false;
     const time_t when = LocalTime(info.tmu_date);
@@ -343,56 +423,47 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder) {
       struct stat st{};
       if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail("The archive names \"" + relative + "\" twice");
       folders.emplace_back(path, when);
-    } else {
-      if (!ExtractCurrentFile(zip, info, path)) return false;
-      SetModificationTime(path, when);
+      return true;
     }
-  }
+    if (!ExtractCurrentFile(zip, info, path)) return false;
+    SetModificationTime(path, when);
+    return true;
+  });
+  if (!extracted) return false;
   // Folder times last, deepest first: writing into a folder changes its time.
   std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [path, when] : folders) SetModificationTime(path, when);
   return true;
 }
 
+bool HoldsBackupFiles(const std::string& archivePath) {
+  CZipReader reader(archivePath);
+  if (reader.Get() == nullptr) return Fail("The file is not a zip archive or cannot be read");
+  bool settings = false;
+  bool table = false;
+  const bool read = ForEachEntry(reader.Get(), [&](const unz_file_info64& info, const std::string& name) {
+    // Compared as the names are written: the program opens them by exactly these names.
+    if (KindOf(info, name) == ArchiveEntryKind::File) {
+      settings = settings || name == kSettingsFileName;
+      table = table || name == kListsFileName;
+    }
+    return true;
+  });
+  if (!read) return false;
+  std::string missing;
+  if (!settings) missing = "\"" + std::string(kSettingsFileName) + "\"";
+  if (!table) missing += (missing.empty() ? "\"" : " and no \"") + std::string(kListsFileName) + "\"";
+  if (missing.empty()) return true;
+  return Fail("The archive is not a backup of the data files: it holds no " + missing + " at its top level.");
+}
+
 bool UnzipDataFolder(const std::string& archivePath, const std::string& dataFolder) {
   ClearLastErrorText();
-  // The real folder, not a link to it: the staging folder must be on its file system for
-  // the renames.
-  std::error_code error;
-  const std::string folder = fs::canonical(dataFolder, error).string();
-  if (error) return Fail("Cannot find the data folder \"" + dataFolder + "\": " + error.message());
-  if (IsPathInsideFolder(archivePath, folder)) return Fail("The archive cannot be read from inside the data folder");
-
-  std::string staging;
-  if (!MakeFolderBeside(folder, "restore", staging)) return false;
-  CFolderRemover removeStaging(staging);
-  if (!ExtractArchive(archivePath, staging)) return false;
-
-  std::string aside;
-  if (!MakeFolderBeside(folder, "previous", aside)) return false;
-  CFolderRemover removeAside(aside);
-
-  std::vector<std::string> current;
-  std::vector<std::string> staged;
-  if (!ListFolder(folder, current) || !ListFolder(staging, staged)) return false;
-  // What the running instance holds in the folder stays where it is: the lock file and
-  // its activation socket, through which a later start brings this instance forward. A
-  // backup never holds a socket, so keeping one loses nothing of the archive's; an entry
-  // of the archive by a kept name is left out, as the lock file is.
-  std::erase_if(current, [&](const std::string& name) {
-    struct stat st{};
-    const bool kept = name == InstanceLockFileName() ||
-                      (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
-    if (kept) std::erase(staged, name);
-    return kept;
-  });
-
-  if (!MoveEntries(current, folder, aside)) return false;
-  if (!MoveEntries(staged, staging, folder)) {
-    // Everything of the old content is still in the aside folder: it goes back whole.
-    const std::string reason = GetLastErrorText();
-    MoveEntries(current, aside, folder);
-    return Fail(reason);
-  }
-  return true;
+  std::string stranded;
+  if (ReplaceFolderContent(archivePath, dataFolder, stranded)) return true;
+  std::string text = GetLastErrorText();
+  if (!text.empty()) text += text.back() == '.' ? "\n" : ".\n";
+  if (stranded.empty()) return Fail(text + kRestoreKeptData);
+  return Fail(text + "Not every data file could be put back: the data files from before the restore are in \"" +
+              stranded + "\".");
 }

@@ -57,7 +57,7 @@ bool CDataArchiveBuilder::Run(Work work, const std::string& first, const std::st
   worker.join();  // returns at once: the work is over
   m_failure = failure;
 
-  view.ReopenData();
+  view.ReopenData(result);
   view.HideProgress();
   if (wasRunning) {
     view.ShowProgress("Restarting the server");

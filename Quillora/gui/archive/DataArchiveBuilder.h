@@ -24,8 +24,10 @@ class IDataArchiveView {
   virtual void HideProgress() = 0;
   // Closes the autoresponder table, remembering where it was.
   virtual void CloseData() = 0;
-  // Opens it again (a restore also initialises every autoresponder).
-  virtual void ReopenData() = 0;
+  // Opens it again. After a restore that succeeded (the folder's content is the
+  // archive's) every autoresponder is initialised too; a failed one left the data as they
+  // were and has no need of that.
+  virtual void ReopenData(bool succeeded) = 0;
 };
 
 class CDataArchiveBuilder {

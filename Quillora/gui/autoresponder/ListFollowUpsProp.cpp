@@ -253,10 +253,13 @@ bool CListFollowUpsProp::ApplyPendingProspectChanges(IPendingProspectChanges* pr
 }
 
 void CListFollowUpsProp::Test() {
+  CTestRecipient recipient;
+  // Told before anything is asked or stored: a new autoresponder is saved only by OK,
+  // which closes the sheet, and until then no pass would hand it its test messages.
+  if (!recipient.CanSendFrom(GetSheet(), m_list)) return;
   CListPropertySheet* sheet = GetListSheet();
   if (!ApplyPendingProspectChanges(sheet != nullptr ? sheet->GetPendingProspectChanges() : nullptr, GetSheet()))
     return;
-  CTestRecipient recipient;
   if (recipient.Ask(GetSheet()))
     for (const CFollowUpItem& item : *m_items) recipient.SendTestMessage(m_list, item.GetMessage());
   recipient.RequestImmediateSend();

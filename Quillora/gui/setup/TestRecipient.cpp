@@ -22,7 +22,7 @@ CTestRecipientDialog::CTestRecipientDialog(wxWindow* parent, const std::string& 
   auto* intro = new wxStaticText(this, wxID_ANY,
                                  "Type in the email address of the prospect you want to send the test message(s) to. "
                                  "To be able to test the custom fields you need to use an address that is in the "
-                                 "psopects database.");
+                                 "prospects database.");
   intro->Wrap(FromDIP(360));
   top->Add(intro, 0, wxALL, gap);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -36,6 +36,9 @@ CTestRecipientDialog::CTestRecipientDialog(wxWindow* parent, const std::string& 
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, gap);
   SetSizerAndFit(top);
   CentreOnParent();
+  // The address is what the user came to type: without this the default button would
+  // take the focus, and the first keys typed would be lost.
+  m_address->SetFocus();
 }
 
 std::string CTestRecipientDialog::GetAddress() const { return ToUtf8(m_address->GetValue()); }
@@ -49,7 +52,22 @@ bool CTestRecipient::Ask(wxWindow* parent) {
   return true;
 }
 
+bool CTestRecipient::CanSendFrom(wxWindow* parent, CMailingList& list) {
+  // The same order of checks as CMailingList::IsActiveNow, each with its own reason.
+  std::string refusal;
+  if (!list.IsComplete())
+    refusal = kTestListNotSaved;
+  else if (!list.IsEnabled())
+    refusal = (boost::format(kTestListDisabled) % list.GetName()).str();
+  else if (!list.IsActiveNow())
+    refusal = (boost::format(kTestListOutsideWindow) % list.GetName()).str();
+  if (refusal.empty()) return true;
+  (void)AppMessageBox(parent, refusal, Platform::MB_OK | Platform::MB_ICONEXCLAMATION);
+  return false;
+}
+
 bool CTestRecipient::SendTestMessage(CMailingList& list, const CMessage& message) {
+  if (!CanSendFrom(m_parent, list)) return false;
   int found = -1;
   bool inactive = false;
   {

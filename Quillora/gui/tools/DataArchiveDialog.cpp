@@ -16,6 +16,7 @@
 #include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/store/MailingLists.h"
@@ -89,6 +90,8 @@ void CDataArchiveDialog::Restore() {
                     Platform::MB_YESNO | Platform::MB_ICONQUESTION) != Platform::IDYES)
     return;
   ShowProgress("Restoring data files");
+  CDataArchiveRestoreBuilder builder;
+  bool restored = false;
   {
     // The main window shows the autoresponders of the data being replaced: it does not
     // repaint until they are reloaded.
@@ -96,12 +99,19 @@ void CDataArchiveDialog::Restore() {
     std::optional<wxWindowUpdateLocker> noRepaint;
     if (mainWindow != nullptr) noRepaint.emplace(mainWindow);
     m_restoring = true;
-    const bool restored = CDataArchiveRestoreBuilder().Build(path, m_dataFolder, m_server, *this);
+    restored = builder.Build(path, m_dataFolder, m_server, *this);
     m_restoring = false;
-    if (!restored) AppMessageBox("Error restoring data files.", Platform::MB_OK | Platform::MB_ICONERROR);
   }
   if (m_reload) m_reload();
   HideProgress();
+  // A failure is told only now: with the main window repainting again and the wait
+  // window gone, the box lies over the windows as they are, and says why, and that the
+  // data files are still there.
+  if (!restored) {
+    std::string text = "Error restoring data files.";
+    if (!builder.GetFailureText().empty()) text += "\n\n" + builder.GetFailureText();
+    AppMessageBox(this, text, Platform::MB_OK | Platform::MB_ICONERROR);
+  }
 }
 
 void CDataArchiveDialog::ShowProgress(const std::string& text) {
@@ -119,14 +129,14 @@ void CDataArchiveDialog::CloseData() {
   table.Close();
 }
 
-void CDataArchiveDialog::ReopenData() {
+void CDataArchiveDialog::ReopenData(bool succeeded) {
   CMailingLists& lists = GetMailingLists();
   CSTable& table = lists.GetTable();
-  // A restored archive without the table leaves an empty one rather than none at all:
-  // every view of the program expects the table open.
+  // A table that does not open (a restored file that is damaged) leaves an empty one
+  // rather than none at all: every view of the program expects the table open.
   if (!table.Open(m_tablePath, CMailingList::GetColumns(), false, false))
     table.Open(m_tablePath, CMailingList::GetColumns(), false, true);
-  if (!m_restoring) return;
+  if (!m_restoring || !succeeded) return;
   CWaitScope wait;
   wait.Show("Initializing", static_cast<wxWindow*>(this));
   for (int i = 0; i < lists.GetCount(); ++i) {

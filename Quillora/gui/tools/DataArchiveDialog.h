@@ -5,12 +5,14 @@
 // loss of the current data; either refuses an archive inside the data folder with a
 // message. The work runs through CDataArchiveBackupBuilder or CDataArchiveRestoreBuilder
 // with the wait dialog shown over this window; a failure shows "Error creating the
-// archive." or "Error restoring data files.". During a restore the main window (this
-// dialog's top-level parent) does not repaint, and afterwards the reload function given
-// by the main window runs (it reloads the autoresponder list).
+// archive." or "Error restoring data files." (a restore's with its reason and what became
+// of the current data). During a restore the main window (this dialog's top-level parent)
+// does not repaint; afterwards the reload function given by the main window runs (it
+// reloads the autoresponder list), and only then is a failure shown.
 //
 // As the drivers' view it closes the autoresponder table before the work and opens it
-// again after; a restore then initialises every autoresponder that is not deleted.
+// again after; a restore that replaced the data then initialises every autoresponder that
+// is not deleted.
 #pragma once
 
 #include <functional>
@@ -42,7 +44,7 @@ class CDataArchiveDialog : public wxDialog, private IDataArchiveView {
   void ShowProgress(const std::string& text) override;
   void HideProgress() override;
   void CloseData() override;
-  void ReopenData() override;
+  void ReopenData(bool succeeded) override;
 
   // The archive path, or "" after Cancel or a refused place.
   std::string AskArchivePath(bool forSaving);

@@ -27,9 +27,10 @@ class CRecordingView : public IDataArchiveView {
     calls.push_back(std::string("close: server ") + (IsProcessingEnabled() != 0 ? "running" : "stopped") +
                     (fs::exists(m_archive) ? ", archive there" : ", no archive"));
   }
-  void ReopenData() override {
+  void ReopenData(bool succeeded) override {
     calls.push_back(std::string("reopen: server ") + (IsProcessingEnabled() != 0 ? "running" : "stopped") +
-                    (fs::exists(m_archive) ? ", archive there" : ", no archive"));
+                    (fs::exists(m_archive) ? ", archive there" : ", no archive") +
+                    (succeeded ? ", succeeded" : ", failed"));
   }
   std::vector<std::string> calls;
 
@@ -49,7 +50,7 @@ TEST(DataArchiveBuilder, BackupStopsARunningServerAndStartsItAgain) {
 
   const std::vector<std::string> expected = {
       "show Stopping the server", "hide", "show Compressing files", "close: server stopped, no archive",
-      "reopen: server stopped, archive there", "hide", "show Restarting the server", "hide"};
+      "reopen: server stopped, archive there, succeeded", "hide", "show Restarting the server", "hide"};
   EXPECT_EQ(view.calls, expected);
   EXPECT_TRUE(server.IsEnabled());
 }
@@ -67,7 +68,7 @@ TEST(DataArchiveBuilder, RestoreLeavesAStoppedServerStoppedAlsoAfterAFailure) {
   EXPECT_FALSE(builder.Build(archive.string(), scratch.Data().string(), server, view));
 
   const std::vector<std::string> expected = {"show Decompressing files", "close: server stopped, archive there",
-                                             "reopen: server stopped, archive there", "hide"};
+                                             "reopen: server stopped, archive there, failed", "hide"};
   EXPECT_EQ(view.calls, expected);
   EXPECT_FALSE(server.IsEnabled());
   // The worker's reason reaches the caller's thread.

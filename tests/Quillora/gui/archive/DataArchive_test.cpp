@@ -22,7 +22,7 @@ namespace {
 // A small data folder as the program leaves it: settings, log and tables at the top, mail
 // folders below "Mail", and things a backup leaves out.
 void FillDataFolder(const fs::path& data) {
-  WriteFile(data / "Quillora.ini", "[General]\nShowWaitDetails=1\n");
+  WriteFile(data / "Solvej.cfg", "[General]\nShowWaitDetails=1\n");
   WriteFile(data / "Quillora.log", "line one\nline two\n");
   WriteFile(data / "LISTS.CST", std::string(300, '\x01') + std::string("\0\xff", 2));
   WriteFile(data / "Mail" / "1" / "2.eml", "Subject: hi\r\n\r\nbody\r\n");
@@ -57,7 +57,7 @@ TEST(DataArchive, BackupHoldsTheDataFolderAsZipfileReadsIt) {
   for (const char* name : {"LISTS.CST", "Quillora.log", "Mail/1", "Mail/empty", "Mail"})
     SetTime(scratch.Data() / name, 1650000000);
   SetTime(scratch.Data() / "Mail" / "1" / "2.eml", 1600000002);
-  SetTime(scratch.Data() / "Quillora.ini", 1700000000);
+  SetTime(scratch.Data() / "Solvej.cfg", 1700000000);
   ::chmod((scratch.Data() / "Quillora.log").c_str(), 0640);
   const fs::path archive = scratch.Root() / "backup.zip";
 
@@ -74,11 +74,11 @@ TEST(DataArchive, BackupHoldsTheDataFolderAsZipfileReadsIt) {
   };
   const std::vector<std::string> expected = {
       line("LISTS.CST", "0", "8"),   line("Mail/", "1", "0"),        line("Mail/1/", "1", "0"),
-      line("Mail/1/2.eml", "0", "8"), line("Mail/empty/", "1", "0"), line("Quillora.ini", "0", "8"),
-      line("Quillora.log", "0", "8"), "crc ok",
+      line("Mail/1/2.eml", "0", "8"), line("Mail/empty/", "1", "0"), line("Quillora.log", "0", "8"),
+      line("Solvej.cfg", "0", "8"),   "crc ok",
   };
   EXPECT_EQ(ReadZip(archive), expected);
-  EXPECT_NE(expected[6].find("0o100640"), std::string::npos);
+  EXPECT_NE(expected[5].find("0o100640"), std::string::npos);
 }
 
 TEST(DataArchive, BackupThenRestoreGivesTheSameFolder) {
@@ -120,7 +120,7 @@ TEST(DataArchive, RestoreOfAZipfileArchiveBringsBackItsBytesAndKeepsTheLock) {
   ::stat(lock.c_str(), &before);
   const std::string binary("\0\x01\x02\xfe\xff\r\n\n", 8);
   const fs::path archive = scratch.Root() / "in.zip";
-  MakeZip(archive, {{"file", "Quillora.ini", "[Execution]\nLiveUpdate=1\n"},
+  MakeZip(archive, {{"file", "Solvej.cfg", "[Execution]\nLiveUpdate=1\n"},
                     {"dir", "Mail/", ""},
                     {"file", "Mail/7/1.eml", binary},
                     {"stored", "LISTS.CST", std::string(70000, 'z')},
@@ -136,7 +136,7 @@ TEST(DataArchive, RestoreOfAZipfileArchiveBringsBackItsBytesAndKeepsTheLock) {
   ::close(cwd);
   ASSERT_TRUE(restored) << GetLastErrorText();
   const std::map<std::string, std::string> expected = {
-      {"Quillora.ini", "F:[Execution]\nLiveUpdate=1\n"},
+      {"Solvej.cfg", "F:[Execution]\nLiveUpdate=1\n"},
       {"Mail", "D"},
       {"Mail/7", "D"},
       {"Mail/7/1.eml", "F:" + binary},
@@ -170,7 +170,9 @@ TEST(DataArchive, RestoreKeepsTheActivationSocketListening) {
   struct stat before{};
   ASSERT_EQ(::lstat(socketPath.c_str(), &before), 0);
   const fs::path archive = scratch.Root() / "in.zip";
-  MakeZip(archive, {{"file", "Quillora.ini", "[General]\n"}, {"file", "instance.sock", "not a socket"}});
+  MakeZip(archive, {{"file", "Solvej.cfg", "[General]\n"},
+                    {"file", "LISTS.CST", "table"},
+                    {"file", "instance.sock", "not a socket"}});
 
   ASSERT_TRUE(UnzipDataFolder(archive.string(), scratch.Data().string())) << GetLastErrorText();
 
@@ -179,12 +181,71 @@ TEST(DataArchive, RestoreKeepsTheActivationSocketListening) {
   EXPECT_TRUE(S_ISSOCK(after.st_mode));
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_FALSE(fs::exists(scratch.Data() / "old.txt"));
-  EXPECT_EQ(ReadFile(scratch.Data() / "Quillora.ini"), "[General]\n");
+  EXPECT_EQ(ReadFile(scratch.Data() / "Solvej.cfg"), "[General]\n");
   const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
   EXPECT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
       << "nothing listens at the socket's path";
   ::close(client);
   ::close(listener);
+}
+
+// Only an archive that holds what every backup holds at its top, the settings file and
+// the autoresponder table, replaces the data; any other zip is refused before anything is
+// extracted, and the data folder stays as it was, byte for byte.
+TEST(DataArchive, OnlyAnArchiveThatHoldsABackupsFilesIsRestored) {
+  const std::string kept = std::string("\n") + kRestoreKeptData;
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;  // empty: a backup the program wrote
+    std::string refusal;            // "" when restored
+  };
+  const std::vector<Case> cases = {
+      {"a zip of something else", {{"file", "hello.txt", "hello"}},
+       "The archive is not a backup of the data files: it holds no \"Solvej.cfg\" and no \"LISTS.CST\" at its top "
+       "level."},
+      {"no settings file", {{"file", "LISTS.CST", "table"}, {"file", "Mail/1/2.eml", "mail"}},
+       "The archive is not a backup of the data files: it holds no \"Solvej.cfg\" at its top level."},
+      {"no autoresponder table", {{"file", "Solvej.cfg", "[General]\n"}, {"dir", "Mail/", ""}},
+       "The archive is not a backup of the data files: it holds no \"LISTS.CST\" at its top level."},
+      {"both in a folder", {{"dir", "3/", ""}, {"file", "3/Solvej.cfg", "[General]\n"}, {"file", "3/LISTS.CST", "t"}},
+       "The archive is not a backup of the data files: it holds no \"Solvej.cfg\" and no \"LISTS.CST\" at its top "
+       "level."},
+      {"the table a folder", {{"file", "Solvej.cfg", "[General]\n"}, {"dir", "LISTS.CST/", ""}},
+       "The archive is not a backup of the data files: it holds no \"LISTS.CST\" at its top level."},
+      {"names in other letters", {{"file", "solvej.cfg", "[General]\n"}, {"file", "Lists.cst", "table"}},
+       "The archive is not a backup of the data files: it holds no \"Solvej.cfg\" and no \"LISTS.CST\" at its top "
+       "level."},
+      {"an empty archive", {{"dir", "Mail/", ""}},
+       "The archive is not a backup of the data files: it holds no \"Solvej.cfg\" and no \"LISTS.CST\" at its top "
+       "level."},
+      {"a backup", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScratch scratch;
+    const fs::path archive = scratch.Root() / "chosen.zip";
+    if (c.entries.empty()) {
+      CScratch other;
+      FillDataFolder(other.Data());
+      ASSERT_TRUE(ZipDataFolder(other.Data().string(), archive.string())) << GetLastErrorText();
+    } else {
+      MakeZip(archive, c.entries);
+    }
+    FillDataFolder(scratch.Data());
+    WriteFile(scratch.Data() / "LISTS.CST", "the current autoresponders");
+    const auto before = Snapshot(scratch.Root());
+
+    EXPECT_EQ(HoldsBackupFiles(archive.string()), c.refusal.empty());
+    const bool restored = UnzipDataFolder(archive.string(), scratch.Data().string());
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(restored) << GetLastErrorText();
+      EXPECT_NE(ReadFile(scratch.Data() / "LISTS.CST"), "the current autoresponders");
+      continue;
+    }
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(GetLastErrorText(), c.refusal + kept);
+    EXPECT_EQ(Snapshot(scratch.Root()), before);
+  }
 }
 
 // Archives that must be refused whole: the data folder and everything beside and above
@@ -194,33 +255,38 @@ TEST(DataArchive, RefusedArchivesLeaveEverythingAsItWas) {
     const char* what;
     std::vector<ZipEntry> entries;
   };
-  const ZipEntry good{"file", "Quillora.ini", "restored"};
+  // Each case is a backup but for its hostile entries, which come after the backup's
+  // own files: the entry is what gets the archive refused.
+  const ZipEntry good{"file", "Solvej.cfg", "restored"};
   const std::vector<Case> cases = {
-      {"parent folder", {good, {"file", "../x", "escaped"}}},
-      {"parent below a folder", {good, {"file", "Mail/../../x", "escaped"}}},
-      {"absolute", {good, {"file", "/tmp/archivetest-absolute", "escaped"}}},
-      {"drive", {good, {"file", "C:\\x", "escaped"}}},
-      {"drive without separator", {good, {"file", "C:x", "escaped"}}},
-      {"backslashes", {good, {"file", "a\\..\\..\\x", "escaped"}}},
-      {"link", {good, {"link", "link", "/etc"}}},
+      {"parent folder", {{"file", "../x", "escaped"}}},
+      {"parent below a folder", {{"file", "Mail/../../x", "escaped"}}},
+      {"absolute", {{"file", "/tmp/archivetest-absolute", "escaped"}}},
+      {"drive", {{"file", "C:\\x", "escaped"}}},
+      {"drive without separator", {{"file", "C:x", "escaped"}}},
+      {"backslashes", {{"file", "a\\..\\..\\x", "escaped"}}},
+      {"link", {{"link", "link", "/etc"}}},
       {"link then a file through it", {{"link", "Mail", "../.."}, {"file", "Mail/x", "escaped"}}},
-      {"fifo", {good, {"fifo", "pipe", ""}}},
-      {"empty part", {good, {"file", "Mail//x", "odd"}}},
-      {"dot part", {good, {"file", "./x", "odd"}}},
-      {"named twice", {good, {"file", "Quillora.ini", "again"}}},
-      {"file then folder of that name", {good, {"dir", "Quillora.ini/", ""}}},
+      {"fifo", {{"fifo", "pipe", ""}}},
+      {"empty part", {{"file", "Mail//x", "odd"}}},
+      {"dot part", {{"file", "./x", "odd"}}},
+      {"named twice", {{"file", "Solvej.cfg", "again"}}},
+      {"file then folder of that name", {{"dir", "Solvej.cfg/", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CScratch scratch;
-    WriteFile(scratch.Data() / "Quillora.ini", "current");
+    WriteFile(scratch.Data() / "Solvej.cfg", "current");
     WriteFile(scratch.Data() / "Mail" / "1.eml", "current mail");
     const fs::path archive = scratch.Root() / "hostile.zip";
-    MakeZip(archive, c.entries);
+    std::vector<ZipEntry> entries = {good, {"file", "LISTS.CST", "table"}};
+    entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+    MakeZip(archive, entries);
     const auto before = Snapshot(scratch.Root());
 
     EXPECT_FALSE(UnzipDataFolder(archive.string(), scratch.Data().string()));
     EXPECT_FALSE(GetLastErrorText().empty());
+    EXPECT_EQ(GetLastErrorText().find("not a backup"), std::string::npos) << GetLastErrorText();
     EXPECT_EQ(Snapshot(scratch.Root()), before);
     EXPECT_FALSE(fs::exists("/tmp/archivetest-absolute"));
   }
@@ -251,20 +317,22 @@ TEST(DataArchive, BrokenArchivesLeaveTheDataFolderAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CScratch scratch;
-    WriteFile(scratch.Data() / "Quillora.ini", "current");
+    WriteFile(scratch.Data() / "Solvej.cfg", "current");
     const fs::path archive = scratch.Root() / "broken.zip";
-    MakeZip(archive, {{"file", "first.txt", "first entry"}, {"stored", "LISTS.CST", "PAYLOADPAYLOAD"}});
+    MakeZip(archive, {{"file", "Solvej.cfg", "first entry"}, {"stored", "LISTS.CST", "PAYLOADPAYLOAD"}});
     c.spoil(archive);
     const auto before = Snapshot(scratch.Root());
 
     EXPECT_FALSE(UnzipDataFolder(archive.string(), scratch.Data().string()));
+    EXPECT_TRUE(GetLastErrorText().ends_with(std::string("\n") + kRestoreKeptData)) << GetLastErrorText();
     EXPECT_EQ(Snapshot(scratch.Root()), before);
   }
 }
 
 TEST(DataArchive, AnArchiveInsideTheDataFolderIsRefusedBothWays) {
   CScratch scratch;
-  WriteFile(scratch.Data() / "Quillora.ini", "current");
+  WriteFile(scratch.Data() / "Solvej.cfg", "current");
+  WriteFile(scratch.Data() / "LISTS.CST", "table");
   const fs::path outside = scratch.Root() / "backup.zip";
   ASSERT_TRUE(ZipDataFolder(scratch.Data().string(), outside.string()));
   fs::copy_file(outside, scratch.Data() / "inside.zip");
@@ -314,14 +382,15 @@ TEST(DataArchive, RestoreThroughALinkToTheDataFolder) {
   const fs::path link = scratch.Root() / "link-to-data";
   fs::create_directory_symlink(scratch.Data(), link);
   const fs::path archive = scratch.Root() / "in.zip";
-  MakeZip(archive, {{"file", "new.txt", "new"}});
+  MakeZip(archive, {{"file", "Solvej.cfg", "new"}, {"file", "LISTS.CST", "table"}});
 
   ASSERT_TRUE(UnzipDataFolder(archive.string(), link.string() + "/")) << GetLastErrorText();
 
   EXPECT_TRUE(fs::is_symlink(link));
-  const std::map<std::string, std::string> restored = {{"new.txt", "F:new"}};
+  const std::map<std::string, std::string> restored = {{"LISTS.CST", "F:table"}, {"Solvej.cfg", "F:new"}};
   EXPECT_EQ(Snapshot(scratch.Data()), restored);
-  const std::map<std::string, std::string> beside = {{"3", "D"}, {"3/new.txt", "F:new"}};
+  const std::map<std::string, std::string> beside = {
+      {"3", "D"}, {"3/LISTS.CST", "F:table"}, {"3/Solvej.cfg", "F:new"}};
   EXPECT_EQ(Snapshot(scratch.Root() / "sub"), beside);
 }
 

@@ -1,8 +1,8 @@
 // Fuzz target of the archive reader of a restore. The input is the archive file; it is
-// extracted into a fresh empty folder inside a scratch folder. Besides surviving any
-// input, the extraction must write nothing but plain files and folders, and only inside
-// its folder: after it, the scratch folder holds the archive and the folder alone, and
-// the folder holds no link.
+// looked through for a backup's files and extracted into a fresh empty folder inside a
+// scratch folder. Besides surviving any input, the extraction must write nothing but
+// plain files and folders, and only inside its folder: after it, the scratch folder holds
+// the archive and the folder alone, and the folder holds no link.
 #include "Quillora/gui/archive/DataArchive.h"
 
 #include <cstdint>
@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   fs::create_directory(folder);
+  // The check of a backup's files reads the same directory first.
+  HoldsBackupFiles(archive.string());
   ExtractArchive(archive.string(), folder.string());
 
   for (const auto& entry : fs::directory_iterator(Scratch())) {

@@ -309,6 +309,37 @@ TEST_F(FollowUpsPageTest, TestQueuesEveryFollowUpOfTheCopyForTheProspect) {
   EXPECT_EQ(StoredNames(list), (Names{"Saved one"}));  // the test saved nothing
 }
 
+// On an autoresponder that is not saved yet (new or cloned, its sheet still open) Test
+// queues nothing: no pass would hand the messages to it, and the mailbox's other
+// autoresponders would answer them to the program's own address. The user is told so
+// before any address is asked.
+TEST_F(FollowUpsPageTest, TestOnAnUnsavedAutoresponderSaysWhyAndQueuesNothing) {
+  CMailingList list = Sequential("Unsaved course", {"First"});
+  list.GetMembers()->Add("reader@example.org", "Rita Reader");
+  list.SetComplete(false);  // as the list view marks a new row while its sheet is open
+  Open(list, true);
+  wxTEST_DIALOG(page_->Test(), gui_test::ExpectMessageBox(wxID_OK, [](wxMessageDialog& box) {
+                  EXPECT_EQ(ToUtf8(box.GetMessage()), kTestListNotSaved);
+                }));
+  const fs::path inbox = GetInboxFolder(list);
+  size_t queued = 0;
+  if (fs::exists(inbox))
+    for (const auto& entry : fs::recursive_directory_iterator(inbox)) queued += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(queued, 0u);
+  EXPECT_TRUE(sheet_->IsShown()) << "the sheet stays open for OK or Cancel";
+
+  // Once saved, the same follow-ups go to the prospect (the new sheet's prospects count
+  // as changed: they are applied first).
+  list.SetComplete(true);
+  wxTEST_DIALOG(page_->Test(), gui_test::ExpectMessageBox(wxID_YES, [](wxMessageDialog&) {}),
+                gui_test::ExpectModal<CTestRecipientDialog>([](CTestRecipientDialog& dialog) {
+                  dialog.GetAddressEdit()->SetValue("reader@example.org");
+                  return static_cast<int>(wxID_OK);
+                }));
+  for (const auto& entry : fs::recursive_directory_iterator(inbox)) queued += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(queued, 1u);
+}
+
 // A prospects page with edits of its own, as the sheet would find it.
 class PendingEdits : public IPendingProspectChanges {
  public:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/stattext.h>
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/gui/base/WindowIds.h"
@@ -96,6 +97,15 @@ TEST(BounceHandlingDialog, TheBitsAreTheThreeBoxes) {
   EXPECT_EQ(dialog.GetBits(), 6);
 }
 
+// The messages waiting in the autoresponder's incoming folder.
+size_t QueuedFiles(CMailingList& list) {
+  const fs::path inbox = GetInboxFolder(list);
+  size_t files = 0;
+  if (fs::exists(inbox))
+    for (const auto& entry : fs::recursive_directory_iterator(inbox)) files += entry.is_regular_file() ? 1 : 0;
+  return files;
+}
+
 class ListsTest : public ::testing::Test {
  protected:
   int AddList(const std::string& name) {
@@ -146,13 +156,7 @@ TEST_F(ListsTest, TestMessagesGoOnlyToProspectsAndToInactiveOnesOnYes) {
     const int inactive = members->Add("resting@example.org", "Rita Resting");
     members->GetAt(inactive).SetInactive(true);
   }
-  const fs::path inbox = GetInboxFolder(list);
-  const auto queued = [&] {
-    size_t files = 0;
-    if (fs::exists(inbox))
-      for (const auto& entry : fs::recursive_directory_iterator(inbox)) files += entry.is_regular_file() ? 1 : 0;
-    return files;
-  };
+  const auto queued = [&] { return QueuedFiles(list); };
   CMessage message;
   message.Parse("From: shop@example.com\r\nSubject: Test\r\n\r\nHello $(To-First-Name).\r\n");
 
@@ -211,6 +215,59 @@ TEST_F(ListsTest, TestMessagesGoOnlyToProspectsAndToInactiveOnesOnYes) {
   EXPECT_EQ(ReadIntSetting("Service", "SendOnce", 0), 1);
 }
 
+// A test message waits in the autoresponder's mailbox for a pass to hand it to that
+// autoresponder; one that no pass serves now would have the mailbox's other
+// autoresponders answer the program's own address. Nothing is queued for such an
+// autoresponder, and the box says why.
+TEST_F(ListsTest, NoTestMessageIsQueuedForAnAutoresponderThatNoPassServes) {
+  struct Case {
+    const char* state;
+    void (*make)(CMailingList&);
+    const char* box;  // "" when the message is queued
+  };
+  const Case cases[] = {
+      {"unsaved", [](CMailingList& list) { list.SetComplete(false); }, kTestListNotSaved},
+      {"disabled", [](CMailingList& list) { list.SetEnabled(false); },
+       "The autoresponder \"Waiting\" is disabled, so it cannot send test messages.\n\nEnable it and save it first."},
+      {"outside its send window",
+       [](CMailingList& list) {
+         list.SetSendWindow(true);
+         list.SetSendWindowDays(0);  // no day of the week
+       },
+       "The autoresponder \"Waiting\" is outside its send window now, so it cannot send test messages until the "
+       "window opens."},
+      {"served", [](CMailingList&) {}, ""},
+  };
+  CMessage message;
+  message.Parse("From: shop@example.com\r\nSubject: Test\r\n\r\nHello.\r\n");
+  for (const Case& c : cases) {
+    CMailingList list = GetMailingLists().GetAt(AddList("Waiting"));
+    list.Initialize();
+    list.GetMembers()->Add("active@example.org", "Ann Active");
+    c.make(list);
+    const auto queued = [&] { return QueuedFiles(list); };
+    const size_t before = queued();
+    CTestRecipient recipient;
+    recipient.Set("active@example.org", false);
+    bool sent = false;
+    bool canSend = false;
+    if (*c.box != '\0') {
+      wxTEST_DIALOG(canSend = recipient.CanSendFrom(nullptr, list),
+                    gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) { EXPECT_EQ(box.GetMessage(), c.box); }));
+      wxTEST_DIALOG(sent = recipient.SendTestMessage(list, message),
+                    gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) { EXPECT_EQ(box.GetMessage(), c.box); }));
+    } else {
+      canSend = recipient.CanSendFrom(nullptr, list);
+      sent = recipient.SendTestMessage(list, message);
+    }
+    const bool served = *c.box == '\0';
+    EXPECT_EQ(canSend, served) << c.state;
+    EXPECT_EQ(sent, served) << c.state;
+    EXPECT_EQ(queued(), before + (served ? 1 : 0)) << c.state;
+    list.Delete();
+  }
+}
+
 // The test mailing's box completes from the program's address history, and what the user
 // leaves in it joins the history.
 TEST(TestRecipientDialog, TheAddressBoxHasTheProgramsHistory) {
@@ -218,6 +275,29 @@ TEST(TestRecipientDialog, TheAddressBoxHasTheProgramsHistory) {
   dialog.Show();
   editor_test::ExpectAddressBoxWithHistory(dialog.GetAddressEdit(), dialog.GetSendNowBox());
   EXPECT_EQ(dialog.GetAddress(), "dave@example.org");
+}
+
+// What the user types as the dialog opens lands in the address box, and the text asks
+// for an address of the prospects database.
+TEST(TestRecipientDialog, OpensReadyForTheAddressToBeTyped) {
+  CTestRecipientDialog dialog(nullptr, "", true);
+  dialog.Show();
+  EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == dialog.GetAddressEdit(); }))
+      << "the focus is on " << (wxWindow::FindFocus() != nullptr ? wxWindow::FindFocus()->GetLabel() : "nothing");
+  bool introFound = false;
+  for (wxWindow* child : dialog.GetChildren()) {
+    if (dynamic_cast<wxStaticText*>(child) == nullptr) continue;
+    // The label is wrapped: its line ends are spaces in the text the user reads.
+    wxString text = child->GetLabel();
+    text.Replace("\n", " ");
+    if (!text.StartsWith("Type in")) continue;
+    introFound = true;
+    EXPECT_EQ(ToUtf8(text),
+              "Type in the email address of the prospect you want to send the test message(s) to. To be able to test "
+              "the custom fields you need to use an address that is in the prospects database.");
+  }
+  EXPECT_TRUE(introFound);
+  gui_test::SaveScreenshot(&dialog, "test_recipient_opened");
 }
 
 TEST(AskRepairDialog, TheAlwaysBoxHoldsAfterNoAndThenNothingIsAsked) {

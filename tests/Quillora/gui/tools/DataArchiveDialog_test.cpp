@@ -80,6 +80,8 @@ class DataArchiveDialogTest : public ::testing::Test {
     return tree;
   }
 
+  // result: how the box after a failed restore begins ("" when none is expected); every
+  // such box ends by saying that the current data files were kept.
   void ClickRestore(const fs::path& archive, int answer, const std::string& result) {
     if (result.empty()) {
       wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_RESTORE)),
@@ -88,7 +90,12 @@ class DataArchiveDialogTest : public ::testing::Test {
       wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_RESTORE)),
                     wxExpectModal<wxFileDialog>(archive.string()), wxExpectModal<wxMessageDialog>(answer),
                     gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
-                      EXPECT_EQ(box.GetMessage(), result);
+                      const std::string message = ToUtf8(box.GetMessage());
+                      EXPECT_TRUE(message.starts_with(result)) << message;
+                      EXPECT_TRUE(message.ends_with(std::string("\n") + kRestoreKeptData)) << message;
+                      // Shown over the windows as they are again: nothing frozen, no wait window.
+                      EXPECT_FALSE(m_frame->IsFrozen());
+                      EXPECT_EQ(GetWaitDlg(), nullptr);
                     }));
     }
   }
@@ -142,17 +149,44 @@ TEST_F(DataArchiveDialogTest, RestoreOfAZipfileArchiveBringsTheFolderBackAndRelo
   EXPECT_NE(std::system(probe.c_str()), 0) << "a second instance could take the lock";
 }
 
-TEST_F(DataArchiveDialogTest, AnArchiveWithoutTheAutoresponderTableLeavesAnEmptyOne) {
-  const fs::path archive = m_outside / "settings-only.zip";
-  MakeZip(archive, {{"file", "Solvej.cfg", "[Restored]\r\nValue=7\r\n"}});
+// A zip that is no backup (a file of something else, or the settings without the
+// autoresponders) would leave no autoresponder and settings made anew: it is refused, with
+// the reason, and the data files stay as they were.
+TEST_F(DataArchiveDialogTest, AZipThatHoldsNoBackupIsRefusedAndTheDataKept) {
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    std::string missing;
+  };
+  const std::vector<Case> cases = {
+      {"hello.txt", {{"file", "hello.txt", "hello"}}, "no \"Solvej.cfg\" and no \"LISTS.CST\""},
+      {"the settings alone", {{"file", "Solvej.cfg", "[Restored]\r\nValue=7\r\n"}}, "no \"LISTS.CST\""},
+  };
+  m_server.Resume();
+  // An autoresponder whose files were never made: a restore that replaced nothing makes
+  // none either.
+  CMailingList bare = GetMailingLists().GetAt(GetMailingLists().Add());
+  bare.SetName("Never initialised");
+  const int autoresponders = GetMailingLists().GetCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path archive = m_outside / "not-a-backup.zip";
+    MakeZip(archive, c.entries);
+    const auto before = Snapshot(m_data);
+    const int reloads = m_reloads;
 
-  ClickRestore(archive, wxID_YES, "");
+    ClickRestore(archive, wxID_YES,
+                 "Error restoring data files.\n\nThe archive is not a backup of the data files: it holds " + c.missing +
+                     " at its top level.\n" + kRestoreKeptData);
 
-  EXPECT_TRUE(GetMailingLists().GetTable().IsOpen());
-  EXPECT_EQ(GetMailingLists().GetCount(), 0);
-  EXPECT_EQ(ReadIntSetting("Restored", "Value", 0), 7);
-  EXPECT_FALSE(fs::exists(m_data / "Mail"));
-  EXPECT_EQ(m_reloads, 1);
+    EXPECT_EQ(Differences(Snapshot(m_data), before), std::vector<std::string>{});
+    EXPECT_TRUE(GetMailingLists().GetTable().IsOpen());
+    EXPECT_EQ(GetMailingLists().GetCount(), autoresponders);
+    EXPECT_EQ(ReadIntSetting("Restored", "Value", 0), 0);
+    EXPECT_TRUE(m_server.IsEnabled());
+    EXPECT_EQ(m_reloads, reloads + 1);
+  }
+  GetMailingLists().GetAt(autoresponders - 1).Delete();
 }
 
 TEST_F(DataArchiveDialogTest, RefusedOrBrokenArchivesAndNoLeaveTheDataAsItWas) {
@@ -163,24 +197,28 @@ TEST_F(DataArchiveDialogTest, RefusedOrBrokenArchivesAndNoLeaveTheDataAsItWas) {
     int answer;
     std::string result;
   };
+  // The hostile entries follow a backup's own files, so that they are what is refused.
   const std::vector<Case> cases = {
-      {"parent folder", {{"file", "Solvej.cfg", "x"}, {"file", "../x", "escaped"}}, "", wxID_YES,
-       "Error restoring data files."},
+      {"parent folder", {{"file", "../x", "escaped"}}, "", wxID_YES,
+       "Error restoring data files.\n\nThe archive holds an entry that is not allowed: \"../x\"."},
       {"absolute", {{"file", "/tmp/archive-dialog-absolute", "escaped"}}, "", wxID_YES, "Error restoring data files."},
       {"drive", {{"file", "C:\\x", "escaped"}}, "", wxID_YES, "Error restoring data files."},
       {"backslashes", {{"file", "a\\..\\..\\x", "escaped"}}, "", wxID_YES, "Error restoring data files."},
       {"link", {{"link", "Mail", "/tmp"}, {"file", "Mail/x", "escaped"}}, "", wxID_YES, "Error restoring data files."},
-      {"no archive", {}, "just some text", wxID_YES, "Error restoring data files."},
+      {"no archive", {}, "just some text", wxID_YES,
+       "Error restoring data files.\n\nThe file is not a zip archive or cannot be read."},
       {"answered No", {{"file", "Solvej.cfg", "replaced"}}, "", wxID_NO, ""},
   };
   m_server.Resume();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path archive = m_outside / "in.zip";
+    std::vector<ZipEntry> entries = {{"file", "Solvej.cfg", "[General]\r\n"}, {"file", "LISTS.CST", "table"}};
+    entries.insert(entries.end(), c.entries.begin(), c.entries.end());
     if (c.entries.empty())
       WriteFile(archive, c.bytes);
     else
-      MakeZip(archive, c.entries);
+      MakeZip(archive, entries);
     const auto before = Snapshot(m_data);
     const auto beside = Snapshot(m_data.parent_path());
     const int reloads = m_reloads;

@@ -470,6 +470,23 @@ Rect Desktop::InkWithin(Window window, const Rect& area) const {
   return ink;
 }
 
+void Desktop::LayBare(Window window, const Rect& area) const {
+  ::Display* x11 = X(m_x);
+  const WindowInfo info = Info(window);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(x11, DefaultScreen(x11));
+  const ::Window cover =
+      XCreateWindow(x11, DefaultRootWindow(x11), info.rect.x + area.x, info.rect.y + area.y,
+                    static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  // The server paints the background as it maps the window, before it answers the sync.
+  XMapRaised(x11, cover);
+  XSync(x11, False);
+  XDestroyWindow(x11, cover);
+  XSync(x11, False);
+}
+
 fs::path Desktop::Screenshot(const std::string& name) const {
   const fs::path path = ScreenshotPath(name);
   EXPECT_TRUE(WriteScreenshot(path)) << "the screen could not be written to " << path;

@@ -129,6 +129,11 @@ class Desktop {
   // that is not white: what a white list or box shows. Empty (width 0) when all is white.
   Rect InkWithin(Window window, const Rect& area) const;
 
+  // Lays a black window of the test's own over the area (relative to the window) and takes
+  // it away again: the window must then draw that part anew, and one that does not
+  // shows black there.
+  void LayBare(Window window, const Rect& area) const;
+
   // Writes the whole screen to build/screenshots/<name>.png; its path. (A failed check of
   // a running test writes one by itself, named after the test and "failure-N".)
   fs::path Screenshot(const std::string& name) const;
