@@ -48,7 +48,7 @@ long Icon(uint32_t style) {
 }  // namespace
 
 long MessageDialogStyle(uint32_t style) {
-  return ButtonsAndDefault(style) | Icon(style) | wxCENTRE;
+  return ButtonsAndDefault(style) | Icon(style) | wxCENTRE | ((style & MB_TOPMOST) != 0 ? wxSTAY_ON_TOP : 0);
 }
 
 int MessageBoxAnswer(uint32_t style, int dialogResult) {

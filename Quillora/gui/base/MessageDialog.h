@@ -1,7 +1,7 @@
 // Message boxes of the windowed program on the toolkit's message dialog.
 //
 // The program asks for boxes with the style and answer numbers of Platform/MessageBox.h
-// (button set, icon, default button; IDOK, IDYES, ...). InstallMessageDialogs makes every
+// (button set, icon, default button, MB_TOPMOST; IDOK, IDYES, ...). InstallMessageDialogs makes every
 // AppMessageBox of the lower layers a real modal dialog; without it (tools, headless
 // tests) boxes stay headless. Button sets the dialog lacks are its three or two buttons
 // relabelled: Abort/Retry/Ignore and Retry/Cancel. Esc answers the set's cancel button

@@ -23,6 +23,7 @@
 #include "Quillora/engine/worker/ProcessFlags.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WindowIds.h"
+#include "Quillora/gui/base/WindowOnScreen.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/TitleStrip.h"
 #include "Quillora/gui/shell/LogView.h"
@@ -151,6 +152,20 @@ CMainFrame::CMainFrame()
   }, m_readyTimer.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
+  // The normal place is noted once the events of a move or resize have been handled.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    m_placementMoved = true;
+  });
+  Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+    event.Skip();
+    m_placementMoved = true;
+  });
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    event.Skip();
+    if (!std::exchange(m_placementMoved, false) || m_normalRect.IsEmpty()) return;
+    NotePlacement();
+  });
   // The frame's keys (Alt+N and the others) reach it through the focused view: a frame
   // that becomes active with the focus nowhere inside it (after a dialog that opened
   // before anything had the focus) gives it to the current view.
@@ -187,26 +202,30 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::BuildCommands() {
+  // Each button's status text is what the summary pane shows while the pointer rests on
+  // it; the frame gives the pane its own text back when the pointer leaves (and keeps a
+  // text written meanwhile, such as the summary of a pass that ended).
   struct Tool {
     int command;
     const char* label;
     wxArtID art;
+    const char* status;
   };
   const Tool tools[] = {
-      {ID_NEW_ITEM, "&New...", wxART_NEW},
-      {ID_DELETE_ITEM, "&Delete", wxART_DELETE},
-      {ID_EDIT_ITEM, "&Edit...", wxART_EDIT},
-      {0, nullptr, {}},
-      {ID_SERVER_START, "&Start", wxART_GO_FORWARD},
-      {ID_SERVER_STOP, "S&top", wxART_CROSS_MARK},
-      {ID_SEND_RECEIVE, "Send/&Recv", wxART_REDO},
-      {0, nullptr, {}},
-      {ID_LOG_WINDOW, "Details...", wxART_REPORT_VIEW},
-      {0, nullptr, {}},
-      {ID_OPTIONS, "&Options...", wxART_EXECUTABLE_FILE},
-      {ID_DATA_ARCHIVE, "Bac&kup", wxART_FILE_SAVE},
-      {0, nullptr, {}},
-      {ID_HELP, "&Help", wxART_HELP},
+      {ID_NEW_ITEM, "&New...", wxART_NEW, "New"},
+      {ID_DELETE_ITEM, "&Delete", wxART_DELETE, "Delete the selection"},
+      {ID_EDIT_ITEM, "&Edit...", wxART_EDIT, "Edit the selection"},
+      {0, nullptr, {}, nullptr},
+      {ID_SERVER_START, "&Start", wxART_GO_FORWARD, "Start the server"},
+      {ID_SERVER_STOP, "S&top", wxART_CROSS_MARK, "Stop the server"},
+      {ID_SEND_RECEIVE, "Send/&Recv", wxART_REDO, "Receive, process and send messages now"},
+      {0, nullptr, {}, nullptr},
+      {ID_LOG_WINDOW, "Details...", wxART_REPORT_VIEW, "Open the event log in a separate window."},
+      {0, nullptr, {}, nullptr},
+      {ID_OPTIONS, "&Options...", wxART_EXECUTABLE_FILE, "Edit advanced properties"},
+      {ID_DATA_ARCHIVE, "Bac&kup", wxART_FILE_SAVE, "Back up or restore the program's data"},
+      {0, nullptr, {}, nullptr},
+      {ID_HELP, "&Help", wxART_HELP, "Show Help topic describing this window"},
   };
   // Buttons with pictures and tips: GTK gives every labelled button the width of the
   // widest label, and ten of those do not fit the window's default width.
@@ -218,8 +237,8 @@ void CMainFrame::BuildCommands() {
     }
     const int id = StandardWindowId(tool.command);
     const wxString label = wxString::FromUTF8(tool.label);
-    bar->AddTool(id, label, wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)),
-                 wxStripMenuCodes(label));
+    bar->AddTool(id, label, wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)), wxNullBitmap,
+                 wxITEM_NORMAL, wxStripMenuCodes(label), wxString::FromUTF8(tool.status));
   }
   bar->Realize();
 
@@ -405,7 +424,10 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   if (event.CanVeto()) {
     const int editors = m_editorCount ? m_editorCount() : 0;
     const uint32_t question = editors > 0 ? IDS_CLOSE_QUESTION_EDITORS : IDS_CLOSE_QUESTION;
-    if (AppMessageBoxId(this, question, Platform::MB_YESNO | Platform::MB_ICONQUESTION) != Platform::IDYES) {
+    // The frame's question, yet above every window of the program: a message editor or
+    // the event viewer may lie over the frame, and the question blocks them all.
+    if (AppMessageBoxId(this, question, Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_TOPMOST) !=
+        Platform::IDYES) {
       event.Veto();
       return;
     }
@@ -420,6 +442,14 @@ void CMainFrame::OnIconize(wxIconizeEvent& event) {
   if (event.IsIconized() && m_tray != nullptr && ReadIntSettingByKey(kMinimizeToTray) != 0) Hide();
 }
 
+void CMainFrame::NotePlacement() {
+  // Only a window shown in its normal state says where the user wants it: a maximised or
+  // minimised one keeps the last normal place, to which it comes back when restored.
+  // Asked when the events have settled, since the window manager may tell the new size
+  // before the new state.
+  if (IsShown() && !IsIconized() && !IsMaximized()) m_normalRect = GetRect();
+}
+
 void CMainFrame::SaveLayout() {
   if (m_layoutSaved || ReadIntSettingByKey(kSaveLayout) == 0) return;
   m_layoutSaved = true;
@@ -431,28 +461,41 @@ void CMainFrame::SaveLayout() {
     state = kShowMaximized;
   }
   WriteIntSettingByKey(state, kLayoutState);
-  if (!IsIconized() && !IsMaximized() && IsShown()) {
-    const wxRect rect = GetRect();
-    WriteIntSettingByKey(rect.x, kLayoutLeft);
-    WriteIntSettingByKey(rect.y, kLayoutTop);
-    WriteIntSettingByKey(rect.width, kLayoutWidth);
-    WriteIntSettingByKey(rect.height, kLayoutHeight);
-  }
+  NotePlacement();
+  if (m_normalRect.IsEmpty()) return;  // never shown normally: the stored place stands
+  WriteIntSettingByKey(m_normalRect.x, kLayoutLeft);
+  WriteIntSettingByKey(m_normalRect.y, kLayoutTop);
+  WriteIntSettingByKey(m_normalRect.width, kLayoutWidth);
+  WriteIntSettingByKey(m_normalRect.height, kLayoutHeight);
 }
 
-void CMainFrame::PlaceAndShow() {
+void CMainFrame::PlaceAndShow(std::chrono::milliseconds mapLimit) {
   const int left = ReadIntSettingByKey(kLayoutLeft);
   const int top = ReadIntSettingByKey(kLayoutTop);
   const wxSize size(ReadIntSettingByKey(kLayoutWidth), ReadIntSettingByKey(kLayoutHeight));
-  if (left == kMissingPosition || top == kMissingPosition) {
-    SetSize(size);
+  const bool centred = left == kMissingPosition || top == kMissingPosition;
+  SetSize(size);
+  const int state = ReadIntSettingByKey(kLayoutState);
+  if (state == kShowHidden && m_tray != nullptr) {
+    if (!centred) Move(left, top);
+    m_normalRect = GetRect();
+    return;
+  }
+  // The window manager places a new window where it likes and takes a position only from
+  // a window it has mapped; a window that is maximised before it was ever shown normally
+  // has no normal size to go back to. So it shows normally first, then goes to its place
+  // (the corner of its frame, as GetPosition reports it, so no run moves it by the frame's
+  // title), and only then takes the stored state.
+  Show();
+  (void)WaitUntilOnScreen(*this, mapLimit);
+  if (centred) {
     Centre();
   } else {
-    SetSize(left, top, size.x, size.y);
+    // Not asked before the map: the toolkit moves only to a place other than the last
+    // one it was given.
+    SetSize(left, top, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
   }
-  const int state = ReadIntSettingByKey(kLayoutState);
-  if (state == kShowHidden && m_tray != nullptr) return;
-  Show();
+  m_normalRect = GetRect();
   if (state == kShowMaximized) Maximize();
   if (state == kShowMinimized || state == 2 || state == 7) Iconize();
 }

@@ -26,6 +26,7 @@
 // is disabled (the wait dialog's own doing).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,8 +135,11 @@ class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
   void SetEditorCounter(std::function<int()> counter) { m_editorCount = std::move(counter); }
   // Reloads the autoresponders view from the table.
   void ReloadAutoresponders();
-  // Places the frame from the Layout settings and shows it by Layout/State.
-  void PlaceAndShow();
+  // Places the frame from the Layout settings and shows it by Layout/State: shown
+  // normally, waited for until the window manager has it on the screen (at most
+  // mapLimit), moved to Left and Top (the frame's outer corner) or centred, then
+  // maximised or minimised as stored.
+  void PlaceAndShow(std::chrono::milliseconds mapLimit = std::chrono::seconds(10));
   // The hourly update check.
   CLiveUpdateMonitor* GetLiveUpdateMonitor() const { return m_liveUpdate.get(); }
 
@@ -163,6 +167,7 @@ class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
   void ShowState();
   void OnClose(wxCloseEvent& event);
   void OnIconize(wxIconizeEvent& event);
+  void NotePlacement();
   void SaveLayout();
   bool HaveAutoresponders();
   CMainFrameView* ActiveView();
@@ -181,5 +186,9 @@ class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
   std::function<int()> m_editorCount;
   wxTaskBarIcon* m_tray = nullptr;
   bool m_layoutSaved = false;
+  // The last place and size of the window shown normally (what a maximised or minimised
+  // window returns to, and what Layout stores); empty until the frame was placed.
+  wxRect m_normalRect;
+  bool m_placementMoved = false;
   std::unique_ptr<CLiveUpdateMonitor> m_liveUpdate;
 };
