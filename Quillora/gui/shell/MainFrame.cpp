@@ -152,20 +152,6 @@ CMainFrame::CMainFrame()
   }, m_readyTimer.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
-  // The normal place is noted once the events of a move or resize have been handled.
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    event.Skip();
-    m_placementMoved = true;
-  });
-  Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
-    event.Skip();
-    m_placementMoved = true;
-  });
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-    event.Skip();
-    if (!std::exchange(m_placementMoved, false) || m_normalRect.IsEmpty()) return;
-    NotePlacement();
-  });
   // The frame's keys (Alt+N and the others) reach it through the focused view: a frame
   // that becomes active with the focus nowhere inside it (after a dialog that opened
   // before anything had the focus) gives it to the current view.
@@ -442,14 +428,6 @@ void CMainFrame::OnIconize(wxIconizeEvent& event) {
   if (event.IsIconized() && m_tray != nullptr && ReadIntSettingByKey(kMinimizeToTray) != 0) Hide();
 }
 
-void CMainFrame::NotePlacement() {
-  // Only a window shown in its normal state says where the user wants it: a maximised or
-  // minimised one keeps the last normal place, to which it comes back when restored.
-  // Asked when the events have settled, since the window manager may tell the new size
-  // before the new state.
-  if (IsShown() && !IsIconized() && !IsMaximized()) m_normalRect = GetRect();
-}
-
 void CMainFrame::SaveLayout() {
   if (m_layoutSaved || ReadIntSettingByKey(kSaveLayout) == 0) return;
   m_layoutSaved = true;
@@ -461,41 +439,40 @@ void CMainFrame::SaveLayout() {
     state = kShowMaximized;
   }
   WriteIntSettingByKey(state, kLayoutState);
-  NotePlacement();
-  if (m_normalRect.IsEmpty()) return;  // never shown normally: the stored place stands
-  WriteIntSettingByKey(m_normalRect.x, kLayoutLeft);
-  WriteIntSettingByKey(m_normalRect.y, kLayoutTop);
-  WriteIntSettingByKey(m_normalRect.width, kLayoutWidth);
-  WriteIntSettingByKey(m_normalRect.height, kLayoutHeight);
+  // The last normal place also of a window closed maximised or minimised.
+  const wxRect normal = m_placement.Current();
+  if (normal.IsEmpty()) return;  // never placed: the stored place stands
+  WriteIntSettingByKey(normal.x, kLayoutLeft);
+  WriteIntSettingByKey(normal.y, kLayoutTop);
+  WriteIntSettingByKey(normal.width, kLayoutWidth);
+  WriteIntSettingByKey(normal.height, kLayoutHeight);
 }
 
 void CMainFrame::PlaceAndShow(std::chrono::milliseconds mapLimit) {
   const int left = ReadIntSettingByKey(kLayoutLeft);
   const int top = ReadIntSettingByKey(kLayoutTop);
-  const wxSize size(ReadIntSettingByKey(kLayoutWidth), ReadIntSettingByKey(kLayoutHeight));
-  const bool centred = left == kMissingPosition || top == kMissingPosition;
-  SetSize(size);
+  wxRect place(wxPoint(left, top), wxSize(ReadIntSettingByKey(kLayoutWidth), ReadIntSettingByKey(kLayoutHeight)));
+  // Centred from the stored size: the toolkit's own idea of the size may still be the
+  // tiny one the window has for a moment when it is mapped.
+  if (left == kMissingPosition || top == kMissingPosition) place = place.CentreIn(wxDisplay(this).GetGeometry());
+  SetSize(place.GetSize());
   const int state = ReadIntSettingByKey(kLayoutState);
   if (state == kShowHidden && m_tray != nullptr) {
-    if (!centred) Move(left, top);
-    m_normalRect = GetRect();
+    Move(place.GetPosition());
+    m_placement.Placed(place, false);
     return;
   }
   // The window manager places a new window where it likes and takes a position only from
-  // a window it has mapped; a window that is maximised before it was ever shown normally
-  // has no normal size to go back to. So it shows normally first, then goes to its place
+  // a window it has mapped. So the window shows normally first, then goes to its place
   // (the corner of its frame, as GetPosition reports it, so no run moves it by the frame's
   // title), and only then takes the stored state.
   Show();
   (void)WaitUntilOnScreen(*this, mapLimit);
-  if (centred) {
-    Centre();
-  } else {
-    // Not asked before the map: the toolkit moves only to a place other than the last
-    // one it was given.
-    SetSize(left, top, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
-  }
-  m_normalRect = GetRect();
+  // Not asked before the map: the toolkit moves only to a place other than the last one
+  // it was given.
+  SetSize(place.x, place.y, place.width, place.height, wxSIZE_ALLOW_MINUS_ONE);
+  const bool minimized = state == kShowMinimized || state == 2 || state == 7;
+  m_placement.Placed(place, state == kShowMaximized || minimized);
   if (state == kShowMaximized) Maximize();
-  if (state == kShowMinimized || state == 2 || state == 7) Iconize();
+  if (minimized) Iconize();
 }

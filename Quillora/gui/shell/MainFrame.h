@@ -39,6 +39,7 @@
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/gui/autoresponder/MailListView.h"
+#include "Quillora/gui/shell/NormalPlacement.h"
 #include "Quillora/gui/shell/ServerStatusDisplay.h"
 
 class COutlookTitleCtrl;
@@ -167,7 +168,6 @@ class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
   void ShowState();
   void OnClose(wxCloseEvent& event);
   void OnIconize(wxIconizeEvent& event);
-  void NotePlacement();
   void SaveLayout();
   bool HaveAutoresponders();
   CMainFrameView* ActiveView();
@@ -186,9 +186,7 @@ class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
   std::function<int()> m_editorCount;
   wxTaskBarIcon* m_tray = nullptr;
   bool m_layoutSaved = false;
-  // The last place and size of the window shown normally (what a maximised or minimised
-  // window returns to, and what Layout stores); empty until the frame was placed.
-  wxRect m_normalRect;
-  bool m_placementMoved = false;
+  // What a maximised or minimised frame returns to, and what Layout stores.
+  CNormalPlacement m_placement{*this};
   std::unique_ptr<CLiveUpdateMonitor> m_liveUpdate;
 };
