@@ -34,6 +34,20 @@ std::map<wxTopLevelWindow*, wxWeakRef<wxDialog>>& GaveUpTheirGrab() {
   return windows;
 }
 
+// The window is hidden or goes: the dialog that gave up its grab for it takes it back.
+void GiveGrabBack(wxTopLevelWindow* window) {
+  const auto found = GaveUpTheirGrab().find(window);
+  if (found == GaveUpTheirGrab().end()) return;
+  const wxWeakRef<wxDialog> dialog = found->second;
+  GaveUpTheirGrab().erase(found);
+  // Not while another window still works beside it; and only the innermost dialog may
+  // hold the grab: one that has opened another dialog since (whose grab is on top now)
+  // waits for that one to end first.
+  const auto besideIt = [&dialog](const auto& entry) { return entry.second == dialog; };
+  if (std::any_of(GaveUpTheirGrab().begin(), GaveUpTheirGrab().end(), besideIt)) return;
+  if (dialog && dialog->IsModal() && WaitingDialog() == dialog.get()) SetGrab(*dialog, true);
+}
+
 }  // namespace
 
 void ShowBesideModalDialog(wxTopLevelWindow& window) {
@@ -43,21 +57,11 @@ void ShowBesideModalDialog(wxTopLevelWindow& window) {
     window.SetExtraStyle(window.GetExtraStyle() | wxTOPLEVEL_EX_DIALOG);
     window.Bind(wxEVT_SHOW, [&window](wxShowEvent& event) {
       event.Skip();
-      if (event.IsShown()) return;
-      const auto found = GaveUpTheirGrab().find(&window);
-      if (found == GaveUpTheirGrab().end()) return;
-      const wxWeakRef<wxDialog> dialog = found->second;
-      GaveUpTheirGrab().erase(found);
-      // Not while another window still works beside it; and only the innermost dialog may
-      // hold the grab: one that has opened another dialog since (whose grab is on top
-      // now) waits for that one to end first.
-      const auto besideIt = [&dialog](const auto& entry) { return entry.second == dialog; };
-      if (std::any_of(GaveUpTheirGrab().begin(), GaveUpTheirGrab().end(), besideIt)) return;
-      if (dialog && dialog->IsModal() && WaitingDialog() == dialog.get()) SetGrab(*dialog, true);
+      if (!event.IsShown()) GiveGrabBack(&window);
     });
     window.Bind(wxEVT_DESTROY, [&window](wxWindowDestroyEvent& event) {
       event.Skip();
-      if (event.GetEventObject() == &window) GaveUpTheirGrab().erase(&window);
+      if (event.GetEventObject() == &window) GiveGrabBack(&window);
     });
   }
   wxDialog* waiting = WaitingDialog();

@@ -30,6 +30,7 @@ void CNormalPlacement::OnMove(wxMoveEvent& event) {
 
 void CNormalPlacement::Placed(const wxRect& place, bool toOtherState) {
   m_normal = place;
+  m_normalClient = m_window.GetClientSize();
   m_settling = toOtherState;
   m_moved = false;
 }
@@ -51,10 +52,13 @@ void CNormalPlacement::OnIdle(wxIdleEvent& event) {
   }
   if (std::exchange(m_wasMaximized, false)) {
     m_moved = false;
-    if (m_window.GetRect() != m_normal)
-      m_window.SetSize(m_normal.x, m_normal.y, m_normal.width, m_normal.height, wxSIZE_ALLOW_MINUS_ONE);
+    // By the inner size: the frame around it may still be the thinner one of a maximised
+    // window, and an outer size would then give a larger window each time.
+    if (m_window.GetPosition() != m_normal.GetPosition()) m_window.Move(m_normal.GetPosition());
+    if (m_window.GetClientSize() != m_normalClient) m_window.SetClientSize(m_normalClient);
     return;
   }
   if (m_settling || !std::exchange(m_moved, false)) return;
   m_normal = m_window.GetRect();
+  m_normalClient = m_window.GetClientSize();
 }

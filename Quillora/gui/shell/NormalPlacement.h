@@ -38,6 +38,7 @@ class CNormalPlacement {
 
   wxTopLevelWindow& m_window;
   wxRect m_normal;
+  wxSize m_normalClient;  // the inside of m_normal
   bool m_moved = false;         // a move or resize since the last idle time
   bool m_settling = false;      // placed for another state, not yet in it
   bool m_wasMaximized = false;  // maximised at the last idle time

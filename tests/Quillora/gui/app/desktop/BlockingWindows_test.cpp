@@ -1,10 +1,12 @@
 // No window hides one that blocks it, as a person meets them: the event viewer opened by
 // the options' "View Log..." works while the options wait (its Show All loads the log, its
-// close box closes it, and the options are still there to be answered), and the question
+// close box closes it, and the options are still there to be answered), so does the help
+// window that F1 opens from them, and the question
 // that closing the main window asks while a message editor is open lies above the editor
 // and takes the keys.
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,41 @@ TEST(ViewLogFromTheOptions, OpensAViewerThatWorksWhileTheOptionsWait) {
   ASSERT_FALSE(screen.Find(program.Pid(), "Options").empty()) << "the options went with the viewer";
   EXPECT_TRUE(screen.Info(options).modal) << "the options no longer wait as a modal dialog";
   ExpectSoundWindows(screen, program.Pid(), "options-again");
+  ASSERT_TRUE(screen.Activate(options));
+  screen.Key("Escape");
+  EXPECT_TRUE(screen.WaitForNoWindow(program.Pid(), "Options")) << "the options did not take Esc";
+  ExpectOrderlyEnd(program);
+}
+
+// F1 in the options opens the help page beside them: it takes the keys, its close box
+// closes it, and the options wait on as before.
+TEST(HelpFromTheOptions, OpensAHelpWindowThatWorksWhileTheOptionsWait) {
+  Desktop screen;
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  ProgramFolders folders;
+  SetUpWithoutAStartPass(folders);
+
+  Child program = StartProgram(screen, folders);
+  ASSERT_NE(ActiveMainWindow(screen, program.Pid()), 0u) << folders.LogText();
+  screen.Key("alt+o");
+  const Window options = screen.WaitForWindow(program.Pid(), "Options");
+  ASSERT_NE(options, 0u) << "no Options";
+  ASSERT_TRUE(screen.Activate(options));
+  screen.Key("F1");
+  const Window help = screen.WaitForWindow(program.Pid(), "Quillora Help");
+  ASSERT_NE(help, 0u) << "F1 opened no help";
+  EXPECT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == help; })) << "the help window does not take the keys";
+  // The page drawn: text on the white below the tool bar (grey until the page loads).
+  EXPECT_TRUE(WaitUntil([&] {
+    const Rect shown = screen.Info(help).rect;
+    const std::vector<Rect> page = screen.WhiteRuns(help, 5, 100);
+    return !page.empty() && screen.InkWithin(help, {5, page[0].y, shown.width - 30, page[0].height}).width > 0;
+  })) << "the help page did not show";
+  ExpectSoundWindows(screen, program.Pid(), "help-over-options");
+
+  ClickTheCloseBox(screen, help);
+  EXPECT_TRUE(screen.WaitForNoWindow(program.Pid(), "Quillora Help")) << "the close box did nothing";
+  EXPECT_TRUE(WaitUntil([&] { return screen.Info(options).modal; })) << "the options no longer wait as a modal dialog";
   ASSERT_TRUE(screen.Activate(options));
   screen.Key("Escape");
   EXPECT_TRUE(screen.WaitForNoWindow(program.Pid(), "Options")) << "the options did not take Esc";
