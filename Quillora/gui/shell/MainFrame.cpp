@@ -472,7 +472,11 @@ void CMainFrame::PlaceAndShow(std::chrono::milliseconds mapLimit) {
   // it was given.
   SetSize(place.x, place.y, place.width, place.height, wxSIZE_ALLOW_MINUS_ONE);
   const bool minimized = state == kShowMinimized || state == 2 || state == 7;
-  m_placement.Placed(place, state == kShowMaximized || minimized);
+  const bool otherState = state == kShowMaximized || minimized;
+  m_placement.Placed(place, otherState);
+  // The window manager remembers the size a window had when it was maximised as the one
+  // to restore it to: the move and size go first (the toolkit mapped the window tiny).
+  if (otherState) (void)WaitUntilPlaced(*this, place, mapLimit);
   if (state == kShowMaximized) Maximize();
   if (minimized) Iconize();
 }

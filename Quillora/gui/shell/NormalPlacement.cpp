@@ -30,7 +30,6 @@ void CNormalPlacement::OnMove(wxMoveEvent& event) {
 
 void CNormalPlacement::Placed(const wxRect& place, bool toOtherState) {
   m_normal = place;
-  m_normalClient = m_window.GetClientSize();
   m_settling = toOtherState;
   m_moved = false;
 }
@@ -47,18 +46,8 @@ void CNormalPlacement::OnIdle(wxIdleEvent& event) {
     // There now: what it shows from here on is the other state's.
     m_settling = false;
     m_moved = false;
-    m_wasMaximized = m_window.IsMaximized();
-    return;
-  }
-  if (std::exchange(m_wasMaximized, false)) {
-    m_moved = false;
-    // By the inner size: the frame around it may still be the thinner one of a maximised
-    // window, and an outer size would then give a larger window each time.
-    if (m_window.GetPosition() != m_normal.GetPosition()) m_window.Move(m_normal.GetPosition());
-    if (m_window.GetClientSize() != m_normalClient) m_window.SetClientSize(m_normalClient);
     return;
   }
   if (m_settling || !std::exchange(m_moved, false)) return;
   m_normal = m_window.GetRect();
-  m_normalClient = m_window.GetClientSize();
 }

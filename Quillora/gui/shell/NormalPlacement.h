@@ -3,11 +3,9 @@
 // for the next start.
 //
 // The toolkit maps a new window at a tiny size before it takes the size it was given, and
-// the window manager may remember that tiny size as the one to restore a window to that
-// was maximised at once. So the normal place is noted only once the window's events have
-// settled (at idle time), not while a window placed for another state is on its way
-// there, and a window coming back from maximised is given the noted place and size
-// whatever the window manager offers. GUI thread only.
+// the window manager's answers to the move and the resize come later: so the normal place
+// is noted only once the window's events have settled (at idle time), and not while a
+// window placed for another state is on its way there. GUI thread only.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -38,8 +36,6 @@ class CNormalPlacement {
 
   wxTopLevelWindow& m_window;
   wxRect m_normal;
-  wxSize m_normalClient;  // the inside of m_normal
   bool m_moved = false;         // a move or resize since the last idle time
-  bool m_settling = false;      // placed for another state, not yet in it
-  bool m_wasMaximized = false;  // maximised at the last idle time
+  bool m_settling = false;  // placed for another state, not yet in it
 };
