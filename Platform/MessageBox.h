@@ -30,6 +30,8 @@ inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
 inline constexpr uint32_t MB_DEFBUTTON1 = 0x000;
 inline constexpr uint32_t MB_DEFBUTTON2 = 0x100;
 inline constexpr uint32_t MB_DEFBUTTON3 = 0x200;
+// The box stays above every other window, not only above its owner.
+inline constexpr uint32_t MB_TOPMOST = 0x40000;
 
 // Answers.
 inline constexpr int IDOK = 1;

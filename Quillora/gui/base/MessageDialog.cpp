@@ -1,9 +1,12 @@
 // Program message-box styles and answers on wxMessageDialog.
 #include "Quillora/gui/base/MessageDialog.h"
 
+#include <glib-object.h>
 #include <wx/app.h>
+#include <wx/dcscreen.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/thread.h>
 
 #include "Platform/MessageBox.h"
@@ -45,10 +48,42 @@ long Icon(uint32_t style) {
   }
 }
 
+// GTK sizes its message box to the text: a short text makes a box so narrow that the
+// window manager cuts its title ("Bran... llora"). Every message box is made wide enough
+// for its title in a bold face plus the frame's icon and buttons, before it is placed (so
+// it is still centred where it belongs).
+constexpr int kTitleFrameRoom = 120;
+
+gboolean WidenForTitle(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+  static const GType kBoxType = g_type_from_name("GtkMessageDialog");
+  GObject* widget = G_VALUE_HOLDS_OBJECT(&values[0]) ? static_cast<GObject*>(g_value_get_object(&values[0])) : nullptr;
+  if (widget == nullptr || kBoxType == 0 || !g_type_is_a(G_OBJECT_TYPE(widget), kBoxType)) return TRUE;
+  gchar* title = nullptr;
+  g_object_get(widget, "title", &title, nullptr);
+  wxScreenDC screen;
+  screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  const int width = screen.GetTextExtent(wxString::FromUTF8(title != nullptr ? title : "")).x + kTitleFrameRoom;
+  g_free(title);
+  gint requested = -1;
+  g_object_get(widget, "width-request", &requested, nullptr);
+  if (requested < width) g_object_set(widget, "width-request", width, nullptr);
+  return TRUE;  // stays for every later box
+}
+
+void WidenBoxesForTheirTitles() {
+  static const bool installed = [] {
+    const GType widget = g_type_from_name("GtkWidget");
+    const guint realize = widget != 0 ? g_signal_lookup("realize", widget) : 0;
+    if (realize != 0) g_signal_add_emission_hook(realize, 0, WidenForTitle, nullptr, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
 }  // namespace
 
 long MessageDialogStyle(uint32_t style) {
-  return ButtonsAndDefault(style) | Icon(style) | wxCENTRE;
+  return ButtonsAndDefault(style) | Icon(style) | wxCENTRE | ((style & MB_TOPMOST) != 0 ? wxSTAY_ON_TOP : 0);
 }
 
 int MessageBoxAnswer(uint32_t style, int dialogResult) {
@@ -75,6 +110,7 @@ int ShowMessageDialog(wxWindow* parent, std::string_view text, uint32_t style, s
     wxLogMessage("[message box %#x] %s", static_cast<unsigned>(style), ToWxString(text));
     return DefaultMessageBoxAnswer(style);
   }
+  WidenBoxesForTheirTitles();
   wxMessageDialog dialog(parent != nullptr ? parent : GetLastActivePopup(), ToWxString(text), ToWxString(title),
                          MessageDialogStyle(style));
   if (ButtonSet(style) == MB_ABORTRETRYIGNORE) {

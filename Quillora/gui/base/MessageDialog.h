@@ -1,11 +1,12 @@
 // Message boxes of the windowed program on the toolkit's message dialog.
 //
 // The program asks for boxes with the style and answer numbers of Platform/MessageBox.h
-// (button set, icon, default button; IDOK, IDYES, ...). InstallMessageDialogs makes every
+// (button set, icon, default button, MB_TOPMOST; IDOK, IDYES, ...). InstallMessageDialogs makes every
 // AppMessageBox of the lower layers a real modal dialog; without it (tools, headless
 // tests) boxes stay headless. Button sets the dialog lacks are its three or two buttons
 // relabelled: Abort/Retry/Ignore and Retry/Cancel. Esc answers the set's cancel button
-// (Cancel, or No for Yes/No, Ignore for Abort/Retry/Ignore).
+// (Cancel, or No for Yes/No, Ignore for Abort/Retry/Ignore). A box is at least as wide as
+// its title needs, so that the window manager shows the title whole.
 //
 // A box asked for on another thread than the GUI thread cannot be shown there: it is
 // logged as a headless box would be and answers the default button.

@@ -12,5 +12,13 @@
 #include <chrono>
 
 class wxTopLevelWindow;
+class wxRect;
 
 bool WaitUntilOnScreen(wxTopLevelWindow& window, std::chrono::milliseconds limit);
+
+// After the window was moved and sized to place on the screen: keeps the events flowing
+// until the window manager has answered with that place (its configure notice leaves
+// the window's rectangle at place), so that a state asked for next (maximised) does not
+// overtake the move and leave the window manager remembering the size the window had
+// before. False when that did not happen within the limit. GUI thread only.
+bool WaitUntilPlaced(wxTopLevelWindow& window, const wxRect& place, std::chrono::milliseconds limit);

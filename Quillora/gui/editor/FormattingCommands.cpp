@@ -104,6 +104,12 @@ std::string BrowserCommandScript(std::string_view name, bool needsEnabled, const
   return script;
 }
 
+std::string CaretIntoBodyScript() {
+  return "(function(){var b=document.body,s=getSelection();if(!b||!s)return;"
+         "if(s.rangeCount&&b.contains(s.getRangeAt(0).commonAncestorContainer))return;"
+         "var r=document.createRange();r.setStart(b,0);r.collapse(true);s.removeAllRanges();s.addRange(r);})()";
+}
+
 std::string QueryValueScript(std::string_view name, bool needsEnabled) {
   std::string script = "(function(){var d=document,n=" + ScriptString(name) + ";if(!d.queryCommandSupported(n))return '';";
   if (needsEnabled) script += "if(!d.queryCommandEnabled(n))return '';";

@@ -32,6 +32,11 @@ std::string ScriptString(std::string_view text);
 std::string BrowserCommandScript(std::string_view name, bool needsEnabled,
                                  const std::optional<std::string>& argument = std::nullopt);
 
+// A script that puts the caret at the start of the body when the document has no
+// selection inside it (a page just loaded, never clicked into): what is inserted then
+// goes to the start of the message instead of nowhere.
+std::string CaretIntoBodyScript();
+
 // A script answering the command's queryCommandValue, or "" when it is not supported (or
 // not enabled, when asked).
 std::string QueryValueScript(std::string_view name, bool needsEnabled);

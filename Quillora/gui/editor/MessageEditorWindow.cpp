@@ -527,6 +527,10 @@ bool CMessageEditorWindow::RunBrowserCommand(const std::string& name, bool needs
          result == "true";
 }
 
+void CMessageEditorWindow::PlaceCaretIfNone() {
+  if (m_runner != nullptr && m_pageLoaded) m_runner->RunNow(ToWxString(CaretIntoBodyScript()));
+}
+
 std::string CMessageEditorWindow::QueryValue(const std::string& name, bool needsEnabled) {
   if (m_runner == nullptr || !m_pageLoaded) return {};
   wxString result;
@@ -658,6 +662,7 @@ void CMessageEditorWindow::OnFieldButton(wxCommandEvent&) {
 
 void CMessageEditorWindow::InsertTextAtCaret(const std::string& text) {
   if (m_html != nullptr) {
+    PlaceCaretIfNone();
     if (!RunBrowserCommand("insertHTML", false, text)) {
       AppMessageBox(this, "Unable to insert!", Platform::MB_ICONERROR);
       return;
@@ -707,6 +712,7 @@ void CMessageEditorWindow::InsertLink() {
   const auto address = EditorDialogs().editLinkAddress(this, current, m_host->GetDataFieldsEnumerator());
   if (!address) return;
   const std::string url = ScriptString(*address);
+  PlaceCaretIfNone();
   if (!empty) {
     RunBrowserCommand("createLink", false, *address);
   } else if (!current.empty()) {
@@ -748,6 +754,7 @@ void CMessageEditorWindow::InsertPicture() {
     return;
   }
   // The page's base is the folder: the copy's bare name finds it.
+  PlaceCaretIfNone();
   RunBrowserCommand("insertImage", false, std::filesystem::path(copy).filename().string());
 }
 

@@ -107,6 +107,8 @@ class CMessageEditorWindow : public wxDialog {
   bool ReadPage(wxString* html);
   bool RunBrowserCommand(const std::string& name, bool needsEnabled, const std::optional<std::string>& argument = {});
   std::string QueryValue(const std::string& name, bool needsEnabled);
+  // Before an insertion: a caret at the start of the body when there is none in it.
+  void PlaceCaretIfNone();
 
   void OnCommand(wxCommandEvent& event);
   void OnFormatChoice(wxCommandEvent& event);

@@ -16,6 +16,7 @@
 #include "Quillora/Shared/Utility/WaitDialog.h"
 #include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/HelpRouting.h"
+#include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WindowPlace.h"
 #include "Quillora/gui/base/WxText.h"
 
@@ -26,6 +27,27 @@ constexpr int kLogToolBarId = 126;
 constexpr int kRefreshMilliseconds = 200;
 constexpr uint32_t kLargeLogBytes = 32768;
 constexpr int kBlankIcon = 3;
+
+constexpr int kIconWidth = 16;
+// Room the list leaves around a cell's icon and text.
+constexpr int kTimeColumnMargin = 24;
+
+// The widest time text of a log line in the window's font. Lines carry the C library's
+// time form, "Www Mmm dd hh:mm:ss yyyy": each name and digit at its widest.
+int TimeTextWidth(const wxWindow& window) {
+  const auto widest = [&window](std::initializer_list<const char*> texts) {
+    wxString wide;
+    for (const char* text : texts)
+      if (window.GetTextExtent(text).x > window.GetTextExtent(wide).x) wide = text;
+    return wide;
+  };
+  const wxString day = widest({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"});
+  const wxString month = widest({"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"});
+  const wxString digit = widest({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  wxString numbers = "00 00:00:00 0000";
+  numbers.Replace("0", digit);
+  return window.GetTextExtent(day + " " + month + " " + numbers).x;
+}
 
 // While the whole log is read, the window stays responsive.
 class PumpWhileReading : public CLogReader::IEventHandler {
@@ -165,8 +187,11 @@ bool CLogDetailsWindow::GetEntry(long row, std::string& time, std::string& messa
 
 void CLogDetailsWindow::SetColumnWidths() {
   if (m_list == nullptr) return;
-  m_list->SetColumnWidth(0, 200);
-  m_list->SetColumnWidth(1, std::max(50, m_list->GetClientSize().GetWidth() - 230));
+  // The time column as wide as the widest time the log can hold in the list's font, with
+  // its icon and the list's margins; the messages take the rest.
+  const int timeWidth = TimeTextWidth(*m_list) + kIconWidth + m_list->FromDIP(kTimeColumnMargin);
+  m_list->SetColumnWidth(0, timeWidth);
+  m_list->SetColumnWidth(1, std::max(50, m_list->GetClientSize().GetWidth() - timeWidth - m_list->FromDIP(30)));
 }
 
 void CLogDetailsWindow::OnTimer(wxTimerEvent&) {
@@ -212,7 +237,7 @@ void CLogDetailsWindow::ShowAll() {
     if (created != nullptr)
       std::fclose(created);
     else
-      AppMessageBoxId(IDP_LOG_OPEN_FAILED, Platform::MB_OK);
+      AppMessageBoxId(this, IDP_LOG_OPEN_FAILED, Platform::MB_OK);
   }
   size_t count = 0;
   {
@@ -227,7 +252,8 @@ void CLogDetailsWindow::ShowAll() {
 }
 
 void CLogDetailsWindow::Clear() {
-  if (AppMessageBox("Are you sure you want to delete contents of the event log?",
+  // The viewer's own question, above it (also when a dialog of the program waits below).
+  if (AppMessageBox(this, "Are you sure you want to delete contents of the event log?",
                     Platform::MB_YESNO | Platform::MB_ICONQUESTION) != Platform::IDYES)
     return;
   TrimEventLog(0);

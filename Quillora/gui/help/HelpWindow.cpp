@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
+#include "Quillora/gui/base/BesideModalDialog.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WindowPlace.h"
 #include "Quillora/gui/base/WxText.h"
@@ -95,9 +96,8 @@ void ShowHelpPage(std::string_view page) {
     window = new CHelpWindow(address);
   else
     window->Navigate(address);
-  window->Show();
-  if (window->IsIconized()) window->Restore();
-  window->Raise();
+  // Also from a dialog's Help button or F1: it works beside the dialog that waits.
+  ShowBesideModalDialog(*window);
 }
 
 void ShowHelpForRequest(uint32_t helpId) {

@@ -5,6 +5,8 @@
 
 #include <wx/utils.h>
 
+#include "Platform/MessageBox.h"
+#include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/newitem/BroadcastSending.h"
 #include "Quillora/gui/setup/TestRecipient.h"
 #include "Quillora/store/MailingLists.h"
@@ -52,9 +54,17 @@ CMessageEditorWindow* CBroadcastEditors::GetEditor(int index) const {
 }
 
 void CBroadcastEditors::Send(CMimeMessageComposer& message, CMessageEditorWindow* window) {
+  CMailingLists& lists = m_lists != nullptr ? *m_lists : GetMailingLists();
+  // A broadcast that would reach nobody goes only when the user says so; else the window
+  // stays with its message.
+  const std::vector<std::string> unreached = AutorespondersReachingNobody(message, lists);
+  if (!unreached.empty() &&
+      AppMessageBox(window, NobodyReachedQuestion(unreached),
+                    Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) != Platform::IDYES)
+    return;
   // A failure leaves here before the window closes: the message stays where the user can
   // send it again or save it.
-  SendBroadcast(message, m_lists != nullptr ? *m_lists : GetMailingLists());
+  SendBroadcast(message, lists);
   Close(window);
 }
 

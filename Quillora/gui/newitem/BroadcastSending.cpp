@@ -11,6 +11,7 @@
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/MailingLists.h"
+#include "Quillora/store/Members.h"
 
 namespace {
 
@@ -40,7 +41,36 @@ CMessage CopyOf(const CMimeMessageComposer& composer) {
   return message;
 }
 
+bool HasActiveProspect(CMailingList& list) {
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  const int count = members->GetCount();
+  for (int record = 0; record < count; ++record) {
+    CMember member = members->GetAt(record);
+    if (!member.IsDeleted() && !member.IsInactive()) return true;  // the first one answers
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::string> AutorespondersReachingNobody(const CMimeMessageComposer& composer, CMailingLists& lists) {
+  const Targets targets = FindTargets(composer, lists);
+  std::vector<std::string> names;
+  if (targets.inboxTest) return names;
+  for (int row : targets.rows) {
+    CMailingList list = lists.GetAt(row);
+    if (HasActiveProspect(list)) return {};
+    names.push_back(list.GetName());
+  }
+  return names;
+}
+
+std::string NobodyReachedQuestion(const std::vector<std::string>& names) {
+  std::string quoted;
+  for (const std::string& name : names) quoted += (quoted.empty() ? "\"" : ", \"") + name + "\"";
+  return "This broadcast would reach nobody: " + quoted + (names.size() == 1 ? " has" : " have") +
+         " no active prospects.\n\nSend it anyway? Prospects added before the next pass will receive it.";
+}
 
 int SendBroadcast(const CMimeMessageComposer& composer, CMailingLists& lists) {
   const Targets targets = FindTargets(composer, lists);

@@ -11,11 +11,22 @@
 // Failures to queue raise the queue's CVekException; what was queued before stays.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Quillora/Shared/Mime/MimeMessageComposer.h"
 
 class CMailingLists;
 class CTestRecipient;
 class wxWindow;
+
+// The names of the autoresponders the broadcast goes to when not one of them has an
+// active prospect, so that it would reach nobody; empty when it reaches someone, when it
+// names no live autoresponder, and for the inbox-test form (received mail, no prospects).
+std::vector<std::string> AutorespondersReachingNobody(const CMimeMessageComposer& composer, CMailingLists& lists);
+// The question before such a broadcast goes: whom it would not reach, and whether to send
+// it all the same (a prospect added before the next pass still gets it).
+std::string NobodyReachedQuestion(const std::vector<std::string>& names);
 
 // Answers how many autoresponders the message was handed to.
 int SendBroadcast(const CMimeMessageComposer& composer, CMailingLists& lists);

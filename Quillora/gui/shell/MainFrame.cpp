@@ -23,6 +23,7 @@
 #include "Quillora/engine/worker/ProcessFlags.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/WindowIds.h"
+#include "Quillora/gui/base/WindowOnScreen.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/TitleStrip.h"
 #include "Quillora/gui/shell/LogView.h"
@@ -187,26 +188,30 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::BuildCommands() {
+  // Each button's status text is what the summary pane shows while the pointer rests on
+  // it; the frame gives the pane its own text back when the pointer leaves (and keeps a
+  // text written meanwhile, such as the summary of a pass that ended).
   struct Tool {
     int command;
     const char* label;
     wxArtID art;
+    const char* status;
   };
   const Tool tools[] = {
-      {ID_NEW_ITEM, "&New...", wxART_NEW},
-      {ID_DELETE_ITEM, "&Delete", wxART_DELETE},
-      {ID_EDIT_ITEM, "&Edit...", wxART_EDIT},
-      {0, nullptr, {}},
-      {ID_SERVER_START, "&Start", wxART_GO_FORWARD},
-      {ID_SERVER_STOP, "S&top", wxART_CROSS_MARK},
-      {ID_SEND_RECEIVE, "Send/&Recv", wxART_REDO},
-      {0, nullptr, {}},
-      {ID_LOG_WINDOW, "Details...", wxART_REPORT_VIEW},
-      {0, nullptr, {}},
-      {ID_OPTIONS, "&Options...", wxART_EXECUTABLE_FILE},
-      {ID_DATA_ARCHIVE, "Bac&kup", wxART_FILE_SAVE},
-      {0, nullptr, {}},
-      {ID_HELP, "&Help", wxART_HELP},
+      {ID_NEW_ITEM, "&New...", wxART_NEW, "New"},
+      {ID_DELETE_ITEM, "&Delete", wxART_DELETE, "Delete the selection"},
+      {ID_EDIT_ITEM, "&Edit...", wxART_EDIT, "Edit the selection"},
+      {0, nullptr, {}, nullptr},
+      {ID_SERVER_START, "&Start", wxART_GO_FORWARD, "Start the server"},
+      {ID_SERVER_STOP, "S&top", wxART_CROSS_MARK, "Stop the server"},
+      {ID_SEND_RECEIVE, "Send/&Recv", wxART_REDO, "Receive, process and send messages now"},
+      {0, nullptr, {}, nullptr},
+      {ID_LOG_WINDOW, "Details...", wxART_REPORT_VIEW, "Open the event log in a separate window."},
+      {0, nullptr, {}, nullptr},
+      {ID_OPTIONS, "&Options...", wxART_EXECUTABLE_FILE, "Edit advanced properties"},
+      {ID_DATA_ARCHIVE, "Bac&kup", wxART_FILE_SAVE, "Back up or restore the program's data"},
+      {0, nullptr, {}, nullptr},
+      {ID_HELP, "&Help", wxART_HELP, "Show Help topic describing this window"},
   };
   // Buttons with pictures and tips: GTK gives every labelled button the width of the
   // widest label, and ten of those do not fit the window's default width.
@@ -218,8 +223,8 @@ void CMainFrame::BuildCommands() {
     }
     const int id = StandardWindowId(tool.command);
     const wxString label = wxString::FromUTF8(tool.label);
-    bar->AddTool(id, label, wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)),
-                 wxStripMenuCodes(label));
+    bar->AddTool(id, label, wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)), wxNullBitmap,
+                 wxITEM_NORMAL, wxStripMenuCodes(label), wxString::FromUTF8(tool.status));
   }
   bar->Realize();
 
@@ -405,7 +410,10 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   if (event.CanVeto()) {
     const int editors = m_editorCount ? m_editorCount() : 0;
     const uint32_t question = editors > 0 ? IDS_CLOSE_QUESTION_EDITORS : IDS_CLOSE_QUESTION;
-    if (AppMessageBoxId(this, question, Platform::MB_YESNO | Platform::MB_ICONQUESTION) != Platform::IDYES) {
+    // The frame's question, yet above every window of the program: a message editor or
+    // the event viewer may lie over the frame, and the question blocks them all.
+    if (AppMessageBoxId(this, question, Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_TOPMOST) !=
+        Platform::IDYES) {
       event.Veto();
       return;
     }
@@ -431,28 +439,44 @@ void CMainFrame::SaveLayout() {
     state = kShowMaximized;
   }
   WriteIntSettingByKey(state, kLayoutState);
-  if (!IsIconized() && !IsMaximized() && IsShown()) {
-    const wxRect rect = GetRect();
-    WriteIntSettingByKey(rect.x, kLayoutLeft);
-    WriteIntSettingByKey(rect.y, kLayoutTop);
-    WriteIntSettingByKey(rect.width, kLayoutWidth);
-    WriteIntSettingByKey(rect.height, kLayoutHeight);
-  }
+  // The last normal place also of a window closed maximised or minimised.
+  const wxRect normal = m_placement.Current();
+  if (normal.IsEmpty()) return;  // never placed: the stored place stands
+  WriteIntSettingByKey(normal.x, kLayoutLeft);
+  WriteIntSettingByKey(normal.y, kLayoutTop);
+  WriteIntSettingByKey(normal.width, kLayoutWidth);
+  WriteIntSettingByKey(normal.height, kLayoutHeight);
 }
 
-void CMainFrame::PlaceAndShow() {
+void CMainFrame::PlaceAndShow(std::chrono::milliseconds mapLimit) {
   const int left = ReadIntSettingByKey(kLayoutLeft);
   const int top = ReadIntSettingByKey(kLayoutTop);
-  const wxSize size(ReadIntSettingByKey(kLayoutWidth), ReadIntSettingByKey(kLayoutHeight));
-  if (left == kMissingPosition || top == kMissingPosition) {
-    SetSize(size);
-    Centre();
-  } else {
-    SetSize(left, top, size.x, size.y);
-  }
+  wxRect place(wxPoint(left, top), wxSize(ReadIntSettingByKey(kLayoutWidth), ReadIntSettingByKey(kLayoutHeight)));
+  // Centred from the stored size: the toolkit's own idea of the size may still be the
+  // tiny one the window has for a moment when it is mapped.
+  if (left == kMissingPosition || top == kMissingPosition) place = place.CentreIn(wxDisplay(this).GetGeometry());
+  SetSize(place.GetSize());
   const int state = ReadIntSettingByKey(kLayoutState);
-  if (state == kShowHidden && m_tray != nullptr) return;
+  if (state == kShowHidden && m_tray != nullptr) {
+    Move(place.GetPosition());
+    m_placement.Placed(place, false);
+    return;
+  }
+  // The window manager places a new window where it likes and takes a position only from
+  // a window it has mapped. So the window shows normally first, then goes to its place
+  // (the corner of its frame, as GetPosition reports it, so no run moves it by the frame's
+  // title), and only then takes the stored state.
   Show();
+  (void)WaitUntilOnScreen(*this, mapLimit);
+  // Not asked before the map: the toolkit moves only to a place other than the last one
+  // it was given.
+  SetSize(place.x, place.y, place.width, place.height, wxSIZE_ALLOW_MINUS_ONE);
+  const bool minimized = state == kShowMinimized || state == 2 || state == 7;
+  const bool otherState = state == kShowMaximized || minimized;
+  m_placement.Placed(place, otherState);
+  // The window manager remembers the size a window had when it was maximised as the one
+  // to restore it to: the move and size go first (the toolkit mapped the window tiny).
+  if (otherState) (void)WaitUntilPlaced(*this, place, mapLimit);
   if (state == kShowMaximized) Maximize();
-  if (state == kShowMinimized || state == 2 || state == 7) Iconize();
+  if (minimized) Iconize();
 }

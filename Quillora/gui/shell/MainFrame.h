@@ -26,6 +26,7 @@
 // is disabled (the wait dialog's own doing).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/gui/autoresponder/MailListView.h"
+#include "Quillora/gui/shell/NormalPlacement.h"
 #include "Quillora/gui/shell/ServerStatusDisplay.h"
 
 class COutlookTitleCtrl;
@@ -134,8 +136,11 @@ class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
   void SetEditorCounter(std::function<int()> counter) { m_editorCount = std::move(counter); }
   // Reloads the autoresponders view from the table.
   void ReloadAutoresponders();
-  // Places the frame from the Layout settings and shows it by Layout/State.
-  void PlaceAndShow();
+  // Places the frame from the Layout settings and shows it by Layout/State: shown
+  // normally, waited for until the window manager has it on the screen (at most
+  // mapLimit), moved to Left and Top (the frame's outer corner) or centred, then
+  // maximised or minimised as stored.
+  void PlaceAndShow(std::chrono::milliseconds mapLimit = std::chrono::seconds(10));
   // The hourly update check.
   CLiveUpdateMonitor* GetLiveUpdateMonitor() const { return m_liveUpdate.get(); }
 
@@ -181,5 +186,7 @@ class CMainFrame : public wxFrame, private CMailListView::IEventHandler {
   std::function<int()> m_editorCount;
   wxTaskBarIcon* m_tray = nullptr;
   bool m_layoutSaved = false;
+  // What a maximised or minimised frame returns to, and what Layout stores.
+  CNormalPlacement m_placement{*this};
   std::unique_ptr<CLiveUpdateMonitor> m_liveUpdate;
 };

@@ -8,6 +8,7 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/gui/about/AboutDlg.h"
 #include "Quillora/gui/autoresponder/MailListView.h"
+#include "Quillora/gui/base/BesideModalDialog.h"
 #include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/base/WindowIds.h"
 #include "Quillora/gui/eventlog/LogDetailsWindow.h"
@@ -47,8 +48,11 @@ void SetViewerShown(bool show) {
   ViewerHost& host = Viewer();
   if (!host.viewer || host.viewer->IsBeingDeleted()) host.viewer = new CLogDetailsWindow(&host, nullptr);
   host.shown = false;
-  host.viewer->Show(show);
-  if (show) host.viewer->Raise();
+  // Also from the options' "View Log...": it works beside the sheet that waits.
+  if (show)
+    ShowBesideModalDialog(*host.viewer);
+  else
+    host.viewer->Hide();
   host.shown = show;
 }
 
@@ -133,7 +137,7 @@ void ShowEventViewer() {
   ViewerHost& host = Viewer();
   // A viewer already shown stays as it is, with what it has collected.
   if (host.shown && host.viewer && !host.viewer->IsBeingDeleted()) {
-    host.viewer->Raise();
+    ShowBesideModalDialog(*host.viewer);
     return;
   }
   SetViewerShown(true);

@@ -32,6 +32,10 @@ namespace {
 constexpr CSettingKey kConfigured{"Execution", "Configured", "", 0};
 constexpr CSettingKey kHangUp{"Connection", "HangUp", "", 0};
 
+// The repair question of this start went unanswered: the end of the run keeps the
+// mark of an unclean end. Set and read on the GUI thread only.
+bool g_repairUnsettled = false;
+
 CInstanceListener& Listener() {
   static CInstanceListener* listener = new CInstanceListener;  // its thread may outlive statics
   return *listener;
@@ -66,7 +70,7 @@ StartOutcome StartProgram(const ProgramParts& parts) {
 
   if (!BeginStoreSession()) {
     WriteEventLogFromResource(LOG_WARNING, IDS_UNCLEAN_SHUTDOWN_LOGGED);
-    if (parts.repairDatabases) parts.repairDatabases();
+    if (parts.repairDatabases && !parts.repairDatabases()) g_repairUnsettled = true;
   }
 
   // Sender threads start through the launcher and take its priority: it must be made
@@ -106,5 +110,5 @@ void EndProgram(const ProgramParts& parts) {
   Shell::SetLogLineReceiver({});
   if (parts.closeWindows) parts.closeWindows();
   SendDaemon::GetSendDaemon().Clear();
-  EndStoreSession();
+  if (!g_repairUnsettled) EndStoreSession();
 }

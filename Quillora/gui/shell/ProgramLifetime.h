@@ -11,7 +11,8 @@
 //     (62208 when it does not answer);
 //     then the splash screen shows;
 //  3. the record store's session: after a run that did not end cleanly the indexes are
-//     verified on first use, a warning is logged and the repair step runs;
+//     verified on first use, a warning is logged and the repair step runs (when its
+//     question goes unanswered, this run too ends without the clean-shut-down mark);
 //  4. the thread launcher, made here on the main thread at normal priority, before
 //     anything can reach the send daemon (its sender threads start through it);
 //  5. the data-field values of rule entries, and the engine's steps and built-in rules;
@@ -24,7 +25,8 @@
 // Shut-down, in order: the activation socket closes, the worker ends (the window keeps
 // its events flowing meanwhile), the dial-up link is hung up when [Connection] HangUp is
 // set, the status and log receivers go, the window's own teardown runs, the send daemon
-// lets its accounts go, and the clean-shut-down mark is written last.
+// lets its accounts go, and the clean-shut-down mark is written last (not after a start
+// whose repair question went unanswered).
 #pragma once
 
 #include <functional>
@@ -56,7 +58,10 @@ inline const Platform::StringTableRegistration kProgramLifetimeStringsRegistered
 // The window's steps of the sequence. An empty function is skipped.
 struct ProgramParts {
   std::function<void()> showSplash;                  // once the instance lock is held
-  std::function<void()> repairDatabases;             // after an unclean run
+  // After an unclean run: the repair question and the repair. False when the question
+  // was never answered (a termination signal ended it): the run then leaves the mark of
+  // an unclean end, so that the next start asks again.
+  std::function<bool()> repairDatabases;
   std::function<Platform::IStatusSink*()> createMainWindow;  // answers the window's sink
   std::function<void()> logLinesQueued;              // any thread; must only post
   std::function<bool()> activate;                    // the listener's thread; true once raised

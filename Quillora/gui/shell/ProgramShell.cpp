@@ -22,7 +22,6 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/base/GuiApp.h"
 #include "Quillora/gui/base/MessageDialog.h"
-#include "Quillora/gui/base/WindowOnScreen.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/editor/AddressEdit.h"
 #include "Quillora/gui/shell/DatabaseRepair.h"
@@ -52,18 +51,22 @@ void ReportStartFailure(const std::string& reason) {
 
 CProgramShell::CProgramShell() {
   m_parts.showSplash = [this] { ShowSplash(); };
-  m_parts.repairDatabases = [] { RepairDatabases(nullptr); };
+  // A termination signal while the question is up answers it for the user, who never
+  // did: the question is not settled, and the next start asks it again.
+  m_parts.repairDatabases = [this] {
+    RepairDatabases(nullptr);
+    return !m_closeRequested;
+  };
   m_parts.createMainWindow = [this]() -> Platform::IStatusSink* {
     CAddressEdit::LoadAddressHistory();  // before any address box can be opened
     m_frame = new CMainFrame;
     ConnectMainWindowCommands(*m_frame);
     CloseSplash();
     wxTheApp->SetTopWindow(m_frame);
-    m_frame->PlaceAndShow();
-    // The window manager must have the main window before the first start's wizard opens
-    // over it, or it keeps neither above the other. A window manager that never maps it
-    // only delays the start by the limit.
-    (void)WaitUntilOnScreen(*m_frame, kMapLimit);
+    // It waits until the window manager has it: the first start's wizard must open over
+    // a window the manager knows, or it keeps neither above the other. A window manager
+    // that never maps it only delays the start by the limit.
+    m_frame->PlaceAndShow(kMapLimit);
     return m_frame->GetStatusSink();
   };
   m_parts.logLinesQueued = [this] { wxTheApp->CallAfter([this] { TakeLogLines(); }); };

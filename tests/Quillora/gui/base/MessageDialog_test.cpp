@@ -9,6 +9,15 @@
 #include "Quillora/gui/base/WxText.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
+#include <wx/dcscreen.h>
+#include <wx/settings.h>
+#include <wx/timer.h>
+
+#include "Quillora/gui/base/DialogClose.h"
+
+// After the toolkit's headers: Xlib's macros (None, Bool) would clash with their names.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace Platform;
@@ -93,6 +102,48 @@ TEST(MessageDialog, AppMessageBoxOfTheLowerLayersIsARealDialog) {
   EXPECT_EQ(answer, IDCANCEL);
 }
 
+// The width of the viewable top-level X window with that name; 0 when there is none.
+int ShownWidth(const std::string& name) {
+  Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return 0;
+  int width = 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      char* title = nullptr;
+      if (XGetWindowAttributes(x, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+          XFetchName(x, children[i], &title) != 0 && title != nullptr && name == title)
+        width = attributes.width;
+      if (title != nullptr) XFree(title);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(x);
+  return width;
+}
+
+// A box with a short text is still wide enough for its title in a bold face and the
+// frame's icon and buttons: the window manager shows the title whole, not "Bran... llora".
+TEST(MessageDialog, AShortBoxIsWideEnoughForItsTitle) {
+  gui_test::RealDialogs real([](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog) != nullptr; });
+  const std::string title = LoadResourceString(AFX_IDS_APP_TITLE);
+  int width = 0;
+  wxTimer look;
+  look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if ((width = ShownWidth(title)) == 0) return;
+    look.Stop();
+    if (wxWindow* box = gui_test::RealDialogs::Current()) CancelRunningDialog(*static_cast<wxDialog*>(box));
+  });
+  look.Start(100);
+  ShowMessageDialog(nullptr, "Unable to insert!", MB_OK | MB_ICONERROR);
+  look.Stop();
+  wxScreenDC screen;
+  screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  EXPECT_GE(width, screen.GetTextExtent(title).x + 100);
+}
+
 // A worker thread gets no window (it would wait on the GUI thread): the default button.
 TEST(MessageDialog, BoxOfAnotherThreadAnswersItsDefaultButton) {
   int answer = 0;
@@ -102,3 +153,4 @@ TEST(MessageDialog, BoxOfAnotherThreadAnswersItsDefaultButton) {
 }
 
 }  // namespace
+

@@ -209,6 +209,25 @@ TEST_F(FormattingTest, TablesKeepTheirValuesAsText) {
             "2:2:4");
 }
 
+// A page nobody has clicked into has no caret: a table (and anything else inserted) goes
+// to the start of the body, with no "Unable to insert!" box.
+TEST_F(FormattingTest, InsertingIntoAPageWithoutACaretGoesToTheStartOfTheBody) {
+  EditorDialogs().editProperties = [](wxWindow*, const std::string&, const CEditorDialogs::Properties& values) {
+    return std::optional(values);
+  };
+  for (const char* page : {"<html><body></body></html>", "<html><body><p id=\"p\">words</p></body></html>"}) {
+    SCOPED_TRACE(page);
+    OpenPage(page);
+    Script("getSelection().removeAllRanges()");
+    ASSERT_EQ(Script("String(getSelection().rangeCount)"), "0");
+    window_->RunCommand(ID_FORMAT_TABLE);
+    EXPECT_EQ(Script("document.querySelectorAll('table').length+':'+document.querySelectorAll('td').length"), "1:4");
+    EXPECT_EQ(Script("document.body.firstElementChild.tagName"), "TABLE");
+    EXPECT_EQ(Script("document.querySelectorAll('#p').length+':'+document.body.textContent"),
+              std::string(page).find("words") != std::string::npos ? "1:words" : "0:");
+  }
+}
+
 // A table larger than the bounds is refused with a message, and the dialog comes back
 // with what the user typed; Cancel then inserts nothing.
 TEST_F(FormattingTest, TablesBeyondTheBoundsAreRefusedAndTheDialogComesBack) {

@@ -165,6 +165,29 @@ TEST_F(LogDetailsWindowTest, ClearAsksFirstAndSaveAsCopiesTheFile) {
   EXPECT_EQ(Rows(), 0);
 }
 
+// Every time shows whole, year included, in whatever font the desktop gives the list:
+// the time column holds the icon and the widest time of the rows, and the messages fill
+// the rest without a sideways scroll bar.
+TEST_F(LogDetailsWindowTest, TheTimeColumnFitsTheWholeTimeInAnyFont) {
+  std::string text;
+  for (std::time_t when : {1758700000, 1767200000, 1735689600})  // September, December, January
+    text += FormatEventLogLine(LOG_WARNING, "a warning", when, "") + FormatEventLogLine(LOG_DEBUG, "detail", when, "");
+  WriteLog(text);
+  wxListCtrl* list = window_->GetList();
+  constexpr int kIcon = 16;
+  for (int points : {8, 12, 16}) {
+    SCOPED_TRACE(points);
+    list->SetFont(wxFontInfo(points));
+    window_->ShowAll();
+    gui_test::Pump(50);
+    int widest = 0;
+    for (long row = 0; row < Rows(); ++row) widest = std::max(widest, list->GetTextExtent(list->GetItemText(row, 0)).x);
+    EXPECT_GE(list->GetColumnWidth(0), kIcon + widest + list->FromDIP(8));
+    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1), list->GetClientSize().GetWidth());
+    if (points == 16) gui_test::SaveScreenshot(window_, "event_viewer_large_font");
+  }
+}
+
 TEST_F(LogDetailsWindowTest, ThePlaceIsKeptAndUsedOnlyWhenComplete) {
   const wxRect chosen(25, 35, 640, 420);
   window_->SetSize(chosen);
@@ -191,3 +214,4 @@ TEST_F(LogDetailsWindowTest, ThePlaceIsKeptAndUsedOnlyWhenComplete) {
 }
 
 }  // namespace
+

@@ -35,6 +35,8 @@ class BroadcastTest : public ::testing::Test {
       ASSERT_GE(row, 0);
       CMailingList list = lists.GetAt(row);
       list.SetName(name);
+      // Someone to reach, so that sending asks nothing.
+      ASSERT_GE(list.GetMembers()->Add("prospect@example.com", "Prospect"), 0);
       rows_.push_back(row);
       guids_.push_back(list.GetGuid());
       folders_.push_back(GetInboxFolder(list));
@@ -105,6 +107,47 @@ TEST_F(BroadcastTest, SendGoesToTheLiveAutorespondersOnlyAndThenTheWindowCloses)
     folders_.clear();
     SetUp();
   }
+}
+
+// A broadcast whose autoresponders have no active prospect would reach nobody: Send says
+// so and asks. No keeps the window with its message and queues nothing; Yes sends. One
+// active prospect in any of them, or the inbox-test form (received mail), asks nothing.
+TEST_F(BroadcastTest, ABroadcastThatWouldReachNobodySaysSoBeforeItGoes) {
+  const auto prospects = [](int row) { return GetMailingLists().GetAt(row).GetMembers(); };
+  prospects(rows_[0])->Delete(0);                           // Alpha: nobody
+  prospects(rows_[1])->GetAt(0).SetInactive(true);          // Beta: only an inactive prospect
+  const struct {
+    bool inboxTest;
+    int answer;       // wxID_NONE: no question
+    bool sent;
+  } cases[] = {{false, wxID_NO, false}, {false, wxID_YES, true}, {true, wxID_NONE, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inboxTest << " " << c.answer);
+    CMessageEditorWindow* window = Compose(Lists({guids_[0], guids_[1]}, c.inboxTest));
+    wxWeakRef<CMessageEditorWindow> ref(window);
+    if (c.answer == wxID_NONE) {
+      window->RunCommand(ID_EDITOR_FINISH);
+    } else {
+      wxTEST_DIALOG(window->RunCommand(ID_EDITOR_FINISH),
+                    gui_test::ExpectMessageBox(c.answer, [](wxMessageDialog& box) {
+                      EXPECT_EQ(box.GetMessage(), "This broadcast would reach nobody: \"Alpha\", \"Beta\" have no "
+                                                  "active prospects.\n\nSend it anyway? Prospects added before the "
+                                                  "next pass will receive it.");
+                    }));
+    }
+    EXPECT_EQ(gui_test::WaitFor([&] { return !ref; }, c.sent ? 30000 : 500), c.sent);
+    EXPECT_EQ(Queued(folders_[1]).size(), c.sent ? 1u : 0u);
+    editors_.DestroyAll();
+    fs::remove_all(folders_[1]);
+  }
+
+  // An active prospect in one of them: the broadcast goes without a question.
+  prospects(rows_[1])->GetAt(0).SetInactive(false);
+  CMessageEditorWindow* window = Compose(Lists({guids_[0], guids_[1]}, false));
+  wxWeakRef<CMessageEditorWindow> ref(window);
+  window->RunCommand(ID_EDITOR_FINISH);
+  EXPECT_TRUE(gui_test::WaitFor([&] { return !ref; }));
+  EXPECT_EQ(Queued(folders_[1]).size(), 1u);
 }
 
 TEST_F(BroadcastTest, AFailingQueueKeepsTheWindowWithItsMessage) {

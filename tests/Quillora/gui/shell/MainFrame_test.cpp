@@ -93,6 +93,51 @@ TEST_F(MainFrameTest, PostsFromOtherThreadsReachTheStatusBarInOrder) {
   Platform::RegisterStatusSink(nullptr);
 }
 
+// The pointer resting on a tool button shows that command's status text in the summary
+// pane, and the pane's own text comes back when it leaves: also the summary of a pass
+// that ended meanwhile (the button was disabled and enabled again under the pointer).
+TEST_F(MainFrameTest, AToolButtonShowsItsStatusTextWhileThePointerRestsOnIt) {
+  if (GetMailingLists().GetCount() == 0) CreateAutoresponderFromSetup(false, GetMailingLists());
+  frame_->ReloadAutoresponders();
+  frame_->OnServerStatus(7, 0);
+  for (int command : {ID_NEW_ITEM, ID_OPTIONS}) frame_->SetCommandAction(command, [] {});
+  frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  frame_->Raise();
+  wxToolBar* bar = frame_->GetToolBar();
+  wxUIActionSimulator pointer;
+  // The pointer moved along the bar's middle line until the pane shows the text: the bar
+  // tells no button's place.
+  const auto restOnButtonOf = [&](const std::string& text) {
+    const int y = bar->GetClientSize().y / 2;
+    for (int x = 2; x < bar->GetClientSize().x; x += 6) {
+      pointer.MouseMove(bar->ClientToScreen(wxPoint(x, y)));
+      gui_test::Pump(15);
+      if (Pane(CMainFrame::kSummaryPane) == text) return true;
+    }
+    return false;
+  };
+  const wxPoint away = frame_->GetStatusBar()->GetScreenRect().GetBottomRight() - wxPoint(5, 5);
+  pointer.MouseMove(away);
+  gui_test::Pump(100);
+  frame_->SetStatusText("Ready", CMainFrame::kSummaryPane);
+  for (const char* text : {"New", "Stop the server", "Edit advanced properties", "Receive, process and send messages now"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(restOnButtonOf(text));
+    pointer.MouseMove(away);
+    EXPECT_TRUE(gui_test::WaitFor([&] { return Pane(CMainFrame::kSummaryPane) == "Ready"; }, 10000));
+  }
+
+  ASSERT_TRUE(restOnButtonOf("Receive, process and send messages now"));
+  for (int code : {1, 2, 3, 4, 6, 7}) {
+    frame_->OnServerStatus(code, 0);
+    gui_test::Pump(50);
+  }
+  pointer.MouseMove(away);
+  EXPECT_TRUE(gui_test::WaitFor([&] { return Pane(CMainFrame::kSummaryPane).rfind("Mail processing complete.", 0) == 0; },
+                                10000))
+      << Pane(CMainFrame::kSummaryPane);
+}
+
 // Every state text is shown whole: the bar cuts a text short (with "...") when it does
 // not fit between the pane's margins, and the last pane also gives up the size grip.
 TEST_F(MainFrameTest, EveryStateTextFitsItsPane) {

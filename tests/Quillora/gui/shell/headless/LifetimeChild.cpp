@@ -87,7 +87,11 @@ int main() {
   Sink sink;
   std::atomic<bool> woken{false};
   ProgramParts parts;
-  parts.repairDatabases = [] { Say("repair"); };
+  // LIFETIME_REPAIR_UNANSWERED: the repair question ends without an answer.
+  parts.repairDatabases = [] {
+    Say("repair");
+    return std::getenv("LIFETIME_REPAIR_UNANSWERED") == nullptr;
+  };
   parts.createMainWindow = [&]() -> Platform::IStatusSink* {
     Say("window");
     return &sink;

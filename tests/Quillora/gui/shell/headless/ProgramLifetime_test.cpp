@@ -127,6 +127,24 @@ TEST_F(ProgramLifetimeTest, AfterAnUncleanRunTheRepairStepRunsAndTheLogSaysWhy) 
   EXPECT_EQ(WasShutDown(), "1");
 }
 
+// A repair question that nobody answered (a log-out ended it) is asked again at the next
+// start: the run that follows ends in order, yet keeps the mark of an unclean end.
+TEST_F(ProgramLifetimeTest, ARepairQuestionLeftUnansweredIsAskedAgainNextTime) {
+  Settings("[Execution]\nConfigured=1\nAutostartService=0\nWasShutDown=0\n");
+  {
+    auto child = Start({{"LIFETIME_REPAIR_UNANSWERED", "1"}});
+    EXPECT_TRUE(Has(child->ReadUntil("ready"), "repair"));
+    child->WriteLine("exit");
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(WasShutDown(), "0");
+  }
+  auto again = Start();
+  EXPECT_TRUE(Has(again->ReadUntil("ready"), "repair"));
+  again->WriteLine("exit");
+  EXPECT_EQ(again->Wait(), 0);
+  EXPECT_EQ(WasShutDown(), "1");
+}
+
 TEST_F(ProgramLifetimeTest, AFirstStartRunsTheSetUpAndCountsAsConfigured) {
   Settings("[Execution]\nAutostartService=0\n");
   auto child = Start();
