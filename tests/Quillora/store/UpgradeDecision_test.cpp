@@ -1,8 +1,9 @@
 // Which layout a table file under a missing or older version file holds, and what an
 // open does about it: a table of the current layout is never cut or rewritten, whatever a
 // power cut left after its rows; a real older table upgrades whatever its rows hold, with
-// its files kept as they were beside it; a file that reads soundly both ways is refused
-// and left alone, with a line in the event log that says what to do.
+// its files kept as they were beside it; a file that reads soundly both ways goes by the
+// one layout that explains its memo store, and is otherwise refused and left alone, with a
+// line in the event log that says what to do.
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -396,12 +397,38 @@ TEST(UpgradeDecision, MemoReferencesTellARealOlderRowFromACurrentOne)
     }
 }
 
+// The event-log line that names the table; empty when there is none.
+std::string LogLineOf(const std::string& path)
+{
+    const std::string log = EventLogText();
+    const size_t line = log.find("\"" + path + "\"");
+    if (line == std::string::npos)
+        return {};
+    return log.substr(line, log.find('\n', line) - line);
+}
+
+// What a refusal of a table that cannot be told says to do: keep the files, restore a
+// backup from while the table still opened, or start the table again.
+void ExpectCannotTellAdvice(const std::string& line)
+{
+    EXPECT_NE(line.find("cannot be told"), std::string::npos) << line;
+    EXPECT_NE(line.find("First copy it, with the files of the same name ending in \".ver\", \".dat1\", \".dat2\" "
+                        "and \".IDX\", to a safe place"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("backup made with this version of the program while the table still opened"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("move those files out of the folder"), std::string::npos) << line;
+}
+
 // Rows that read soundly both as rows of the version file's layout and as rows of the
-// current one: nothing tells which the table holds, so every open is refused, no file is
-// touched and the event log says so. Two autoresponders of version 0x1701 whose second
-// has a name shorter than eight characters: read in the current layout, its status and
-// name fill the one column that 0x1702 added. A second autoresponder without a name does
-// the same for version 0x400.
+// current one: nothing tells which the table holds (the autoresponders have no memo
+// columns, so no memo store tells it either), so every open is refused, no file is
+// touched and the event log says so and what to do. Two autoresponders of version 0x1701
+// whose second has a name shorter than eight characters: read in the current layout, its
+// status and name fill the one column that 0x1702 added. A second autoresponder without a
+// name does the same for version 0x400.
 TEST(UpgradeDecision, RowsThatReadSoundlyInBothLayoutsAreRefusedAndLeftAlone)
 {
     struct Case {
@@ -426,10 +453,139 @@ TEST(UpgradeDecision, RowsThatReadSoundlyInBothLayoutsAreRefusedAndLeftAlone)
 
         ExpectBothOpensRefused(path, schema);
         EXPECT_TRUE(FolderBytes(folder.Path()) == before);
-        const std::string log = EventLogText();
-        const size_t line = log.find("\"" + path + "\"");
-        ASSERT_NE(line, std::string::npos);
-        EXPECT_NE(log.find("cannot be told", line), std::string::npos) << log.substr(line);
+        ExpectCannotTellAdvice(LogLineOf(path));
+    }
+}
+
+// Version 0x700 rows are a status and a memo offset (5 bytes); 0x800 added a text (9
+// bytes). Three older rows whose memos lie at small offsets also read as one current row
+// (the second row's status and the low bytes of its offset make the new text) and a part.
+const CSTableColumnDef kMemoThenNewText[] = {
+    {kColumnMemo, 4, 0x200, ""},
+    {kColumnText, 3, 0x800, "new"},
+    {0, 0, 0, nullptr},
+};
+// Version 0x700 rows are a status and a text; 0x800 added a memo. A current row whose memo
+// lies at 78 ('N' and three zeros) also reads as an older row and the start of an append.
+const CSTableColumnDef kTextThenNewMemo[] = {
+    {kColumnText, 3, 0x200, ""},
+    {kColumnMemo, 4, 0x800, ""},
+    {0, 0, 0, nullptr},
+};
+// Version 0x700 rows are a status, a text and a memo; 0x800 added a text at the end.
+const CSTableColumnDef kTextMemoThenNewText[] = {
+    {kColumnText, 3, 0x200, ""},
+    {kColumnMemo, 4, 0x200, ""},
+    {kColumnText, 3, 0x800, ""},
+    {0, 0, 0, nullptr},
+};
+
+// A row of these tables: its text, and the texts written into its memo one after the
+// other (a text too long for the block it has gets a fresh block, and the one left
+// behind goes on the free list).
+struct CMemoRow {
+    std::string text;
+    std::vector<std::string> memoWrites;
+};
+
+// Rows that read soundly in both layouts, told apart by the memo store: every block it
+// holds is named by a row or listed as free in ".dat2", but for what one interrupted
+// change leaves. The reading that explains the store wins over one that leaves more
+// unnamed than that; where both explain it (or there is no block in use), the table is
+// refused and left alone as before.
+TEST(UpgradeDecision, TheMemoStoreTellsTheLayoutsApartWhereTheRowsReadSoundlyBothWays)
+{
+    enum class Expect { Upgraded, RefusedAsCurrent, RefusedAsCannotTell };
+    const std::string wide(70, 'w');
+    const std::string wider(80, 'W');
+    struct Case {
+        const char* name;
+        const CSTableColumnDef* schema;
+        std::optional<uint32_t> version;  // none: the version file is missing
+        std::vector<CMemoRow> rows;        // written in the layout of the version, or the current one
+        bool currentRows;
+        bool strayBlock;  // a block that a crash left unnamed, after the others
+        Expect expect;
+    };
+    const Case cases[] = {
+        // The current reading names one of three blocks.
+        {"three older rows, each with a memo", kMemoThenNewText, 0x700,
+         {{"", {"alpha"}}, {"", {"bravo"}}, {"", {"charlie"}}}, false, false, Expect::Upgraded},
+        {"three older rows and a block that a crash left unnamed", kMemoThenNewText, 0x700,
+         {{"", {"alpha"}}, {"", {"bravo"}}, {"", {"charlie"}}}, false, true, Expect::Upgraded},
+        // Blocks 0 and 29 are listed free: only counted as in use, they would be more than
+        // a crash leaves.
+        {"three older rows whose grown memos left their old blocks listed free", kMemoThenNewText, 0x700,
+         {{"", {"a", "alpha, grown"}}, {"", {"bb", "bravo, grown"}}, {"", {"charlie"}}}, false, false,
+         Expect::Upgraded},
+        // Block 0 lies free; the older layout has no memo column to name block 78.
+        {"a current row whose memo lies at 78, its version file missing", kTextThenNewMemo, std::nullopt,
+         {{"ab", {wide, wider}}}, true, false, Expect::RefusedAsCurrent},
+        // The current reading leaves the second block unnamed: the blocks of an append
+        // that a crash cut short.
+        {"two older rows, each with a memo", kMemoThenNewText, 0x700, {{"", {"alpha"}}, {"", {"bravo"}}}, false,
+         false, Expect::RefusedAsCannotTell},
+        {"two older rows without memos", kTextMemoThenNewText, 0x700, {{"ab", {}}, {"", {}}}, false, false,
+         Expect::RefusedAsCannotTell},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "T.CST";
+        const uint32_t layoutVersion = c.currentRows ? kTableVersionCurrent : c.version.value_or(kTableVersionNoFile);
+        std::vector<int> numbers;
+        const std::vector<CSTableColumnDef> layout = LayoutOfVersion(c.schema, layoutVersion, &numbers);
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, layout.data(), false, true));
+            for (const CMemoRow& row : c.rows) {
+                table.Append();
+                for (size_t i = 0; i < numbers.size(); ++i) {
+                    if (layout[i].type == kColumnMemo) {
+                        for (const std::string& text : row.memoWrites)
+                            table.SetString(static_cast<int>(i) + 1, text);
+                    } else if (numbers[i] == 1) {
+                        table.SetString(static_cast<int>(i) + 1, row.text);
+                    }
+                }
+            }
+        }
+        if (c.strayBlock) {
+            std::vector<uint8_t> store = ReadFileBytes(path + ".dat1");
+            const std::vector<uint8_t> block = FromHex("05 00 00 00 05 00 00 00 73 74 72 61 79");  // "stray"
+            store.insert(store.end(), block.begin(), block.end());
+            WriteFileBytes(path + ".dat1", store);
+        }
+        SetVersionFile(path, c.version);
+        const auto before = FolderBytes(folder.Path());
+
+        if (c.expect != Expect::Upgraded) {
+            ExpectBothOpensRefused(path, c.schema);
+            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+            const std::string line = LogLineOf(path);
+            if (c.expect == Expect::RefusedAsCurrent)
+                EXPECT_NE(line.find("its records are in the current layout, the only one that names every text its "
+                                    "memo store holds, but its version file is missing"),
+                          std::string::npos)
+                    << line;
+            else
+                ExpectCannotTellAdvice(line);
+            continue;
+        }
+        CSTable table;
+        if (!table.Open(path, c.schema, false, false)) {
+            ADD_FAILURE() << "refused: " << LogLineOf(path);
+            continue;
+        }
+        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+        EXPECT_EQ(table.GetRecordCount(), static_cast<int>(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size() && r < static_cast<size_t>(table.GetRecordCount()); ++r) {
+            table.SetCurrent(static_cast<int>(r));
+            EXPECT_EQ(table.GetString(1), c.rows[r].memoWrites.back()) << "row " << r;
+            EXPECT_EQ(table.GetString(2), "new") << "row " << r;
+        }
+        EXPECT_FALSE(table.IsInvalid());
+        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
     }
 }
 
