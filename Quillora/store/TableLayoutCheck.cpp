@@ -20,11 +20,12 @@
 
 namespace {
 
-// Where a column of a layout sits in its records.
+// Where a column of a layout sits in its records, and what it may hold.
 struct CCheckedColumn {
     int32_t type;
     int32_t offset;
     int32_t width;
+    ColumnValueKind valueKind;
 };
 
 // The columns of the layout of version (as CSTable::LayOut places them) and its record size.
@@ -35,15 +36,41 @@ int32_t CheckedLayout(const CSTableColumnDef* schema, uint32_t version, std::vec
         if (schema[i].minimumVersion > static_cast<int32_t>(version))
             continue;
         const int32_t width = StoredColumnWidth(schema[i]);
-        columns.push_back({schema[i].type, offset, width});
+        columns.push_back({schema[i].type, offset, width, schema[i].valueKind});
         offset += width;
     }
     return offset;
 }
 
+bool IsDigit(uint8_t byte)
+{
+    return byte >= '0' && byte <= '9';
+}
+
+// Whether a text (without its terminating zero) is of the kind the column's writers store.
+// The empty text is of every kind. A decimal is "%i"'s form cut to the column's width, so
+// a lone minus sign counts too (a negative number in a column of one character).
+bool TextIsOfKind(const uint8_t* text, size_t length, ColumnValueKind kind)
+{
+    if (length == 0)
+        return true;
+    switch (kind) {
+    case ColumnValueKind::Flag:
+        return length == 1 && (text[0] == '0' || text[0] == '1');
+    case ColumnValueKind::Decimal: {
+        const size_t first = text[0] == '-' ? 1 : 0;
+        return std::all_of(text + first, text + length, IsDigit);
+    }
+    case ColumnValueKind::AnyText:
+        break;
+    }
+    return true;
+}
+
 // Whether the columns that lie wholly within the first `size` bytes of a record with a
-// status hold values of their type: a text its terminating zero, a memo offset -1 or
-// more. The memo offsets of 0 or more are added to named.
+// status hold values of their type: a text its terminating zero and a value of the kind
+// its writers store, a memo offset -1 or more. The memo offsets of 0 or more are added to
+// named.
 bool ColumnsAreSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
                      std::vector<int32_t>* named)
 {
@@ -51,8 +78,14 @@ bool ColumnsAreSound(const uint8_t* record, size_t size, const std::vector<CChec
         if (static_cast<size_t>(column.offset) + static_cast<size_t>(column.width) > size)
             continue;
         const uint8_t* field = record + column.offset;
-        if (column.type == kColumnText && std::memchr(field, 0, static_cast<size_t>(column.width)) == nullptr)
-            return false;
+        if (column.type == kColumnText) {
+            // The bytes after the terminating zero are what longer values left: only the
+            // text itself is the last value written.
+            const void* end = std::memchr(field, 0, static_cast<size_t>(column.width));
+            if (end == nullptr ||
+                !TextIsOfKind(field, static_cast<size_t>(static_cast<const uint8_t*>(end) - field), column.valueKind))
+                return false;
+        }
         if (column.type == kColumnMemo) {
             const auto offset = static_cast<int32_t>(LoadLE32(field));
             if (offset < -1)

@@ -5,10 +5,13 @@
 // The file is read both ways, and each reading is judged on all that the table's files
 // say about it:
 // - its whole records: each has the status 'N' or 'Y' (or is all zero: an append that
-//   stopped before its status), a terminating zero in every text column, and in every
-//   memo column -1 or the start of a block of the memo store P + ".dat1" that no other
-//   column of the table names. Counter and binary columns may hold any bytes, so they
-//   tell nothing;
+//   stopped before its status), a terminating zero in every text column, a text of the
+//   column's value kind where the schema marks one (a flag "0" or "1", a decimal number;
+//   the empty text always counts), and in every memo column -1 or the start of a block
+//   of the memo store P + ".dat1" that no other column of the table names. Counter and
+//   binary columns may hold any bytes, so they tell nothing. The program's own rows
+//   always hold their columns' kinds, so the kinds fail only a reading that is wrong (a
+//   status byte or a name read as a flag or a number);
 // - the index P + ".IDX", where there is one: whether it lists every live record of the
 //   reading and nothing past its last one (an index that a crash left stale fits neither);
 // - what follows the whole records: a part of one more, which is the start of an append

@@ -1,14 +1,17 @@
 // Which layout a table file under a missing or older version file holds, and what an
 // open does about it: a table of the current layout is never cut or rewritten, whatever a
-// power cut left after its rows; a real older table upgrades whatever its rows hold, with
-// its files kept as they were beside it; a file that reads soundly both ways goes by the
-// one layout that explains its memo store, and is otherwise refused and left alone, with a
-// line in the event log that says what to do.
+// power cut left after its rows; a real older table upgrades whatever the program wrote
+// into its rows, with its files kept as they were beside it; a reading that puts other
+// bytes into a flag or number column fails; a file that still reads soundly both ways goes
+// by the one layout that explains its memo store, and is otherwise refused and left alone,
+// with a line in the event log that says what to do.
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/CustomFields.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
+#include "Quillora/store/Rules.h"
 #include "Quillora/store/TableFile.h"
 #include "Quillora/store/TableLayout.h"
 #include "StoreTestSupport.h"
@@ -74,8 +77,9 @@ std::string RandomAddress(CCaseNumbers& numbers)
 // What a row holds, by schema column: a value for every text and memo column.
 using RowValues = std::map<int, std::string>;
 
-// A row of the columns that the version lays out: flags of one character, whole-width
-// and empty texts now and then, and the address in the first column of the prospects.
+// A row of the columns that the version lays out, as the program writes them: flags "0"
+// or "1", numbers in decimal (cut to the width, as SetInt's are), whole-width and empty
+// texts now and then, and the address in the first column of the prospects.
 RowValues RandomRow(CCaseNumbers& numbers, const CSTableColumnDef* schema, uint32_t version)
 {
     RowValues row;
@@ -89,8 +93,11 @@ RowValues RandomRow(CCaseNumbers& numbers, const CSTableColumnDef* schema, uint3
             value = RandomAddress(numbers);
         else if (i == 0)  // an autoresponder always has a name
             value = numbers.Text(1 + numbers.Below(30), kPrintable);
-        else if (column.type == kColumnText && column.size == 1)
+        else if (column.type == kColumnText && (column.size == 1 || column.valueKind == ColumnValueKind::Flag))
             value = numbers.Below(2) == 0 ? "0" : "1";
+        else if (column.valueKind == ColumnValueKind::Decimal)
+            value = std::to_string(static_cast<int64_t>(numbers.Below(2000000)) - 1000000)
+                        .substr(0, static_cast<size_t>(column.size));
         else if (numbers.Below(5) == 0)
             value = "";
         else if (numbers.Below(5) == 0 && column.type == kColumnText)
@@ -407,6 +414,18 @@ std::string LogLineOf(const std::string& path)
     return log.substr(line, log.find('\n', line) - line);
 }
 
+// Opens the table for writing and expects it upgraded; false, with the refusal's log line
+// as the failure, when it was refused.
+bool OpenExpectingUpgrade(CSTable& table, const std::string& path, const CSTableColumnDef* schema)
+{
+    if (!table.Open(path, schema, false, false)) {
+        ADD_FAILURE() << "refused: " << LogLineOf(path);
+        return false;
+    }
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+    return true;
+}
+
 // What a refusal of a table that cannot be told says to do: keep the files, restore a
 // backup from while the table still opened, or start the table again.
 void ExpectCannotTellAdvice(const std::string& line)
@@ -423,37 +442,81 @@ void ExpectCannotTellAdvice(const std::string& line)
 }
 
 // Rows that read soundly both as rows of the version file's layout and as rows of the
-// current one: nothing tells which the table holds (the autoresponders have no memo
-// columns, so no memo store tells it either), so every open is refused, no file is
-// touched and the event log says so and what to do. Two autoresponders of version 0x1701
-// whose second has a name shorter than eight characters: read in the current layout, its
-// status and name fill the one column that 0x1702 added. A second autoresponder without a
-// name does the same for version 0x400.
-TEST(UpgradeDecision, RowsThatReadSoundlyInBothLayoutsAreRefusedAndLeftAlone)
+// current one, in their structure: every text ends, and no memo store tells them apart
+// (these tables have no memo columns). What the program writes into its columns does:
+// a flag column holds "0" or "1", a number column a decimal number, or nothing.
+// - Two autoresponders of version 0x1701, the second named "Sales": read in the current
+//   layout, its status and name fill the number column that 0x1702 added ("NSales").
+// - Two of version 0x400, the second without a name: its status is read as the "simple"
+//   flag ("N").
+// - Two custom fields of version 0x200, the second without a name: its status is read as
+//   the fixed-value flag that 0x700 added.
+// Those are upgraded, their files kept aside first, every value in its own column and
+// each column the version lacked at its default. Where the columns that the current
+// reading misplaces are all empty or of any text, nothing tells the layouts apart: two
+// rules of version 0x1500 (their second rule's number and name fill the texts that later
+// versions added, and the zeros after its flags the flags), or one autoresponder of
+// version 0x1701 and the zeros of an append that never reached the disk. Those are refused
+// and left alone, and the event log says what to do.
+TEST(UpgradeDecision, ValueKindsTellTheLayoutsApartWhereTheRowsReadSoundlyBothWays)
 {
     struct Case {
         const char* name;
+        const CSTableColumnDef* schema;
+        const char* file;
         uint32_t version;
-        const char* secondName;
+        std::vector<RowValues> rows;  // by schema column
+        size_t zerosAfter;            // bytes of zeros after the rows
+        RowValues added;              // columns the version lacked, as every row reads them after the upgrade
+        bool upgraded;
     };
+    const RowValues newsletter = {{1, "Newsletter"}, {2, "Weekly news"}, {13, "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"},
+                                  {15, "1"},         {16, "0"},           {19, "1"}};
+    RowValues newsletter1701 = newsletter;
+    newsletter1701.insert({{18, "1"}, {22, "3"}, {25, "1"}, {29, "31"}, {31, "4"}, {34, "1"}, {35, "5"}, {36, "0"}});
+    const RowValues added0x400 = {{18, "1"}, {20, "From"}, {22, "0"}, {29, "127"}, {31, "10"}, {33, "0"}, {42, "999"}};
     const Case cases[] = {
-        {"version 0x1701, the second named \"Sales\"", 0x1701, "Sales"},
-        {"version 0x400, the second without a name", 0x400, ""},
+        {"autoresponders of version 0x1701, the second named \"Sales\"", CMailingList::GetColumns(), "LISTS.CST",
+         0x1701, {newsletter1701, {{1, "Sales"}, {15, "0"}, {22, "11"}, {31, "10"}}}, 0, {{42, "999"}}, true},
+        {"autoresponders of version 0x400, the second without a name", CMailingList::GetColumns(), "LISTS.CST", 0x400,
+         {newsletter, {{1, ""}, {6, "pop.example.com"}, {15, "1"}, {19, "0"}}}, 0, added0x400, true},
+        {"custom fields of version 0x200, the second without a name", CCustomFieldRecord::GetColumns(), "1.CFD",
+         0x200, {{{1, "Coupon"}, {2, "SAVE10"}, {3, "0"}}, {{1, ""}, {2, "<b>Thanks</b>"}, {3, "1"}}}, 0,
+         {{4, "1"}, {5, ""}}, true},
+        {"rules of version 0x1500, two of them", CRuleRecord::GetColumns(), "1.RUL", 0x1500,
+         {{{2, "1"}, {3, "Subscribe"}, {5, "1"}, {9, "1"}, {52, "0"}, {53, "1"}, {54, "bounce@example.com"}},
+          {{2, "1"}, {3, "Unsubscribe"}, {4, "1"}, {9, "1"}, {31, "1"}, {52, "1"}}},
+         0, {}, false},
+        {"an autoresponder of version 0x1701 and the zeros of an append", CMailingList::GetColumns(), "LISTS.CST",
+         0x1701, {newsletter1701}, 9, {}, false},
     };
-    const CSTableColumnDef* schema = CMailingList::GetColumns();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestFolder folder;
-        const std::string path = folder / "LISTS.CST";
+        const std::string path = folder / c.file;
         std::vector<int> columns;
-        const std::vector<CSTableColumnDef> layout = LayoutOfVersion(schema, c.version, &columns);
-        WriteRows(path, layout, columns, {{{1, "Newsletter"}, {2, "Weekly news"}}, {{1, c.secondName}}});
+        WriteRows(path, LayoutOfVersion(c.schema, c.version, &columns), columns, c.rows);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        bytes.resize(bytes.size() + c.zerosAfter, 0);
+        WriteFileBytes(path, bytes);
         SetVersionFile(path, c.version);
         const auto before = FolderBytes(folder.Path());
 
-        ExpectBothOpensRefused(path, schema);
-        EXPECT_TRUE(FolderBytes(folder.Path()) == before);
-        ExpectCannotTellAdvice(LogLineOf(path));
+        if (!c.upgraded) {
+            ExpectBothOpensRefused(path, c.schema);
+            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+            ExpectCannotTellAdvice(LogLineOf(path));
+            continue;
+        }
+        CSTable table;
+        if (!OpenExpectingUpgrade(table, path, c.schema))
+            continue;
+        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
+        std::vector<RowValues> expected = c.rows;
+        for (RowValues& row : expected)
+            row.insert(c.added.begin(), c.added.end());
+        EXPECT_EQ(ReadRowValues(table, expected), expected);
+        EXPECT_FALSE(table.IsInvalid());
     }
 }
 
@@ -573,11 +636,8 @@ TEST(UpgradeDecision, TheMemoStoreTellsTheLayoutsApartWhereTheRowsReadSoundlyBot
             continue;
         }
         CSTable table;
-        if (!table.Open(path, c.schema, false, false)) {
-            ADD_FAILURE() << "refused: " << LogLineOf(path);
+        if (!OpenExpectingUpgrade(table, path, c.schema))
             continue;
-        }
-        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
         EXPECT_EQ(table.GetRecordCount(), static_cast<int>(c.rows.size()));
         for (size_t r = 0; r < c.rows.size() && r < static_cast<size_t>(table.GetRecordCount()); ++r) {
             table.SetCurrent(static_cast<int>(r));
