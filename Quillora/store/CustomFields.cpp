@@ -23,8 +23,12 @@ const CSTableColumnDef* NameColumns()
 }
 
 const CSTableColumnDef kCustomFieldColumns[] = {
-    {kColumnText, 64, 0x200, ""},    {kColumnText, 4096, 0x200, ""}, {kColumnText, 1, 0x200, ""},
-    {kColumnText, 1, 0x700, "1"},    {kColumnText, 1024, 0x700, ""}, {kColumnText, 1024, 0x700, ""},
+    {kColumnText, 64, 0x200, ""},
+    {kColumnText, 4096, 0x200, ""},
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},   // HTML, only through SetHtml
+    {kColumnText, 1, 0x700, "1", ColumnValueKind::Flag},  // fixed value, only through SetFixedValue
+    {kColumnText, 1024, 0x700, ""},
+    {kColumnText, 1024, 0x700, ""},
     {0, 0, 0, nullptr},
 };
 

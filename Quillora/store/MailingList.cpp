@@ -13,50 +13,53 @@
 
 namespace {
 
-// Column 5 is the counter; every other column is text.
+// Column 5 is the counter; every other column is text. The flag columns are written only
+// through SetFlag and the number columns only through SetInt (the accessors of
+// MailingList.h, SetDefaults and CopyFrom); the defaults of every version are of the
+// same kinds.
 const CSTableColumnDef kListColumns[] = {
-    {kColumnText, 256, 0x200, ""},      // 1 name
-    {kColumnText, 1024, 0x200, ""},     // 2 description
-    {kColumnText, 128, 0x200, ""},      // 3 reserved
-    {kColumnText, 128, 0x200, ""},      // 4 reserved
-    {kColumnCounter, 4, 0x200, ""},     // 5 number
-    {kColumnText, 128, 0x200, ""},      // 6 POP3 host
-    {kColumnText, 64, 0x200, ""},       // 7 POP3 login
-    {kColumnText, 64, 0x200, ""},       // 8 POP3 password
-    {kColumnText, 1, 0x200, ""},        // 9 SMTP login required
-    {kColumnText, 128, 0x200, ""},      // 10 SMTP host
-    {kColumnText, 64, 0x200, ""},       // 11 SMTP login
-    {kColumnText, 64, 0x200, ""},       // 12 SMTP password
-    {kColumnText, 39, 0x200, ""},       // 13 GUID
-    {kColumnText, 4096, 0x200, ""},     // 14 usage
-    {kColumnText, 1, 0x200, ""},        // 15 enabled
-    {kColumnText, 1, 0x200, ""},        // 16 POP3 before SMTP
-    {kColumnText, 1, 0x200, ""},        // 17 inbox sharing
-    {kColumnText, 1, 0x700, "1"},       // 18 complete
-    {kColumnText, 1, 0x400, ""},        // 19 simple
-    {kColumnText, 64, 0x600, "From"},   // 20 reserved
-    {kColumnText, 64, 0x600, "From"},   // 21 reserved
-    {kColumnText, 8, 0x600, "0"},       // 22 loop protection
-    {kColumnText, 1, 0x600, "0"},       // 23 redirect loops
-    {kColumnText, 256, 0x600, "0"},     // 24 redirect address
-    {kColumnText, 1, 0x600, "0"},       // 25 send window on
-    {kColumnText, 1, 0x600, "0"},       // 26 window restricts the time of day
-    {kColumnText, 40, 0x600, "0:00"},   // 27 window start
-    {kColumnText, 40, 0x600, "0:00"},   // 28 window end
-    {kColumnText, 4, 0x600, "127"},     // 29 window weekdays
-    {kColumnText, 1, 0x1000, "0"},      // 30 remove loops from the server
-    {kColumnText, 6, 0x1000, "10"},     // 31 SMTP connections
-    {kColumnText, 1, 0x1000, "0"},      // 32 direct delivery
-    {kColumnText, 128, 0x1000, "0"},    // 33 DNS server
-    {kColumnText, 1, 0x1700, "0"},      // 34 bounce handling
-    {kColumnText, 10, 0x1700, "0"},     // 35 bounce kinds
-    {kColumnText, 1, 0x1701, "0"},      // 36 DNS fall-back
-    {kColumnText, 128, 0x1701, ""},     // 37 direct host name
-    {kColumnText, 1, 0x1701, "0"},      // 38 direct login
-    {kColumnText, 64, 0x1701, ""},      // 39 direct login name
-    {kColumnText, 64, 0x1701, ""},      // 40 direct password
-    {kColumnText, 1, 0x1701, "0"},      // 41 POP3 before direct delivery
-    {kColumnText, 8, 0x1702, "999"},    // 42 messages per connection
+    {kColumnText, 256, 0x200, ""},                             // 1 name
+    {kColumnText, 1024, 0x200, ""},                            // 2 description
+    {kColumnText, 128, 0x200, ""},                             // 3 reserved
+    {kColumnText, 128, 0x200, ""},                             // 4 reserved
+    {kColumnCounter, 4, 0x200, ""},                            // 5 number
+    {kColumnText, 128, 0x200, ""},                             // 6 POP3 host
+    {kColumnText, 64, 0x200, ""},                              // 7 POP3 login
+    {kColumnText, 64, 0x200, ""},                              // 8 POP3 password
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},        // 9 SMTP login required
+    {kColumnText, 128, 0x200, ""},                             // 10 SMTP host
+    {kColumnText, 64, 0x200, ""},                              // 11 SMTP login
+    {kColumnText, 64, 0x200, ""},                              // 12 SMTP password
+    {kColumnText, 39, 0x200, ""},                              // 13 GUID
+    {kColumnText, 4096, 0x200, ""},                            // 14 usage
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},        // 15 enabled
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},        // 16 POP3 before SMTP
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},        // 17 inbox sharing
+    {kColumnText, 1, 0x700, "1", ColumnValueKind::Flag},       // 18 complete
+    {kColumnText, 1, 0x400, "", ColumnValueKind::Flag},        // 19 simple
+    {kColumnText, 64, 0x600, "From"},                          // 20 reserved
+    {kColumnText, 64, 0x600, "From"},                          // 21 reserved
+    {kColumnText, 8, 0x600, "0", ColumnValueKind::Decimal},    // 22 loop protection
+    {kColumnText, 1, 0x600, "0", ColumnValueKind::Flag},       // 23 redirect loops
+    {kColumnText, 256, 0x600, "0"},                            // 24 redirect address
+    {kColumnText, 1, 0x600, "0", ColumnValueKind::Flag},       // 25 send window on
+    {kColumnText, 1, 0x600, "0", ColumnValueKind::Flag},       // 26 window restricts the time of day
+    {kColumnText, 40, 0x600, "0:00"},                          // 27 window start
+    {kColumnText, 40, 0x600, "0:00"},                          // 28 window end
+    {kColumnText, 4, 0x600, "127", ColumnValueKind::Decimal},  // 29 window weekdays
+    {kColumnText, 1, 0x1000, "0", ColumnValueKind::Flag},      // 30 remove loops from the server
+    {kColumnText, 6, 0x1000, "10", ColumnValueKind::Decimal},  // 31 SMTP connections
+    {kColumnText, 1, 0x1000, "0", ColumnValueKind::Flag},      // 32 direct delivery
+    {kColumnText, 128, 0x1000, "0"},                           // 33 DNS server
+    {kColumnText, 1, 0x1700, "0", ColumnValueKind::Flag},      // 34 bounce handling
+    {kColumnText, 10, 0x1700, "0", ColumnValueKind::Decimal},  // 35 bounce kinds
+    {kColumnText, 1, 0x1701, "0", ColumnValueKind::Flag},      // 36 DNS fall-back
+    {kColumnText, 128, 0x1701, ""},                            // 37 direct host name
+    {kColumnText, 1, 0x1701, "0", ColumnValueKind::Flag},      // 38 direct login
+    {kColumnText, 64, 0x1701, ""},                             // 39 direct login name
+    {kColumnText, 64, 0x1701, ""},                             // 40 direct password
+    {kColumnText, 1, 0x1701, "0", ColumnValueKind::Flag},      // 41 POP3 before direct delivery
+    {kColumnText, 8, 0x1702, "999", ColumnValueKind::Decimal}, // 42 messages per connection
     {0, 0, 0, nullptr},
 };
 

@@ -12,7 +12,10 @@ namespace {
 
 constexpr int kMemberColumnCount = 73;
 
-// Columns 1-8 are fixed texts; the 64 custom values and the source message are memos.
+// Columns 1-8 are fixed texts; the 64 custom values and the source message are memos. The
+// inactive flag (6) is written only through SetInactive, the time (8) only as
+// FormatStoredTime writes it; CopyFrom and the undo of a prospect change copy them from
+// the same column.
 std::array<CSTableColumnDef, kMemberColumnCount + 1> MakeMemberColumns()
 {
     std::array<CSTableColumnDef, kMemberColumnCount + 1> columns{};
@@ -21,9 +24,9 @@ std::array<CSTableColumnDef, kMemberColumnCount + 1> MakeMemberColumns()
     columns[2] = {kColumnText, 30, 0x200, ""};
     columns[3] = {kColumnText, 30, 0x200, ""};
     columns[4] = {kColumnText, 512, 0x200, ""};
-    columns[5] = {kColumnText, 4, 0x200, ""};
+    columns[5] = {kColumnText, 4, 0x200, "", ColumnValueKind::Flag};
     columns[6] = {kColumnText, 40, 0x400, ""};
-    columns[7] = {kColumnText, 40, 0x400, ""};
+    columns[7] = {kColumnText, 40, 0x400, "", ColumnValueKind::Decimal};
     for (int i = 0; i < kMemberCustomFieldCount; ++i)
         columns[static_cast<size_t>(kMemberFirstCustomColumn - 1 + i)] = {kColumnMemo, 4, 0x1000, ""};
     columns[kMemberSourceMessageColumn - 1] = {kColumnMemo, 4, 0x2000, ""};

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -112,18 +113,31 @@ CSMemosInfo::~CSMemosInfo()
     }
 }
 
+namespace {
+
+// The free block that a record of the free table lists: false for a record that was
+// handed out, and for one that cannot describe a block (such a record is never handed
+// out).
+bool ListedFreeBlock(const uint8_t* record, int32_t& offset, int32_t& capacity)
+{
+    if (record[0] == 'Y')
+        return false;
+    offset = static_cast<int32_t>(LoadLE32(record + kFreeOffsetAt));
+    capacity = static_cast<int32_t>(LoadLE32(record + kFreeOffsetAt + 5));
+    return offset >= 0 && capacity > 0;
+}
+
+}  // namespace
+
 void CSMemosInfo::LoadFreeBlocks()
 {
     m_free.clear();
     if (m_freeTable->GetRecordSize() != kFreeRecordSize)
         return;  // a free table without its columns lists nothing
     m_freeTable->ScanRecords([this](int record, const uint8_t* bytes) {
-        if (bytes[0] == 'Y')
-            return true;
-        const auto offset = static_cast<int32_t>(LoadLE32(bytes + kFreeOffsetAt));
-        const auto capacity = static_cast<int32_t>(LoadLE32(bytes + kFreeOffsetAt + 5));
-        // A record that cannot describe a block is never handed out.
-        if (offset >= 0 && capacity > 0)
+        int32_t offset = 0;
+        int32_t capacity = 0;
+        if (ListedFreeBlock(bytes, offset, capacity))
             m_free.push_back({record, offset, capacity});
         return true;
     });
@@ -402,6 +416,55 @@ CMemoBlockMap::~CMemoBlockMap()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+namespace {
+
+// The offsets of the blocks that the free table lists, as a store opened on it would load
+// them: its whole records, when its version lays out the 13-byte record (a missing
+// version file stands for one that lays out none).
+std::vector<int32_t> ListedFreeOffsets(const std::string& freeTablePath)
+{
+    uint32_t version = kTableVersionNoFile;
+    const int versionFd = ::open((freeTablePath + ".ver").c_str(), O_RDONLY | O_CLOEXEC);
+    if (versionFd >= 0) {
+        uint8_t bytes[4];
+        const bool whole = StoreFiles::ReadAt(versionFd, bytes, sizeof bytes, 0) == sizeof bytes;
+        ::close(versionFd);
+        if (!whole)
+            return {};  // a version file that cannot be read: the store would not open
+        version = LoadLE32(bytes);
+    }
+    if (TableRecordSize(kFreeTableSchema, version) != kFreeRecordSize)
+        return {};
+    const int fd = ::open(freeTablePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const int64_t length = StoreFiles::Length(fd);
+    std::vector<uint8_t> records(static_cast<size_t>(std::max<int64_t>(length, 0) / kFreeRecordSize * kFreeRecordSize));
+    const size_t got = StoreFiles::ReadAt(fd, records.data(), records.size(), 0);
+    ::close(fd);
+    std::vector<int32_t> offsets;
+    for (size_t at = 0; at + kFreeRecordSize <= got; at += kFreeRecordSize) {
+        int32_t offset = 0;
+        int32_t capacity = 0;
+        if (ListedFreeBlock(&records[at], offset, capacity))
+            offsets.push_back(offset);
+    }
+    return offsets;
+}
+
+}  // namespace
+
+std::vector<int32_t> CMemoBlockMap::BlocksInUse(const std::string& freeTablePath) const
+{
+    if (m_starts.empty())
+        return {};
+    std::vector<int32_t> listed = ListedFreeOffsets(freeTablePath);
+    std::sort(listed.begin(), listed.end());
+    std::vector<int32_t> inUse;
+    std::set_difference(m_starts.begin(), m_starts.end(), listed.begin(), listed.end(), std::back_inserter(inUse));
+    return inUse;
 }
 
 bool CMemoBlockMap::IsBlockStart(int32_t offset) const

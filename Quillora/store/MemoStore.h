@@ -92,7 +92,8 @@ std::shared_ptr<CSMemosInfo> CreateMemosInfo(const std::string& dataPath, const 
 
 // The blocks of a data file, found by following the headers from offset 0 (each block is
 // followed by the next one, since blocks are only ever added at the end or split). For
-// telling whether an offset that a record would hold names a block; it only reads.
+// telling whether an offset that a record would hold names a block, and which blocks
+// the records should name; it only reads.
 // A block whose end lies past the end of the file (a file cut short) still counts as a
 // block. Where a header cannot be a block's (the chain is broken), an offset past that
 // point counts when its own header describes a block that fits in the file.
@@ -104,6 +105,10 @@ public:
     CMemoBlockMap& operator=(const CMemoBlockMap&) = delete;
 
     bool IsBlockStart(int32_t offset) const;
+    // The blocks of the chain, ascending, that the free table at freeTablePath (the
+    // store's P + ".dat2") does not list as free: those that some record should name.
+    // Blocks past a broken chain are not among them.
+    std::vector<int32_t> BlocksInUse(const std::string& freeTablePath) const;
 
 private:
     int m_fd = -1;

@@ -15,8 +15,12 @@ enum : int {
 };
 
 const CSTableColumnDef kParseFieldColumns[] = {
-    {kColumnText, 64, 0x700, ""},    {kColumnText, 1, 0x700, ""},     {kColumnText, 1024, 0x700, ""},
-    {kColumnText, 1024, 0x700, ""},  {kColumnText, 1, 0x700, ""},     {kColumnText, 1024, 0x1500, ""},
+    {kColumnText, 64, 0x700, ""},
+    {kColumnText, 1, 0x700, "", ColumnValueKind::Decimal},  // source, only through StoreTo's SetInt
+    {kColumnText, 1024, 0x700, ""},
+    {kColumnText, 1024, 0x700, ""},
+    {kColumnText, 1, 0x700, "", ColumnValueKind::Flag},  // trim, stored 0 or 1 by StoreTo
+    {kColumnText, 1024, 0x1500, ""},
     {0, 0, 0, nullptr},
 };
 

@@ -6,38 +6,69 @@
 
 namespace {
 
-// Column 1 is the counter; the widths and minimum versions of the others as stored.
+// Column 1 is the counter; the widths and minimum versions of the others as stored. The
+// flag and number columns are written only through their setters (Rules.h: a flag or
+// switch stores 0 or 1, a number its value) and Reset; copies go through them too.
 const CSTableColumnDef kRuleColumns[] = {
-    {kColumnCounter, 4, 0x200, ""},                                       // 1 RuleId
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 256, 0x200, ""},       // 2, 3
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 4, 5
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 6, 7
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 8, 9
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 10, 11
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 12, 13
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 14, 15
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 16, 17
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 18, 19
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 20, 21
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 22, 23
-    {kColumnText, 128, 0x200, ""},   {kColumnText, 1, 0x200, ""},         // 24, 25
-    {kColumnText, 128, 0x200, ""},   {kColumnText, 1, 0x200, ""},         // 26, 27
-    {kColumnText, 128, 0x200, ""},   {kColumnText, 1, 0x200, ""},         // 28, 29
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 30, 31
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 32, 33
-    {kColumnText, 4, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 34, 35
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 36, 37
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 38, 39
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 40, 41
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 42, 43
-    {kColumnText, 1, 0x200, ""},     {kColumnText, 1, 0x200, ""},         // 44, 45
-    {kColumnText, 1, 0x700, ""},     {kColumnText, 1, 0x700, ""},         // 46, 47
-    {kColumnText, 1, 0x700, ""},     {kColumnText, 1, 0x700, ""},         // 48, 49
-    {kColumnText, 1, 0x1200, ""},    {kColumnText, 512, 0x1200, ""},      // 50, 51
-    {kColumnText, 4, 0x1400, ""},    {kColumnText, 1, 0x1500, ""},        // 52, 53
-    {kColumnText, 128, 0x1500, ""},  {kColumnText, 256, 0x1700, ""},      // 54, 55
-    {kColumnText, 1, 0x1800, ""},    {kColumnText, 39, 0x1800, ""},       // 56, 57
-    {kColumnText, 1, 0x1900, ""},    {kColumnText, 1, 0x2000, ""},        // 58, 59
+    {kColumnCounter, 4, 0x200, ""},                         // 1 RuleId
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 2 Enabled
+    {kColumnText, 256, 0x200, ""},                          // 3 Name
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 4 RemoveSenderFromProspects
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 5 AddSenderToProspects
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 6 StopProcessing
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 7 RemoveFromServer
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 8 BodyCondition
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 9 SubjectCondition
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 10 ToCondition
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 11 FromCondition
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 12 Forward
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 13 Reply
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 14 SubjectAllWords
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 15 SubjectOnlyWords
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 16 BodyAllWords
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 17 BodyOnlyWords
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 18 FromActiveProspect
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 19 FromInactiveProspect
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 20 ToActiveProspect
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 21 ToInactiveProspect
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 22 ForwardToActiveProspects
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 23 ForwardToInactiveProspects
+    {kColumnText, 128, 0x200, ""},                          // 24 FromOverride
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 25 OverrideFrom
+    {kColumnText, 128, 0x200, ""},                          // 26 ReplyToOverride
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 27 OverrideReplyTo
+    {kColumnText, 128, 0x200, ""},                          // 28 ToOverride
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 29 OverrideTo
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 30 AddToDigest
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 31 ChangeSenderState
+    {kColumnText, 1, 0x200, ""},                            // 32 reserved, never written
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 33 ReplyToSignedCondition
+    {kColumnText, 4, 0x200, "", ColumnValueKind::Flag},     // 34 ConvertToPlainText
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 35 StripAttachments
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 36 TrimForWireless
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 37 AddFooter
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 38 AddHeader
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 39 SendMessage
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 40 SendToActiveProspects
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 41 SendToInactiveProspects
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Decimal},  // 42 SignMessage
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 43 SignedCondition
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 44 SubjectRegex
+    {kColumnText, 1, 0x200, "", ColumnValueKind::Flag},     // 45 BodyRegex
+    {kColumnText, 1, 0x700, "", ColumnValueKind::Flag},     // 46 ToRegex
+    {kColumnText, 1, 0x700, "", ColumnValueKind::Flag},     // 47 FromRegex
+    {kColumnText, 1, 0x700, "", ColumnValueKind::Flag},     // 48 OverrideSubject
+    {kColumnText, 1, 0x700, ""},                            // 49 reserved, never written
+    {kColumnText, 1, 0x1200, ""},                           // 50 reserved, never written
+    {kColumnText, 512, 0x1200, ""},                         // 51 SubjectTemplate
+    {kColumnText, 4, 0x1400, "", ColumnValueKind::Decimal}, // 52 NewSenderState
+    {kColumnText, 1, 0x1500, "", ColumnValueKind::Flag},    // 53 OverrideReturnPath
+    {kColumnText, 128, 0x1500, ""},                         // 54 ReturnPath
+    {kColumnText, 256, 0x1700, ""},                         // 55 NextRuleName
+    {kColumnText, 1, 0x1800, "", ColumnValueKind::Flag},    // 56 OptOutElsewhere
+    {kColumnText, 39, 0x1800, ""},                          // 57 OptOutListGuid
+    {kColumnText, 1, 0x1900, "", ColumnValueKind::Flag},    // 58 AddSenderToBlocked
+    {kColumnText, 1, 0x2000, "", ColumnValueKind::Flag},    // 59 BlockedSenderCondition
     {0, 0, 0, nullptr},
 };
 

@@ -43,12 +43,25 @@ enum : int32_t {
 inline constexpr uint32_t kTableVersionCurrent = 0x2000;  // 8192
 inline constexpr uint32_t kTableVersionNoFile = 0x200;    // 512, a file without ".ver"
 
+// What the program ever writes into a text column, where that is narrower than any text.
+// Read only to tell the layouts of a table apart when its version is in doubt
+// (TableLayoutCheck.h): a column is marked only when every writer of it, its setter as
+// well as any write by column number or copy from another row, stores that kind, and
+// every earlier version's default for it is of that kind. The empty text always counts
+// (a row as appended, before its columns are set).
+enum class ColumnValueKind : int32_t {
+    AnyText,
+    Flag,     // "0" or "1": a bool stored through an integer setter
+    Decimal,  // an integer as "%i" writes it (or a 64-bit time), cut to the column's width
+};
+
 // One entry of a static column schema; a schema ends with an entry of size 0.
 struct CSTableColumnDef {
     int32_t type;
     int32_t size;
     int32_t minimumVersion;
     const char* defaultText;  // nullptr: the empty text
+    ColumnValueKind valueKind = ColumnValueKind::AnyText;  // text columns only
 };
 
 // The layout of one column of an open table (the status byte is entry 0).

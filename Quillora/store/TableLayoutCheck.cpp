@@ -20,11 +20,12 @@
 
 namespace {
 
-// Where a column of a layout sits in its records.
+// Where a column of a layout sits in its records, and what it may hold.
 struct CCheckedColumn {
     int32_t type;
     int32_t offset;
     int32_t width;
+    ColumnValueKind valueKind;
 };
 
 // The columns of the layout of version (as CSTable::LayOut places them) and its record size.
@@ -35,15 +36,41 @@ int32_t CheckedLayout(const CSTableColumnDef* schema, uint32_t version, std::vec
         if (schema[i].minimumVersion > static_cast<int32_t>(version))
             continue;
         const int32_t width = StoredColumnWidth(schema[i]);
-        columns.push_back({schema[i].type, offset, width});
+        columns.push_back({schema[i].type, offset, width, schema[i].valueKind});
         offset += width;
     }
     return offset;
 }
 
+bool IsDigit(uint8_t byte)
+{
+    return byte >= '0' && byte <= '9';
+}
+
+// Whether a text (without its terminating zero) is of the kind the column's writers store.
+// The empty text is of every kind. A decimal is "%i"'s form cut to the column's width, so
+// a lone minus sign counts too (a negative number in a column of one character).
+bool TextIsOfKind(const uint8_t* text, size_t length, ColumnValueKind kind)
+{
+    if (length == 0)
+        return true;
+    switch (kind) {
+    case ColumnValueKind::Flag:
+        return length == 1 && (text[0] == '0' || text[0] == '1');
+    case ColumnValueKind::Decimal: {
+        const size_t first = text[0] == '-' ? 1 : 0;
+        return std::all_of(text + first, text + length, IsDigit);
+    }
+    case ColumnValueKind::AnyText:
+        break;
+    }
+    return true;
+}
+
 // Whether the columns that lie wholly within the first `size` bytes of a record with a
-// status hold values of their type: a text its terminating zero, a memo offset -1 or
-// more. The memo offsets of 0 or more are added to named.
+// status hold values of their type: a text its terminating zero and a value of the kind
+// its writers store, a memo offset -1 or more. The memo offsets of 0 or more are added to
+// named.
 bool ColumnsAreSound(const uint8_t* record, size_t size, const std::vector<CCheckedColumn>& columns,
                      std::vector<int32_t>* named)
 {
@@ -51,8 +78,14 @@ bool ColumnsAreSound(const uint8_t* record, size_t size, const std::vector<CChec
         if (static_cast<size_t>(column.offset) + static_cast<size_t>(column.width) > size)
             continue;
         const uint8_t* field = record + column.offset;
-        if (column.type == kColumnText && std::memchr(field, 0, static_cast<size_t>(column.width)) == nullptr)
-            return false;
+        if (column.type == kColumnText) {
+            // The bytes after the terminating zero are what longer values left: only the
+            // text itself is the last value written.
+            const void* end = std::memchr(field, 0, static_cast<size_t>(column.width));
+            if (end == nullptr ||
+                !TextIsOfKind(field, static_cast<size_t>(static_cast<const uint8_t*>(end) - field), column.valueKind))
+                return false;
+        }
         if (column.type == kColumnMemo) {
             const auto offset = static_cast<int32_t>(LoadLE32(field));
             if (offset < -1)
@@ -104,6 +137,8 @@ struct CReading {
     bool sound = true;         // every whole record sound, every memo naming a block of its own
     bool partIsAppend = true;  // what follows the whole records could be the start of an append
     bool indexFits = false;    // the index lists every live record and none past the last
+    int memoColumns = 0;       // of the layout
+    std::vector<int32_t> named;  // the memo blocks that the whole records name, ascending
 };
 
 CReading ReadInLayout(int fd, int64_t length, const CSTableColumnDef* schema, uint32_t version,
@@ -112,9 +147,11 @@ CReading ReadInLayout(int fd, int64_t length, const CSTableColumnDef* schema, ui
     std::vector<CCheckedColumn> columns;
     const auto recordSize = static_cast<size_t>(CheckedLayout(schema, version, columns));
     CReading reading;
+    reading.memoColumns = static_cast<int>(std::count_if(
+        columns.begin(), columns.end(), [](const CCheckedColumn& column) { return column.type == kColumnMemo; }));
     reading.wholeRecords = length / static_cast<int64_t>(recordSize);
     reading.indexFits = index.has_value() && (index->empty() || index->back() < reading.wholeRecords);
-    std::vector<int32_t> named;
+    std::vector<int32_t>& named = reading.named;
     const size_t perChunk = std::max<size_t>(1, 262144 / recordSize);
     std::vector<uint8_t> chunk(perChunk * recordSize);
     for (int64_t first = 0; first < reading.wholeRecords; first += static_cast<int64_t>(perChunk)) {
@@ -156,6 +193,35 @@ CReading ReadInLayout(int fd, int64_t length, const CSTableColumnDef* schema, ui
     return reading;
 }
 
+// Whether a reading explains the memo store: whether the blocks in use (those of ".dat1"
+// that ".dat2" does not list as free) that its whole records do not name are no more than
+// one interrupted change can leave.
+//
+// Every block of the store is named by a memo column of a record (a record marked deleted
+// keeps its blocks until a pack) or listed as free, but for what an interrupted change
+// leaves between the two. The writes keep that small (TableFile.cpp, MemoStore.cpp): a
+// memo column gets its new block (taken from the free list, whose record is handed out
+// or shortened first, or added at the end) before the record names it, and its old block
+// is listed as free only after, so a crash there leaves one block; a row appended whole
+// writes the blocks of all its memo columns before the one write of the record, so a
+// crash there leaves one row's memo columns' worth. So one crash leaves at most as many
+// unnamed blocks as the layout has memo columns, and a layout without memo columns
+// explains only a store with no block in use.
+//
+// More can go unnamed: a crash between a pack's rename (or a range removal's cut) and the
+// listing of the removed rows' blocks, several crashes, or a power cut that keeps blocks
+// whose records' writes it lost. The true reading then fails to explain the store, which
+// leaves the file refused unless the other reading names those very blocks, from bytes
+// that are no offsets; and a table upgraded on that ground is kept aside first.
+bool ExplainsMemoStore(const CReading& reading, const std::vector<int32_t>& inUse)
+{
+    int64_t unnamed = 0;
+    for (int32_t block : inUse)
+        if (!std::binary_search(reading.named.begin(), reading.named.end(), block))
+            ++unnamed;
+    return unnamed <= reading.memoColumns;
+}
+
 bool HasMemoColumns(const CSTableColumnDef* schema)
 {
     for (int i = 0; schema[i].size != 0; ++i)
@@ -193,7 +259,20 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
     const bool indexSaysOlder = older.indexFits && !currentReading.indexFits;
     if (currentHolds) {
         const bool olderHolds = older.sound && older.partIsAppend && !indexSaysCurrent;
-        return olderHolds || indexSaysOlder ? both : current;
+        if (!olderHolds)
+            return indexSaysOlder ? both : current;
+        // Both readings hold: the memo store tells them apart where one reading explains
+        // it and the other does not. A current reading that explains it is never taken
+        // for the older layout.
+        const std::vector<int32_t> inUse = blocks.BlocksInUse(tablePath + ".dat2");
+        const bool currentExplains = ExplainsMemoStore(currentReading, inUse);
+        const bool olderExplains = ExplainsMemoStore(older, inUse);
+        if (currentExplains && !olderExplains && !indexSaysOlder)
+            return {LayoutVerdict::Current,
+                    "its records are in the current layout, the only one that names every text its memo store holds"};
+        if (olderExplains && !currentExplains)
+            return {};
+        return both;
     }
     if (!older.sound)
         return {LayoutVerdict::Damaged, "its records read soundly neither in that layout nor in the current one"};
@@ -204,6 +283,29 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
                 "its records read soundly only in that layout, but its index lists the records of the current one"};
     return {};
 }
+
+namespace {
+
+// What the user can do about a refused table, in the words of the event log.
+std::string RefusalAdvice(LayoutVerdict verdict)
+{
+    const std::string companions = "the files of the same name ending in \".ver\", \".dat1\", \".dat2\" and \".IDX\"";
+    std::string advice;
+    if (verdict != LayoutVerdict::CannotTell) {
+        advice.append("Restore it from a backup made before the damage, together with ").append(companions).append(".");
+        return advice;
+    }
+    // A backup of the same bytes is refused alike: only one from while this version still
+    // opened the table helps, and an older table can only start again.
+    advice.append("First copy it, with ").append(companions).append(", to a safe place. ");
+    advice.append("Then restore it from a backup made with this version of the program while the table still "
+                  "opened. If there is none because the table comes from an earlier version of the program, move "
+                  "those files out of the folder: this version then starts the table empty, and its rows can be "
+                  "entered again.");
+    return advice;
+}
+
+}  // namespace
 
 void ReportLayoutRefusal(const CLayoutJudgement& judgement, const std::string& tablePath, uint32_t version)
 {
@@ -224,7 +326,5 @@ void ReportLayoutRefusal(const CLayoutJudgement& judgement, const std::string& t
     else if (judgement.verdict == LayoutVerdict::CannotTell)
         found += ", so which layout it holds cannot be told";
     WriteEventLog(LOG_ERROR, "The table \"" + tablePath + "\" was not opened: " + found +
-                                 ". None of its files was changed. Restore it from a backup made before the "
-                                 "damage, together with the files of the same name ending in \".ver\", "
-                                 "\".dat1\", \".dat2\" and \".IDX\".");
+                                 ". None of its files was changed. " + RefusalAdvice(judgement.verdict));
 }

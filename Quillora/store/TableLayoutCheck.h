@@ -5,10 +5,13 @@
 // The file is read both ways, and each reading is judged on all that the table's files
 // say about it:
 // - its whole records: each has the status 'N' or 'Y' (or is all zero: an append that
-//   stopped before its status), a terminating zero in every text column, and in every
-//   memo column -1 or the start of a block of the memo store P + ".dat1" that no other
-//   column of the table names. Counter and binary columns may hold any bytes, so they
-//   tell nothing;
+//   stopped before its status), a terminating zero in every text column, a text of the
+//   column's value kind where the schema marks one (a flag "0" or "1", a decimal number;
+//   the empty text always counts), and in every memo column -1 or the start of a block
+//   of the memo store P + ".dat1" that no other column of the table names. Counter and
+//   binary columns may hold any bytes, so they tell nothing. The program's own rows
+//   always hold their columns' kinds, so the kinds fail only a reading that is wrong (a
+//   status byte or a name read as a flag or a number);
 // - the index P + ".IDX", where there is one: whether it lists every live record of the
 //   reading and nothing past its last one (an index that a crash left stale fits neither);
 // - what follows the whole records: a part of one more, which is the start of an append
@@ -17,9 +20,14 @@
 // A reading of the current layout that holds at least one whole record and all of them
 // sound is never taken for the older layout, whatever follows them: rewriting such a file
 // as an older one would cut it and scramble every record. Such a file is Current when the
-// older reading fails somewhere (or the index fits only the current reading), and
-// CannotTell when both readings hold. Otherwise the file is Older when the older reading
-// holds (and the index does not fit only the current one), and Damaged when it does not.
+// older reading fails somewhere (or the index fits only the current reading). When both
+// readings hold, the memo store decides where it can: the blocks that ".dat2" does not
+// list as free should all be named by the records, but for what one interrupted change
+// leaves (TableLayoutCheck.cpp). A reading that explains the store so wins over one that
+// does not (Older only while the current reading does not explain it); CannotTell is left
+// where both or neither explain it, as without memo columns or blocks in use. Otherwise
+// the file is Older when the older reading holds (and the index does not fit only the
+// current one), and Damaged when it does not.
 // An empty file, and a version whose records are as long as the current ones, are Older
 // without being read. A version that lays out no column is left to the open to refuse
 // (Older) unless the file holds sound current records.
@@ -33,7 +41,7 @@ struct CSTableColumnDef;
 enum class LayoutVerdict {
     Older,       // the records are those of the version file's layout
     Current,     // they are the current layout's: the version file is missing or wrong
-    CannotTell,  // they read soundly both ways and nothing else tells the layouts apart
+    CannotTell,  // they read soundly both ways and neither the index nor the memo store tells them apart
     Damaged,     // they read soundly in neither layout
 };
 
@@ -48,5 +56,6 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
 
 // Writes the ERROR line of an open refused for the judgement (any verdict but Older) to
 // the event log, once per table and finding in a process: what was found, that no file
-// was changed, and what the user can do.
+// was changed, and what the user can do (for CannotTell: keep the files, restore a backup
+// from while this version still opened the table, or start the table again).
 void ReportLayoutRefusal(const CLayoutJudgement& judgement, const std::string& tablePath, uint32_t version);

@@ -448,9 +448,14 @@ TEST(TableFile, VersionFileShorterThanFourBytesIsTheEndOfFileError)
 }
 
 // What a test row holds in a column of a schema: a text of its own in every text and
-// memo column (cut to the column's size), nothing written in any other.
+// memo column (cut to the column's size), of the kind the program writes where the schema
+// marks one, nothing written in any other.
 std::string RowValue(const CSTableColumnDef& column, int number, int row)
 {
+    if (column.valueKind == ColumnValueKind::Flag)
+        return (number + row) % 2 == 0 ? "0" : "1";
+    if (column.valueKind == ColumnValueKind::Decimal)
+        return std::to_string(number * 1000 + row).substr(0, static_cast<size_t>(column.size));
     const std::string value = "c" + std::to_string(number) + " row " + std::to_string(row);
     if (column.type == kColumnMemo)
         return "memo of " + value;

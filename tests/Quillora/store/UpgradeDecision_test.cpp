@@ -1,13 +1,17 @@
 // Which layout a table file under a missing or older version file holds, and what an
 // open does about it: a table of the current layout is never cut or rewritten, whatever a
-// power cut left after its rows; a real older table upgrades whatever its rows hold, with
-// its files kept as they were beside it; a file that reads soundly both ways is refused
-// and left alone, with a line in the event log that says what to do.
+// power cut left after its rows; a real older table upgrades whatever the program wrote
+// into its rows, with its files kept as they were beside it; a reading that puts other
+// bytes into a flag or number column fails; a file that still reads soundly both ways goes
+// by the one layout that explains its memo store, and is otherwise refused and left alone,
+// with a line in the event log that says what to do.
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/CustomFields.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
+#include "Quillora/store/Rules.h"
 #include "Quillora/store/TableFile.h"
 #include "Quillora/store/TableLayout.h"
 #include "StoreTestSupport.h"
@@ -73,8 +77,9 @@ std::string RandomAddress(CCaseNumbers& numbers)
 // What a row holds, by schema column: a value for every text and memo column.
 using RowValues = std::map<int, std::string>;
 
-// A row of the columns that the version lays out: flags of one character, whole-width
-// and empty texts now and then, and the address in the first column of the prospects.
+// A row of the columns that the version lays out, as the program writes them: flags "0"
+// or "1", numbers in decimal (cut to the width, as SetInt's are), whole-width and empty
+// texts now and then, and the address in the first column of the prospects.
 RowValues RandomRow(CCaseNumbers& numbers, const CSTableColumnDef* schema, uint32_t version)
 {
     RowValues row;
@@ -88,8 +93,11 @@ RowValues RandomRow(CCaseNumbers& numbers, const CSTableColumnDef* schema, uint3
             value = RandomAddress(numbers);
         else if (i == 0)  // an autoresponder always has a name
             value = numbers.Text(1 + numbers.Below(30), kPrintable);
-        else if (column.type == kColumnText && column.size == 1)
+        else if (column.type == kColumnText && (column.size == 1 || column.valueKind == ColumnValueKind::Flag))
             value = numbers.Below(2) == 0 ? "0" : "1";
+        else if (column.valueKind == ColumnValueKind::Decimal)
+            value = std::to_string(static_cast<int64_t>(numbers.Below(2000000)) - 1000000)
+                        .substr(0, static_cast<size_t>(column.size));
         else if (numbers.Below(5) == 0)
             value = "";
         else if (numbers.Below(5) == 0 && column.type == kColumnText)
@@ -396,40 +404,248 @@ TEST(UpgradeDecision, MemoReferencesTellARealOlderRowFromACurrentOne)
     }
 }
 
+// The event-log line that names the table; empty when there is none.
+std::string LogLineOf(const std::string& path)
+{
+    const std::string log = EventLogText();
+    const size_t line = log.find("\"" + path + "\"");
+    if (line == std::string::npos)
+        return {};
+    return log.substr(line, log.find('\n', line) - line);
+}
+
+// Opens the table for writing and expects it upgraded; false, with the refusal's log line
+// as the failure, when it was refused.
+bool OpenExpectingUpgrade(CSTable& table, const std::string& path, const CSTableColumnDef* schema)
+{
+    if (!table.Open(path, schema, false, false)) {
+        ADD_FAILURE() << "refused: " << LogLineOf(path);
+        return false;
+    }
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+    return true;
+}
+
+// What a refusal of a table that cannot be told says to do: keep the files, restore a
+// backup from while the table still opened, or start the table again.
+void ExpectCannotTellAdvice(const std::string& line)
+{
+    EXPECT_NE(line.find("cannot be told"), std::string::npos) << line;
+    EXPECT_NE(line.find("First copy it, with the files of the same name ending in \".ver\", \".dat1\", \".dat2\" "
+                        "and \".IDX\", to a safe place"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("backup made with this version of the program while the table still opened"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("move those files out of the folder"), std::string::npos) << line;
+}
+
 // Rows that read soundly both as rows of the version file's layout and as rows of the
-// current one: nothing tells which the table holds, so every open is refused, no file is
-// touched and the event log says so. Two autoresponders of version 0x1701 whose second
-// has a name shorter than eight characters: read in the current layout, its status and
-// name fill the one column that 0x1702 added. A second autoresponder without a name does
-// the same for version 0x400.
-TEST(UpgradeDecision, RowsThatReadSoundlyInBothLayoutsAreRefusedAndLeftAlone)
+// current one, in their structure: every text ends, and no memo store tells them apart
+// (these tables have no memo columns). What the program writes into its columns does:
+// a flag column holds "0" or "1", a number column a decimal number, or nothing.
+// - Two autoresponders of version 0x1701, the second named "Sales": read in the current
+//   layout, its status and name fill the number column that 0x1702 added ("NSales").
+// - Two of version 0x400, the second without a name: its status is read as the "simple"
+//   flag ("N").
+// - Two custom fields of version 0x200, the second without a name: its status is read as
+//   the fixed-value flag that 0x700 added.
+// Those are upgraded, their files kept aside first, every value in its own column and
+// each column the version lacked at its default. Where the columns that the current
+// reading misplaces are all empty or of any text, nothing tells the layouts apart: two
+// rules of version 0x1500 (their second rule's number and name fill the texts that later
+// versions added, and the zeros after its flags the flags), or one autoresponder of
+// version 0x1701 and the zeros of an append that never reached the disk. Those are refused
+// and left alone, and the event log says what to do.
+TEST(UpgradeDecision, ValueKindsTellTheLayoutsApartWhereTheRowsReadSoundlyBothWays)
 {
     struct Case {
         const char* name;
+        const CSTableColumnDef* schema;
+        const char* file;
         uint32_t version;
-        const char* secondName;
+        std::vector<RowValues> rows;  // by schema column
+        size_t zerosAfter;            // bytes of zeros after the rows
+        RowValues added;              // columns the version lacked, as every row reads them after the upgrade
+        bool upgraded;
     };
+    const RowValues newsletter = {{1, "Newsletter"}, {2, "Weekly news"}, {13, "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"},
+                                  {15, "1"},         {16, "0"},           {19, "1"}};
+    RowValues newsletter1701 = newsletter;
+    newsletter1701.insert({{18, "1"}, {22, "3"}, {25, "1"}, {29, "31"}, {31, "4"}, {34, "1"}, {35, "5"}, {36, "0"}});
+    const RowValues added0x400 = {{18, "1"}, {20, "From"}, {22, "0"}, {29, "127"}, {31, "10"}, {33, "0"}, {42, "999"}};
     const Case cases[] = {
-        {"version 0x1701, the second named \"Sales\"", 0x1701, "Sales"},
-        {"version 0x400, the second without a name", 0x400, ""},
+        {"autoresponders of version 0x1701, the second named \"Sales\"", CMailingList::GetColumns(), "LISTS.CST",
+         0x1701, {newsletter1701, {{1, "Sales"}, {15, "0"}, {22, "11"}, {31, "10"}}}, 0, {{42, "999"}}, true},
+        {"autoresponders of version 0x400, the second without a name", CMailingList::GetColumns(), "LISTS.CST", 0x400,
+         {newsletter, {{1, ""}, {6, "pop.example.com"}, {15, "1"}, {19, "0"}}}, 0, added0x400, true},
+        {"custom fields of version 0x200, the second without a name", CCustomFieldRecord::GetColumns(), "1.CFD",
+         0x200, {{{1, "Coupon"}, {2, "SAVE10"}, {3, "0"}}, {{1, ""}, {2, "<b>Thanks</b>"}, {3, "1"}}}, 0,
+         {{4, "1"}, {5, ""}}, true},
+        {"rules of version 0x1500, two of them", CRuleRecord::GetColumns(), "1.RUL", 0x1500,
+         {{{2, "1"}, {3, "Subscribe"}, {5, "1"}, {9, "1"}, {52, "0"}, {53, "1"}, {54, "bounce@example.com"}},
+          {{2, "1"}, {3, "Unsubscribe"}, {4, "1"}, {9, "1"}, {31, "1"}, {52, "1"}}},
+         0, {}, false},
+        {"an autoresponder of version 0x1701 and the zeros of an append", CMailingList::GetColumns(), "LISTS.CST",
+         0x1701, {newsletter1701}, 9, {}, false},
     };
-    const CSTableColumnDef* schema = CMailingList::GetColumns();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestFolder folder;
-        const std::string path = folder / "LISTS.CST";
+        const std::string path = folder / c.file;
         std::vector<int> columns;
-        const std::vector<CSTableColumnDef> layout = LayoutOfVersion(schema, c.version, &columns);
-        WriteRows(path, layout, columns, {{{1, "Newsletter"}, {2, "Weekly news"}}, {{1, c.secondName}}});
+        WriteRows(path, LayoutOfVersion(c.schema, c.version, &columns), columns, c.rows);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        bytes.resize(bytes.size() + c.zerosAfter, 0);
+        WriteFileBytes(path, bytes);
         SetVersionFile(path, c.version);
         const auto before = FolderBytes(folder.Path());
 
-        ExpectBothOpensRefused(path, schema);
-        EXPECT_TRUE(FolderBytes(folder.Path()) == before);
-        const std::string log = EventLogText();
-        const size_t line = log.find("\"" + path + "\"");
-        ASSERT_NE(line, std::string::npos);
-        EXPECT_NE(log.find("cannot be told", line), std::string::npos) << log.substr(line);
+        if (!c.upgraded) {
+            ExpectBothOpensRefused(path, c.schema);
+            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+            ExpectCannotTellAdvice(LogLineOf(path));
+            continue;
+        }
+        CSTable table;
+        if (!OpenExpectingUpgrade(table, path, c.schema))
+            continue;
+        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
+        std::vector<RowValues> expected = c.rows;
+        for (RowValues& row : expected)
+            row.insert(c.added.begin(), c.added.end());
+        EXPECT_EQ(ReadRowValues(table, expected), expected);
+        EXPECT_FALSE(table.IsInvalid());
+    }
+}
+
+// Version 0x700 rows are a status and a memo offset (5 bytes); 0x800 added a text (9
+// bytes). Three older rows whose memos lie at small offsets also read as one current row
+// (the second row's status and the low bytes of its offset make the new text) and a part.
+const CSTableColumnDef kMemoThenNewText[] = {
+    {kColumnMemo, 4, 0x200, ""},
+    {kColumnText, 3, 0x800, "new"},
+    {0, 0, 0, nullptr},
+};
+// Version 0x700 rows are a status and a text; 0x800 added a memo. A current row whose memo
+// lies at 78 ('N' and three zeros) also reads as an older row and the start of an append.
+const CSTableColumnDef kTextThenNewMemo[] = {
+    {kColumnText, 3, 0x200, ""},
+    {kColumnMemo, 4, 0x800, ""},
+    {0, 0, 0, nullptr},
+};
+// Version 0x700 rows are a status, a text and a memo; 0x800 added a text at the end.
+const CSTableColumnDef kTextMemoThenNewText[] = {
+    {kColumnText, 3, 0x200, ""},
+    {kColumnMemo, 4, 0x200, ""},
+    {kColumnText, 3, 0x800, ""},
+    {0, 0, 0, nullptr},
+};
+
+// A row of these tables: its text, and the texts written into its memo one after the
+// other (a text too long for the block it has gets a fresh block, and the one left
+// behind goes on the free list).
+struct CMemoRow {
+    std::string text;
+    std::vector<std::string> memoWrites;
+};
+
+// Rows that read soundly in both layouts, told apart by the memo store: every block it
+// holds is named by a row or listed as free in ".dat2", but for what one interrupted
+// change leaves. The reading that explains the store wins over one that leaves more
+// unnamed than that; where both explain it (or there is no block in use), the table is
+// refused and left alone as before.
+TEST(UpgradeDecision, TheMemoStoreTellsTheLayoutsApartWhereTheRowsReadSoundlyBothWays)
+{
+    enum class Expect { Upgraded, RefusedAsCurrent, RefusedAsCannotTell };
+    const std::string wide(70, 'w');
+    const std::string wider(80, 'W');
+    struct Case {
+        const char* name;
+        const CSTableColumnDef* schema;
+        std::optional<uint32_t> version;  // none: the version file is missing
+        std::vector<CMemoRow> rows;        // written in the layout of the version, or the current one
+        bool currentRows;
+        bool strayBlock;  // a block that a crash left unnamed, after the others
+        Expect expect;
+    };
+    const Case cases[] = {
+        // The current reading names one of three blocks.
+        {"three older rows, each with a memo", kMemoThenNewText, 0x700,
+         {{"", {"alpha"}}, {"", {"bravo"}}, {"", {"charlie"}}}, false, false, Expect::Upgraded},
+        {"three older rows and a block that a crash left unnamed", kMemoThenNewText, 0x700,
+         {{"", {"alpha"}}, {"", {"bravo"}}, {"", {"charlie"}}}, false, true, Expect::Upgraded},
+        // Blocks 0 and 29 are listed free: only counted as in use, they would be more than
+        // a crash leaves.
+        {"three older rows whose grown memos left their old blocks listed free", kMemoThenNewText, 0x700,
+         {{"", {"a", "alpha, grown"}}, {"", {"bb", "bravo, grown"}}, {"", {"charlie"}}}, false, false,
+         Expect::Upgraded},
+        // Block 0 lies free; the older layout has no memo column to name block 78.
+        {"a current row whose memo lies at 78, its version file missing", kTextThenNewMemo, std::nullopt,
+         {{"ab", {wide, wider}}}, true, false, Expect::RefusedAsCurrent},
+        // The current reading leaves the second block unnamed: the blocks of an append
+        // that a crash cut short.
+        {"two older rows, each with a memo", kMemoThenNewText, 0x700, {{"", {"alpha"}}, {"", {"bravo"}}}, false,
+         false, Expect::RefusedAsCannotTell},
+        {"two older rows without memos", kTextMemoThenNewText, 0x700, {{"ab", {}}, {"", {}}}, false, false,
+         Expect::RefusedAsCannotTell},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "T.CST";
+        const uint32_t layoutVersion = c.currentRows ? kTableVersionCurrent : c.version.value_or(kTableVersionNoFile);
+        std::vector<int> numbers;
+        const std::vector<CSTableColumnDef> layout = LayoutOfVersion(c.schema, layoutVersion, &numbers);
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, layout.data(), false, true));
+            for (const CMemoRow& row : c.rows) {
+                table.Append();
+                for (size_t i = 0; i < numbers.size(); ++i) {
+                    if (layout[i].type == kColumnMemo) {
+                        for (const std::string& text : row.memoWrites)
+                            table.SetString(static_cast<int>(i) + 1, text);
+                    } else if (numbers[i] == 1) {
+                        table.SetString(static_cast<int>(i) + 1, row.text);
+                    }
+                }
+            }
+        }
+        if (c.strayBlock) {
+            std::vector<uint8_t> store = ReadFileBytes(path + ".dat1");
+            const std::vector<uint8_t> block = FromHex("05 00 00 00 05 00 00 00 73 74 72 61 79");  // "stray"
+            store.insert(store.end(), block.begin(), block.end());
+            WriteFileBytes(path + ".dat1", store);
+        }
+        SetVersionFile(path, c.version);
+        const auto before = FolderBytes(folder.Path());
+
+        if (c.expect != Expect::Upgraded) {
+            ExpectBothOpensRefused(path, c.schema);
+            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+            const std::string line = LogLineOf(path);
+            if (c.expect == Expect::RefusedAsCurrent)
+                EXPECT_NE(line.find("its records are in the current layout, the only one that names every text its "
+                                    "memo store holds, but its version file is missing"),
+                          std::string::npos)
+                    << line;
+            else
+                ExpectCannotTellAdvice(line);
+            continue;
+        }
+        CSTable table;
+        if (!OpenExpectingUpgrade(table, path, c.schema))
+            continue;
+        EXPECT_EQ(table.GetRecordCount(), static_cast<int>(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size() && r < static_cast<size_t>(table.GetRecordCount()); ++r) {
+            table.SetCurrent(static_cast<int>(r));
+            EXPECT_EQ(table.GetString(1), c.rows[r].memoWrites.back()) << "row " << r;
+            EXPECT_EQ(table.GetString(2), "new") << "row " << r;
+        }
+        EXPECT_FALSE(table.IsInvalid());
+        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
     }
 }
 
