@@ -396,6 +396,7 @@ TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDropp
     EXPECT_EQ(CountOf(log, logged), 1) << log;
     EXPECT_EQ(CountOf(log, "\"Answer\""), 0) << log;
     EXPECT_EQ(Folders(*list_), std::string("inbox: ") + (c.after ? "1" : "0") + "\noutbox:\ntrash: 0");
+    EXPECT_EQ(Queued(GetOutboxFolder(*news)).size(), 0u);
     if (c.after) {
       // It waits untouched, told again by the next pass, and goes once it can.
       EXPECT_TRUE(Pass());
