@@ -1,10 +1,14 @@
 // Published messages; see PublishedMessages.h.
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 
+#include <chrono>
 #include <memory>
 
+#include "Platform/NamedMutex.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/actions/ProspectChanges.h"
 #include "Quillora/engine/outgoing/Distribution.h"
 #include "Quillora/engine/outgoing/ListDataFields.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
@@ -32,25 +36,76 @@ bool IsPublishedTo(const CMessage& message, CMailingList& list) {
   return message.GetHeader(kListGuidHeader) == list.GetGuid();
 }
 
-// A published message that reaches no prospect would otherwise go through the rules
-// unnoticed, and the user would wait for a broadcast that never went: it is named here.
-// The autoresponder it was published to is "" when none of the mailbox serves it now
-// (deleted, disabled, out of its window since), else the To address is no live prospect.
-void ReportUndistributed(const CMessage& message, const std::string& publishedTo) {
-  const std::string subject = "\"" + message.GetSubject() + "\"";
-  if (publishedTo.empty()) {
-    WriteEventLog(LOG_WARNING, "The message " + subject + " was published to the autoresponder " +
-                                   message.GetHeader(kListGuidHeader) +
-                                   ", which does not serve this mailbox now; it goes through the rules like "
-                                   "received mail.\n");
-  } else {
-    WriteEventLog(LOG_WARNING, "The message " + subject + " was published to " + message.GetToEmail() +
-                                   ", who is not a prospect of the autoresponder \"" + publishedTo +
-                                   "\"; it goes through the rules like received mail.\n");
+// A prospects page holds the change mutex from its opening to its OK or Cancel, and only
+// its OK adds the prospects it imported, whose opt-in confirmations are published at once.
+// One try, without a wait: the message waits either way, and the step must not stall.
+bool IsProspectsPageOpen() {
+  CSafeMutex changeMutex(kProspectChangeMutexName);
+  Platform::NamedMutexLock change(changeMutex, false);
+  return !change.Lock(std::chrono::milliseconds(0));
+}
+
+// Why an autoresponder that reads the mailbox has no entry in the pass.
+std::string WhyNotServed(CMailingList& list) {
+  if (!list.IsComplete()) return "is not saved yet";
+  if (!list.IsEnabled()) return "is disabled";
+  if (!list.IsActiveNow()) return "is outside its send window now";
+  // Served but left out of the groups: AddListEntries has said why.
+  return "cannot send in this pass";
+}
+
+// The message leaves the inbox and nothing is sent: said with what names it, since the
+// user waits for mail that never goes.
+PublishedFate Drop(const CMessage& message, const std::string& why) {
+  WriteEventLog(LOG_WARNING, "The message \"" + message.GetSubject() + "\" was published to " + why +
+                                 "; it is removed from the inbox, and nothing is sent.\n");
+  return PublishedFate::Dropped;
+}
+
+// A served autoresponder: every active prospect, or the one the To names.
+PublishedFate PublishToServedList(const CMessage& message, CMailingList& list, const std::string& queueFolder,
+                                  CPublishedWaits& waits) {
+  ResetDataFieldsFor(message, list);
+  if (IsDirectMessageToProspect(message, list)) {
+    SendDirectMessageToProspect(message, list, queueFolder);
+    return PublishedFate::Distributed;
   }
+  if (IsBroadcastForList(message, list)) {
+    SendToActiveProspects(message, list, queueFolder);
+    return PublishedFate::Distributed;
+  }
+  if (IsProspectsPageOpen()) {
+    waits.Note(list.GetName(), "has no prospect " + message.GetToEmail() + " yet, and a prospects page is open");
+    return PublishedFate::Waits;
+  }
+  return Drop(message, message.GetToEmail() + ", who is not a prospect of the autoresponder \"" + list.GetName() + "\"");
 }
 
 }  // namespace
+
+void CPublishedWaits::Note(const std::string& listName, const std::string& reason) {
+  for (Wait& wait : m_waits) {
+    if (wait.listName == listName && wait.reason == reason) {
+      ++wait.messages;
+      return;
+    }
+  }
+  m_waits.push_back(Wait{listName, reason, 1});
+}
+
+void CPublishedWaits::Report(const std::string& hostAddress) const {
+  if (m_waits.empty()) return;
+  int messages = 0;
+  std::string reasons;
+  for (const Wait& wait : m_waits) {
+    messages += wait.messages;
+    reasons += (reasons.empty() ? "" : "; ") + std::string("the autoresponder \"") + wait.listName + "\" " +
+               wait.reason + " (" + std::to_string(wait.messages) + ")";
+  }
+  WriteEventLog(LOG_WARNING, std::to_string(messages) + " published message(s) in the inbox folder of account \"" +
+                                 hostAddress + "\" wait for a later pass, and nothing is sent for them now: " +
+                                 reasons + ".\n");
+}
 
 bool HasListGuidHeader(const CMessage& message) { return !message.GetHeader(kListGuidHeader).empty(); }
 
@@ -81,27 +136,23 @@ void MarkMessageForList(CMessage& message, CMailingList& list) {
   message.SetTo("");
 }
 
-bool PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGroup& group,
-                            const std::map<int, std::string>& outgoingFolders) {
-  if (!HasListGuidHeader(message)) return false;
-  std::string publishedTo;
+PublishedFate PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGroup& group,
+                                     const std::map<int, std::string>& outgoingFolders, CPublishedWaits& waits) {
+  if (!HasListGuidHeader(message)) return PublishedFate::NotPublished;
   for (const ListEntry& entry : group.entries) {
-    if (IsStopRequested()) return false;
+    // Kept for the next pass, as any message that a stop interrupts.
+    if (IsStopRequested()) return PublishedFate::Waits;
     CMailingList list = lists.GetAt(entry.row);
-    const std::string& queueFolder = outgoingFolders.at(entry.row);
-    ResetDataFieldsFor(message, list);
-    if (IsDirectMessageToProspect(message, list)) {
-      SendDirectMessageToProspect(message, list, queueFolder);
-      return true;
-    }
-    if (IsBroadcastForList(message, list)) {
-      SendToActiveProspects(message, list, queueFolder);
-      return true;
-    }
-    if (IsPublishedTo(message, list)) publishedTo = list.GetName();
+    if (IsPublishedTo(message, list)) return PublishToServedList(message, list, outgoingFolders.at(entry.row), waits);
   }
-  ReportUndistributed(message, publishedTo);
-  return false;
+  const std::string guid = message.GetHeader(kListGuidHeader);
+  const int row = lists.FindByGuid(guid);
+  if (row < 0) return Drop(message, "the autoresponder " + guid + ", which no longer exists");
+  CMailingList list = lists.GetAt(row);
+  if (GetInAccountName(list) != group.inAccount.AccountName)
+    return Drop(message, "the autoresponder \"" + list.GetName() + "\" " + guid + ", which no longer reads this mailbox");
+  waits.Note(list.GetName(), WhyNotServed(list));
+  return PublishedFate::Waits;
 }
 
 void SubmitMessageToList(CMailingList& list, CMessage& message) {

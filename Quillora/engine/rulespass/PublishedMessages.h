@@ -1,15 +1,30 @@
-// Messages published to an autoresponder from the message editor.
+// Messages published to an autoresponder from the window (broadcasts, test copies, opt-in
+// confirmations of an import).
 //
-// The editor does not send such a message itself: it marks it with the autoresponder's
+// The window does not send such a message itself: it marks it with the autoresponder's
 // GUID in "X-Vek-Direct-Msg-List-Guid" and drops it into the incoming folder of the
 // autoresponder's mailbox, where the next rules pass finds it. There an empty To means
 // "every active prospect", and a To that names a live prospect means "this prospect only"
-// (active or not). A marked message that fits no autoresponder of its mailbox goes on to
-// the rules like received mail, with a WARNING line that names it.
+// (active or not).
+//
+// Only a message that the program queued itself is published: a downloaded one is
+// received mail, whatever headers it brings (the rules step tells the two apart and takes
+// the program's headers off downloaded mail). A published message was never received, so
+// the rules never take it: its From is the program's own address, and an answer would
+// mail the program itself. Instead, when the autoresponder it names cannot take it now:
+//   - one that exists and reads this mailbox but is not served in this pass (not saved
+//     yet, disabled, outside its send window, without a sending account) keeps it in the
+//     inbox for a later pass; so does a served one whose To is no prospect while a
+//     prospects page is open, for the page adds what it imported only at its OK;
+//   - one that is gone, or reads another mailbox now, can never take it; nor can a served
+//     one take a copy for an address that is no prospect. The message leaves the inbox
+//     unsent, with a WARNING line that names it.
+// The messages that wait are told once per mailbox and pass (CPublishedWaits).
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CMailingList;
 class CMailingLists;
@@ -18,10 +33,36 @@ struct AccountGroup;
 
 inline constexpr const char* kListGuidHeader = "X-Vek-Direct-Msg-List-Guid";
 
-// True when the message was published to an autoresponder of the group and was
-// distributed; the rule loop is then skipped.
-bool PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGroup& group,
-                            const std::map<int, std::string>& outgoingFolders);
+// What became of a message of the inbox as a published one.
+enum class PublishedFate {
+  NotPublished,  // no GUID header: received mail, for the rules
+  Distributed,   // its copies for the prospects are staged
+  Waits,         // stays in the inbox for a later pass (also after a stop request)
+  Dropped,       // nobody can get it: it leaves the inbox and nothing is sent
+};
+
+// The published messages of one mailbox that wait in a pass, counted by autoresponder and
+// reason, for the one WARNING line about them.
+class CPublishedWaits {
+ public:
+  void Note(const std::string& listName, const std::string& reason);
+  // Writes the line, when any message waits.
+  void Report(const std::string& hostAddress) const;
+
+ private:
+  struct Wait {
+    std::string listName;
+    std::string reason;
+    int messages = 0;
+  };
+  std::vector<Wait> m_waits;
+};
+
+// For a message that the program queued itself (never one downloaded): distributes it to
+// the autoresponder of the group that it names, or says why it waits or is dropped (see
+// above). A message without the GUID header is NotPublished.
+PublishedFate PrepareMessageForLists(CMessage& message, CMailingLists& lists, AccountGroup& group,
+                                     const std::map<int, std::string>& outgoingFolders, CPublishedWaits& waits);
 
 bool HasListGuidHeader(const CMessage& message);
 bool IsBroadcastForList(const CMessage& message, CMailingList& list);

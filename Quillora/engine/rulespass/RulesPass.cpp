@@ -54,9 +54,9 @@ InboxMessageOutcome ReportFailedMessage(const std::string& path, const std::stri
 // Every failure of one message is handled here, so that one bad message can neither end
 // the step for the others nor, with DeleteOnApplyFailure on, come back in every pass.
 InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                                               CRulesStaging& staging) {
+                                               CRulesStaging& staging, CPublishedWaits& waits) {
   try {
-    return ProcessInboxMessage(path, lists, group, staging);
+    return ProcessInboxMessage(path, lists, group, staging, waits);
   } catch (const CException& error) {
     // The GUI changed the tables under the pass: nothing about this message is known to
     // be wrong, so nothing is deleted and the step ends.
@@ -77,7 +77,7 @@ InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailing
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
 
 InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                                        CRulesStaging& staging) {
+                                        CRulesStaging& staging, CPublishedWaits& waits) {
   // Each autoresponder queues into the staging folder of its sending account's folder, and
   // all of them into the one of the mailbox's ".Trash"; the folders are made by the first
   // file queued there and stay for the next messages.
@@ -118,10 +118,20 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   CQueueWatch queued;
   CMessage message;
   message.LoadFromFile(path);  // unreadable or empty: an empty message, processed as any
-  if (IsDownloadedMessage(message)) RemoveOutsideControlHeaders(message);
+  // Outside input can never pass for a message the program published: whatever it brings
+  // of the program's marks goes, and it is not even asked.
+  const bool downloaded = IsDownloadedMessage(message);
+  if (downloaded) RemoveOutsideControlHeaders(message);
+  const PublishedFate published = downloaded ? PublishedFate::NotPublished
+                                             : PrepareMessageForLists(message, lists, group, outgoingFolders, waits);
+  // Left in the inbox as it is: nothing was staged and no prospect changed for it, and the
+  // step's walk over the inbox goes on past it, so it comes again in the next pass only.
+  if (published == PublishedFate::Waits)
+    return IsStopRequested() ? InboxMessageOutcome::Kept : InboxMessageOutcome::WaitsForList;
 
   int abortFlag = 0;
-  if (!PrepareMessageForLists(message, lists, group, outgoingFolders))
+  // A published message is never answered by the rules: its sender is the program itself.
+  if (published == PublishedFate::NotPublished)
     abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders);
 
   // The abort flag says that a prospect change found the prospects held by the window.
@@ -182,6 +192,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);
       CRulesStaging staging(base, group.inAccount.AccountFolder);
+      CPublishedWaits publishedWaits;
       if (!messages.MoveFirst()) continue;
       GiveWayToOtherThreads();
       WriteEventLog(LOG_INFO, "Processing messages in the inbox folder of account \"" + group.inAccount.HostAddress +
@@ -190,7 +201,8 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       do {
         std::string path;
         if (messages.GetCurrentMessage(path)) {
-          if (ProcessInboxMessageGuarded(path, lists, group, staging) == InboxMessageOutcome::WaitsForProspects)
+          if (ProcessInboxMessageGuarded(path, lists, group, staging, publishedWaits) ==
+              InboxMessageOutcome::WaitsForProspects)
             ++waiting;
           if (PathExists(ProspectUndoPath(path, group.inAccount.AccountFolder))) {
             WriteEventLog(LOG_WARNING, "The prospect changes of the message \"" + path +
@@ -206,6 +218,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
                       "%i message(s) in the inbox folder of account \"%s\" wait for the next pass: the prospects are "
                       "open in a window, so the prospect changes they ask for cannot be made now.\n",
                       waiting, group.inAccount.HostAddress.c_str());
+      publishedWaits.Report(group.inAccount.HostAddress);
     }
   }
   return !IsStopRequested();

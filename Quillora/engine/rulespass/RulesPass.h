@@ -16,7 +16,10 @@
 //
 // A downloaded message is outside input: before anything reads it, the program's own
 // control headers it came with are taken off the loaded copy (the stored file stays as it
-// was downloaded). Whatever fails while a message is processed is logged with its text and
+// was downloaded). Only a message that the program queued itself can be a published one
+// (PublishedMessages.h): such a message never meets the rules; when its autoresponder
+// cannot take it in this pass it stays in the inbox, untouched, and the step says so once
+// for its mailbox in a WARNING. Whatever fails while a message is processed is logged with its text and
 // the message is deleted or kept as [Service] DeleteOnApplyFailure says; only a change of
 // the tables by another thread ends the whole step.
 //
@@ -40,6 +43,7 @@
 #include "Quillora/store/AccountInfo.h"
 
 class CMailingLists;
+class CPublishedWaits;
 class CRulesStaging;
 struct AccountGroup;
 
@@ -51,13 +55,15 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
 enum class InboxMessageOutcome {
   Done,               // committed, or deleted after a failure
   WaitsForProspects,  // the window held the prospects: it stays in the inbox
+  WaitsForList,       // published to an autoresponder that cannot take it yet: it stays
   Kept,               // a stop, or a failure with DeleteOnApplyFailure off: it stays
 };
 
 // One stored message through every autoresponder of the group, staging what they make in
-// the step's staging folders; failures leave as exceptions.
+// the step's staging folders; failures leave as exceptions. A published message that
+// waits is noted in waits.
 InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                                        CRulesStaging& staging);
+                                        CRulesStaging& staging, CPublishedWaits& waits);
 
 // "Temp/Rules" in the data folder.
 std::string GetRulesPassTempFolder();

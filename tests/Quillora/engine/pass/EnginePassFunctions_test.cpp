@@ -21,30 +21,20 @@
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/engine/actions/ProspectMutexHolder.h"
 #include "tests/Quillora/engine/outgoing/OutgoingTestSupport.h"
-#include "tests/Quillora/engine/pass/PassWorld.h"
-#include "tests/Quillora/engine/send/SendTestSupport.h"
+#include "tests/Quillora/engine/pass/PassWorldTest.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
+#include "tests/Quillora/engine/send/SendTestSupport.h"
 
 namespace pass_world {
 namespace {
 
-// How often the text stands in the event log.
-int CountInLog(const std::string& needle) {
-  const std::string log = ReadFile(GetEventLogPath());
-  int count = 0;
-  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
-  return count;
-}
-
-class PassTest : public ::testing::Test {
+class PassTest : public PassWorldTest {
  protected:
   void SetUp() override {
-    test_home::Root();
-    world_ = std::make_unique<PassWorld>();
-    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    PassWorldTest::SetUp();
+    if (HasFatalFailure()) return;
     WriteIntSetting(2, "Execution", "DebugMode");
   }
-  void TearDown() override { world_.reset(); }
 
   // The posts since the last call, as "code" or, with a value, "code=value".
   std::vector<std::string> Posts() {
@@ -90,8 +80,6 @@ class PassTest : public ::testing::Test {
     }
     return uids;
   }
-
-  std::unique_ptr<PassWorld> world_;
 };
 
 // The outgoing tests' two readers of a message file, Python's email package and GMime,

@@ -10,8 +10,7 @@
 #include "Quillora/engine/pass/EnginePassFunctions.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/Members.h"
-#include "tests/Quillora/Shared/Utility/PrivateHome.h"
-#include "tests/Quillora/engine/pass/PassWorld.h"
+#include "tests/Quillora/engine/pass/PassWorldTest.h"
 
 namespace pass_world {
 namespace {
@@ -26,21 +25,8 @@ const HostileFrom kHostile[] = {
     {"Eve <@relay.example:victim@example.org>", "Route"},
 };
 
-class HostileSenderTest : public ::testing::Test {
+class HostileSenderTest : public PassWorldTest {
  protected:
-  void SetUp() override {
-    test_home::Root();
-    world_ = std::make_unique<PassWorld>();
-    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
-  }
-  void TearDown() override { world_.reset(); }
-
-  static int CountInLog(const std::string& needle) {
-    const std::string log = ReadFile(GetEventLogPath());
-    int count = 0;
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
-    return count;
-  }
   // Every message that reached the relay, whole.
   std::string AllDelivered() const {
     std::string all;
@@ -61,8 +47,6 @@ class HostileSenderTest : public ::testing::Test {
           << hostile.subject << "\n"
           << ReadFile(GetEventLogPath());
   }
-
-  std::unique_ptr<PassWorld> world_;
 };
 
 TEST_F(HostileSenderTest, AReplyGoesOnlyToTheSenderWithAMailbox) {

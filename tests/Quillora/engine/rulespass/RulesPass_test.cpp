@@ -323,50 +323,94 @@ TEST_F(RulesPassTest, PublishedMessagesReachActiveProspectsOrTheOneAddressed) {
   EXPECT_EQ(CountOf(LogText(), "\"Answer\""), 0);
 }
 
-// Published to an autoresponder that stopped serving the mailbox, or as a test copy for an
-// address that is no prospect (any more): nobody gets it as published, the rules of the
-// mailbox take it like received mail, and the log says so.
-TEST_F(RulesPassTest, APublishedMessageThatFitsNoAutoresponderGoesThroughTheRulesAndIsNamed) {
-  const std::string goesOn = "; it goes through the rules like received mail.";
+// A published message comes from the program, never from the outside: the rules of the
+// mailbox, where another autoresponder answers everything, never take it (they would mail
+// the program itself). Published to an autoresponder that reads the mailbox but is not
+// served now, or as a copy for an address that a prospects page may still add, it waits
+// in the inbox, one WARNING line per pass telling why, and goes once its autoresponder
+// can take it. Published where nobody can ever get it, it leaves the inbox unsent, named.
+TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDroppedButNeverMeetsTheRules) {
+  const std::string dropped = "; it is removed from the inbox, and nothing is sent.";
   struct Case {
     const char* what;
     const char* to;  // "" for every active prospect
-    bool publishedToServes;
+    std::function<void(CMailingList&)> before;  // after it was published, before the pass
     std::string logged;
-  } const cases[] = {
-      {"its autoresponder was switched off", "", false,
-       "The message \"News\" was published to the autoresponder " + list_->GetGuid() +
-           ", which does not serve this mailbox now" + goesOn},
-      {"its address is no prospect", "gone@example.org", true,
+    std::function<void(CMailingList&)> after;   // when it waited: what lets it go
+  };
+  auto waits = [](const std::string& reason) {
+    return "1 published message(s) in the inbox folder of account \"pop.example.com\" wait for a later pass, and "
+           "nothing is sent for them now: the autoresponder \"News\" " + reason + " (1).";
+  };
+  std::unique_ptr<ProspectMutexHolder> page;
+  const Case cases[] = {
+      {"not saved yet", "active@example.org", [](CMailingList& list) { list.SetComplete(false); },
+       waits("is not saved yet"), [](CMailingList& list) { list.SetComplete(true); }},
+      {"switched off", "", [](CMailingList& list) { list.SetEnabled(false); }, waits("is disabled"),
+       [](CMailingList& list) { list.SetEnabled(true); }},
+      {"outside its send window", "",
+       [](CMailingList& list) {
+         list.SetSendWindow(true);
+         list.SetSendWindowDays(0);
+       },
+       waits("is outside its send window now"), [](CMailingList& list) { list.SetSendWindow(false); }},
+      {"an address that the open prospects page may add", "new@example.org",
+       [&page](CMailingList&) { page = std::make_unique<ProspectMutexHolder>(); },
+       waits("has no prospect new@example.org yet, and a prospects page is open"),
+       [&page](CMailingList& list) {
+         AddProspect(list, "new@example.org");
+         page.reset();
+       }},
+      {"deleted", "", [](CMailingList& list) { list.Delete(); }, "", {}},
+      {"reading another mailbox now", "", [](CMailingList& list) { list.SetPop3Login("news"); }, "", {}},
+      {"an address that is no prospect", "gone@example.org", {},
        "The message \"News\" was published to gone@example.org, who is not a prospect of the autoresponder "
-       "\"Price list\"" + goesOn},
+       "\"News\"" + dropped, {}},
   };
   Activate(*list_, true);
-  AddProspect(*list_, "active@example.org");
-  std::unique_ptr<CMailingList> second = NewList("Second");
-  Activate(*second, true);
-  AddProspect(*second, "other@example.org");
-  AddRule(*second, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  const std::string inbox = InboxFolder();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(GetEventLogPath());
-    list_->SetEnabled(true);
-    CMessage news;
-    news.Parse("From: info@example.com\nSubject: News\nContent-Type: text/plain\n\nNews.\n");
+    std::unique_ptr<CMailingList> news = NewList("News");
+    Activate(*news, true);
+    AddProspect(*news, "active@example.org");
+    const std::string guid = news->GetGuid();
+    CMessage message;
+    message.Parse("From: info@example.com\nSubject: News\nContent-Type: text/plain\n\nNews.\n");
     if (*c.to == '\0')
-      SubmitMessageToList(*list_, news);
+      SubmitMessageToList(*news, message);
     else
-      SubmitTestMessageToList(c.to, *list_, news);
-    list_->SetEnabled(c.publishedToServes);
+      SubmitTestMessageToList(c.to, *news, message);
+    if (c.before) c.before(*news);
+    std::string logged = c.logged;
+    if (logged.empty())
+      logged = "The message \"News\" was published to the autoresponder " +
+               (news->IsDeleted() ? guid + ", which no longer exists" : "\"News\" " + guid +
+                                                                            ", which no longer reads this mailbox") +
+               dropped;
 
     EXPECT_TRUE(Pass());
-    // The other autoresponder's rule answered its sender; no prospect got it.
-    EXPECT_EQ(Folders(*second), "inbox: 0\noutbox: info@example.com\ntrash: 0");
-    EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox:\ntrash: 0");
     const std::string log = LogText();
-    EXPECT_EQ(CountOf(log, c.logged), 1) << log;
-    EXPECT_EQ(CountOf(log, "matched the rule \"Answer\""), 1) << log;
-    std::filesystem::remove_all(GetOutboxFolder(*second));
+    EXPECT_EQ(CountOf(log, logged), 1) << log;
+    EXPECT_EQ(CountOf(log, "\"Answer\""), 0) << log;
+    EXPECT_EQ(Folders(*list_), std::string("inbox: ") + (c.after ? "1" : "0") + "\noutbox:\ntrash: 0");
+    EXPECT_EQ(Queued(GetOutboxFolder(*news)).size(), 0u);
+    if (c.after) {
+      // It waits untouched, told again by the next pass, and goes once it can.
+      EXPECT_TRUE(Pass());
+      EXPECT_EQ(CountOf(LogText(), logged), 2);
+      c.after(*news);
+      EXPECT_TRUE(Pass());
+      EXPECT_EQ(CountOf(LogText(), logged), 2);
+      EXPECT_EQ(CountOf(LogText(), "\"Answer\""), 0);
+      EXPECT_EQ(Folders(*news), "inbox: 0\noutbox: " + std::string(*c.to == '\0' ? "active@example.org" : c.to) +
+                                    "\ntrash: 0");
+    }
+    EXPECT_EQ(InboxFolder(), inbox);
+    std::filesystem::remove_all(GetOutboxFolder(*news));
+    if (!news->IsDeleted()) news->Delete();
   }
 }
 
