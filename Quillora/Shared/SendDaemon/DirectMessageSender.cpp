@@ -113,12 +113,10 @@ bool CDirectMessageSender::Send(CConfiguration* configuration, const std::string
     failures.push_back({GetDomainOfAddress(GetFirstAddress(group), domain) ? domain : group, GetLastErrorText(),
                         m_domainRefusedForGood});
     // A domain that failed for now gets the message at the next try.
-    if (!m_domainRefusedForGood)
-      for (int next = 0; next >= 0 && static_cast<size_t>(next) < group.size();) {
-        std::string item;
-        next = NextAddressListItem(group, next, &item);
-        if (GetEmailAddress(item) != "(none)") left.push_back(GetEmailAddress(item));
-      }
+    if (!m_domainRefusedForGood) {
+      const std::vector<std::string> addresses = GetEmailAddresses(group);
+      left.insert(left.end(), addresses.begin(), addresses.end());
+    }
   }
   if (m_disconnectAfter.exchange(false)) m_smtpSender.CloseConnection();
   if (delivered) {

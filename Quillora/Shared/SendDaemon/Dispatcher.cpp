@@ -495,15 +495,9 @@ void CDispatcher::FilePartlySent(const std::string& messageFile, const std::vect
   LogDebug("Sent the message to some of its recipients; it waits in .Errors for the others.");
   if (m_events != nullptr && envelope) {
     std::string delivered;
-    for (int next = 0; next >= 0 && static_cast<size_t>(next) < envelope->recipients.size();) {
-      std::string item;
-      next = NextAddressListItem(envelope->recipients, next, &item);
-      const std::string address = GetEmailAddress(item);
-      if (Trimmed(item).empty() ||
-          std::find(recipientsLeft.begin(), recipientsLeft.end(), address) != recipientsLeft.end())
-        continue;
-      delivered += (delivered.empty() ? "" : ",") + address;
-    }
+    for (const std::string& address : GetEmailAddresses(envelope->recipients))
+      if (std::find(recipientsLeft.begin(), recipientsLeft.end(), address) == recipientsLeft.end())
+        delivered += (delivered.empty() ? "" : ",") + address;
     m_events->OnMessageSent(messageFile, envelope->senderAddress, delivered);
   }
   MoveToFolder(messageFile, ".Errors", true);
@@ -559,13 +553,11 @@ void CDispatcher::WriteAccountLine(const std::string& text) {
 }
 
 void CDispatcher::SettleHeldMessages(const std::map<uint64_t, HeldMessages>& held) {
-  for (const auto& [session, messages] : held) {
-    if (messages.empty()) continue;
-    WriteAccountLine("The server refused every recipient of every message that the sending account \"" +
-                     m_accountName + "\" sent over one connection (" + messages.front().second +
-                     "): they stay queued and are tried again at the next pass.");
-    return;
-  }
+  const auto refusedAll = std::find_if(held.begin(), held.end(), [](const auto& entry) { return !entry.second.empty(); });
+  if (refusedAll == held.end()) return;
+  WriteAccountLine("The server refused every recipient of every message that the sending account \"" + m_accountName +
+                   "\" sent over one connection (" + refusedAll->second.front().second +
+                   "): they stay queued and are tried again at the next pass.");
 }
 
 void CDispatcher::EndJob() {

@@ -39,19 +39,6 @@ std::string LocalHostName() {
   return name;
 }
 
-// The addresses of a comma- or semicolon-separated recipient list.
-std::vector<std::string> SplitRecipients(const std::string& recipients) {
-  std::vector<std::string> addresses;
-  int start = 0;
-  std::string item;
-  while (start >= 0 && start < static_cast<int>(recipients.size())) {
-    start = NextAddressListItem(recipients, start, &item);
-    const std::string address = GetEmailAddress(item);
-    if (!address.empty() && address != "(none)") addresses.push_back(address);
-  }
-  return addresses;
-}
-
 }  // namespace
 
 CSmtpClient::CSmtpClient() : m_initialised(true) {
@@ -278,7 +265,7 @@ bool CSmtpClient::SendMessageText(const std::string& sender, const std::string& 
   // Taken now, so that a send that ends early never leaves it to a later message.
   const std::function<void()> finalReplyWork = std::exchange(m_finalReplyWork, nullptr);
   if (m_hClient == -1) return Fail(SendDaemon::kErrorNotConnected);
-  const std::vector<std::string> addresses = SplitRecipients(recipients);
+  const std::vector<std::string> addresses = GetEmailAddresses(recipients);
   if (addresses.empty()) {
     m_lastReply.clear();
     return Fail(SendDaemon::kErrorRecipientsRefused);

@@ -4,19 +4,15 @@
 #include <string>
 
 #include "Platform/AsciiCase.h"
+#include "Quillora/Shared/SendDaemon/ServerReplies.h"
 
 namespace SendDaemon {
 namespace {
 
 // The reply's three-digit code; 0 when it has none.
 int CodeOf(std::string_view reply) {
-  if (reply.size() < 3) return 0;
-  int code = 0;
-  for (size_t i = 0; i < 3; ++i) {
-    if (reply[i] < '0' || reply[i] > '9') return 0;
-    code = code * 10 + (reply[i] - '0');
-  }
-  return code;
+  SmtpReplyLine line;
+  return ParseSmtpReplyLine(reply, line) ? line.code : 0;
 }
 
 // The enhanced status code that follows the reply code ("5.7.1"), "" when there is none.

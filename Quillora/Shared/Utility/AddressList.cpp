@@ -1,6 +1,8 @@
 // E-mail addresses and address lists: parsing that tolerates anything received mail holds.
 #include "Quillora/Shared/Utility/AddressList.h"
 
+#include <utility>
+
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/TextScanners.h"
@@ -149,6 +151,17 @@ std::string GetFirstAddress(std::string_view list) {
   std::string item;
   NextAddressListItem(list, 0, &item);
   return item;
+}
+
+std::vector<std::string> GetEmailAddresses(std::string_view list) {
+  std::vector<std::string> addresses;
+  std::string item;
+  for (int start = 0; start >= 0 && static_cast<size_t>(start) < list.size();) {
+    start = NextAddressListItem(list, start, &item);
+    std::string address = GetEmailAddress(item);
+    if (address != "(none)") addresses.push_back(std::move(address));
+  }
+  return addresses;
 }
 
 bool IsValidAddressList(std::string_view list) {

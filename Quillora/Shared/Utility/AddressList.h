@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The display part from position up to the first "<" after it: a quoted string or
 // comment standing there first (end after it), else the whole part trimmed (end at the
@@ -41,6 +42,8 @@ std::string GetFriendlyName(std::string_view addressText);
 int NextAddressListItem(std::string_view list, int start, std::string* item);
 // The first item of the list.
 std::string GetFirstAddress(std::string_view list);
+// The address part of each item of the list, in order; items without one are left out.
+std::vector<std::string> GetEmailAddresses(std::string_view list);
 
 // A list passes if it is not empty and every item has a non-empty address containing "@",
 // a "." at or after the "@", and no blank, tab or line feed.

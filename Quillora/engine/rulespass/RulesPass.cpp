@@ -126,8 +126,7 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
                                              : PrepareMessageForLists(message, lists, group, outgoingFolders, waits);
   // Left in the inbox as it is: nothing was staged and no prospect changed for it, and the
   // step's walk over the inbox goes on past it, so it comes again in the next pass only.
-  if (published == PublishedFate::Waits)
-    return IsStopRequested() ? InboxMessageOutcome::Kept : InboxMessageOutcome::WaitsForList;
+  if (published == PublishedFate::Waits) return InboxMessageOutcome::Kept;
 
   int abortFlag = 0;
   // A published message is never answered by the rules: its sender is the program itself.

@@ -55,8 +55,9 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
 enum class InboxMessageOutcome {
   Done,               // committed, or deleted after a failure
   WaitsForProspects,  // the window held the prospects: it stays in the inbox
-  WaitsForList,       // published to an autoresponder that cannot take it yet: it stays
-  Kept,               // a stop, or a failure with DeleteOnApplyFailure off: it stays
+  Kept,               // it stays for another reason: a stop, a failure with
+                      // DeleteOnApplyFailure off, a published message that waits (noted in
+                      // the step's CPublishedWaits)
 };
 
 // One stored message through every autoresponder of the group, staging what they make in

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Quillora/Shared/Utility/Settings.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -94,6 +95,11 @@ TEST(AddressList, Items) {
   // A backslash does not protect a quote in lists.
   EXPECT_EQ(GetFirstAddress("\"a\\\", b\" <x@y.z>"), "\"a\\\"");
   EXPECT_EQ(GetFirstAddress(""), "");
+  // The addresses alone, in order; empty items and items without an address give none.
+  EXPECT_EQ(GetEmailAddresses(list), (std::vector<std::string>{"j@x.example", "b@c.example", "d@e.example"}));
+  EXPECT_EQ(GetEmailAddresses("a@b.example,, ;\"Name only\" <>;c@d.example"),
+            (std::vector<std::string>{"a@b.example", "c@d.example"}));
+  EXPECT_TRUE(GetEmailAddresses("").empty());
 }
 
 TEST(AddressList, Validity) {
