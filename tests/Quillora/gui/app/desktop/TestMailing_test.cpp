@@ -69,15 +69,23 @@ std::string Describe(const std::vector<SentMail>& sent) {
   return text.empty() ? " nothing" : text;
 }
 
-// The files waiting in the mailbox's incoming folders (batch folders of queued messages).
-size_t WaitingInInboxes(const ProgramFolders& folders) {
+// The messages waiting in the mailbox's incoming folders: the "*.eml" files of its batch
+// folders. The pass keeps files of its own there too (the UID store, a download's held
+// files), which come and go while a scheduled pass runs.
+std::vector<fs::path> WaitingInInboxes(const ProgramFolders& folders) {
   const fs::path inbox = folders.DataFolder() / "Mail" / "Inbox";
-  size_t files = 0;
+  std::vector<fs::path> messages;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(inbox, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error))
-    files += it->is_regular_file() ? 1 : 0;
-  return files;
+    if (it->is_regular_file(error) && it->path().extension() == ".eml") messages.push_back(it->path());
+  return messages;
+}
+
+std::string Names(const std::vector<fs::path>& paths) {
+  std::string text;
+  for (const fs::path& path : paths) text += "\n  " + path.string();
+  return text;
 }
 
 // The main window's autoresponders in their table order: Offers, then Series. A click
@@ -189,7 +197,9 @@ TEST(ATestMailing, ReachesItsTesterAndNeverAnAddressOfTheProgram) {
     EXPECT_TRUE(WaitUntil([&] { return folders.LogText().find("Processing finished.", cloneAt) != std::string::npos; },
                           300s));
   } else {
-    EXPECT_EQ(WaitingInInboxes(folders), 0u) << "test messages were queued for the clone";
+    const std::vector<fs::path> waiting = WaitingInInboxes(folders);
+    EXPECT_TRUE(waiting.empty()) << "test messages were queued for the clone:" << Names(waiting) << "\n"
+                                 << folders.LogText().substr(cloneAt);
   }
 
   // The saved Series: the dialog takes the address at once, and the lessons go out.
