@@ -161,10 +161,14 @@ CListMemberDialog::CListMemberDialog(const CMember& prospect, const CMembers& pr
   // The selection is made after the toolkit's own handling of the click, which puts the
   // caret where the click landed. The box has the focus from the opening on (and gets it
   // back whenever its window does), so a click into the untouched prompt selects it whole
-  // whatever came before: nobody means to edit the prompt itself.
+  // whatever came before: nobody means to edit the prompt itself. Keys typed at once may
+  // reach the box before that deferred selection: it is then left out, or it would take
+  // the first character typed for the prompt and the next key would replace it.
   const auto enter = [this] {
     m_inEmail = true;
-    CallAfter([this] { m_email->SelectAll(); });
+    CallAfter([this, text = m_email->GetValue()] {
+      if (m_email->GetValue() == text) m_email->SelectAll();
+    });
   };
   m_email->Bind(wxEVT_SET_FOCUS, [enter](wxFocusEvent& event) {
     event.Skip();

@@ -259,24 +259,44 @@ TEST_F(ProspectDialogTest, ThePromptIsTypedOverAndAnAddressNoMailCanReachIsRefus
 
 // The dialog opens with the focus in the address box: what the user types at once
 // replaces a new prospect's prompt. A user who clicks into the prompt first still has it
-// selected whole by that click, as when the focus was elsewhere.
+// selected whole by that click, as when the focus was elsewhere. On a busy machine the
+// first key may come before the selection that the focus's arrival asks for is made: the
+// selection must not take that key's character for the prompt, or the next key would
+// replace it.
 TEST_F(ProspectDialogTest, TypingAtOnceGoesIntoTheAddressBox) {
-  for (const bool clickFirst : {false, true}) {
-    SCOPED_TRACE(clickFirst ? "click first" : "type at once");
+  enum class Start { TypeAtOnce, ClickFirst, KeyBeforeTheSelection };
+  for (const Start start : {Start::TypeAtOnce, Start::ClickFirst, Start::KeyBeforeTheSelection}) {
+    SCOPED_TRACE(static_cast<int>(start));
     const int row = NewRow();
     std::vector<int> excluded;
     auto dialog = Open(row, excluded);
     wxTextCtrl* email = dialog->GetEmailEdit();
     gui_test::BringToFront(dialog.get());
     EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == email; }, 5000));
-    if (clickFirst) {
-      gui_test::Pump(50);
-      gui_test::ClickOn(email);  // the click lands in the middle of the prompt
-      EXPECT_TRUE(gui_test::WaitFor([&] { return email->GetStringSelection() == kNewMemberEmail; }, 5000));
+    switch (start) {
+      case Start::TypeAtOnce:
+        gui_test::Type("dora@example.com");
+        gui_test::SaveScreenshot(dialog.get(), "prospect-dialog-typed-at-once");
+        break;
+      case Start::ClickFirst:
+        gui_test::Pump(50);
+        gui_test::ClickOn(email);  // the click lands in the middle of the prompt
+        EXPECT_TRUE(gui_test::WaitFor([&] { return email->GetStringSelection() == kNewMemberEmail; }, 5000));
+        gui_test::Type("dora@example.com");
+        break;
+      case Start::KeyBeforeTheSelection: {
+        gui_test::Pump(50);
+        email->SelectAll();
+        wxFocusEvent arrival(wxEVT_SET_FOCUS, email->GetId());
+        arrival.SetEventObject(email);
+        email->GetEventHandler()->ProcessEvent(arrival);
+        email->WriteText("d");  // the first key, over the selected prompt, before the deferred work runs
+        gui_test::Pump(50);
+        email->WriteText("ora@example.com");
+        break;
+      }
     }
-    gui_test::Type("dora@example.com");
     EXPECT_EQ(email->GetValue(), "dora@example.com");
-    if (!clickFirst) gui_test::SaveScreenshot(dialog.get(), "prospect-dialog-typed-at-once");
   }
 }
 
