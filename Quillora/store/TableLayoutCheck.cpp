@@ -134,7 +134,8 @@ std::optional<std::vector<int32_t>> IndexEntries(const std::string& tablePath)
 // What the file shows read in one layout.
 struct CReading {
     int64_t wholeRecords = 0;
-    bool sound = true;         // every whole record sound, every memo naming a block of its own
+    bool valuesSound = true;   // every whole record sound, no block named twice
+    bool sound = true;         // valuesSound, and every block named one that the memo store holds
     bool partIsAppend = true;  // what follows the whole records could be the start of an append
     bool indexFits = false;    // the index lists every live record and none past the last
     int memoColumns = 0;       // of the layout
@@ -158,6 +159,7 @@ CReading ReadInLayout(int fd, int64_t length, const CSTableColumnDef* schema, ui
         const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perChunk), reading.wholeRecords - first));
         if (StoreFiles::ReadAt(fd, chunk.data(), n * recordSize, first * static_cast<int64_t>(recordSize)) !=
             n * recordSize) {
+            reading.valuesSound = false;
             reading.sound = false;
             reading.indexFits = false;
             return reading;
@@ -177,7 +179,8 @@ CReading ReadInLayout(int fd, int64_t length, const CSTableColumnDef* schema, ui
     // Every block is written for one column of one record: two columns naming the same
     // offset are bytes of something else read as offsets (such as the zeros after texts).
     std::sort(named.begin(), named.end());
-    reading.sound = reading.sound && std::adjacent_find(named.begin(), named.end()) == named.end() &&
+    reading.valuesSound = reading.sound && std::adjacent_find(named.begin(), named.end()) == named.end();
+    reading.sound = reading.valuesSound &&
                     std::all_of(named.begin(), named.end(), [&](int32_t offset) { return blocks.IsBlockStart(offset); });
 
     const auto partSize = static_cast<size_t>(length % static_cast<int64_t>(recordSize));
@@ -260,7 +263,10 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
     if (currentHolds) {
         const bool olderHolds = older.sound && older.partIsAppend && !indexSaysCurrent;
         if (!olderHolds)
-            return indexSaysOlder ? both : current;
+            return indexSaysOlder ? CLayoutJudgement{LayoutVerdict::CannotTell,
+                                                     "its records read soundly only in the current layout, but its "
+                                                     "index lists the records of that one"}
+                                  : current;
         // Both readings hold: the memo store tells them apart where one reading explains
         // it and the other does not. A current reading that explains it is never taken
         // for the older layout.
@@ -274,13 +280,29 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
             return {};
         return both;
     }
+    const CLayoutJudgement neither{LayoutVerdict::Damaged,
+                                   "its records read soundly neither in that layout nor in the current one"};
     if (!older.sound)
-        return {LayoutVerdict::Damaged, "its records read soundly neither in that layout nor in the current one"};
+        return neither;
     // Records that contradict the current layout while its index fits only that layout:
     // a current table with a damaged memo store is as likely as an older one.
     if (indexSaysCurrent)
         return {LayoutVerdict::CannotTell,
                 "its records read soundly only in that layout, but its index lists the records of the current one"};
+    // Whole older records followed by bytes that no interrupted append leaves are no older
+    // table. A current one reads so when its memo store is gone or cut: its memo columns
+    // then name blocks that are not there, which fails the current reading, while the
+    // older one takes its first columns for a row and leaves the rest (the columns that
+    // later versions added) as the part. Upgraded, that rest would be lost. Where the
+    // current reading fails only on the store, either layout may be the true one.
+    if (!older.partIsAppend) {
+        if (currentReading.wholeRecords > 0 && currentReading.valuesSound && currentReading.partIsAppend)
+            return {LayoutVerdict::CannotTell,
+                    "its records read soundly in that layout but for the bytes after them, which no interrupted "
+                    "append leaves, and in the current one but for texts they name that its memo store does not "
+                    "hold"};
+        return neither;
+    }
     return {};
 }
 

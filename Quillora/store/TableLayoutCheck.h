@@ -26,8 +26,11 @@
 // leaves (TableLayoutCheck.cpp). A reading that explains the store so wins over one that
 // does not (Older only while the current reading does not explain it); CannotTell is left
 // where both or neither explain it, as without memo columns or blocks in use. Otherwise
-// the file is Older when the older reading holds (and the index does not fit only the
-// current one), and Damaged when it does not.
+// the file is Older when the older reading holds, what follows its whole records included
+// (and the index does not fit only the current one), and Damaged when it does not; but
+// where only that remainder fails it while the current reading fails on nothing but
+// blocks that the memo store does not hold (a current table whose store is gone or cut
+// reads so), CannotTell.
 // An empty file, and a version whose records are as long as the current ones, are Older
 // without being read. A version that lays out no column is left to the open to refuse
 // (Older) unless the file holds sound current records.

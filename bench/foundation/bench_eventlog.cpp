@@ -48,6 +48,22 @@ void BM_EventLogDebugLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EventLogDebugLine)->ArgName("DebugMode")->Arg(0)->Arg(2);
 
+// The line alone, without the file: a message of plain ASCII, one of UTF-8 characters of
+// two, three and four bytes, and one with Latin-1 bytes as an unlabelled received header
+// brings them, each about 80 bytes.
+void BM_EventLogLineFormat(benchmark::State& state) {
+  static const char* const kMessages[] = {
+      "Receiving message \"Your order 10234 has shipped\" from \"shop@example.com\" (000a1b2c).",
+      "Receiving message \"Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC" "5 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\" from "
+      "\"shop@example.com\" (0a1b).",
+      "Receiving message \"Caf\xE9 cr\xE8me br\xFBl\xE9" "e \xE0 la carte\" from \"shop@example.com\" (000a1b2c).",
+  };
+  const std::string message = kMessages[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(FormatEventLogLine(LOG_INFO, message, 1700000000, "3"));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventLogLineFormat)->ArgName("ascii_utf8_latin1")->Arg(0)->Arg(1)->Arg(2);
+
 // Several threads writing at once: the log mutex serialises the appends.
 void BM_EventLogInfoLineThreads(benchmark::State& state) {
   PrepareDataFolder();

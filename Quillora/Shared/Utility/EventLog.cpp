@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -25,6 +26,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/ValidUtf8.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/Shared/Utility/LogLineHook.h"
 
@@ -262,8 +264,17 @@ std::string FormatEventLogLine(int level, std::string_view message, std::time_t 
     line += jobNumber;
     line += ") ";
   }
-  for (char c : message) {
-    if (c != '\r' && c != '\n') line += c;
+  // The message is made valid UTF-8, so that log.txt and the views that read it hold
+  // valid text whatever it carried, and then loses its line breaks: they are single bytes
+  // that no character's sequence holds, so taking them out leaves the text valid.
+  line.reserve(line.size() + message.size() + 1);
+  const size_t messageStart = line.size();
+  AppendValidUtf8(line, message);
+  const size_t firstBreak = std::min(line.find('\r', messageStart), line.find('\n', messageStart));
+  if (firstBreak != std::string::npos) {
+    line.erase(std::remove_if(line.begin() + static_cast<std::ptrdiff_t>(firstBreak), line.end(),
+                              [](char c) { return c == '\r' || c == '\n'; }),
+               line.end());
   }
   line += '\n';
   return line;

@@ -3,17 +3,19 @@
 //
 // A line is the ctime text of now padded to 26 characters, the level tag padded to 14,
 // "(n) " when the writing thread holds a job number, and the message with its line breaks
-// removed; on disk it ends with CR LF. The settings [Service] EnableLogging and
-// LogErrorsOnly and [Execution] DebugMode decide which entries are written; a change this
-// process writes applies from the next entry (so one made on the GUI thread applies at
-// once), a change of the file by another program within a tenth of a second. Writes, trims, copies
-// and size queries hold the log mutex "Brandvik.Quillora.3.Log"; the settings are read
-// and the application's line hook (Shell::OnLogLine) is called outside it.
+// removed and its bytes made valid UTF-8 (ValidUtf8.h: a raw 8-bit byte of a received
+// header is read as Windows-1252); on disk it ends with CR LF. The settings [Service]
+// EnableLogging and LogErrorsOnly and [Execution] DebugMode decide which entries are
+// written; a change this process writes applies from the next entry (so one made on the
+// GUI thread applies at once), a change of the file by another program within a tenth of
+// a second. Writes, trims, copies and size queries hold the log mutex
+// "Brandvik.Quillora.3.Log"; the settings are read and the application's line hook
+// (Shell::OnLogLine) is called outside it.
 //
 // Writing never throws and never reports: an entry that cannot be written is lost.
 // WriteEventLog(level, format, ...) is printf-style and checked at compile time; texts
 // from exceptions, the system or a server go through the std::string overload, which
-// writes them as they are.
+// takes them as they are, never as a format.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +48,7 @@ void WriteEventLogFromResource(int level, uint32_t stringId, ...);
 bool IsEventLogLevelEnabled(int level);
 
 // One line as written (ending with one line feed): time text, tag, job number when
-// jobNumber is not empty, message without CR and LF.
+// jobNumber is not empty, message without CR and LF, all of it valid UTF-8.
 std::string FormatEventLogLine(int level, std::string_view message, std::time_t now,
                                std::string_view jobNumber);
 

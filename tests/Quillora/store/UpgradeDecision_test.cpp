@@ -347,63 +347,6 @@ TEST(UpgradeDecision, RealOlderTablesAreUpgradedWithTheirFilesKeptAside)
     }
 }
 
-// One prospect of version 0x1000 with two custom values (blocks at 0 and 108 of the memo
-// store) and what a power cut left of the next append: read in the current layout, the
-// first bytes of that part fill the one column that 0x2000 added, and the whole row reads
-// soundly but for its memo. Zeros (an append whose bytes never reached the disk) name
-// block 0 a second time; a status and zeros (an append that stopped after its status, as
-// older versions wrote them column by column) name offset 78, inside block 0. Both are
-// upgraded. A current prospect whose memo store was cut inside its last block, under a
-// missing version file, still names blocks only: it is never rewritten.
-TEST(UpgradeDecision, MemoReferencesTellARealOlderRowFromACurrentOne)
-{
-    const CSTableColumnDef* schema = CMember::GetColumns();
-    const RowValues older = {{1, "anna@example.org"}, {9, std::string(100, 'v')}, {10, "x"}};
-    RowValues current = older;
-    current[kMemberSourceMessageColumn] = "a message";
-    struct Case {
-        const char* name;
-        uint32_t version;
-        const RowValues& row;
-        std::vector<uint8_t> part;  // after the row
-        int64_t memoLength;        // the memo store cut to this; -1: left whole
-        bool upgraded;
-    };
-    std::vector<uint8_t> statusAndZeros(300, 0);
-    statusAndZeros[0] = 'N';
-    const Case cases[] = {
-        {"older row, then zeros", 0x1000, older, std::vector<uint8_t>(300, 0), -1, true},
-        {"older row, then a status and zeros", 0x1000, older, statusAndZeros, -1, true},
-        {"current row, memo store cut, no version file", kTableVersionNoFile, current, {}, 120, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CTestFolder folder;
-        const std::string path = folder / "1.MBR";
-        std::vector<int> columns;
-        const bool isOlder = c.version != kTableVersionNoFile;
-        WriteRows(path, LayoutOfVersion(schema, isOlder ? c.version : kTableVersionCurrent, &columns), columns,
-                  {c.row});
-        std::vector<uint8_t> bytes = ReadFileBytes(path);
-        bytes.insert(bytes.end(), c.part.begin(), c.part.end());
-        WriteFileBytes(path, bytes);
-        if (c.memoLength >= 0)
-            std::filesystem::resize_file(path + ".dat1", static_cast<uintmax_t>(c.memoLength));
-        SetVersionFile(path, isOlder ? std::optional<uint32_t>(c.version) : std::nullopt);
-        const auto before = FolderBytes(folder.Path());
-        if (!c.upgraded) {
-            ExpectBothOpensRefused(path, schema);
-            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
-            continue;
-        }
-        CSTable table;
-        ASSERT_TRUE(table.Open(path, schema, false, false));
-        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
-        EXPECT_EQ(ReadRowValues(table, {c.row}), std::vector<RowValues>{c.row});
-        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
-    }
-}
-
 // The event-log line that names the table; empty when there is none.
 std::string LogLineOf(const std::string& path)
 {
@@ -412,18 +355,6 @@ std::string LogLineOf(const std::string& path)
     if (line == std::string::npos)
         return {};
     return log.substr(line, log.find('\n', line) - line);
-}
-
-// Opens the table for writing and expects it upgraded; false, with the refusal's log line
-// as the failure, when it was refused.
-bool OpenExpectingUpgrade(CSTable& table, const std::string& path, const CSTableColumnDef* schema)
-{
-    if (!table.Open(path, schema, false, false)) {
-        ADD_FAILURE() << "refused: " << LogLineOf(path);
-        return false;
-    }
-    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
-    return true;
 }
 
 // What a refusal of a table that cannot be told says to do: keep the files, restore a
@@ -439,6 +370,105 @@ void ExpectCannotTellAdvice(const std::string& line)
               std::string::npos)
         << line;
     EXPECT_NE(line.find("move those files out of the folder"), std::string::npos) << line;
+}
+
+// One prospect of version 0x1000 with two custom values (blocks at 0 and 108 of the memo
+// store) and what a power cut left of the next append: read in the current layout, the
+// first bytes of that part fill the one column that 0x2000 added, and the whole row reads
+// soundly but for its memo. Zeros (an append whose bytes never reached the disk) name
+// block 0 a second time; a status and zeros (an append that stopped after its status, as
+// older versions wrote them column by column) name offset 78, inside block 0. Both are
+// upgraded; followed by bytes that no append leaves, it is refused as damaged. A current
+// prospect whose memo store was cut inside its last block, under a missing version file,
+// still names blocks only: it is never rewritten. One whose memo store is gone, or cut
+// before some of its blocks, names blocks that the store does not hold, so it does not
+// read soundly as a current row; but neither is it an older row: read in the layout of a
+// missing version file, 0x400 or 0x1000, its whole older row is followed by the columns
+// that later versions added (the follow-up columns, the memo offsets), which no append
+// leaves. It is refused untouched as a table whose layout cannot be told; upgraded, it
+// would lose those columns.
+TEST(UpgradeDecision, MemoReferencesTellARealOlderRowFromACurrentOne)
+{
+    const CSTableColumnDef* schema = CMember::GetColumns();
+    const RowValues older = {{1, "anna@example.org"}, {9, std::string(100, 'v')}, {10, "x"}};
+    RowValues current = older;  // memo blocks at 0, 108 and 117
+    current[kMemberLastFollowUpIdColumn] = "3";
+    current[kMemberLastFollowUpTimeColumn] = "1700000000";
+    current[kMemberSourceMessageColumn] = "a message";
+    const int64_t kGone = -2;
+    enum class Expect { Upgraded, RefusedAsCurrent, RefusedAsCannotTell, RefusedAsDamaged };
+    struct Case {
+        const char* name;
+        uint32_t layout;                       // of the row
+        std::optional<uint32_t> versionFile;  // none: missing
+        const RowValues& row;
+        std::vector<uint8_t> part;  // after the row
+        int64_t memoLength;        // the memo store cut to this; -1: left whole; kGone: removed
+        Expect expect;
+    };
+    std::vector<uint8_t> statusAndZeros(300, 0);
+    statusAndZeros[0] = 'N';
+    const Case cases[] = {
+        {"older row, then zeros", 0x1000, 0x1000, older, std::vector<uint8_t>(300, 0), -1, Expect::Upgraded},
+        {"older row, then a status and zeros", 0x1000, 0x1000, older, statusAndZeros, -1, Expect::Upgraded},
+        {"older row, then bytes that no append leaves", 0x1000, 0x1000, older, std::vector<uint8_t>(300, 'q'), -1,
+         Expect::RefusedAsDamaged},
+        {"current row, memo store cut, no version file", kTableVersionCurrent, std::nullopt, current, {}, 120,
+         Expect::RefusedAsCurrent},
+        {"current row, memo store gone, no version file", kTableVersionCurrent, std::nullopt, current, {}, kGone,
+         Expect::RefusedAsCannotTell},
+        {"current row, memo store cut inside its first block, no version file", kTableVersionCurrent, std::nullopt,
+         current, {}, 100, Expect::RefusedAsCannotTell},
+        {"current row, memo store gone, version 0x400", kTableVersionCurrent, 0x400, current, {}, kGone,
+         Expect::RefusedAsCannotTell},
+        {"current row, memo store cut before its source message, version 0x1000", kTableVersionCurrent, 0x1000,
+         current, {}, 117, Expect::RefusedAsCannotTell},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "1.MBR";
+        std::vector<int> columns;
+        WriteRows(path, LayoutOfVersion(schema, c.layout, &columns), columns, {c.row});
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        bytes.insert(bytes.end(), c.part.begin(), c.part.end());
+        WriteFileBytes(path, bytes);
+        if (c.memoLength == kGone)
+            std::filesystem::remove(path + ".dat1");
+        else if (c.memoLength >= 0)
+            std::filesystem::resize_file(path + ".dat1", static_cast<uintmax_t>(c.memoLength));
+        SetVersionFile(path, c.versionFile);
+        const auto before = FolderBytes(folder.Path());
+        if (c.expect != Expect::Upgraded) {
+            ExpectBothOpensRefused(path, schema);
+            EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+            const std::string line = LogLineOf(path);
+            if (c.expect == Expect::RefusedAsCurrent)
+                EXPECT_NE(line.find("its records are in the current layout"), std::string::npos) << line;
+            else if (c.expect == Expect::RefusedAsDamaged)
+                EXPECT_NE(line.find("Restore it from a backup made before the damage"), std::string::npos) << line;
+            else
+                ExpectCannotTellAdvice(line);
+            continue;
+        }
+        CSTable table;
+        ASSERT_TRUE(table.Open(path, schema, false, false));
+        EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+        EXPECT_EQ(ReadRowValues(table, {c.row}), std::vector<RowValues>{c.row});
+        EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
+    }
+}
+
+// Opens the table for writing and expects it upgraded; false, with the refusal's log line
+// as the failure, when it was refused.
+bool OpenExpectingUpgrade(CSTable& table, const std::string& path, const CSTableColumnDef* schema)
+{
+    if (!table.Open(path, schema, false, false)) {
+        ADD_FAILURE() << "refused: " << LogLineOf(path);
+        return false;
+    }
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+    return true;
 }
 
 // Rows that read soundly both as rows of the version file's layout and as rows of the
@@ -649,49 +679,59 @@ TEST(UpgradeDecision, TheMemoStoreTellsTheLayoutsApartWhereTheRowsReadSoundlyBot
     }
 }
 
-// A table of 9-byte rows (text of 3, memo since 0x800) whose memo store is gone, so its
-// two rows no longer read soundly, under a version file of 0x700: its bytes also read as
-// three sound rows of that layout (5 bytes each) and the zeros of a part one. Its index
-// lists every live row: when that fits only the two current rows, the file is refused and
-// left as it was; without an index, or with one that fits the three older rows, nothing
-// speaks for the current layout and the older rows are upgraded.
-TEST(UpgradeDecision, IndexThatFitsOnlyTheCurrentRowsStopsTheUpgrade)
+// Tables of 9-byte rows (text of 3, memo since 0x800) under a version file of 0x700, whose
+// rows are 5 bytes: a status and the text. The index lists every live row, and where it
+// fits one reading only, the other cannot win:
+// - two rows whose memo store is gone, so they no longer read soundly, while their bytes
+//   also read as three sound older rows and the zeros of a part one. When the index fits
+//   only the two current rows, the file is refused and left as it was; without an index,
+//   or with one that fits the three older rows, nothing speaks for the current layout
+//   and the older rows are upgraded;
+// - two sound current rows without memos ("ab" and "cd"), whose second older reading
+//   starts at the first row's memo offset (a status of 0xff), under an index of three
+//   entries that fits only the older reading: refused and left as it was.
+TEST(UpgradeDecision, AnIndexThatFitsOnlyOneReadingStopsTheOtherFromWinning)
 {
     static const CSTableColumnDef kTextThenMemo[] = {
         {kColumnText, 3, 0x200, ""},
         {kColumnMemo, 4, 0x800, ""},
         {0, 0, 0, nullptr},
     };
-    const std::vector<uint8_t> rows = FromHex("4e 61 62 00 00 4e 00 00 00"    // "ab", memo at 78
-                                              "4e 4e 78 00 00 10 00 00 00");  // "Nx", memo at 16
+    const std::string memosGone = "4e 61 62 00 00 4e 00 00 00"   // "ab", memo at 78
+                                  "4e 4e 78 00 00 10 00 00 00";  // "Nx", memo at 16
+    const std::string soundRows = "4e 61 62 00 00 ff ff ff ff"   // "ab", no memo
+                                  "4e 63 64 00 00 ff ff ff ff";  // "cd", no memo
     struct Case {
         const char* name;
+        const std::string& rows;
         std::optional<std::string> index;
-        bool upgraded;
+        const char* refusal;  // what the event log says; none: upgraded
     };
     const Case cases[] = {
-        {"the two current rows listed", "00 00 00 00 01 00 00 00", false},
-        {"no index", std::nullopt, true},
-        {"three older rows listed", "02 00 00 00 00 00 00 00 01 00 00 00", true},
+        {"memo store gone, the two current rows listed", memosGone, "00 00 00 00 01 00 00 00",
+         "its index lists the records of the current one"},
+        {"memo store gone, no index", memosGone, std::nullopt, nullptr},
+        {"memo store gone, three older rows listed", memosGone, "02 00 00 00 00 00 00 00 01 00 00 00", nullptr},
+        {"sound current rows, three older rows listed", soundRows, "00 00 00 00 01 00 00 00 02 00 00 00",
+         "its index lists the records of that one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestFolder folder;
         const std::string path = folder / "T.CST";
-        WriteFileBytes(path, rows);
+        WriteFileBytes(path, FromHex(c.rows));
         SetVersionFile(path, 0x700);
         if (c.index)
             WriteFileBytes(path + ".IDX", FromHex(*c.index));
         const auto before = FolderBytes(folder.Path());
         CSTable table;
-        ASSERT_EQ(table.Open(path, kTextThenMemo, false, false), c.upgraded);
-        if (!c.upgraded) {
+        ASSERT_EQ(table.Open(path, kTextThenMemo, false, false), c.refusal == nullptr);
+        if (c.refusal) {
             EXPECT_EQ(GetLastPlatformError(), Platform::kErrorFileCorrupt);
             EXPECT_TRUE(FolderBytes(folder.Path()) == before);
-            const std::string log = EventLogText();
-            const size_t line = log.find("\"" + path + "\"");
-            ASSERT_NE(line, std::string::npos);
-            EXPECT_NE(log.find("its index lists the records of the current one", line), std::string::npos);
+            const std::string line = LogLineOf(path);
+            EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
+            ExpectCannotTellAdvice(line);
             continue;
         }
         EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);

@@ -1,6 +1,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -25,6 +26,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/Shared/Utility/LogLineHook.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
+#include "tests/Quillora/Shared/Utility/Utf8Check.h"
 
 namespace {
 
@@ -84,6 +86,62 @@ TEST_F(EventLogTest, GoldenLines) {
   for (const Case& c : cases) EXPECT_EQ(FormatEventLogLine(c.level, c.message, FixedClock(), c.job), c.line);
   // A day of the month below 10 keeps ctime's padding.
   EXPECT_EQ(FormatEventLogLine(LOG_INFO, "x", 0, "").substr(0, 26), "Thu Jan  1 00:00:00 1970  ");
+}
+
+// A message may carry any bytes: a received header that is not encoded, a value cut in
+// the middle of a character. Each well-formed UTF-8 character is kept as it is and every
+// other byte is read as the Windows-1252 character of that number (U+FFFD where that
+// charset has none), so log.txt holds valid UTF-8 only.
+TEST_F(EventLogTest, EveryLineIsValidUtf8AndKeepsEveryValidCharacter) {
+  const std::string prefix = "Tue Nov 14 22:13:20 2023  [DEBUG]       ";
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string written;
+  };
+  const std::string valid = "a \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF";
+  const Case cases[] = {
+      {"characters of one to four bytes, U+FFFF and U+10FFFF", valid, valid},
+      {"a Latin-1 subject", "Subject: caf\xE9", "Subject: caf\xC3\xA9"},
+      {"a lone continuation byte", "a\x80" "b", "a\xE2\x82\xAC" "b"},
+      {"a character cut at the end", "caf\xC3", "caf\xC3\x83"},
+      {"a character cut before ASCII", "\xE2\x82" "x", "\xC3\xA2\xE2\x80\x9A" "x"},
+      {"overlong forms of '/'", "\xC0\xAF \xE0\x80\xAF", "\xC3\x80\xC2\xAF \xC3\xA0\xE2\x82\xAC\xC2\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+      {"a code point past U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4" + replacement + "\xE2\x82\xAC\xE2\x82\xAC"},
+      {"0xFF and 0xFE", "\xFF\xFE", "\xC3\xBF\xC3\xBE"},
+      {"the bytes Windows-1252 leaves unassigned", "\x81\x8D\x8F\x90\x9D",
+       replacement + replacement + replacement + replacement + replacement},
+      {"line breaks between the bytes of a character", "caf\xC3\r\n\xA9", "caf\xC3\x83\xC2\xA9"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteEventLog(LOG_DEBUG, c.message);
+    expected += prefix + c.written + "\r\n";
+    ASSERT_EQ(ReadRaw(path), expected);
+  }
+  EXPECT_TRUE(utf8_check::IsValidUtf8(ReadRaw(path)));
+
+  // Every byte that begins no character, against the C library's Windows-1252.
+  iconv_t windows1252 = ::iconv_open("UTF-8", "WINDOWS-1252");
+  ASSERT_NE(windows1252, reinterpret_cast<iconv_t>(-1));
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    char in[1] = {static_cast<char>(byte)};
+    char out[8];
+    char* inAt = in;
+    char* outAt = out;
+    size_t inLeft = 1;
+    size_t outLeft = sizeof out;
+    ::iconv(windows1252, nullptr, nullptr, nullptr, nullptr);
+    const bool assigned = ::iconv(windows1252, &inAt, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1);
+    const std::string character = assigned ? std::string(out, static_cast<size_t>(outAt - out)) : replacement;
+    EXPECT_EQ(FormatEventLogLine(LOG_INFO, std::string(1, in[0]) + "!", FixedClock(), ""),
+              "Tue Nov 14 22:13:20 2023  [INFO]        " + character + "!\n")
+        << "byte " << byte;
+  }
+  ::iconv_close(windows1252);
 }
 
 TEST_F(EventLogTest, EntriesOnDiskEndWithCrLfAndCarryTheThreadsJobNumber) {

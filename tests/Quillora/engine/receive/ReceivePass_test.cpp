@@ -21,6 +21,7 @@
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "ReceiveTestSupport.h"
+#include "tests/Quillora/Shared/Utility/Utf8Check.h"
 #include "tests/SanitizerBuild.h"
 
 namespace receive_test {
@@ -471,6 +472,16 @@ TEST_F(ReceivePassTest, TheLogSettingsOfTheStepAreThoseAtItsStart) {
     ASSERT_EQ(ReceiveAll({account_}), 1);
     EXPECT_EQ(CountInLog("Receiving message \"" + std::string(subject) + "\""), 1 - errorsOnly) << LogText();
   }
+}
+
+// A subject that its sender wrote in Latin-1 without encoding it reaches the event log as
+// valid UTF-8: "café", not the raw byte.
+TEST_F(ReceivePassTest, AnUnencodedLatin1SubjectIsLoggedAsValidUtf8) {
+  StartServer();
+  server_->Deliver("1", Message("ann@example.com", "caf\xE9", "1\n"));
+  ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+  EXPECT_EQ(CountInLog("Receiving message \"caf\xC3\xA9\" from \"ann@example.com\""), 1) << LogText();
+  EXPECT_TRUE(utf8_check::IsValidUtf8(LogText()));
 }
 
 // The pass's download step alone, over the accounts given.
