@@ -113,14 +113,17 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // Whatever ends this message without its commit keeps what it staged from later ones,
   // and takes back its prospect changes; a record that cannot be taken back now (the
   // window holds the prospects, or changed the tables) waits for the next step, and the
-  // step leaves the mailbox's other messages until then.
+  // step leaves the mailbox's other messages until then. A commit that was decided and
+  // then failed keeps the changes: its plan finishes it in the next step.
   struct AbandonUnlessCommitted {
     CRulesStaging& staging;
     const std::string& undoPath;
+    bool decided = false;
     bool committed = false;
     ~AbandonUnlessCommitted() {
       if (committed) return;
       staging.Abandon();
+      if (decided) return;
       try {
         (void)TakeBackProspectChanges(undoPath);
       } catch (...) {
@@ -156,11 +159,10 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   if (IsStopRequested()) return InboxMessageOutcome::Kept;
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
-  // From the moment the commit is decided its prospect changes stand, also when what is
-  // left of it fails and waits for the next step to finish it.
   CommitProcessedMessage(path, group.inAccount.AccountFolder,
                          staging.Moves([&queued](const std::string& folder) { return queued.Saw(folder); }),
-                         [&guard] { guard.committed = true; });
+                         [&guard] { guard.decided = true; });
+  guard.committed = true;
   return InboxMessageOutcome::Done;
 }
 
