@@ -103,6 +103,23 @@ uint32_t PlatformErrorFromErrno(int err, bool pathContext) {
   return code;
 }
 
+bool IsStorageFailureCode(uint32_t code) {
+  switch (code) {
+    case kErrorPathNotFound:
+    case kErrorTooManyOpenFiles:
+    case kErrorAccessDenied:
+    case kErrorWriteProtect:
+    case kErrorWriteFault:
+    case kErrorReadFault:
+    case kErrorDiskFull:
+    case kErrorFileTooLarge:
+    case kErrorIoDevice:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string PlatformErrorText(uint32_t code) {
   // A COM result code of the Win32 facility carries a Windows code in its low word.
   if ((code & 0xFFFF0000u) == 0x80070000u) code &= 0xFFFFu;

@@ -60,6 +60,12 @@ void SetLastPlatformError(uint32_t code);
 // "path not found" (3) rather than "file not found" (2).
 uint32_t PlatformErrorFromErrno(int err, bool pathContext = false);
 
+// Whether the code reports a failure of the storage itself rather than of what was asked
+// of it: the device full or over its quota, read-only or failing, access to the file or
+// folder denied, a folder missing or a file where a folder belongs, the file size limit,
+// or no file handle left. The same request succeeds once the storage is put right.
+bool IsStorageFailureCode(uint32_t code);
+
 // Our English description of a code (no trailing line break); "" when we have none.
 // COM result codes that wrap a Windows code (0x8007xxxx) describe the wrapped code.
 std::string PlatformErrorText(uint32_t code);
@@ -67,6 +73,7 @@ std::string PlatformErrorText(uint32_t code);
 }  // namespace Platform
 
 using Platform::GetLastPlatformError;
+using Platform::IsStorageFailureCode;
 using Platform::PlatformErrorFromErrno;
 using Platform::PlatformErrorText;
 using Platform::SetLastPlatformError;

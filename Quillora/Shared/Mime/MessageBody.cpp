@@ -114,11 +114,11 @@ std::string CreateUniqueNamedFile(std::string_view folder, std::string_view safe
         }
         if (errno != EEXIST) {
             Platform::PlatformErrorFromErrno(errno, true);
-            ThrowVekException(SaveFileErrorText(path), 0);
+            ThrowSaveFileError(path);
         }
     }
     Platform::PlatformErrorFromErrno(EEXIST, true);
-    ThrowVekException(SaveFileErrorText(JoinPath(folder, safeName)), 0);
+    ThrowSaveFileError(JoinPath(folder, safeName));
 }
 
 std::string CMimeMessage::GetBody() const

@@ -414,5 +414,5 @@ void CMimeEntity::SaveContentToFile(std::string_view path) const
     // Replacing the file in one step means a symbolic link at the path is replaced and
     // never written through into the file it names.
     if (WriteFileReplacing(path, GetDecodedContent()) != FileWriteResult::Written)
-        ThrowVekException(SaveFileErrorText(path), 0);
+        ThrowSaveFileError(path);
 }

@@ -74,7 +74,7 @@ bool CMimeHeader::LoadFromFile(std::string_view path)
     Clear();
     std::string bytes;
     if (!ReadHeaderBlockBytes(path, bytes)) {
-        SetLastErrorText(ReadFileErrorText(path));
+        SetLastErrorToReadFileError(path);
         return false;
     }
     const std::string text = Platform::FromCrLf(bytes);
@@ -86,7 +86,7 @@ bool CMimeHeader::SaveToFile(std::string_view path) const
     std::string text;
     ToString(text);
     if (WriteMessageFileText(path, text) != FileWriteResult::Written) {
-        SetLastErrorText(SaveFileErrorText(path));
+        SetLastErrorToSaveFileError(path);
         return false;
     }
     return true;
@@ -96,7 +96,7 @@ bool CMimeHeader::RewriteMessageText(std::string_view sourcePath, std::string &t
 {
     std::string source;
     if (!ReadMessageFileText(sourcePath, source)) {
-        SetLastErrorText(ReadFileErrorText(sourcePath));
+        SetLastErrorToReadFileError(sourcePath);
         return false;
     }
     RewriteText(source, text);
@@ -132,7 +132,7 @@ bool CMimeHeader::RewriteMessageFile(std::string_view sourcePath, std::string_vi
         return false;
     }
     if (WriteMessageFileText(targetPath, text) != FileWriteResult::Written) {
-        SetLastErrorText(SaveFileErrorText(targetPath));
+        SetLastErrorToSaveFileError(targetPath);
         ::unlink(ToSystemPath(targetPath).c_str());
         return false;
     }

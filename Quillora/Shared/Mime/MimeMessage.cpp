@@ -156,7 +156,7 @@ bool CMimeMessage::LoadFromFile(std::string_view path)
     m_path.assign(path);
     std::string text;
     if (!ReadMessageFileText(path, text)) {
-        SetLastErrorText(ReadFileErrorText(path));
+        SetLastErrorToReadFileError(path);
         return false;
     }
     if (text.empty())
@@ -185,12 +185,12 @@ bool CMimeMessage::SaveToFile(std::string_view path)
     case FileWriteResult::Written:
         return true;
     case FileWriteResult::CannotCreate:
-        SetLastErrorText(SaveFileErrorText(path));
+        SetLastErrorToSaveFileError(path);
         return false;
     case FileWriteResult::WriteFailed:
         break;
     }
-    ThrowVekException(SaveFileErrorText(path), 0);
+    ThrowSaveFileError(path);
 }
 
 void CMimeMessage::ReplaceRoot(const CMimeEntityPtr &part)

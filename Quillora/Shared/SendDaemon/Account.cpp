@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -30,7 +31,10 @@ bool MakePrivateFolder(const std::string& path) {
   struct stat info {};
   if (::lstat(ToSystemPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
       info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    SetLastErrorText("The folder \"" + path + "\" is not a private folder of this user.");
+    // The program's folder is damaged (a file in its place) or not its own: a failure of
+    // its storage, whatever message was to go there.
+    Platform::SetLastPlatformError(S_ISDIR(info.st_mode) ? Platform::kErrorAccessDenied : Platform::kErrorPathNotFound);
+    SetLastFileErrorText("The folder \"" + path + "\" is not a private folder of this user.");
     return false;
   }
   return true;

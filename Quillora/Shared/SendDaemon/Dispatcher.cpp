@@ -392,25 +392,32 @@ void CDispatcher::FileSent(const std::string& messageFile, const std::optional<E
   // the next start removes.
   // Taken in the step that handed the message out (on a sender's thread, the settings
   // would be read again for every message).
-  const bool keep = envelope ? envelope->keepSent : GetSaveSentMessages();
+  bool keep = envelope ? envelope->keepSent : GetSaveSentMessages();
   std::string delivered;
   if (keep) {
     CBatchFolder sent;
     if (!m_account.OpenFolder(".Sent", sent) || !sent.AddMessageGetPath(messageFile, true, true, delivered)) {
-      WriteLog(LOGKIND_ERROR, MoveErrorLine(messageFile, ".Sent"));
+      // Left in the queue it would go again at the next start of the account: the copy
+      // the settings ask for is given up instead, and the file leaves the queue as an
+      // unkept one does.
+      WriteLog(LOGKIND_WARNING, MoveErrorLine(messageFile, ".Sent") + " The message was sent; it is not kept.");
       delivered.clear();
+      keep = false;
     }
-  } else if (::rename(ToSystemPath(messageFile).c_str(), ToSystemPath(messageFile + ".sent").c_str()) == 0) {
-    delivered = messageFile + ".sent";
-  } else {
-    SetLastErrorFromCode(Platform::PlatformErrorFromErrno(errno));
-    WriteLog(LOGKIND_WARNING,
-             "Message in file \"" + messageFile +
-                 "\" has been just sent and it may get sent again to the same recipient. Please contact us at " +
-                 std::string(SupportAddress()) +
-                 " and cite the error description. We suggest that you exit the application that caused the "
-                 "error. Error occurred while trying to move the message to the \"Sent\" folder: " +
-                 GetLastErrorText());
+  }
+  if (!keep) {
+    if (::rename(ToSystemPath(messageFile).c_str(), ToSystemPath(messageFile + ".sent").c_str()) == 0) {
+      delivered = messageFile + ".sent";
+    } else {
+      SetLastErrorFromCode(Platform::PlatformErrorFromErrno(errno));
+      WriteLog(LOGKIND_WARNING,
+               "Message in file \"" + messageFile +
+                   "\" has been just sent and it may get sent again to the same recipient. Please contact us at " +
+                   std::string(SupportAddress()) +
+                   " and cite the error description. We suggest that you exit the application that caused the "
+                   "error. Error occurred while trying to move the message to the \"Sent\" folder: " +
+                   GetLastErrorText());
+    }
   }
   LogDebug("Successfully sent message!");
   const std::string readable = delivered.empty() ? messageFile : delivered;

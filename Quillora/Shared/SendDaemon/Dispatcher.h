@@ -17,7 +17,9 @@
 // moves to ".Errors/.Refused", where no pass takes it back, with an error line that names
 // it and the refusal, and a job in line that a stop kept from starting goes back to
 // the account folder. A sent file leaves the queue before the delivery is told to the
-// daemon, so that a kill in between cannot send it again. A message taken for some
+// daemon, so that a kill in between cannot send it again; one that cannot be moved into
+// ".Sent" (its disk full, say) is deleted as an unkept one is, with a warning, and never
+// sent again. A message taken for some
 // recipients and refused for now for others is rewritten to name only those others
 // (RecipientsLeft.h), told as delivered, and moves to ".Errors" to reach them at the next
 // pass.

@@ -11,7 +11,7 @@ namespace SendDaemon {
 bool KeepOnlyRecipients(const std::string& messageFile, const std::vector<std::string>& recipients) {
   std::string text;
   if (!ReadMessageFileText(messageFile, text)) {
-    SetLastErrorText(ReadFileErrorText(messageFile));
+    SetLastErrorToReadFileError(messageFile);
     return false;
   }
   CMimeHeader header;
@@ -26,7 +26,7 @@ bool KeepOnlyRecipients(const std::string& messageFile, const std::vector<std::s
   std::string rewritten;
   header.RewriteText(text, rewritten);
   if (WriteMessageFileText(messageFile, rewritten) == FileWriteResult::Written) return true;
-  SetLastErrorText(SaveFileErrorText(messageFile));
+  SetLastErrorToSaveFileError(messageFile);
   return false;
 }
 

@@ -187,6 +187,11 @@ bool CSendDaemon::GetSentMessageCount(int& count) const {
   return true;
 }
 
+int CSendDaemon::GetUnsentMessageCount() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_unsentCount;
+}
+
 bool CSendDaemon::Dispatch() {
   bool any = false;
   for (auto& [root, dispatcher] : m_dispatchers) {
@@ -277,7 +282,10 @@ void CSendDaemon::OnMessageSent(const std::string& messageFile, const std::strin
   if (m_eventsHandler != nullptr) m_eventsHandler->OnMessageSent(messageFile, senderAddress, recipients);
 }
 
-void CSendDaemon::OnMessageFailed() {}
+void CSendDaemon::OnMessageFailed() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  ++m_unsentCount;
+}
 
 CSendDaemon& GetSendDaemon() {
   static CSendDaemon daemon;

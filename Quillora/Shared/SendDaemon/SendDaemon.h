@@ -54,6 +54,9 @@ class CSendDaemon : public IDispatcher_SendMessageEvents {
   bool SetAccountConfigValue(const std::string& root, const std::string& key, const std::string& value);
   bool SetMessageEventsHandler(ISendDaemon_SendMessageEvents* handler);
   bool GetSentMessageCount(int& count) const;
+  // The messages that went out of the queue without being sent (failed, refused for
+  // good, or every recipient refused), counted as the sent ones are.
+  int GetUnsentMessageCount() const;
 
   bool Dispatch();
   // Returns at once (true) when the last Dispatch made progress somewhere; otherwise,
@@ -91,6 +94,7 @@ class CSendDaemon : public IDispatcher_SendMessageEvents {
   CAccountList m_accounts;
   mutable std::mutex m_lock;
   int m_sentCount = 0;
+  int m_unsentCount = 0;
   ISendDaemon_SendMessageEvents* m_eventsHandler = nullptr;
   CDispatchChecker m_checker;
   Platform::Event m_senderIdle{Platform::EventReset::Auto};

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/InternalHeaders.h"
@@ -237,9 +239,9 @@ bool SmtpMessageSender2::SendMessage() {
 std::string SmtpMessageSender2::CleanedMessageText(const std::string& file) {
   // Read once: the header and the body come from the same text.
   std::string source;
-  if (!ReadMessageFileText(file, source)) throw CVekException(ReadFileErrorText(file));
+  if (!ReadMessageFileText(file, source)) ThrowReadFileError(file);
   CMimeHeader original;
-  if (!original.LoadFromText(source)) throw CVekException(GetLastErrorText());
+  if (!original.LoadFromText(source)) ThrowLastError();
   CMimeHeader cleaned;
   for (const char* name : kKeptHeaders) {
     std::string value;
@@ -297,15 +299,7 @@ bool SmtpMessageSender2::Transmit() {
       m_sessionTookMail = true;
       m_outcome.verdict = SendOutcome::Verdict::Sent;
       SortRefusedRecipients();
-      if (m_traceMessages) {
-        const std::string folder = JoinPath(GetAppDataFolder(), "Sent");
-        CreateFolderTree(folder);
-        const std::string copy = CreateUniqueFile(folder, "eml");
-        namespace fs = std::filesystem;
-        fs::copy_file(m_file, copy, fs::copy_options::overwrite_existing);
-        if (WriteMessageFileText(copy + ".clean", clean) != FileWriteResult::Written)
-          LogError("The cleaned copy of the sent message could not be written: " + copy + ".clean");
-      }
+      if (m_traceMessages) TraceSentMessage(clean);
     }
   } catch (const CException& exception) {
     SetLastErrorFromException(exception);
@@ -319,6 +313,32 @@ bool SmtpMessageSender2::Transmit() {
     m_outcome.recipientsLeft.clear();
   }
   return sent;
+}
+
+void SmtpMessageSender2::TraceSentMessage(const std::string& clean) {
+  // The server has taken the message: whatever becomes of its copies, it is sent. A copy
+  // that cannot be made is named in a warning, and no part of it stays behind (the
+  // cleaned copy is written under a temporary name and renamed into place).
+  std::string copy;
+  std::string failure;
+  try {
+    const std::string folder = JoinPath(GetAppDataFolder(), "Sent");
+    CreateFolderTree(folder);
+    copy = CreateUniqueFile(folder, "eml");
+    if (!CopyFileTail(m_file, 0, copy)) ThrowLastError();
+    if (WriteMessageFileText(copy + ".clean", clean) == FileWriteResult::Written) return;
+    SetLastErrorToSaveFileError(copy + ".clean");
+    LogWarning("The cleaned copy of the sent message could not be kept in \"" + copy + ".clean\": " +
+               GetLastErrorText());
+    return;
+  } catch (const CException& error) {
+    failure = error.GetErrorMessage();
+  } catch (...) {
+    failure = InternalErrorText("Shared\\SendDaemon\\SmtpMessageSender2", kTransmitErrorLine);
+  }
+  if (!copy.empty()) ::unlink(ToSystemPath(copy).c_str());
+  LogWarning("The copy of the sent message \"" + m_file + "\" could not be kept" +
+             (copy.empty() ? std::string() : " in \"" + copy + "\"") + ": " + failure);
 }
 
 // What belongs to a connection is read once for it: the trace and the message limit,

@@ -72,6 +72,9 @@ class SmtpMessageSender2 : public CMessageSender {
   static constexpr uintmax_t kPreparedLimit = 1024 * 1024;
 
   bool Transmit();
+  // With the trace on: copies of the message taken (its file and the cleaned text) into
+  // "Sent" of the data folder. A failure is a warning and changes nothing else.
+  void TraceSentMessage(const std::string& clean);
   // Reads a message file and makes the copy that goes out; throws CVekException.
   static std::string CleanedMessageText(const std::string& file);
   void PrepareNextMessage();

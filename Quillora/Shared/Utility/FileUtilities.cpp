@@ -58,9 +58,16 @@ std::string ReadFileErrorText(std::string_view path) {
   return "Error reading file \"" + std::string(path) + "\": " + FailureReason();
 }
 
+void ThrowSaveFileError(std::string_view path) { ThrowFileError(SaveFileErrorText(path)); }
+
+void ThrowReadFileError(std::string_view path) { ThrowFileError(ReadFileErrorText(path)); }
+
+void SetLastErrorToSaveFileError(std::string_view path) { SetLastFileErrorText(SaveFileErrorText(path)); }
+
+void SetLastErrorToReadFileError(std::string_view path) { SetLastFileErrorText(ReadFileErrorText(path)); }
+
 void WriteTextFile(std::string_view text, std::string_view path) {
-  if (!Platform::WriteWholeFile(ToSystemPath(path), Platform::ToCrLf(text)))
-    ThrowVekException(SaveFileErrorText(path), 0);
+  if (!Platform::WriteWholeFile(ToSystemPath(path), Platform::ToCrLf(text))) ThrowSaveFileError(path);
 }
 
 bool TryWriteTextFile(std::string_view text, std::string_view path) {
@@ -69,8 +76,7 @@ bool TryWriteTextFile(std::string_view text, std::string_view path) {
 
 std::string ReadTextFile(std::string_view path) {
   std::string bytes;
-  if (!Platform::ReadWholeFile(ToSystemPath(path), bytes))
-    ThrowVekException(ReadFileErrorText(path), 0);
+  if (!Platform::ReadWholeFile(ToSystemPath(path), bytes)) ThrowReadFileError(path);
   return Platform::FromCrLf(bytes);
 }
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-// Creates or replaces the file. Throws CVekException "Error saving file \"path\": reason".
+// Creates or replaces the file. Throws "Error saving file \"path\": reason" (ThrowSaveFileError).
 void WriteTextFile(std::string_view text, std::string_view path);
 bool TryWriteTextFile(std::string_view text, std::string_view path);
 
-// The whole file as text. Throws CVekException "Error reading file \"path\": reason".
+// The whole file as text. Throws "Error reading file \"path\": reason" (ThrowReadFileError).
 std::string ReadTextFile(std::string_view path);
 bool TryReadTextFile(std::string_view path, std::string& text);
 
@@ -26,6 +26,12 @@ bool CopyShippedFileIfMissing(std::string_view shippedPath, std::string_view tar
 // The texts those two throw, for the failure just reported by the platform layer.
 std::string SaveFileErrorText(std::string_view path);
 std::string ReadFileErrorText(std::string_view path);
+// That failure thrown (CStorageException when the platform's code is a storage failure,
+// VekException.h) or stored as the last error with its kind (LastError.h).
+[[noreturn]] void ThrowSaveFileError(std::string_view path);
+[[noreturn]] void ThrowReadFileError(std::string_view path);
+void SetLastErrorToSaveFileError(std::string_view path);
+void SetLastErrorToReadFileError(std::string_view path);
 
 // How many entries of the folder match the pattern ('*', '?', without regard to case).
 // False with "Path is not directory" as the last error when the folder is not one.

@@ -15,8 +15,10 @@
 
 namespace {
 
-[[noreturn]] void ThrowCreateFolderFailed(std::string_view path) {
-  ThrowVekException("Failed to create the directory \"" + std::string(path) + "\". Disk full?", 0);
+// err: what mkdir answered, which tells a storage failure (CStorageException) apart.
+[[noreturn]] void ThrowCreateFolderFailed(std::string_view path, int err) {
+  Platform::PlatformErrorFromErrno(err, true);
+  ThrowFileError("Failed to create the directory \"" + std::string(path) + "\". Disk full?");
 }
 
 // The name of a new file or folder: the product of two numbers of 0 to 32767, as the
@@ -37,14 +39,14 @@ void CreateFolderTree(std::string_view path) {
   if (::mkdir(system.c_str(), 0700) == 0) return;
   const int err = errno;
   if (err == EEXIST) return;
-  if (err != ENOENT) ThrowCreateFolderFailed(path);
+  if (err != ENOENT) ThrowCreateFolderFailed(path, err);
   std::string trimmed = system;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const std::string parent = GetFolderPath(trimmed);
   if (!GetFileName(trimmed).empty() && !parent.empty() && parent != trimmed) CreateFolderTree(parent);
   // The second try must succeed (or find the folder made meanwhile): anything else is a
   // failure, not the success an ignored result would report.
-  if (::mkdir(system.c_str(), 0700) != 0 && errno != EEXIST) ThrowCreateFolderFailed(path);
+  if (::mkdir(system.c_str(), 0700) != 0 && errno != EEXIST) ThrowCreateFolderFailed(path, errno);
 }
 
 bool TryCreateFolderTree(std::string_view path) {
@@ -75,7 +77,7 @@ std::string CreateUniqueFolder(std::string_view parent) {
     CreateFolderTree(parent);
     if (::mkdir(path.c_str(), 0700) == 0) return path;
     if (errno == EEXIST) continue;
-    ThrowCreateFolderFailed(path);
+    ThrowCreateFolderFailed(path, errno);
   }
 }
 
@@ -94,7 +96,7 @@ std::string CreateUniqueFile(std::string_view folder, std::string_view extension
     const int err = Platform::CreateNewFile(path);
     if (err == 0) return path;
     if (err == EEXIST) continue;
-    ThrowVekException(SaveFileErrorText(path), 0);
+    ThrowSaveFileError(path);
   }
 }
 

@@ -22,8 +22,9 @@ class CSafeMutex : public Platform::NamedMutex {
 inline constexpr const char* kUniqueNameMutexName = "{483C076E-4CFA-4459-88C7-CADFD962C7F7}";
 
 // Creates the folder and any missing parents (0700). Nothing for an empty path; an
-// existing folder is success. Throws CVekException "Failed to create the directory
-// \"path\". Disk full?" (code 0) when a level cannot be made.
+// existing folder is success. Throws "Failed to create the directory \"path\". Disk
+// full?" (code 0) when a level cannot be made: CStorageException when mkdir's answer
+// is a storage failure, else CVekException (VekException.h).
 void CreateFolderTree(std::string_view path);
 bool TryCreateFolderTree(std::string_view path);
 

@@ -14,6 +14,7 @@ namespace {
 // thread_local rather than a map keyed by thread id: ids are reused by later threads,
 // and a per-thread object needs no lock.
 thread_local std::string t_lastError;
+thread_local bool t_storageFailure = false;
 
 // The longest exception text that is kept, as the fixed reading buffer always did.
 constexpr size_t kMaxExceptionText = 1023;
@@ -27,6 +28,7 @@ void ReplaceLineBreaks(std::string& text) {
 }  // namespace
 
 void SetLastErrorText(const char* format, ...) {
+  t_storageFailure = false;
   if (format == nullptr || *format == '\0') {
     t_lastError.clear();
     return;
@@ -48,9 +50,20 @@ void SetLastErrorText(const char* format, ...) {
   va_end(args);
 }
 
-void SetLastErrorText(const std::string& text) { t_lastError = text; }
+void SetLastErrorText(const std::string& text) {
+  t_lastError = text;
+  t_storageFailure = false;
+}
 
-void ClearLastErrorText() { t_lastError.clear(); }
+void SetLastFileErrorText(const std::string& text) {
+  t_lastError = text;
+  t_storageFailure = Platform::IsStorageFailureCode(Platform::GetLastPlatformError());
+}
+
+void ClearLastErrorText() {
+  t_lastError.clear();
+  t_storageFailure = false;
+}
 
 std::string GetLastErrorText() { return t_lastError; }
 
@@ -63,18 +76,29 @@ void SetLastErrorFromException(const CException* exception) {
   if (text.size() > kMaxExceptionText) text.resize(kMaxExceptionText);
   ReplaceLineBreaks(text);
   t_lastError = std::move(text);
+  t_storageFailure = dynamic_cast<const CStorageException*>(exception) != nullptr;
 }
 
 void SetLastErrorFromException(const CException& exception) { SetLastErrorFromException(&exception); }
 
-void SetLastErrorFromCode(uint32_t code) { t_lastError = GetWin32ErrorText(code); }
+void SetLastErrorFromCode(uint32_t code) {
+  t_lastError = GetWin32ErrorText(code);
+  t_storageFailure = Platform::IsStorageFailureCode(code);
+}
 
 void SetLastErrorToInternalError(std::string_view unit, int line) {
-  t_lastError = InternalErrorText(unit, line);
+  SetLastErrorText(InternalErrorText(unit, line));
 }
 
 void SetLastErrorToInvalidArguments(std::string_view unit, int line) {
-  t_lastError = InvalidArgumentsErrorText(unit, line);
+  SetLastErrorText(InvalidArgumentsErrorText(unit, line));
+}
+
+bool IsLastErrorStorageFailure() { return t_storageFailure && !t_lastError.empty(); }
+
+void ThrowLastError() {
+  if (IsLastErrorStorageFailure()) throw CStorageException(t_lastError);
+  throw CVekException(t_lastError);
 }
 
 void ShowLastErrorText() {

@@ -72,7 +72,13 @@ int CVekException::ReportError(uint32_t style, uint32_t fallbackId) const {
 }
 
 void ThrowVekException(const std::string& message, uint32_t code) {
+  if (Platform::IsStorageFailureCode(code)) throw CStorageException(message, code);
   throw CVekException(message, code);
+}
+
+void ThrowFileError(const std::string& message) {
+  if (Platform::IsStorageFailureCode(Platform::GetLastPlatformError())) throw CStorageException(message);
+  throw CVekException(message);
 }
 
 void ThrowVekExceptionFromResource(uint32_t stringId, uint32_t code) {

@@ -76,7 +76,24 @@ class CVekException : public CException {
   uint32_t m_code;
 };
 
+// A failure of the program's own storage: one of its files or folders could not be
+// written, read or made because of the storage itself (Platform::IsStorageFailureCode: a
+// full disk, a read-only or failing device, access denied, a file where a folder
+// belongs). Nothing in the data at hand is at fault, and the same work succeeds once the
+// storage is put right: whoever catches it keeps the work for later instead of giving
+// it up. Every catch of CVekException catches it too.
+class CStorageException : public CVekException {
+ public:
+  using CVekException::CVekException;
+};
+
+// A code that IsStorageFailureCode accepts throws CStorageException, any other
+// CVekException.
 [[noreturn]] void ThrowVekException(const std::string& message, uint32_t code = 0);
+// A file operation that failed just now: CStorageException when the platform's last error
+// (GetLastPlatformError) is a storage failure, else CVekException. The code stays out of
+// the text, which names the reason already.
+[[noreturn]] void ThrowFileError(const std::string& message);
 [[noreturn]] void ThrowVekExceptionFromResource(uint32_t stringId, uint32_t code = 0);
 
 // "unit(line)": the place named in internal-error texts.

@@ -62,7 +62,7 @@ void Append(const std::string& path, const std::string& text) {
   if (fd >= 0) ::close(fd);
   if (!written) {
     PlatformErrorFromErrno(error);
-    ThrowVekException(SaveFileErrorText(path));
+    ThrowSaveFileError(path);
   }
 }
 
@@ -117,7 +117,7 @@ std::vector<Entry> ReadEntries(std::string_view text) {
 bool ReadRecord(const std::string& path, std::string& text) {
   if (Platform::ReadWholeFile(ToSystemPath(path), text)) return true;
   if (!PathExists(path)) return false;
-  ThrowVekException(ReadFileErrorText(path));
+  ThrowReadFileError(path);
 }
 
 // Every value of a prospect, in the order SetMemberFields reads them.
@@ -253,7 +253,7 @@ bool TakeBackProspectChanges(const std::string& path) {
   }
   if (::unlink(ToSystemPath(path).c_str()) != 0 && errno != ENOENT) {
     PlatformErrorFromErrno(errno);
-    ThrowVekException(SaveFileErrorText(path));
+    ThrowSaveFileError(path);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #include "Quillora/engine/blocked/BlockedAddresses.h"
 
 #include <optional>
+#include <string_view>
 
 #include "Components/vaultry/Connection.h"
 #include "Components/vaultry/Exceptions.h"
@@ -40,13 +41,26 @@ std::unique_ptr<vaultry::Query> NewQuery(vaultry::Connection& connection) {
   return query;
 }
 
-// Runs the step with every failure of the library turned into CVekException with its text;
-// a CVekException (an internal error) passes unchanged.
+// Whether the library's report (SQLite's "NAME[code]: text") names a failure of the
+// store's file rather than of the request: its disk full, a file it cannot open, read or
+// write, a read-only or denied file.
+bool IsStorageReport(std::string_view report) {
+  const std::string_view name = report.substr(0, report.find('['));
+  for (const std::string_view storage : {"SQLITE_FULL", "SQLITE_IOERR", "SQLITE_CANTOPEN", "SQLITE_READONLY",
+                                         "SQLITE_PERM"})
+    if (name == storage) return true;
+  return false;
+}
+
+// Runs the step with every failure of the library turned into CVekException with its text
+// (CStorageException for a failure of the store's file); a CVekException (an internal
+// error) passes unchanged.
 template <class Step>
 auto ReportingLibraryErrors(Step&& step) {
   try {
     return step();
   } catch (const vaultry::Exception& e) {
+    if (IsStorageReport(e.what())) throw CStorageException(e.what());
     ThrowVekException(e.what(), 0);
   }
 }

@@ -47,7 +47,7 @@ void QueueMessage(const CMessage& message, const std::string& queueFolder) {
   SendDaemon::ListBatchFolders(queueFolder, true, batches);
   int index = 0;
   if (!SendDaemon::QueueMessageText(message.ToString(), queueFolder, index, batches))
-    ThrowVekException(GetLastErrorText());
+    ThrowLastError();
 }
 
 void MoveQueuedMessages(const std::string& sourceFolder, const std::string& targetFolder) {
@@ -62,7 +62,7 @@ void MoveQueuedMessages(const std::string& sourceFolder, const std::string& targ
       do {
         if (!messages.GetCurrentMessage(path)) continue;
         if (!SendDaemon::QueueMessageFile(path, targetFolder, true, index, batches))
-          ThrowVekException(GetLastErrorText());
+          ThrowLastError();
       } while (messages.MoveNext());
     }
   }

@@ -40,7 +40,7 @@ bool FindCrCrLf(const std::string& path) {
   WriteEventLog(LOG_DEBUGLVL2, "Searching for 0D0D0A sequence.\n");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    SetLastErrorText(ReadFileErrorText(path));
+    SetLastErrorToReadFileError(path);
     return false;
   }
   // Every downloaded message is searched: the block is not cleared first, since pread
@@ -67,11 +67,11 @@ bool FixCrCrLf(const std::string& path) {
   WriteEventLog(LOG_DEBUGLVL2, "Fixing 0D0D0A sequence.\n");
   std::string bytes;
   if (!Platform::ReadWholeFile(path, bytes)) {
-    SetLastErrorText(ReadFileErrorText(path));
+    SetLastErrorToReadFileError(path);
     return false;
   }
   if (WriteFileReplacing(path, RepairCrCrLf(bytes)) != FileWriteResult::Written) {
-    SetLastErrorText(SaveFileErrorText(path));
+    SetLastErrorToSaveFileError(path);
     return false;
   }
   return true;

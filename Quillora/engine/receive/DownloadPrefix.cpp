@@ -103,7 +103,7 @@ bool ParseDownloadPrefix(std::string_view text, std::string& uid, int& number) {
 bool ReadDownloadPrefix(const std::string& path, std::string& uid, int& number) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    SetLastErrorText(ReadFileErrorText(path));
+    SetLastErrorToReadFileError(path);
     return false;
   }
   std::string head;

@@ -56,7 +56,7 @@ std::string NewKey() {
 
 bool FailWithErrno(int err, const std::string& path) {
   PlatformErrorFromErrno(err, true);
-  SetLastErrorText(SaveFileErrorText(path));
+  SetLastErrorToSaveFileError(path);
   return false;
 }
 

@@ -100,7 +100,7 @@ bool WriteHeaderFile(const std::string& path, const std::string& prefix, const C
   std::string text;
   headers.ToString(text);
   if (WriteMessageFileText(path, prefix + text + "\n") == FileWriteResult::Written) return true;
-  SetLastErrorText(SaveFileErrorText(path));
+  SetLastErrorToSaveFileError(path);
   ::unlink(path.c_str());
   return false;
 }

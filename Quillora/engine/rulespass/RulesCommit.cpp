@@ -42,7 +42,7 @@ std::string RecordName(const std::string& messagePath) {
 
 [[noreturn]] void ThrowErrno(int err, const std::string& path) {
   PlatformErrorFromErrno(err, true);
-  ThrowVekException(SaveFileErrorText(path));
+  ThrowSaveFileError(path);
 }
 
 void RemoveFile(const std::string& path) {
@@ -98,7 +98,7 @@ void ApplyPlan(const std::string& base, const PlanEntries& entries, bool allStag
       SendDaemon::ListBatchFolders(target, true, at->second.batches);
     }
     if (!SendDaemon::QueueMessageFile(file, target, true, at->second.index, at->second.batches))
-      ThrowVekException(GetLastErrorText());
+      ThrowLastError();
   }
   // The commit stands: the message's prospect changes with it.
   RemoveFile(base + kUndoSuffix);
@@ -183,7 +183,7 @@ std::string ProspectUndoPath(const std::string& messagePath, const std::string& 
 }
 
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
-                            const std::vector<CommitMove>& moves) {
+                            const std::vector<CommitMove>& moves, const std::function<void()>& decided) {
   PlanEntries plan;
   for (const auto& [staged, target] : moves)
     for (std::string& file : StagedFiles(staged)) plan.emplace_back(std::move(file), target);
@@ -192,6 +192,7 @@ void CommitProcessedMessage(const std::string& messagePath, const std::string& i
   // Nothing to move and no prospect changed: the message's deletion is the whole commit.
   if (plan.empty() && !PathExists(base + kUndoSuffix)) {
     RemoveFile(messagePath);
+    if (decided) decided();
     return;
   }
   CreateFolderTree(records);
@@ -199,6 +200,7 @@ void CommitProcessedMessage(const std::string& messagePath, const std::string& i
   WriteTextFile(PlanText(plan), base + kPlanSuffix);
   const std::string committed = base + kMessageSuffix;
   if (::rename(messagePath.c_str(), committed.c_str()) != 0) ThrowErrno(errno, committed);
+  if (decided) decided();
   ApplyPlan(base, plan, true);
 }
 

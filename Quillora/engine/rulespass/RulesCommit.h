@@ -74,10 +74,11 @@ class CRulesStaging {
 std::string ProspectUndoPath(const std::string& messagePath, const std::string& inboxFolder);
 
 // Commits the message (a message that staged nothing and changed no prospect is simply
-// deleted); failures raise CVekException. A failure after the message moved beside its
-// plan leaves the rest to FinishInterruptedCommits.
+// deleted); failures raise CVekException. decided is called once the commit stands (the
+// message moved beside its plan, or was deleted): a failure after that leaves the rest to
+// FinishInterruptedCommits, and the message's prospect changes stand with it.
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
-                            const std::vector<CommitMove>& moves);
+                            const std::vector<CommitMove>& moves, const std::function<void()>& decided = {});
 
 // Finishes or removes every plan and record of the inbox folder and takes back every undo
 // record left (see above); false when one could not be taken back because the window held

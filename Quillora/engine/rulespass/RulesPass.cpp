@@ -27,6 +27,7 @@
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/KeptTables.h"
 #include "Quillora/store/MailingLists.h"
@@ -43,12 +44,28 @@ bool IsDownloadedMessage(const CMessage& message) {
   return !fields.empty() && Platform::EqualsNoCase(fields.front().GetName(), kMsgIdHeader);
 }
 
-InboxMessageOutcome ReportFailedMessage(const std::string& path, const std::string& reason) {
+void LogFailedMessage(const std::string& path, const std::string& reason) {
   WriteEventLog(LOG_ERROR, "An error has occurred while processing message \"" + path + "\": " + reason + "\n ");
+}
+
+InboxMessageOutcome ReportFailedMessage(const std::string& path, const std::string& reason) {
+  LogFailedMessage(path, reason);
   if (ReadIntSetting("Service", "DeleteOnApplyFailure", 1) == 0) return InboxMessageOutcome::Kept;
   WriteEventLog(LOG_ERROR, "Deleting the message from inbox.\n");
   ::unlink(path.c_str());  // a message that cannot be deleted fails again next pass
   return InboxMessageOutcome::Done;
+}
+
+// The program's own files failed (a full disk, a read-only or failing device): nothing is
+// known to be wrong with the message, which stays in the inbox whatever
+// DeleteOnApplyFailure says, and every message after it would meet the same failure, so
+// the step ends and the pass reports it.
+InboxMessageOutcome ReportStorageFailure(const std::string& path, const std::string& reason) {
+  LogFailedMessage(path, reason);
+  WriteEventLog(LOG_ERROR, std::string("The message stays in the inbox: the program could not use its own files. The "
+                                       "rules step ends here, and the messages wait for the next pass.\n"));
+  NotePassStepFailed();
+  return InboxMessageOutcome::StorageFailed;
 }
 
 // Every failure of one message is handled here, so that one bad message can neither end
@@ -63,6 +80,7 @@ InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailing
     if (IsDatabaseInvalidated()) throw;
     std::string text = error.GetErrorMessage();
     if (text.empty()) text = InternalErrorText("applyrules", 373);
+    if (dynamic_cast<const CStorageException*>(&error) != nullptr) return ReportStorageFailure(path, text);
     return ReportFailedMessage(path, text);
   } catch (const std::exception& error) {
     const std::string text = error.what();
@@ -95,14 +113,17 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // Whatever ends this message without its commit keeps what it staged from later ones,
   // and takes back its prospect changes; a record that cannot be taken back now (the
   // window holds the prospects, or changed the tables) waits for the next step, and the
-  // step leaves the mailbox's other messages until then.
+  // step leaves the mailbox's other messages until then. A commit that was decided and
+  // then failed keeps the changes: its plan finishes it in the next step.
   struct AbandonUnlessCommitted {
     CRulesStaging& staging;
     const std::string& undoPath;
+    bool decided = false;
     bool committed = false;
     ~AbandonUnlessCommitted() {
       if (committed) return;
       staging.Abandon();
+      if (decided) return;
       try {
         (void)TakeBackProspectChanges(undoPath);
       } catch (...) {
@@ -139,7 +160,8 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
   // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
   CommitProcessedMessage(path, group.inAccount.AccountFolder,
-                         staging.Moves([&queued](const std::string& folder) { return queued.Saw(folder); }));
+                         staging.Moves([&queued](const std::string& folder) { return queued.Saw(folder); }),
+                         [&guard] { guard.decided = true; });
   guard.committed = true;
   return InboxMessageOutcome::Done;
 }
@@ -162,6 +184,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       if (!FinishInterruptedCommits(account.AccountFolder)) held.insert(account.AccountFolder);
     } catch (const CException& error) {
       WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
+      NotePassStepFailed();
       finished = false;
       if (HasProspectUndoRecords(account.AccountFolder)) held.insert(account.AccountFolder);
     }
@@ -174,8 +197,10 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
   ResetRuleConditionErrors();  // a rule with a broken pattern is reported again each pass
 
   std::vector<AccountGroup> groups;
+  bool storageFailed = false;
   if (BuildAccountGroups(lists, inAccounts, outAccounts, groups)) {
     for (AccountGroup& group : groups) {
+      if (storageFailed) break;
       // A mailbox that no autoresponder can serve in this pass keeps its mail: with no
       // entries every message would count as processed and be deleted unseen.
       if (group.entries.empty()) continue;
@@ -200,9 +225,9 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       do {
         std::string path;
         if (messages.GetCurrentMessage(path)) {
-          if (ProcessInboxMessageGuarded(path, lists, group, staging, publishedWaits) ==
-              InboxMessageOutcome::WaitsForProspects)
-            ++waiting;
+          const InboxMessageOutcome outcome = ProcessInboxMessageGuarded(path, lists, group, staging, publishedWaits);
+          if (outcome == InboxMessageOutcome::WaitsForProspects) ++waiting;
+          storageFailed = outcome == InboxMessageOutcome::StorageFailed;
           if (PathExists(ProspectUndoPath(path, group.inAccount.AccountFolder))) {
             WriteEventLog(LOG_WARNING, "The prospect changes of the message \"" + path +
                                            "\" could not be taken back yet: the other messages of its inbox wait "
@@ -210,7 +235,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
             break;
           }
         }
-        if (IsStopRequested()) break;
+        if (storageFailed || IsStopRequested()) break;
       } while (messages.MoveNext());
       if (waiting > 0)
         WriteEventLog(LOG_WARNING,

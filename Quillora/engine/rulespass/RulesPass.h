@@ -20,8 +20,12 @@
 // (PublishedMessages.h): such a message never meets the rules; when its autoresponder
 // cannot take it in this pass it stays in the inbox, untouched, and the step says so once
 // for its mailbox in a WARNING. Whatever fails while a message is processed is logged with its text and
-// the message is deleted or kept as [Service] DeleteOnApplyFailure says; only a change of
-// the tables by another thread ends the whole step.
+// the message is deleted or kept as [Service] DeleteOnApplyFailure says, but for a failure
+// of the program's own files (CStorageException: a full disk, a read-only or failing
+// device), which is none of the message's: the message stays in the inbox whatever that
+// setting says, the step ends, and the pass ends with errors (NotePassStepFailed). A
+// change of the tables by another thread ends the whole step too. A commit that an
+// earlier step could not finish also makes the pass end with errors.
 //
 // While the window holds the prospects, a message that asks for a prospect change cannot
 // be served: it stays in the inbox (and on the server) for the next pass, and the step
@@ -58,6 +62,8 @@ enum class InboxMessageOutcome {
   Kept,               // it stays for another reason: a stop, a failure with
                       // DeleteOnApplyFailure off, a published message that waits (noted in
                       // the step's CPublishedWaits)
+  StorageFailed,      // the program's own files failed (CStorageException): it stays, and
+                      // the step ends with the pass's failure noted
 };
 
 // One stored message through every autoresponder of the group, staging what they make in

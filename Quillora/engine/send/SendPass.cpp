@@ -6,12 +6,14 @@
 
 #include "Quillora/Shared/SendDaemon/SendDaemon.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/send/SendAccountConfig.h"
 #include "Quillora/engine/send/SendEvents.h"
 #include "Quillora/engine/send/SendStrings.h"
 #include "Quillora/store/StopRequest.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/MailingLists.h"
@@ -61,26 +63,35 @@ int SentCount(const SendDaemon::CSendDaemon& daemon) {
 }
 
 // Registers, configures and expires one account and puts its failed messages back;
-// false when the account is to be passed over.
+// false when the account is to be passed over, after an error line that says why (the
+// daemon writes its own when the registration fails).
 bool PrepareAccount(const CAccountInfo& account, SendDaemon::CSendDaemon& daemon,
                     CSendDaemonMessageHandler& handler, int64_t cutOff, SendDaemon::CBatchFolder& rootFolder,
                     int& sentBefore) {
   LogDebug("About to register the account\n");
   std::string root = account.AccountFolder;
   if (!daemon.RegisterAccount(root)) return false;
+  const auto fail = [&account] {
+    const std::string reason = HasLastErrorText() ? GetLastErrorText() : "Unknown error";
+    WriteEventLog(LOG_ERROR, "The messages of autoresponder \"" + account.ListNames +
+                                 "\" wait for the next pass: its sending account could not be prepared: " + reason +
+                                 "\n");
+    return false;
+  };
+  ClearLastErrorText();
   if (!ConfigureSendDaemonAccount(root, account, daemon, &handler)) {
     LogDebug("Failed to initialize the sending daemon\n");
-    return false;
+    return fail();
   }
   sentBefore = SentCount(daemon);
   LogDebug("Initialized the sending daemon!\n");
   SendDaemon::CAccount registered;
-  if (!daemon.FindAccount(root, registered)) return false;
+  if (!daemon.FindAccount(root, registered)) return fail();
   LogDebug("About to expire messages\n");
   (void)registered.ExpireMessages(cutOff);
   LogDebug("OK.\n");
   SendDaemon::CBatchFolder errors;
-  if (!registered.OpenErrorsFolder(errors) || !registered.OpenRootFolder(rootFolder)) return false;
+  if (!registered.OpenErrorsFolder(errors) || !registered.OpenRootFolder(rootFolder)) return fail();
   // Failed messages that did not expire are sent again.
   (void)errors.MoveAllToAndClear(rootFolder);
   return true;
@@ -135,9 +146,13 @@ int SendAll(const std::vector<CAccountInfo>& accounts, SendDaemon::CSendDaemon& 
     }
     SendDaemon::CBatchFolder rootFolder;
     int sentBefore = 0;
-    if (!PrepareAccount(account, daemon, handler, cutOff, rootFolder, sentBefore)) continue;
+    if (!PrepareAccount(account, daemon, handler, cutOff, rootFolder, sentBefore)) {
+      NotePassStepFailed();
+      continue;
+    }
     int waiting = 0;
     if (!rootFolder.GetMessageCount(waiting) || waiting == 0) continue;
+    const int unsentBefore = daemon.GetUnsentMessageCount();
 
     if (account.DirectDelivery != 0)
       WriteEventLog(LOG_INFO, "Sending messages for autoresponder \"" + account.ListNames +
@@ -146,6 +161,9 @@ int SendAll(const std::vector<CAccountInfo>& accounts, SendDaemon::CSendDaemon& 
       WriteEventLogFromResource(LOG_INFO, IDS_SENDING_THROUGH_SMTP_SERVER, account.ListNames.c_str(),
                                 account.HostAddress.c_str());
     DispatchUntilIdle(daemon);
+    // A message that did not go (its error lines are in the log) waits for the next pass,
+    // which this one's failure brings on sooner.
+    if (daemon.GetUnsentMessageCount() != unsentBefore) NotePassStepFailed();
     const int sent = SentCount(daemon) - sentBefore;
     if (!IsStopRequested()) {
       LogDebug("Success.\n");

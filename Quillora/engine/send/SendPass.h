@@ -10,6 +10,11 @@
 // only when no sender is at work and takes the handler back out of the daemon on every
 // way out, also when an exception leaves it, so no event reaches a handler that is gone.
 // SendAll holds no table mutex while it calls into the daemon (see SendEvents.h).
+//
+// A message that did not go (the server could not be reached, refused it or its account)
+// and an account that could not be prepared leave their error lines in the log and make
+// the pass end with errors (NotePassStepFailed): the status bar says so, and the worker
+// tries again after its pause for failed passes. The messages stay queued for that pass.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 //
 // The worker posts {code, value} pairs (ServerStatus). Apply turns one pair into the two
 // pane texts (summary and state) and the pass counters: received, removed from the
-// server and sent. The counters start at zero with the steps that produce them, so the
+// server and sent. The summary of a pass that ended with errors, whichever step failed,
+// says so and points to the Events view, where the error lines are. The counters start at zero with the steps that produce them, so the
 // summary of a finished pass shows that pass's numbers; a send-only pass has no receive
 // or clean-up step and keeps the last full pass's received and removed counts. A code the
 // worker never posts is a fault of the program and raises the internal error.
@@ -39,8 +40,10 @@ inline constexpr Platform::StringTableEntry kServerStatusStrings[] = {
     {IDS_STATUS_BLANK, "IDS_STATUS_BLANK", " "},
     {IDS_STATUS_COMPLETE, "IDS_STATUS_COMPLETE",
      "Mail processing complete.   Received: %i.   Removed from server: %i.   Sent: %i."},
+    // Where to look comes before the counts: the pane cuts a long text at its end.
     {IDS_STATUS_FAILED, "IDS_STATUS_FAILED",
-     "Error occurred while processing mail.   Received: %i.   Removed from server: %i.   Sent: %i."},
+     "Error occurred while processing mail. See the Events view for details.   Received: %i.   Removed from "
+     "server: %i.   Sent: %i."},
     {IDS_STATUS_FOLLOWING_UP, "IDS_STATUS_FOLLOWING_UP", "Following up"},
     {AFX_IDS_IDLEMESSAGE, "AFX_IDS_IDLEMESSAGE", "Ready"},
 };

@@ -1,13 +1,18 @@
-// The send daemon over a temporary outgoing mail folder, with the null sender.
+// The send daemon over a temporary outgoing mail folder, with the null sender, and with
+// the relay sender against smtp-sink on loopback where what the server took matters.
 #include "Quillora/Shared/SendDaemon/SendDaemon.h"
 
+#include <functional>
 #include <thread>
 
+#include "MailPeers.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "SendDaemonTestSupport.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
+#include "tests/Quillora/Shared/Utility/PrivateMounts.h"
 
 namespace {
 
@@ -229,6 +234,83 @@ TEST_F(SendDaemonTest, AccountsThatCannotBeMadeFailAloneAndADaemonGoesQuicklyWhi
   EXPECT_EQ(CountIn(root) + CountIn(fs::path(root) / ".Queue") +
                 static_cast<size_t>(std::distance(fs::directory_iterator(target_), fs::directory_iterator())),
             8u);
+}
+
+// Once the server has taken a message it is sent, whatever becomes of the copies made of
+// it afterwards: the trace copy in the data folder's "Sent" (EnableTrace) and the kept
+// message in the account's ".Sent" (SaveSentMessages). A copy that cannot be made is a
+// warning that names it; the message counts as sent, is not sent again at the next pass,
+// and leaves no part of a copy behind. The full disk is a small tmpfs, so the test runs
+// in a mount namespace of its own.
+TEST_F(SendDaemonTest, AMessageTheServerTookIsSentOnceWhateverBecomesOfItsCopies) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  mail_peers::SmtpSink sink({"-a"}, "copies");
+  ASSERT_TRUE(sink.Ready()) << sink.Log();
+  const fs::path trace = fs::path(GetAppDataFolder()) / "Sent";
+  const struct {
+    const char* name;
+    const char* setting;
+    std::function<fs::path(const fs::path& account)> copies;  // where the copy goes
+    bool fullDisk;  // else a file stands in the folder's place
+  } cases[] = {
+      {"a file in place of the trace folder", "EnableTrace", [&](const fs::path&) { return trace; }, false},
+      {"the trace folder's disk full", "EnableTrace", [&](const fs::path&) { return trace; }, true},
+      {"a file in place of the account's .Sent", "SaveSentMessages",
+       [](const fs::path& account) { return account / ".Sent"; }, false},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSendDaemon daemon;
+    ASSERT_TRUE(daemon.Initialize((root_ / std::to_string(++row)).string()));
+    std::string root;
+    ASSERT_TRUE(daemon.RegisterAccount(root)) << GetLastErrorText();
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"SendMethod", "SmtpMessageSender2"}, {"HostName", "127.0.0.1"}, {"Port", std::to_string(sink.Port())},
+             {"Timeout", "10"}, {c.setting, "1"}})
+      ASSERT_TRUE(daemon.SetAccountConfigValue(root, key, value));
+    const fs::path copies = c.copies(root);
+    fs::remove_all(copies);
+    std::unique_ptr<private_mounts::SmallDisk> disk;
+    if (c.fullDisk) {
+      disk = std::make_unique<private_mounts::SmallDisk>(copies, 64);
+      ASSERT_TRUE(disk->Mounted()) << disk->Failure();
+      disk->Fill();
+    } else {
+      WriteAll(copies, "not a folder");
+    }
+    Queue(root, MessageText("copied " + std::to_string(row)));
+    const size_t dumpsBefore = sink.Dumps().size();
+
+    auto* warnings = new Warnings;
+    CMessageLogger::SetInstance(warnings);
+    RunSendPass(daemon);
+    // The next pass, as the send step begins it: failed messages back to be sent again.
+    std::string again = root;
+    ASSERT_TRUE(daemon.RegisterAccount(again));
+    CAccount account;
+    CBatchFolder errors, folder;
+    ASSERT_TRUE(daemon.FindAccount(root, account) && account.OpenErrorsFolder(errors) && account.OpenRootFolder(folder));
+    ASSERT_TRUE(errors.MoveAllToAndClear(folder));
+    RunSendPass(daemon);
+    const std::vector<std::string> lines = warnings->lines;
+    CMessageLogger::SetInstance(nullptr);
+
+    EXPECT_EQ(sink.Dumps().size(), dumpsBefore + 1) << sink.Log();
+    int sent = 0;
+    ASSERT_TRUE(daemon.GetSentMessageCount(sent));
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(daemon.GetUnsentMessageCount(), 0);
+    EXPECT_EQ(CountIn(root) + CountIn(fs::path(root) / ".Errors") + CountIn(fs::path(root) / ".Queue"), 0u);
+    EXPECT_EQ(lines.size(), 1u);
+    for (const std::string& line : lines) EXPECT_NE(line.find(copies.string()), std::string::npos) << line;
+    if (disk) {
+      EXPECT_EQ(disk->Contents(), std::vector<std::string>{}) << "no part of a copy stays";
+    }
+  }
 }
 
 }  // namespace

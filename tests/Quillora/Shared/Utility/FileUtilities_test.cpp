@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -92,6 +94,50 @@ TEST_F(FileUtilitiesTest, FailuresThrowWithThePathAndTheReason) {
   EXPECT_FALSE(TryWriteTextFile("x", missing));
   EXPECT_EQ(GetLastErrorText().rfind("Error saving file \"" + missing + "\": ", 0), 0u);
   EXPECT_FALSE(TryReadTextFile(base_.string(), text)) << "a folder is not a text file";
+}
+
+// A failure of the storage (a file where a folder belongs, a folder where the file
+// belongs) is a CStorageException, and stays one through the last error of a Try... twin;
+// a request the file system refuses for its own sake (a name too long) is not.
+TEST_F(FileUtilitiesTest, AFailureOfTheStorageIsToldApartFromARefusedRequest) {
+  std::ofstream(base_ / "plain") << "a file";
+  fs::create_directories(base_ / "folder");
+  const struct {
+    const char* name;
+    std::function<void()> write;
+    bool storage;
+  } cases[] = {
+      {"a file in place of a folder", [&] { WriteTextFile("x", (base_ / "plain/file.txt").string()); }, true},
+      {"a folder in place of the file", [&] { WriteTextFile("x", (base_ / "folder").string()); }, true},
+      {"a new folder below a file", [&] { CreateFolderTree((base_ / "plain/sub").string()); }, true},
+      {"a name too long", [&] { WriteTextFile("x", (base_ / std::string(300, 'n')).string()); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool storage = false, thrown = false;
+    try {
+      c.write();
+    } catch (const CStorageException&) {
+      thrown = storage = true;
+    } catch (const CVekException&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(storage, c.storage);
+    EXPECT_FALSE(TryInvoke(c.write));
+    EXPECT_EQ(IsLastErrorStorageFailure(), c.storage);
+    EXPECT_THROW(ThrowLastError(), CVekException);
+    bool rethrownAsStorage = false;
+    try {
+      ThrowLastError();
+    } catch (const CStorageException&) {
+      rethrownAsStorage = true;
+    } catch (const CVekException&) {
+    }
+    EXPECT_EQ(rethrownAsStorage, c.storage);
+  }
+  SetLastErrorText(std::string("another failure"));
+  EXPECT_FALSE(IsLastErrorStorageFailure()) << "a later text is not taken for a storage failure";
 }
 
 TEST_F(FileUtilitiesTest, CreationTimeSurvivesARewriteInPlace) {

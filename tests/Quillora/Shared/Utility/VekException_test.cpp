@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/MessageBox.h"
+#include "Platform/PlatformError.h"
 #include "Platform/StringTable.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 
@@ -46,6 +47,27 @@ TEST(VekException, ThrownByValueCaughtAsBaseAndStdException) {
     ThrowVekExceptionFromResource(4199999, 0);
   } catch (const CVekException& e) {
     EXPECT_EQ(e.GetMessage(), "");
+  }
+}
+
+// A platform code that reports a failure of the storage (the store throws its file errors
+// with their codes) comes as a CStorageException, with the text every such error has.
+TEST(VekException, AStorageCodeThrowsTheStorageFailure) {
+  const struct {
+    uint32_t code;
+    bool storage;
+  } cases[] = {{Platform::kErrorDiskFull, true},  {Platform::kErrorAccessDenied, true},
+               {Platform::kErrorIoDevice, true},  {Platform::kErrorWriteProtect, true},
+               {Platform::kErrorInvalidParameter, false}, {Platform::kErrorFileNotFound, false},
+               {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    try {
+      ThrowVekException("Cannot write file \"x\"", c.code);
+    } catch (const CVekException& e) {
+      EXPECT_EQ(dynamic_cast<const CStorageException*>(&e) != nullptr, c.storage);
+      EXPECT_EQ(e.GetFullMessage(), CVekException("Cannot write file \"x\"", c.code).GetFullMessage());
+    }
   }
 }
 

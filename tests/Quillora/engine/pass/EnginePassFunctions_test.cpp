@@ -496,7 +496,9 @@ TEST_F(StrictRelayTest, AMessageTheRelayRefusesForGoodIsNotTriedAgain) {
   CMailingList list = PassWorld::NewSimpleReplier("Prices", kReply);
   world_->Pop().Deliver("1", IncomingMessage("refused-joe@example.org", "Price list please", "Send it.\n"));
   world_->Pop().Deliver("2", IncomingMessage("ann@example.org", "Price list please", "Send it.\n"));
-  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  // The refusal's error lines make the pass end with errors; the next pass has nothing
+  // left to fail on.
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
 
   EXPECT_EQ(Delivered().count("ann@example.org"), 1u) << ReadFile(GetEventLogPath());

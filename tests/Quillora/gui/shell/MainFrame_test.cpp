@@ -138,6 +138,20 @@ TEST_F(MainFrameTest, AToolButtonShowsItsStatusTextWhileThePointerRestsOnIt) {
       << Pane(CMainFrame::kSummaryPane);
 }
 
+// A pass that ended with errors says so in the summary pane, whichever step failed, and
+// where the details are, before its counts: at the window's first size that much is shown
+// whole, whatever the pane cuts of the counts (they stay in the pane's tip).
+TEST_F(MainFrameTest, AFailedPassSaysSoAndWhereToLookInTheSummaryPane) {
+  for (int code : {1, 2, 11, 3, 14, 5, 4, 8}) frame_->OnServerStatus(code, 0);
+  const std::string said = "Error occurred while processing mail. See the Events view for details.";
+  EXPECT_EQ(Pane(CMainFrame::kSummaryPane), said + "   Received: 1.   Removed from server: 0.   Sent: 0.");
+  wxStatusBar* bar = frame_->GetStatusBar();
+  wxRect pane;
+  ASSERT_TRUE(bar->GetFieldRect(CMainFrame::kSummaryPane, pane));
+  EXPECT_GE(pane.width - 2 * 2, bar->GetTextExtent(ToWxString(said + "   ...")).x) << pane.width;
+  gui_test::SaveScreenshot(frame_, "main-window-failed-pass");
+}
+
 // Every state text is shown whole: the bar cuts a text short (with "...") when it does
 // not fit between the pane's margins, and the last pane also gives up the size grip.
 TEST_F(MainFrameTest, EveryStateTextFitsItsPane) {

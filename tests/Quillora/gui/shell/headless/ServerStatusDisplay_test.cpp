@@ -63,7 +63,10 @@ TEST(ServerStatusDisplay, FinishedPassesShowTheirCountersAndThenReady) {
   for (int code : {1, 3, 4}) display.Apply(code, 0);
   display.Apply(12, 4);
   display.Apply(8, 0);
-  EXPECT_EQ(display.Summary(), "Error occurred while processing mail.   Received: 1.   Removed from server: 2.   Sent: 4.");
+  // A pass that ended with errors says so, whichever step failed, and where to look.
+  EXPECT_EQ(display.Summary(),
+            "Error occurred while processing mail. See the Events view for details.   Received: 1.   Removed "
+            "from server: 2.   Sent: 4.");
 }
 
 TEST(ServerStatusDisplay, ARepeatedCodeChangesNothingTheWindowMustRedraw) {

@@ -1,0 +1,154 @@
+// A pass in which a step failed ends with errors (FinishedWithErrors, which the status bar
+// shows), whichever step it was, and what the failure held back goes at the next good
+// pass, exactly once: against dovecot and smtp-sink on loopback, one step broken at a time.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "Quillora/Shared/SendDaemon/VekMessageLogger.h"
+#include "Quillora/engine/blocked/BlockedAddresses.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
+#include "Quillora/engine/worker/ServerStatus.h"
+#include "Quillora/engine/worker/WorkerThread.h"
+#include "Quillora/store/AccountInfo.h"
+#include "Quillora/store/Members.h"
+#include "Quillora/store/StopRequest.h"
+#include "tests/Quillora/engine/pass/PassWorldTest.h"
+
+namespace pass_world {
+namespace {
+
+constexpr const char* kReply =
+    "From: \"Price Desk\" <info@example.com>\nSubject: Our prices\nContent-Type: text/plain\n\nPrices inside.\n";
+
+class FailedStepTest : public PassWorldTest {
+ protected:
+  void SetUp() override {
+    PassWorldTest::SetUp();
+    // As the program does: the send daemon's lines go to the event log.
+    SendDaemon::CMessageLogger::SetInstance(new CVekMessageLogger);
+  }
+  void TearDown() override {
+    // A worker a test started ends here also when the test failed half-way.
+    EndWorkerThread();
+    SetWorkerTimings({});
+    SetExitRequested(false);
+    SendDaemon::CMessageLogger::SetInstance(new SendDaemon::CMessageLogger);
+    PassWorldTest::TearDown();
+  }
+  // The code of the last post that ended a pass: 6 finished, 8 with errors.
+  int LastPassEnd() {
+    int last = 0;
+    for (const auto& post : world_->Status().TakeAll())
+      if (post.code == static_cast<int>(ServerStatus::Finished) ||
+          post.code == static_cast<int>(ServerStatus::FinishedWithErrors))
+        last = post.code;
+    return last;
+  }
+};
+
+TEST_F(FailedStepTest, AnyStepThatFailsEndsThePassWithErrorsAndItsWorkGoesAtTheNextGoodPass) {
+  // The order matters once: the blocked-senders store, opened once, stays known to the
+  // process, so its row comes before any reply was made.
+  const struct {
+    const char* step;
+    std::function<void(PassWorld&)> breakIt, mendIt;
+    const char* logged;  // what the log says of the failure
+  } cases[] = {
+      {"rules: the blocked-senders store cannot be opened",
+       [](PassWorld&) { fs::create_directories(Engine::GetBlockedDatabasePath()); },
+       [](PassWorld&) { fs::remove_all(Engine::GetBlockedDatabasePath()); }, "The message stays in the inbox"},
+      {"download: the POP3 server cannot be reached",
+       [](PassWorld&) { WriteIntSetting(static_cast<int32_t>(mail_peers::FreePort()), "Service", "Pop3Port"); },
+       [](PassWorld& world) { WriteIntSetting(static_cast<int32_t>(world.Pop().Port()), "Service", "Pop3Port"); },
+       "Connection refused"},
+      {"sending: the relay cannot be reached",
+       [](PassWorld&) { WriteIntSetting(static_cast<int32_t>(mail_peers::FreePort()), "Service", "SmtpPort"); },
+       [](PassWorld& world) { WriteIntSetting(static_cast<int32_t>(world.Sink().Port()), "Service", "SmtpPort"); },
+       "Error trying to send message"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    world_.reset();
+    world_ = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    PassWorld::NewSimpleReplier("Prices", kReply);
+    world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Price list please", "Send it.\n"));
+    c.breakIt(*world_);
+
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
+    EXPECT_GE(CountInLog(c.logged), 1) << ReadFile(GetEventLogPath());
+    EXPECT_TRUE(world_->Sink().Dumps().empty());
+
+    c.mendIt(*world_);
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::Finished));
+    ASSERT_EQ(world_->Sink().Dumps().size(), 1u) << world_->ServerLogs();
+    EXPECT_NE(ReadFile(world_->Sink().Dumps().front()).find("joe@example.org"), std::string::npos);
+    EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+  }
+}
+
+// The worker after a pass whose sending failed: it waits its pause for failed passes, not
+// the schedule's next time, and its next full pass sends the reply that waited, once,
+// when the relay is back. Neither the pause nor the failure holds the reply back for good.
+TEST_F(FailedStepTest, TheWorkerSendsAWaitingReplyAtItsNextPassOnceTheRelayIsBack) {
+  SetWorkerTimings({std::chrono::milliseconds(5), 10, std::chrono::milliseconds(300)});
+  PassWorld::NewSimpleReplier("Prices", kReply);
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Price list please", "Send it.\n"));
+  WriteIntSetting(static_cast<int32_t>(mail_peers::FreePort()), "Service", "SmtpPort");
+  WriteIntSetting(0, "Service", "LastCompleted");
+  const auto sawPassEnd = [&](ServerStatus end) {
+    // Every post is looked at, however late this thread runs; bounded generously.
+    for (int i = 0; i < 12000; ++i) {
+      for (const auto& post : world_->Status().TakeAll())
+        if (post.code == static_cast<int>(end)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(StartWorkerThread());
+  EXPECT_TRUE(sawPassEnd(ServerStatus::FinishedWithErrors));
+  WriteIntSetting(static_cast<int32_t>(world_->Sink().Port()), "Service", "SmtpPort");
+  EXPECT_TRUE(sawPassEnd(ServerStatus::Finished)) << ReadFile(GetEventLogPath());
+  EndWorkerThread();
+  ASSERT_EQ(world_->Sink().Dumps().size(), 1u) << ReadFile(GetEventLogPath());
+  EXPECT_NE(ReadFile(world_->Sink().Dumps().front()).find("joe@example.org"), std::string::npos);
+  EXPECT_GE(CountInLog("Error trying to send message"), 1);
+}
+
+// A sign-up's commit is decided once the message has left the inbox for its plan; the
+// rest (the confirmation into the outbox) can still fail, here on a file that stands where
+// the sending account's folder belongs. The pass ends with errors, and the prospect the
+// sign-up added stays: the next pass finishes the commit and sends the confirmation, once,
+// to a prospect who is there to confirm.
+TEST_F(FailedStepTest, ACommitThatFailsAfterItWasDecidedKeepsTheProspectItAdded) {
+  CMailingList list = PassWorld::NewConfirmedOptIn("Course");
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Sign me up", "Please.\n"));
+  const fs::path outbox = GetOutboxFolder(list);
+  fs::create_directories(outbox.parent_path());
+  std::ofstream(outbox) << "not a folder";
+
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+  EXPECT_TRUE(world_->Sink().Dumps().empty());
+
+  fs::remove(outbox);
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  std::vector<std::string> prospects;
+  std::unique_ptr<CMembers> members = list.GetMembers();
+  for (int row = 0; row < members->GetCount(); ++row) {
+    CMember member = members->GetAt(row);
+    if (!member.IsDeleted()) prospects.push_back(member.GetEmail() + (member.IsInactive() ? " (inactive)" : ""));
+  }
+  EXPECT_EQ(prospects, std::vector<std::string>{"joe@example.org (inactive)"}) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(world_->Sink().Dumps().size(), 1u) << world_->ServerLogs();
+  EXPECT_NE(ReadFile(world_->Sink().Dumps().front()).find("Please confirm your subscription"), std::string::npos);
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+}  // namespace
+}  // namespace pass_world
