@@ -3,9 +3,10 @@
 // The worker posts {code, value} pairs (ServerStatus). Apply turns one pair into the two
 // pane texts (summary and state) and the pass counters: received, removed from the
 // server and sent. The summary of a pass that ended with errors, whichever step failed,
-// says so and points to the Events view, where the error lines are. The counters start at zero with the steps that produce them, so the
-// summary of a finished pass shows that pass's numbers; a send-only pass has no receive
-// or clean-up step and keeps the last full pass's received and removed counts. A code the
+// says so and points to the Events view, where the error lines are. The counters start
+// at zero with the steps that produce them, so the summary of a finished pass shows that
+// pass's numbers; a send-only pass has no receive or clean-up step and keeps the last
+// full pass's received and removed counts. A code the
 // worker never posts is a fault of the program and raises the internal error.
 //
 // The last code also decides which of Start, Stop and Send/Receive may be used; until the
