@@ -58,6 +58,7 @@ struct LastErrorState {
 };
 LastErrorState GetLastErrorState();
 void SetLastErrorState(const LastErrorState& state);
+
 // Throws the last-error text: as CStorageException when it reports a storage failure,
 // else as CVekException.
 [[noreturn]] void ThrowLastError();
