@@ -79,7 +79,8 @@ bool ListBatchFolders(const std::string& folder, bool roomOnly, std::vector<std:
 bool CreateBatchFolder(const std::string& folder, std::vector<std::string>& names, std::string& name);
 bool QueueMessageFile(const std::string& source, const std::string& folder, bool move, int& index,
                       std::vector<std::string>& names);
+// placed, when given, gets the path of the new message file.
 bool QueueMessageText(const std::string& text, const std::string& folder, int& index,
-                      std::vector<std::string>& names);
+                      std::vector<std::string>& names, std::string* placed = nullptr);
 
 }  // namespace SendDaemon

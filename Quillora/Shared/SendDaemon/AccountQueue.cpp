@@ -76,10 +76,12 @@ bool QueueMessageFile(const std::string& source, const std::string& folder, bool
 }
 
 bool QueueMessageText(const std::string& text, const std::string& folder, int& index,
-                      std::vector<std::string>& names) {
+                      std::vector<std::string>& names, std::string* placed) {
   if (!FindBatchWithRoom(folder, index, names, kQueueTextNoBatchLine)) return false;
   std::string newPath;
-  return WriteMessageToFolder(text, JoinPath(folder, names[static_cast<size_t>(index)]), newPath);
+  if (!WriteMessageToFolder(text, JoinPath(folder, names[static_cast<size_t>(index)]), newPath)) return false;
+  if (placed != nullptr) *placed = newPath;
+  return true;
 }
 
 }  // namespace SendDaemon

@@ -111,6 +111,7 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
   LogDebug("Initialized account");
   m_queueOpen = false;
   m_queueBatch.clear();
+  m_queueRefused = false;
   if (!ReleaseBlockedMessages() || !UndoQueueFolder()) return false;
   LogDebug("Queue folder undone");
   m_iterator.Initialize(rootFolder);
@@ -131,7 +132,7 @@ bool CDispatcher::Dispatch() {
     SetLastErrorText("The account \"" + m_accountName + "\" is being unregistered.");
     return false;
   }
-  if (DispatchNextWithRestart()) return true;
+  if (!m_queueRefused && DispatchNextWithRestart()) return true;
   DisconnectSenders();
   std::map<uint64_t, HeldMessages> held;
   {
@@ -147,6 +148,7 @@ bool CDispatcher::DispatchNextWithRestart() {
   // A step that found every sender busy stays on its message for the next step.
   Outcome outcome = DispatchNext();
   if (outcome == Outcome::Busy) return true;
+  if (m_queueRefused) return false;
   if (m_iterator.MoveNext()) return outcome == Outcome::Progress;
   // From the beginning again, so that files added meanwhile and files passed over are seen.
   m_iterator.MoveFirst();
@@ -212,6 +214,15 @@ CDispatcher::Outcome CDispatcher::DispatchMessage(const std::string& messageFile
   if (!added) {
     m_queueOpen = false;
     m_queueBatch.clear();
+    if (::access(ToSystemPath(messageFile).c_str(), F_OK) == 0) {
+      // ".Queue" cannot take the message (its disk full, say): every other message of the
+      // account would fail the same way, so the account sends nothing more in this pass.
+      // The message stays where it was, for the next pass.
+      WriteLog(LOGKIND_ERROR, MoveErrorLine(messageFile, ".Queue") +
+                                  " The message and the other messages of the account wait for the next pass.");
+      m_queueRefused = true;
+      if (m_events != nullptr) m_events->OnMessageFailed();
+    }
     return Outcome::Failed;
   }
   m_queueBatch = GetFolderPath(queued);

@@ -9,7 +9,10 @@
 // file or asking for a sending-limit slot, and the walk stays on that message. A message whose headers give no
 // sender or no recipient goes to ".Errors" with a line naming it and the reason, and the
 // walk goes on. Then the daemon's sending limits are asked; a refused message moves to
-// ".Blocked". Otherwise the message moves to ".Queue" and is handed to the sender.
+// ".Blocked". Otherwise the message moves to ".Queue" and is handed to the sender. When
+// ".Queue" cannot take it (a full disk, say), the message stays in the account folder,
+// an error line names it and the reason, the daemon is told of a failed message, and the
+// account hands out nothing more until it is initialised again (the next pass).
 // Outcomes arrive on the senders' threads: sent messages move to ".Sent" (when the account
 // keeps them) or are deleted (on a thread of their own, see SentFileRemover.h), failed
 // ones move to ".Errors" (and from there back to the account folder at the next send
@@ -187,6 +190,9 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   bool m_queueOpen = false;
   // The batch of ".Queue" that the last message went into ("" until one did).
   std::string m_queueBatch;
+  // Set when ".Queue" could not take a message: nothing more is handed out until the
+  // next Initialize (the dispatching thread's only).
+  bool m_queueRefused = false;
   mutable std::mutex m_lock;
   std::condition_variable m_activeChanged;
   int m_activeCount = 0;

@@ -55,7 +55,8 @@ class CSendDaemon : public IDispatcher_SendMessageEvents {
   bool SetMessageEventsHandler(ISendDaemon_SendMessageEvents* handler);
   bool GetSentMessageCount(int& count) const;
   // The messages that went out of the queue without being sent (failed, refused for
-  // good, or every recipient refused), counted as the sent ones are.
+  // good, or every recipient refused), counted as the sent ones are, and each time an
+  // account's ".Queue" could not take a message.
   int GetUnsentMessageCount() const;
 
   bool Dispatch();

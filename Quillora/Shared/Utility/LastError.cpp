@@ -96,6 +96,13 @@ void SetLastErrorToInvalidArguments(std::string_view unit, int line) {
 
 bool IsLastErrorStorageFailure() { return t_storageFailure && !t_lastError.empty(); }
 
+LastErrorState GetLastErrorState() { return {t_lastError, IsLastErrorStorageFailure()}; }
+
+void SetLastErrorState(const LastErrorState& state) {
+  t_lastError = state.text;
+  t_storageFailure = state.storageFailure;
+}
+
 void ThrowLastError() {
   if (IsLastErrorStorageFailure()) throw CStorageException(t_lastError);
   throw CVekException(t_lastError);

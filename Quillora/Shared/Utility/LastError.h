@@ -49,6 +49,16 @@ void SetLastErrorToInvalidArguments(std::string_view unit, int line);
 
 // Whether the last-error text reports a failure of the program's own storage.
 bool IsLastErrorStorageFailure();
+
+// The last error whole, its text with its mark, to be put back after work that may
+// change it (a clean-up after the failure), or to carry it to another thread.
+struct LastErrorState {
+  std::string text;
+  bool storageFailure = false;
+};
+LastErrorState GetLastErrorState();
+void SetLastErrorState(const LastErrorState& state);
+
 // Throws the last-error text: as CStorageException when it reports a storage failure,
 // else as CVekException.
 [[noreturn]] void ThrowLastError();

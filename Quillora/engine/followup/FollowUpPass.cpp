@@ -1,15 +1,25 @@
 // The follow-up step; see FollowUpPass.h.
 #include "Quillora/engine/followup/FollowUpPass.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <memory>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/followup/FollowUpSeries.h"
 #include "Quillora/engine/followup/FollowUpStrings.h"
 #include "Quillora/engine/outgoing/Distribution.h"
 #include "Quillora/engine/outgoing/ListDataFields.h"
+#include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/outgoing/Replies.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/messaging/DataFieldSetters.h"
 #include "Quillora/messaging/DataFields.h"
@@ -48,10 +58,7 @@ bool FollowUpMembers(CMailingList& list, const std::string& queueFolder, const C
   return true;
 }
 
-}  // namespace
-
-bool FollowUp(CMailingLists& lists, const CProspectSet& uncommitted) {
-  WriteEventLog(LOG_DEBUGLVL2, std::string("### FollowUp\n"));
+bool FollowUpLists(CMailingLists& lists, const CProspectSet& uncommitted) {
   for (int row = 0; row < lists.GetCount(); ++row) {
     CMailingList list = lists.GetAt(row);
     if (!IsSequentialAndActive(list) || !HasFollowUps(list)) continue;
@@ -62,6 +69,38 @@ bool FollowUp(CMailingLists& lists, const CProspectSet& uncommitted) {
     if (!FollowUpMembers(list, account.AccountFolder, uncommitted)) return false;
   }
   return true;
+}
+
+// Left in the queue, the files of a follow-up that the prospect's row does not record
+// would go out, and the prospect, still due, would get the same follow-up again at the
+// next pass. Removing a file takes no room, so this works on a full disk too.
+void TakeBackQueued(const CQueueWatch& queued, const std::string& email) {
+  for (const std::string& file : queued.Files()) {
+    if (::unlink(ToSystemPath(file).c_str()) == 0) continue;
+    SetLastErrorFromCode(Platform::PlatformErrorFromErrno(errno));
+    WriteEventLog(LOG_ERROR, "The follow-up to " + email + " in \"" + file +
+                                 "\" could not be taken back out of the queue: the prospect may get it twice. " +
+                                 GetLastErrorText() + "\n");
+  }
+}
+
+}  // namespace
+
+bool FollowUp(CMailingLists& lists, const CProspectSet& uncommitted) {
+  WriteEventLog(LOG_DEBUGLVL2, std::string("### FollowUp\n"));
+  try {
+    return FollowUpLists(lists, uncommitted);
+  } catch (const CStorageException& error) {
+    if (IsDatabaseInvalidated()) throw;
+    // The program's own files failed (a full disk, a read-only or failing device): the
+    // prospects after this one would meet the same failure, one error line each. The step
+    // ends here, and every follow-up that is due stays due.
+    WriteEventLog(LOG_ERROR, "An error occurred while following up: " + error.GetErrorMessage() +
+                                 " The program could not use its own files: the follow-ups that are due wait for "
+                                 "the next pass.\n");
+    NotePassStepFailed();
+    return true;
+  }
 }
 
 bool HasFollowUps(CMailingList& list) {
@@ -99,12 +138,24 @@ void FollowUpTheMember(CMember& member, CMailingList& list, const std::string& q
   if ((list.GetLoopProtection() & kLoopSignOutgoing) != 0) message.SetShouldSign(true);
   message.SetSourceHint("Follow-up: " + followUp.name);
   message.SetOriginListId(list.GetGuid());
-  {
-    // A fresh table: nothing of the previous prospect or of the rules pass shows here.
-    CDataFieldScope scope;
-    ResetDataFieldsFor(message, list);
-    SendMessageToMember(message, list, member, queueFolder);
+  const std::string email = member.GetEmail();
+  // Queued first, then recorded on the prospect; whatever fails in between takes the
+  // queued files back, so that the prospect stays due and gets this follow-up once, at a
+  // later pass. The time is written before the identifier: a row that kept only the new
+  // time puts the follow-up off by its interval, one that kept only the identifier would
+  // skip it.
+  CQueueWatch queued;
+  try {
+    {
+      // A fresh table: nothing of the previous prospect or of the rules pass shows here.
+      CDataFieldScope scope;
+      ResetDataFieldsFor(message, list);
+      SendMessageToMember(message, list, member, queueFolder);
+    }
+    member.SetLastFollowUpTime(std::time(nullptr));
+    member.SetLastFollowUpId(followUp.identifier);
+  } catch (...) {
+    TakeBackQueued(queued, email);
+    throw;
   }
-  member.SetLastFollowUpTime(std::time(nullptr));
-  member.SetLastFollowUpId(followUp.identifier);
 }

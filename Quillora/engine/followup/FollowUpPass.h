@@ -28,8 +28,11 @@ class CMember;
 class CMimeMessage;
 
 // False when it ended on a stop request (tested after every prospect row), else true.
-// Exceptions (a table that fails, one changed by another thread, a failed queueing) leave
-// it; the prospect in hand keeps its old state and is tried again next pass.
+// A failure of the program's own files (CStorageException: a full disk, a read-only or
+// failing device) ends the step with one error line and makes the pass end with errors
+// (NotePassStepFailed). Other exceptions (a table that fails, one changed by another
+// thread) leave it. Either way the prospect in hand keeps its old state, its follow-up is
+// not left queued (FollowUpTheMember), and it is tried again next pass.
 // uncommitted: the prospects passed over, as above.
 bool FollowUp(CMailingLists& lists, const CProspectSet& uncommitted = {});
 
@@ -41,5 +44,7 @@ bool ShouldFollowUp(CMember& member, CMailingList& list);
 // least the next row's interval (a time in the future counts zero or fewer hours).
 bool IsFollowUpDue(const CFollowUpSeries& series, CMember& member, int64_t now);
 // Prepares and queues the prospect's next follow-up into the queue folder, then records
-// it (identifier and time) on the prospect. Nothing when there is no next follow-up.
+// it (identifier and time) on the prospect. Nothing when there is no next follow-up. When
+// the queueing or the record fails, the files it queued are deleted again (one that
+// cannot be is named in an error line) and the failure goes on to the caller.
 void FollowUpTheMember(CMember& member, CMailingList& list, const std::string& queueFolder);

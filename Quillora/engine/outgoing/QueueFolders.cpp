@@ -46,8 +46,10 @@ void QueueMessage(const CMessage& message, const std::string& queueFolder) {
   std::vector<std::string> batches;
   SendDaemon::ListBatchFolders(queueFolder, true, batches);
   int index = 0;
-  if (!SendDaemon::QueueMessageText(message.ToString(), queueFolder, index, batches))
+  std::string placed;
+  if (!SendDaemon::QueueMessageText(message.ToString(), queueFolder, index, batches, &placed))
     ThrowLastError();
+  if (t_watch != nullptr) t_watch->m_files.push_back(placed);
 }
 
 void MoveQueuedMessages(const std::string& sourceFolder, const std::string& targetFolder) {

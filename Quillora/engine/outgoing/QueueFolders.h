@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class CMessage;
 
@@ -13,9 +14,11 @@ class CMessage;
 void QueueMessage(const CMessage& message, const std::string& queueFolder);
 
 // While one lives on a thread, it hears of every folder that QueueMessage on that thread
-// writes into, before the write (so also of one whose write failed half-way). The rules
-// step learns from it which of its staging folders a message used, instead of listing
-// every one. An inner one on the same thread hears nothing: the outer one hears all.
+// writes into, before the write (so also of one whose write failed half-way), and of
+// every message file a write placed. The rules step learns from it which of its staging
+// folders a message used, instead of listing every one; the follow-up step, which files
+// to take back out of the queue when the prospect's record of them cannot be saved. An
+// inner one on the same thread hears nothing: the outer one hears all.
 class CQueueWatch {
  public:
   CQueueWatch();
@@ -24,12 +27,15 @@ class CQueueWatch {
   CQueueWatch& operator=(const CQueueWatch&) = delete;
 
   bool Saw(const std::string& folder) const { return m_folders.count(folder) != 0; }
+  // The message files placed, in the order they were written.
+  const std::vector<std::string>& Files() const { return m_files; }
 
  private:
   friend void QueueMessage(const CMessage& message, const std::string& queueFolder);
 
   bool m_outermost;
   std::set<std::string> m_folders;
+  std::vector<std::string> m_files;
 };
 // Moves every queued file of the source into the target's batch subfolders, then deletes
 // the source when nothing is left in it. A file that cannot be moved throws CVekException;

@@ -27,16 +27,19 @@ constexpr auto kBusyPause = std::chrono::milliseconds(1);
 constexpr const char* kFallbackAccountName = "Account";
 
 // Writes the message into a new file of the temporary folder and moves it into the account.
+// A file the message was not written into whole stays out of the account: sent, it would
+// be an empty message, or fail as if the server had refused it.
 bool PutIntoAccount(CMimeMessage& message, SendDaemon::CBatchFolder& rootFolder) {
   std::string file;
   if (!TryCreateUniqueFile(GetTempFolder(), "eml", file)) return false;
+  bool saved = false;
   try {
-    (void)message.SaveToFile(file);
+    saved = message.SaveToFile(file);
   } catch (...) {
     (void)std::remove(file.c_str());
     throw;
   }
-  if (rootFolder.AddMessage(file, true, true)) return true;
+  if (saved && rootFolder.AddMessage(file, true, true)) return true;
   (void)std::remove(file.c_str());
   return false;
 }
@@ -76,9 +79,10 @@ int SendMessageNow(CMimeMessage& message, const CAccountInfo& account) {
   std::string folder;
   if (!TryCreateUniqueFolder(GetTempFolder(), folder)) return 0;
   const bool sent = TryInvoke([&] { return SendThroughTemporaryDaemon(folder, message, account); });
-  // The removal's own failure must not replace the reason of a failed attempt.
-  const std::string reason = GetLastErrorText();
+  // The removal's own failure must not replace the reason of a failed attempt, nor
+  // whether it was a failure of the program's own files.
+  const LastErrorState reason = GetLastErrorState();
   (void)DeleteFolderTree(folder);
-  if (!sent) SetLastErrorText(reason);
+  if (!sent) SetLastErrorState(reason);
   return sent ? 1 : 0;
 }

@@ -11,7 +11,9 @@ struct CAccountInfo;
 class CMimeMessage;
 
 // Returns nonzero if exactly one message went out; when it returns 0, this thread's
-// last-error text holds the reason ("Unknown error" when the server refused it). Waits,
+// last-error text holds the reason ("Unknown error" when the server refused it), marked
+// as a storage failure (IsLastErrorStorageFailure) when the program's own files failed:
+// a message that could not be written whole into its file is not sent. Waits,
 // without a stop test or a time-out of its own, until the sender is done (the SMTP
 // time-out bounds it).
 int SendMessageNow(CMimeMessage& message, const CAccountInfo& account);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <boost/format.hpp>
 
 #include "Platform/MessageBox.h"
+#include "Platform/PlatformError.h"
 #include "Platform/ThreadLauncher.h"
 #include "Quillora/Shared/SendDaemon/PopClient.h"
 #include "Quillora/Shared/Utility/Folders.h"
@@ -31,6 +33,16 @@ std::string TempRoot() {
     if (value != nullptr && value[0] == '/') return value;
   }
   return "/tmp";
+}
+
+// The result box's text: passed; failed, with the reason when the program's own files
+// were the cause, else the settings are said to be wrong.
+std::string SmtpTestOutcomeText(bool sent, const LastErrorState& failure) {
+  if (sent) return kSmtpTestPassed;
+  // The settings were not what failed: saying they seem wrong would send the user after
+  // the wrong thing.
+  if (failure.storageFailure) return (boost::format(kSmtpTestStorageFailedFormat) % failure.text).str();
+  return kSmtpTestFailed;
 }
 
 }  // namespace
@@ -101,12 +113,16 @@ bool RunPop3Test(const MailServerValues& values, void* waitParent) {
 }
 
 std::string MakePrivateTempFolder() {
-  std::string pattern = TempRoot();
+  const std::string root = TempRoot();
+  std::string pattern = root;
   if (pattern.back() != '/') pattern += '/';
   pattern += "quillora-smtp-test-XXXXXX";
   // mkdtemp makes the folder 0700 and never reuses an existing name.
-  if (::mkdtemp(pattern.data()) == nullptr) return std::string();
-  return pattern;
+  if (::mkdtemp(pattern.data()) != nullptr) return pattern;
+  Platform::PlatformErrorFromErrno(errno, true);
+  SetLastFileErrorText("Failed to create a folder in \"" + root +
+                       "\": " + Platform::PlatformErrorText(Platform::GetLastPlatformError()));
+  return std::string();
 }
 
 CAccountInfo BuildSmtpTestAccount(const MailServerValues& values, const std::string& folder) {
@@ -137,6 +153,7 @@ CMimeMessage MakeSmtpTestMessage() {
 
 bool RunSmtpTest(const MailServerValues& values, const TestMessageEditor& editor, void* waitParent) {
   const std::string folder = MakePrivateTempFolder();
+  LastErrorState failure = GetLastErrorState();
   {
     std::lock_guard<std::mutex> guard(g_folderLock);
     g_lastFolder = folder;
@@ -155,13 +172,18 @@ bool RunSmtpTest(const MailServerValues& values, const TestMessageEditor& editor
     if (asked) {
       CWaitScope wait;
       wait.Show(kSmtpTestWaitText, waitParent);
-      sent = RunWhilePumping([message, account]() mutable { return SendMessageNow(message, account); }) != 0;
+      // The reason is the sending thread's last error, taken there before the thread ends.
+      sent = RunWhilePumping([message, account, &failure]() mutable {
+               if (SendMessageNow(message, account) != 0) return 1;
+               failure = GetLastErrorState();
+               return 0;
+             }) != 0;
     }
     // DeleteFolderTree removes a link found inside, never what it points to.
     (void)DeleteFolderTree(folder);
   }
   if (folder.empty() || asked) {
-    (void)AppMessageBox(sent ? kSmtpTestPassed : kSmtpTestFailed,
+    (void)AppMessageBox(SmtpTestOutcomeText(sent, failure),
                         Platform::MB_OK | (sent ? Platform::MB_ICONINFORMATION : Platform::MB_ICONERROR));
   }
   return sent;

@@ -9,7 +9,9 @@
 //
 // The SMTP test works in a private folder made for it (mode 0700, under $XDG_RUNTIME_DIR,
 // else $TMPDIR, else /tmp) and removes it with everything in it, never following a
-// symbolic link, whatever the outcome.
+// symbolic link, whatever the outcome. A message that did not go because the program's own
+// files failed (its temporary folder full, say) is reported with that reason: the
+// settings are not blamed for it.
 #pragma once
 
 #include <functional>
@@ -26,6 +28,8 @@ inline constexpr const char* kPop3TestFailedFormat =
     "There seems to be a problem with your POP3 account settings (\"%s\").";
 inline constexpr const char* kSmtpTestPassed = "Message sent successfully.";
 inline constexpr const char* kSmtpTestFailed = "Failed to send the message.\n\nYour SMTP settings seem to be incorrect.";
+inline constexpr const char* kSmtpTestStorageFailedFormat =
+    "Failed to send the message.\n\nThe program could not write its own files (\"%s\").";
 inline constexpr const char* kSmtpTestSubject = "Testing SMTP Settings";
 inline constexpr const char* kSmtpTestBody = "This is a test message.";
 inline constexpr const char* kSmtpTestListNames = "SMTP Verification";
@@ -42,7 +46,7 @@ bool TryPop3Login(const MailServerValues& values, std::string& error);
 bool RunPop3Test(const MailServerValues& values, void* waitParent = nullptr);
 
 // A new folder "quillora-smtp-test-XXXXXX" (0700) in the run-time or temporary folder;
-// "" when none can be made.
+// "" when none can be made, with the reason as the last error.
 std::string MakePrivateTempFolder();
 
 // The outgoing account of the SMTP test over the folder.

@@ -2,6 +2,7 @@
 // the relay sender against smtp-sink on loopback where what the server took matters.
 #include "Quillora/Shared/SendDaemon/SendDaemon.h"
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -34,6 +35,11 @@ struct Handler : ISendDaemon_SendMessageEvents {
 
 struct Warnings : CMessageLogger {
   void LogWarning(const std::string& text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
+};
+
+struct ErrorLines : CMessageLogger {
+  void LogError(const std::string& text) override { lines.push_back(text); }
   std::vector<std::string> lines;
 };
 
@@ -311,6 +317,56 @@ TEST_F(SendDaemonTest, AMessageTheServerTookIsSentOnceWhateverBecomesOfItsCopies
       EXPECT_EQ(disk->Contents(), std::vector<std::string>{}) << "no part of a copy stays";
     }
   }
+}
+
+// An account's ".Queue" that cannot take a message (its disk full: a tmpfs without a free
+// inode, in a mount namespace of the test's own) ends that account's sending for the pass
+// with one error line that names the message and the reason; the message counts as not
+// sent and stays in the account folder with the others, while a second account sends all
+// of its own. With room again the next pass sends the waiting messages, once each.
+TEST_F(SendDaemonTest, AMessageQueueCannotTakeWaitsForTheNextPassWithOneErrorLine) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  CSendDaemon daemon;
+  ASSERT_TRUE(daemon.Initialize(root_.string()));
+  const std::string full = AddAccount(daemon, "1", false);
+  const std::string healthy = AddAccount(daemon, "1", false);
+  for (int i = 0; i < 3; ++i) {
+    Queue(full, MessageText("full " + std::to_string(i)));
+    Queue(healthy, MessageText("healthy " + std::to_string(i)));
+  }
+  const std::vector<fs::path> waiting = MessagesIn(full);
+  auto* errors = new ErrorLines;
+  CMessageLogger::SetInstance(errors);
+  {
+    private_mounts::SmallDisk queue(fs::path(full) / ".Queue", 64, "nr_inodes=1,mode=0700");
+    ASSERT_TRUE(queue.Mounted()) << queue.Failure();
+    RunSendPass(daemon);
+  }
+  const std::vector<std::string> lines = errors->lines;
+  EXPECT_EQ(MessagesIn(full), waiting);
+  EXPECT_EQ(CountIn(healthy), 0u);
+  int sent = 0;
+  ASSERT_TRUE(daemon.GetSentMessageCount(sent));
+  EXPECT_EQ(sent, 3);
+  EXPECT_EQ(daemon.GetUnsentMessageCount(), 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(),
+                          [&](const fs::path& file) { return lines[0].find(file.string()) != std::string::npos; }))
+      << lines[0];
+  EXPECT_NE(lines[0].find("\".Queue\" folder: Failed to create the directory"), std::string::npos) << lines[0];
+
+  std::string again = full;
+  ASSERT_TRUE(daemon.RegisterAccount(again));
+  RunSendPass(daemon);
+  EXPECT_EQ(errors->lines.size(), 1u);
+  CMessageLogger::SetInstance(nullptr);
+  ASSERT_TRUE(daemon.GetSentMessageCount(sent));
+  EXPECT_EQ(sent, 6);
+  EXPECT_EQ(CountIn(full), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(target_), fs::directory_iterator()), 6);
 }
 
 }  // namespace

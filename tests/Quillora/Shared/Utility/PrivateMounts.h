@@ -81,13 +81,14 @@ inline Place EnterPrivateMounts(std::string& reason) {
 }
 
 // A tmpfs of the given size at folder (made when missing), for as long as it lives; only in
-// a private mount namespace. Mounted() is false, and Failure() says why, when the mount
-// was refused.
+// a private mount namespace. more: further mount options ("nr_inodes=1,mode=0700": a
+// private folder that takes no new file or folder at all). Mounted() is false, and
+// Failure() says why, when the mount was refused.
 class SmallDisk {
  public:
-  SmallDisk(const std::filesystem::path& folder, int kilobytes) : folder_(folder) {
+  SmallDisk(const std::filesystem::path& folder, int kilobytes, const std::string& more = {}) : folder_(folder) {
     std::filesystem::create_directories(folder);
-    const std::string options = "size=" + std::to_string(kilobytes) + "k";
+    const std::string options = "size=" + std::to_string(kilobytes) + "k" + (more.empty() ? "" : "," + more);
     if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0)
       mounted_ = true;
     else

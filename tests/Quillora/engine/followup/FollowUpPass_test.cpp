@@ -265,12 +265,14 @@ TEST_F(FollowUpPassTest, AFollowUpThatCannotBeQueuedLeavesTheProspectWhereItWas)
   for (int row = 0; row < GetMailingLists().GetCount(); ++row) GetMailingLists().GetAt(row).SetEnabled(false);
   CMailingList list = NewSequential("Unqueued", {{"First", 0}, {"Second", 0}});
   CMember member = AddProspect(list, "ann@example.org", "", "", 12345);
-  // A file where the queue folder belongs: nothing can be queued there.
+  // A file where the queue folder belongs: nothing can be queued there. That is a failure
+  // of the program's own files, which ends the step with an error line.
   const fs::path outbox = GetOutboxFolder(list);
   fs::create_directories(outbox.parent_path());
   std::ofstream(outbox) << "in the way\n";
 
-  EXPECT_ANY_THROW(FollowUp(GetMailingLists()));
+  EXPECT_TRUE(FollowUp(GetMailingLists()));
+  EXPECT_EQ(CountInLog("An error occurred while following up: "), 1);
   EXPECT_EQ(member.GetLastFollowUpId(), "");
   EXPECT_EQ(member.GetLastFollowUpTime(), 12345);
 

@@ -1,5 +1,6 @@
 // What a CQueueWatch hears of the queueing on its thread: every folder written into, also
-// one whose write failed, nothing of other threads, and nothing in an inner watch.
+// one whose write failed, and every file placed; nothing of other threads, and nothing in
+// an inner watch.
 #include "Quillora/engine/outgoing/QueueFolders.h"
 
 #include <thread>
@@ -37,6 +38,10 @@ TEST_F(QueueWatchTest, AWatchHearsOfEachFolderItsThreadQueuesInto) {
   EXPECT_FALSE(watch.Saw(queue_));
   EXPECT_EQ(Queued(first).size(), 1u);
   EXPECT_EQ(Queued(elsewhere).size(), 1u);
+  std::vector<std::filesystem::path> placed(watch.Files().begin(), watch.Files().end());
+  std::vector<std::filesystem::path> expected = Queued(first);
+  for (const auto& file : Queued(second)) expected.push_back(file);
+  EXPECT_EQ(placed, expected);
 }
 
 }  // namespace

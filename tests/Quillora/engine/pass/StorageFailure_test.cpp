@@ -1,9 +1,14 @@
 // Whole passes against dovecot and smtp-sink whose own files fail: the disk under the
 // data folder's "Temp" full (a small tmpfs in a mount namespace of the test's own), a
-// store the program cannot open. Such a pass ends with errors and gives no message up:
-// once the files are put right, the next pass answers every message exactly once.
+// store the program cannot open, a prospect's row that cannot be written. Such a pass
+// ends with errors and gives no message up and sends none twice: once the files are put
+// right, the next pass answers every message, and sends every follow-up, exactly once.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <regex>
@@ -11,9 +16,10 @@
 #include "Quillora/engine/blocked/BlockedAddresses.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
+#include "Quillora/store/Members.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 #include "tests/Quillora/Shared/Utility/PrivateMounts.h"
-#include "tests/Quillora/engine/pass/PassWorld.h"
+#include "tests/Quillora/engine/pass/PassWorldTest.h"
 
 namespace pass_world {
 namespace {
@@ -130,6 +136,104 @@ TEST_F(StorageFailurePass, AFullDiskInTheRulesStepKeepsEveryMessageUntilThereIsR
     EXPECT_EQ(InboxMessages(), 0u);
     EXPECT_EQ(world_->Pop().MessageCount(), 0u);
   }
+}
+
+// The process's file size limit (RLIMIT_FSIZE) while it lives: the kernel refuses every
+// write that reaches past it with "File too large" (SIGXFSZ is ignored meanwhile),
+// whatever room the disk has. Servers started before keep the limit they had.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() { Lift(); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool Set() const { return set_; }
+  void Lift() {
+    if (!set_) return;
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+    set_ = false;
+  }
+
+ private:
+  rlimit before_{};
+  void (*handler_)(int) = SIG_DFL;
+  bool set_ = false;
+};
+
+using FollowUpRecordFailure = PassWorldTest;
+
+// "To | Subject" of every message smtp-sink took, sorted.
+std::vector<std::string> Delivered(PassWorld& world) {
+  std::vector<std::string> delivered;
+  const std::regex to("(^|\n)To: ([^\r\n]*)");
+  const std::regex subject("(^|\n)Subject: ([^\r\n]*)");
+  for (const fs::path& dump : world.Sink().Dumps()) {
+    const std::string message = ReadFile(dump);
+    std::smatch foundTo;
+    std::smatch foundSubject;
+    std::regex_search(message, foundTo, to);
+    std::regex_search(message, foundSubject, subject);
+    delivered.push_back(foundTo[2].str() + " | " + foundSubject[2].str());
+  }
+  std::sort(delivered.begin(), delivered.end());
+  return delivered;
+}
+
+// The follow-up step queues a prospect's follow-up, then records it in the prospect's
+// row. Here the rows of the two prospects that are due lie past the file size limit, so
+// only that record fails, after the queueing worked: the follow-up must not stay queued
+// (sent now and again at the next pass, the prospect would get it twice). The step ends
+// at the first of them with one error line, the pass ends with errors and sends nothing;
+// once the limit is lifted each prospect gets its follow-up once.
+TEST_F(FollowUpRecordFailure, AFollowUpWhoseRecordFailsIsTakenBackAndGoesOnceLater) {
+  CMailingList list = PassWorld::NewAutoresponder(true, "Course");
+  PassWorld::AddTwoLessons(list);
+  const fs::path table = list.GetFilePath("MBR");
+  {
+    // Inactive prospects, due for nothing, fill the table's first 256 KiB.
+    std::unique_ptr<CMembers> members = list.GetMembers();
+    for (int i = 0; !fs::exists(table) || fs::file_size(table) < 256 * 1024; ++i)
+      members->GetAt(members->Add("idle" + std::to_string(i) + "@example.org", "")).SetInactive(true);
+  }
+  const uintmax_t limit = fs::file_size(table);
+  for (const char* email : {"ann@example.org", "bob@example.org"}) list.GetMembers()->Add(email, "");
+  const auto lastFollowUps = [&list] {
+    std::vector<std::string> ids;
+    std::unique_ptr<CMembers> members = list.GetMembers();
+    for (const char* email : {"ann@example.org", "bob@example.org"})
+      ids.push_back(members->GetAt(members->FindByEmail(email)).GetLastFollowUpId());
+    return ids;
+  };
+  const auto queuedFiles = [&list] {
+    size_t count = 0;
+    const fs::path outbox = GetOutboxFolder(list);
+    if (fs::exists(outbox))
+      for (const auto& entry : fs::recursive_directory_iterator(outbox)) count += entry.path().extension() == ".eml";
+    return count;
+  };
+
+  FileSizeLimit fileSize(limit);
+  ASSERT_TRUE(fileSize.Set());
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("An error occurred while following up:"), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("[ERROR]"), 1);
+  EXPECT_EQ(CountInLog("Following up "), 1) << "the step ends at the first failure";
+  EXPECT_EQ(lastFollowUps(), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(queuedFiles(), 0u);
+  EXPECT_TRUE(world_->Sink().Dumps().empty()) << world_->ServerLogs();
+
+  fileSize.Lift();
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Delivered(*world_), (std::vector<std::string>{"ann@example.org | Lesson 1", "bob@example.org | Lesson 1"}))
+      << world_->ServerLogs();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Delivered messages recorded in their autoresponder's activity log, and one message sent
-// at once through a temporary daemon to aiosmtpd on loopback.
+// at once through a temporary daemon to aiosmtpd on loopback, also from a temporary
+// folder that runs out of room.
 #include "Quillora/engine/send/SendEvents.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/send/ImmediateSending.h"
+#include "tests/Quillora/Shared/Utility/PrivateMounts.h"
 #include "tests/Quillora/engine/send/SendTestSupport.h"
 
 namespace send_test {
@@ -100,6 +102,54 @@ TEST_F(SendEventsTest, ImmediateSendingSucceedsOnlyForOneAcceptedMessageAndLeave
   EXPECT_EQ(left, std::vector<std::string>{}) << "no temporary folder or message file is left";
   EXPECT_TRUE(ActivityOf(list).empty()) << "immediate sending records nothing";
   EXPECT_FALSE(fs::exists(account.AccountFolder)) << "the autoresponder's own account is not touched";
+}
+
+// The temporary folder on a disk of its own whose files run out (a tmpfs with room for n
+// files and folders, in a mount namespace of the test's own), for n = 1, 2, ... until the
+// message goes: each attempt that fails says why, as a failure of the program's own files
+// where its files were the cause, and leaves nothing behind. One of them has made the
+// message's file and then finds no room to write the message into it: it must fail on
+// that, naming the file, rather than go on with an empty one. With room enough the
+// message is sent, once.
+TEST_F(SendEventsTest, ImmediateSendingFromATemporaryFolderWithoutRoomSaysWhatCouldNotBeWritten) {
+  std::string why;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(why);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << why;
+  if (place == private_mounts::Place::RanOutside) return;
+  ASSERT_EQ(fs::path(GetTempFolder()), kTempFolder / "");
+  // The mail server keeps its folder elsewhere: the small disk would hide it.
+  const fs::path peers = test_home::Root() / "peers";
+  fs::create_directories(peers);
+  ::setenv("TMPDIR", peers.c_str(), 1);
+  mail_peers::AioSmtpServer server(false);
+  ::setenv("TMPDIR", kTempFolder.c_str(), 1);
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  CMailingList list = NewAutoresponder("Now", server.Port());
+  const CAccountInfo account = OutAccountOf(list);
+
+  const std::regex messageFileUnwritten("^Error saving file \"" + kTempFolder.string() +
+                                        "/[0-9]+\\.eml\": There is not enough space on the disk\\.$");
+  int sent = 0;
+  bool messageFileFailed = false;
+  for (int files = 1; files <= 64 && sent == 0; ++files) {
+    SCOPED_TRACE(files);
+    private_mounts::SmallDisk temp(kTempFolder, 1024, "nr_inodes=" + std::to_string(files) + ",mode=0700");
+    ASSERT_TRUE(temp.Mounted()) << temp.Failure();
+    CMimeMessage message;
+    message.Parse("From: auto@example.com\r\nTo: ann@example.org\r\nSubject: test\r\n\r\nTest.\r\n");
+    sent = SendMessageNow(message, account);
+    const std::string reason = GetLastErrorText();
+    if (sent == 0) {
+      // Past the daemon's start the reason is the one of a message that did not go; the
+      // daemon's own error line says the rest.
+      EXPECT_TRUE(IsLastErrorStorageFailure() || reason == "Unknown error") << reason;
+      messageFileFailed = messageFileFailed || std::regex_match(reason, messageFileUnwritten);
+    }
+    EXPECT_EQ(temp.Contents(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(sent, 1);
+  EXPECT_TRUE(messageFileFailed) << "no attempt failed on the message's own file";
+  EXPECT_EQ(server.Messages().size(), 1u);
 }
 
 }  // namespace

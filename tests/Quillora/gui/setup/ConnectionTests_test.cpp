@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -181,6 +183,29 @@ TEST_F(ConnectionTests, AServerThatNeverAnswersFailsWithinTheTimeOuts) {
   EXPECT_EQ(boxes.Boxes()[1].text, "Failed to send the message.\n\nYour SMTP settings seem to be incorrect.");
   EXPECT_EQ(boxes.Boxes()[1].style, Platform::MB_OK | Platform::MB_ICONERROR);
   EXPECT_FALSE(fs::exists(GetLastSmtpTestFolder()));
+}
+
+// The SMTP test's own folder cannot be made (a file stands where the run-time folder
+// belongs): that is no fault of the settings, and the box says what failed instead.
+TEST_F(ConnectionTests, AFailureOfTheProgramsOwnFilesIsShownWithItsReason) {
+  const fs::path notAFolder = fs::path(GetAppDataFolder()) / "runtime-file";
+  std::ofstream(notAFolder) << "not a folder\n";
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", notAFolder.c_str(), 1);
+  ScriptedBoxes boxes;
+  bool edited = false;
+  EXPECT_FALSE(RunSmtpTest(LoopbackValues("unused"), [&](CMimeMessage&) { return edited = true; }));
+  if (before != nullptr)
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_FALSE(edited);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Failed to send the message.\n\nThe program could not write its own files (\"Failed "
+                                   "to create a folder in \"" + notAFolder.string() +
+                                       "\": The system cannot find the path specified.\").");
+  EXPECT_EQ(boxes.Boxes()[0].style, Platform::MB_OK | Platform::MB_ICONERROR);
 }
 
 TEST(MaskSecret, EveryOccurrenceIsHidden) {
