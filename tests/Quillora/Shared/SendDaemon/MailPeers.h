@@ -85,11 +85,18 @@ class Process {
     }
     m_pid = -1;
   }
-  bool Running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+  // A child found ended is reaped here, and its pid forgotten: Stop must never signal a
+  // number that the system may since have given to another process.
+  bool Running() const {
+    if (m_pid <= 0) return false;
+    if (::waitpid(m_pid, nullptr, WNOHANG) == 0) return true;
+    m_pid = -1;
+    return false;
+  }
   pid_t Pid() const { return m_pid; }
 
  private:
-  pid_t m_pid = -1;
+  mutable pid_t m_pid = -1;
 };
 
 // Waits up to 30 seconds (a loaded machine) for the port; false when the process died.
@@ -232,7 +239,9 @@ class Server(Controller):
                     auth_require_tls=False, auth_exclude_mechanism=["PLAIN"] if offer_auth else None,
                     decode_data=False, enable_SMTPUTF8=False)
 
-controller = Server(Handler(), hostname="127.0.0.1", port=port)
+# The controller waits for its own server thread and gives up after ready_timeout
+# seconds (5 by default), which a loaded machine can take just to start the thread.
+controller = Server(Handler(), hostname="127.0.0.1", port=port, ready_timeout=300)
 controller.start()
 try:
     asyncio.get_event_loop().run_forever()
@@ -240,10 +249,17 @@ except KeyboardInterrupt:
     pass
 )PY";
     fs::create_directories(m_folder / "mail");
-    m_process.Start({"/usr/bin/python3", (m_folder / "server.py").string(), std::to_string(m_port),
-                     (m_folder / "mail").string(), offerAuth ? "1" : "0"},
-                    (m_folder / "server.log").string());
-    m_ready = WaitForPort(m_process, m_port);
+    // The free port may be taken between its choice and the server's bind (by another
+    // test's server or a client's connection): a server that ended before its port
+    // answered is started again on another one.
+    for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
+      if (attempt > 0) m_port = FreePort();
+      m_process.Start({"/usr/bin/python3", (m_folder / "server.py").string(), std::to_string(m_port),
+                       (m_folder / "mail").string(), offerAuth ? "1" : "0"},
+                      (m_folder / "server.log").string());
+      m_ready = WaitForPort(m_process, m_port);
+      if (!m_ready) m_process.Stop();
+    }
   }
   ~AioSmtpServer() {
     m_process.Stop();
