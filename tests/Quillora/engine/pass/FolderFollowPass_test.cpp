@@ -2,7 +2,8 @@
 // name changes between passes as the Mail Servers page changes it ("localhost" for
 // "127.0.0.1": the same server): the inbox folder follows its autoresponders with its
 // known UIDs, its trash and its records, so no sender is answered twice, and a prospect
-// change that an interrupted pass left is taken back before the folder moves.
+// change that an interrupted pass left is taken back before the folder moves. And the
+// sending side: replies queued while the sending server failed go out once it changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,17 @@ void ChangeMailboxServer(const std::string& server) {
   for (int row = 0; row < lists.GetCount(); ++row) {
     CMailingList list = lists.GetAt(row);
     if (!list.IsDeleted()) list.SetPop3Server(server);
+  }
+}
+
+// Every autoresponder's sending server, as the Mail Servers page writes it.
+void ChangeSendingServer(const std::string& server) {
+  CMailingLists& lists = GetMailingLists();
+  Platform::NamedMutexLock lock(lists.GetMutex());
+  InvalidateAll();
+  for (int row = 0; row < lists.GetCount(); ++row) {
+    CMailingList list = lists.GetAt(row);
+    if (!list.IsDeleted()) list.SetSmtpServer(server);
   }
 }
 
@@ -145,6 +157,21 @@ TEST_F(FolderFollowPassTest, AnUndoRecordLeftByAKillIsTakenBackBeforeTheFolderFo
     EXPECT_EQ(prospects[SenderOf(n)], "inactive ");
   }
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+// The outgoing side: an autoresponder's queue is named by the autoresponder alone, so
+// replies that wait because the sending server could not be reached go out once the server
+// is put right, each once, whatever the name it is given.
+TEST_F(FolderFollowPassTest, QueuedRepliesGoOnceWhenTheSendingServerChanges) {
+  PassWorld::NewSimpleReplier("Replier", kReply);
+  ChangeSendingServer("smtp.invalid");
+  for (int number = 0; number < 3; ++number) Ask(number);
+  (void)RunProcessingPass(false);
+  ASSERT_TRUE(world_->Sink().Dumps().empty());
+  ChangeSendingServer("localhost");
+  ChangeMailboxServer("localhost");
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectEachAnsweredOnce(3);
 }
 
 }  // namespace
