@@ -64,6 +64,26 @@ bool UsesGuid(const CAccountInfo& account, const std::string& guid) {
                      [&](const std::string& own) { return ToLowerAscii(own) == guid; });
 }
 
+// "<login>@<server>" and " - {GUID}" when the inbox is not shared; a login may hold "@".
+bool ParseInboxFolderName(std::string name, InboxFolderRecord& record) {
+  const size_t dash = name.rfind(" - ");
+  if (dash != std::string::npos && IsGuidText(name.substr(dash + 3))) {
+    record.guids.push_back(ToLowerAscii(name.substr(dash + 3)));
+    name.resize(dash);
+  }
+  const size_t at = name.rfind('@');
+  if (at == std::string::npos) return false;
+  record.login = name.substr(0, at);
+  record.server = name.substr(at + 1);
+  return true;
+}
+
+// Whether the account's folder is named with a GUID (its inbox is not shared).
+bool ReadsAsUnshared(const CAccountInfo& account) {
+  InboxFolderRecord named;
+  return ParseInboxFolderName(GetFileName(account.AccountFolder), named) && !named.guids.empty();
+}
+
 std::vector<std::string> Addresses(const std::string& host) {
   std::vector<std::string> found;
   addrinfo hints{};
@@ -212,20 +232,10 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
       else if (key == "guid" && IsGuidText(value))
         record.guids.push_back(ToLowerAscii(value));
     }
+    record.recorded = true;
     return !record.server.empty();
   }
-  // "<login>@<server>" and " - {GUID}" when the inbox is not shared; a login may hold "@".
-  std::string name = GetFileName(folder);
-  const size_t dash = name.rfind(" - ");
-  if (dash != std::string::npos && IsGuidText(name.substr(dash + 3))) {
-    record.guids.push_back(ToLowerAscii(name.substr(dash + 3)));
-    name.resize(dash);
-  }
-  const size_t at = name.rfind('@');
-  if (at == std::string::npos) return false;
-  record.login = name.substr(0, at);
-  record.server = name.substr(at + 1);
-  return true;
+  return ParseInboxFolderName(GetFileName(folder), record);
 }
 
 void WriteInboxFolderRecord(const CAccountInfo& account) {
@@ -276,6 +286,14 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       for (CAccountInfo& account : accounts) {
         if ((used && &account == &*own) || account.AccountFolder.empty() || !UsesGuid(account, guid)) continue;
         if (std::find(targets.begin(), targets.end(), &account) == targets.end()) targets.push_back(&account);
+      }
+    }
+    // A shared folder of an older version: the shared accounts of its mailbox.
+    if (!used && !record.recorded && record.guids.empty() && !record.server.empty()) {
+      for (CAccountInfo& account : accounts) {
+        if (!account.AccountFolder.empty() && !ReadsAsUnshared(account) &&
+            IsSameMailbox(record.server, record.login, account.HostAddress, account.LoginName))
+          targets.push_back(&account);
       }
     }
     if (targets.empty()) {

@@ -8,7 +8,10 @@
 // "localhost" for "127.0.0.1") names another folder. Each folder therefore carries a
 // record, ".Autoresponders", of the server and login it was made for and of the GUIDs of
 // the autoresponders that used it, rewritten at every pass; a folder without one (made by
-// an older version) is known by its name alone: the GUID in it, when it has one.
+// an older version) is known by its name alone: the GUID in it, when it has one. A shared
+// folder of an older version names no autoresponder; it follows the shared accounts of the
+// same mailbox (the autoresponders of a shared inbox are one group, and what it holds
+// belongs to the mailbox), and is removed as before when there is none.
 //
 // Before the pass, every folder whose recorded autoresponders now use another folder
 // first settles its records (FinishInterruptedCommits, as the rules step does at its
@@ -46,6 +49,7 @@ struct InboxFolderRecord {
   std::string server;
   std::string login;
   std::vector<std::string> guids;  // lower case
+  bool recorded = false;           // read from the record, not from the name
 };
 
 // From the folder's record, else from its name; false when neither names a mailbox.

@@ -12,6 +12,7 @@
 
 #include "Platform/NamedMutex.h"
 #include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/engine/pass/InboxFolderFollow.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "tests/Quillora/engine/actions/ProspectMutexHolder.h"
 #include "tests/Quillora/engine/pass/KillRun.h"
@@ -74,27 +75,36 @@ class FolderFollowPassTest : public PassWorldTest {
 };
 
 // "Leave copies on the server" on: the messages stay in the maildrop and only the known
-// UIDs keep them from being answered again.
+// UIDs keep them from being answered again. Also with the folder as an older version left
+// it, without its record of the autoresponders.
 TEST_F(FolderFollowPassTest, KeptCopiesAreNotAnsweredAgainAfterTheServerNameChanges) {
-  CMailingList list = PassWorld::NewSimpleReplier("Replier", kReply);
-  ASSERT_TRUE(ApplyServerCopySettingsToRules(true, false, list));
-  for (int number = 0; number < 5; ++number) Ask(number);
-  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ASSERT_EQ(world_->Sink().Dumps().size(), 5u);
-  const std::string before = PassWorld::InAccount().AccountFolder;
+  for (const bool olderFolder : {false, true}) {
+    SCOPED_TRACE(olderFolder ? "a folder without its record" : "a folder with its record");
+    world_.reset();  // its servers' folders go before the next ones take their names
+    world_ = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    CMailingList list = PassWorld::NewSimpleReplier("Replier", kReply);
+    ASSERT_TRUE(ApplyServerCopySettingsToRules(true, false, list));
+    for (int number = 0; number < 5; ++number) Ask(number);
+    ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    ASSERT_EQ(world_->Sink().Dumps().size(), 5u);
+    const std::string before = PassWorld::InAccount().AccountFolder;
+    ASSERT_TRUE(fs::exists(JoinPath(before, kInboxFolderRecordName)));
+    if (olderFolder) fs::remove(JoinPath(before, kInboxFolderRecordName));
 
-  ChangeMailboxServer("localhost");
-  ASSERT_NE(PassWorld::InAccount().AccountFolder, before);
-  Ask(5);
-  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  // And back: the folder follows again.
-  ChangeMailboxServer("127.0.0.1");
-  Ask(6);
-  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    ChangeMailboxServer("localhost");
+    ASSERT_NE(PassWorld::InAccount().AccountFolder, before);
+    Ask(5);
+    ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    // And back: the folder follows again.
+    ChangeMailboxServer("127.0.0.1");
+    Ask(6);
+    ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
 
-  ExpectEachAnsweredOnce(7);
-  EXPECT_EQ(world_->Pop().MessageCount(), 7u);
-  EXPECT_FALSE(fs::exists(JoinPath(GetAppDataFolder(), "Mail/Inbox/reader@localhost")));
+    ExpectEachAnsweredOnce(7);
+    EXPECT_EQ(world_->Pop().MessageCount(), 7u);
+    EXPECT_FALSE(fs::exists(JoinPath(GetAppDataFolder(), "Mail/Inbox/reader@localhost")));
+  }
 }
 
 // A kill in the rules step leaves commits half done and every message of the round still

@@ -50,6 +50,7 @@ std::ostream& operator<<(std::ostream& out, const Holds& h) {
 struct Case {
   const char* name;
   std::vector<const char*> formerGuids;  // in the former folder's record
+  bool formerRecord;                     // false: a folder of an older version, without one
   std::vector<Account> accounts;         // of the next pass
   // What the last account's folder holds, whether it waits, and what the former folder
   // holds afterwards (nullopt: removed).
@@ -116,7 +117,7 @@ class InboxFolderFollowTest : public ::testing::TestWithParam<Case> {
     WriteMessage(former_ / "b1", "uid-3", 3);
     std::string record = "server 127.0.0.1\nlogin u\n";
     for (const char* guid : GetParam().formerGuids) record += std::string("guid ") + guid + "\n";
-    WriteTextFile(record, (former_ / kInboxFolderRecordName).string());
+    if (GetParam().formerRecord) WriteTextFile(record, (former_ / kInboxFolderRecordName).string());
     ASSERT_EQ(HoldsOf(former_), kFormer);
   }
 
@@ -178,16 +179,17 @@ TEST_P(InboxFolderFollowTest, TheFolderFollowsItsAutoresponders) {
 const Case kCases[] = {
     // The Mail Servers page writes "localhost" for "127.0.0.1": one server, and every
     // autoresponder of the shared inbox goes along; the folder is renamed whole.
-    {"SameMailboxRenamed", {kFirst, kSecond}, {{"localhost", "u", {kFirst, kSecond}, true}}, kFormer, false, std::nullopt},
-    {"SameMailboxLoginInOtherCase", {kFirst}, {{"127.0.0.1", "U", {kFirst}, false}}, kFormer, false, std::nullopt},
+    {"SameMailboxRenamed", {kFirst, kSecond}, true, {{"localhost", "u", {kFirst, kSecond}, true}}, kFormer, false, std::nullopt},
+    {"SameMailboxLoginInOtherCase", {kFirst}, true, {{"127.0.0.1", "U", {kFirst}, false}}, kFormer, false, std::nullopt},
     // Another login is another mailbox: only the messages to process go, marked; the UIDs
     // and the trash stay in the former folder for a return.
-    {"AnotherMailbox", {kFirst}, {{"127.0.0.1", "v", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0}},
-    {"AnotherServer", {kFirst}, {{"127.0.0.2", "u", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0}},
+    {"AnotherMailbox", {kFirst}, true, {{"127.0.0.1", "v", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0}},
+    {"AnotherServer", {kFirst}, true, {{"127.0.0.2", "u", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0}},
     // Two autoresponders shared the mailbox; one moves to another mailbox: it gets copies of
     // the messages to process, marked, and the other keeps everything.
     {"SharedOneMovesAway",
      {kFirst, kSecond},
+     true,
      {{"127.0.0.1", "u", {kFirst}, true}, {"127.0.0.1", "w", {kSecond}, false}},
      {0, 0, 2, 2},
      false,
@@ -196,14 +198,22 @@ const Case kCases[] = {
     // messages as copies; the other keeps its own.
     {"SharedOneStopsSharing",
      {kFirst, kSecond},
+     true,
      {{"127.0.0.1", "u", {kFirst}, true}, {"127.0.0.1", "u", {kSecond}, false}},
      kFormer,
      false,
      kFormer},
     // No live autoresponder used the folder: removed, its records being settled.
-    {"GoneAutoresponder", {kGone}, {{"127.0.0.1", "u", {kFirst}, false}}, {0, 0, 0, 0}, false, std::nullopt},
-    // A folder of an older version knows no autoresponder: as before, removed.
-    {"NoRecordedAutoresponder", {}, {{"localhost", "u", {kFirst}, true}}, {0, 0, 0, 0}, false, std::nullopt},
+    {"GoneAutoresponder", {kGone}, true, {{"127.0.0.1", "u", {kFirst}, false}}, {0, 0, 0, 0}, false, std::nullopt},
+    // A record that names no autoresponder: removed, as a gone autoresponder's.
+    {"NoRecordedAutoresponder", {}, true, {{"localhost", "u", {kFirst}, true}}, {0, 0, 0, 0}, false, std::nullopt},
+    // A shared folder of an older version, without a record: it follows the shared account
+    // of its mailbox; with none (another mailbox, or an unshared account), it goes as before.
+    {"OlderSharedFolderSameMailbox", {}, false, {{"localhost", "u", {kFirst}, true}}, kFormer, false, std::nullopt},
+    {"OlderSharedFolderAnotherMailbox", {}, false, {{"localhost", "v", {kFirst}, true}}, {0, 0, 0, 0}, false,
+     std::nullopt},
+    {"OlderSharedFolderUnsharedAccount", {}, false, {{"localhost", "u", {kFirst}, false}}, {0, 0, 0, 0}, false,
+     std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InboxFolderFollowTest, ::testing::ValuesIn(kCases),
