@@ -45,6 +45,7 @@ void GetAccounts(CMailingLists& lists, std::vector<CAccountInfo>& accounts, Fill
         }
         same->IsActive = same->IsActive || info.IsActive ? 1 : 0;
         same->ListNames += ", " + info.ListNames;
+        same->ListGuids.insert(same->ListGuids.end(), info.ListGuids.begin(), info.ListGuids.end());
     }
 }
 
@@ -109,6 +110,7 @@ void GetInAccountInfo(CMailingList& list, CAccountInfo& info)
     info.AccountName = GetInAccountName(list);
     info.AccountFolder = GetInboxFolder(list);
     info.ListNames = list.GetName();
+    info.ListGuids = {list.GetGuid()};
     info.IsActive = list.IsActiveNow() && list.IsComplete() ? 1 : 0;
     info.OutboxFolder = GetOutboxFolder(list);
 }
@@ -123,6 +125,7 @@ void GetOutAccountInfo(CMailingList& list, CAccountInfo& info)
     info.AccountName = GetOutAccountName(list);
     info.AccountFolder = GetOutboxFolder(list);
     info.ListNames = list.GetName();
+    info.ListGuids = {list.GetGuid()};
     info.IsActive = list.IsActiveNow() && list.IsComplete() ? 1 : 0;
     info.PopBeforeSmtp = list.IsPopBeforeSmtp() ? 1 : 0;
     if (list.IsPopBeforeSmtp() || list.IsPopBeforeDirect()) {
@@ -152,7 +155,8 @@ void GetOutAccounts(CMailingLists& lists, std::vector<CAccountInfo>& accounts)
     GetAccounts(lists, accounts, &GetOutAccountInfo);
 }
 
-bool RemoveUnusedAccountFolders(const std::vector<CAccountInfo>& accounts, const std::string& mailFolder)
+bool RemoveUnusedAccountFolders(const std::vector<CAccountInfo>& accounts, const std::string& mailFolder,
+                                const std::function<bool(const std::string&)>& keep)
 {
     std::set<std::string> used;
     for (const CAccountInfo& account : accounts)
@@ -180,7 +184,7 @@ bool RemoveUnusedAccountFolders(const std::vector<CAccountInfo>& accounts, const
         if (!name.empty() && name[0] != '.' && ::fstatat(::dirfd(scan.dir), name.c_str(), &info,
                                                          AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
             const std::string path = JoinPath(folder, name);
-            if (used.count(ComparablePath(path)) == 0)
+            if (used.count(ComparablePath(path)) == 0 && !(keep && keep(path)))
                 (void)DeleteFolderTree(path);
         }
         if (IsStopRequested()) {

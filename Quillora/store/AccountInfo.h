@@ -16,6 +16,7 @@
 // daemon; they are never logged.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct CAccountInfo {
     std::string AccountName;
     std::string AccountFolder;
     std::string ListNames;
+    // The GUIDs of the autoresponders that use the account, in row order.
+    std::vector<std::string> ListGuids;
     int IsActive = 0;
     std::string OutboxFolder;
     int PopBeforeSmtp = 0;
@@ -68,10 +71,11 @@ void GetOutAccountInfo(CMailingList& list, CAccountInfo& info);
 void GetInAccounts(CMailingLists& lists, std::vector<CAccountInfo>& accounts);
 void GetOutAccounts(CMailingLists& lists, std::vector<CAccountInfo>& accounts);
 
-// Deletes every folder directly inside mailFolder that is no account's AccountFolder.
-// Entries whose name begins with "." (".Trash", ".Reports"), plain files and symbolic
+// Deletes every folder directly inside mailFolder that is no account's AccountFolder and
+// that keep (when given) does not ask to keep; keep is called with the folder's path. Entries whose name begins with "." (".Trash", ".Reports"), plain files and symbolic
 // links stay, a symbolic link is never followed, and a mailFolder that is itself a link
 // is left alone. Paths are compared absolute and lexically normal, without regard to
 // ASCII case. Returns false if it gave up early because a stop of mail processing was
 // requested.
-bool RemoveUnusedAccountFolders(const std::vector<CAccountInfo>& accounts, const std::string& mailFolder);
+bool RemoveUnusedAccountFolders(const std::vector<CAccountInfo>& accounts, const std::string& mailFolder,
+                                const std::function<bool(const std::string&)>& keep = {});

@@ -2,11 +2,13 @@
 #include "Quillora/engine/pass/EnginePassFunctions.h"
 
 #include <memory>
+#include <set>
 
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/engine/cleanup/CleanUpPass.h"
 #include "Quillora/engine/followup/FollowUpPass.h"
+#include "Quillora/engine/pass/InboxFolderFollow.h"
 #include "Quillora/engine/receive/ReceivePass.h"
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/rulesets/RuleSetRepair.h"
@@ -14,6 +16,7 @@
 #include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/send/SendPass.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/MailingLists.h"
@@ -32,8 +35,17 @@ void EnginePassFunctions::GetOutAccounts() {
   ::GetOutAccounts(GetMailingLists(), m_outAccounts);
 }
 
+// A folder follows its autoresponders to their mailbox's new name first; one that no account
+// uses stays while it holds what must not be lost (InboxFolderFollow.h).
 bool EnginePassFunctions::RemoveUnusedInboxFolders() {
-  return RemoveUnusedAccountFolders(m_inAccounts, JoinPath(GetAppDataFolder(), "Mail\\Inbox"));
+  const std::string inbox = JoinPath(GetAppDataFolder(), "Mail\\Inbox");
+  m_keptInboxFolders.clear();
+  if (!FollowInboxFolders(m_inAccounts, inbox, m_keptInboxFolders)) return false;
+  std::set<std::string> kept;
+  for (const std::string& folder : m_keptInboxFolders) kept.insert(ToLowerAscii(GetFileName(folder)));
+  return RemoveUnusedAccountFolders(m_inAccounts, inbox, [&kept](const std::string& folder) {
+    return kept.count(ToLowerAscii(GetFileName(folder))) != 0;
+  });
 }
 
 bool EnginePassFunctions::RemoveUnusedOutboxFolders() {
@@ -67,6 +79,8 @@ int EnginePassFunctions::FollowUp() {
   CProspectSet uncommitted;
   for (const CAccountInfo& account : m_inAccounts)
     if (!account.AccountFolder.empty()) CollectUncommittedProspects(account.AccountFolder, uncommitted);
+  // A former inbox folder kept until its records are settled holds such changes too.
+  for (const std::string& folder : m_keptInboxFolders) CollectUncommittedProspects(folder, uncommitted);
   return ::FollowUp(GetMailingLists(), uncommitted) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 // too-large reply into the data folder when it has none.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Quillora/engine/worker/ProcessingPass.h"
@@ -31,6 +32,8 @@ class EnginePassFunctions : public IPassFunctions {
  private:
   std::vector<CAccountInfo> m_inAccounts;
   std::vector<CAccountInfo> m_outAccounts;
+  // Inbox folders no account uses that stay for this pass (InboxFolderFollow.h).
+  std::vector<std::string> m_keptInboxFolders;
 };
 
 void InstallEngine();

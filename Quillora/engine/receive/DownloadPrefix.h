@@ -17,6 +17,19 @@ inline constexpr const char* kDownloadNumberHeader = "X-Vek-Pop3MessageNumber";
 // line feed becomes CR LF in the file).
 std::string FormatDownloadPrefix(const std::string& uid, int number);
 
+// A message that waits in an inbox folder of one mailbox and moves to the folder of
+// another mailbox (its autoresponder now reads another mailbox) names, by its UID, a message
+// of the first mailbox only. Its UID line is then marked: the UID gets this text in front,
+// and a UID with a space in it is one that no POP3 server gives, so the clean-up of the
+// other mailbox finds it on the server nowhere and deletes nothing there for it (it drops
+// its trashed copy as for any message no longer on the server). The number becomes 0.
+inline constexpr const char* kOtherMailboxMark = "(from another mailbox) ";
+
+// Rewrites the file's UID line (or puts one in front when the file has none) with the
+// mark; a file marked already stays as it is. The new text replaces the file in one
+// rename. False with the last-error text when the file cannot be read or written.
+bool MarkFromAnotherMailbox(const std::string& path);
+
 // The UID and number of a message text (line ends CR LF or LF): from its first two lines
 // when the first is the UID line, else from the first UID field and the first number field
 // of its header block. False when neither gives a UID (a UID is never empty and never holds

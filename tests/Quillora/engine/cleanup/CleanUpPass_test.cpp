@@ -135,6 +135,30 @@ TEST_F(CleanUpPassTest, AUidAnywhereInTheHeaderBlockNamesTheMessageUnlessTheFirs
   EXPECT_TRUE(MessageFiles(Trash()).empty());
 }
 
+// A message that came from another mailbox (its autoresponder now reads this one) names,
+// by its marked UID, a message of that mailbox only: even when this maildrop holds a
+// message of the same UID at the same number, nothing is deleted here, and the trashed copy
+// goes as one whose message is not on the server.
+TEST_F(CleanUpPassTest, AMessageMarkedAsFromAnotherMailboxDeletesNothingHere) {
+  StartServer();
+  const std::map<int, fs::path> files = DeliverAndDownload(2);
+  const std::vector<std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 2u);
+  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string())) << GetLastErrorText();
+  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string())) << "marked once, whatever the calls";
+  std::string uid;
+  int number = -1;
+  ASSERT_TRUE(ReadDownloadPrefix(files.at(1).string(), uid, number));
+  EXPECT_EQ(uid, kOtherMailboxMark + uids[0]);
+  EXPECT_EQ(number, 0);
+  TrashFile(files.at(1));
+
+  ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), uids);
+  EXPECT_EQ(CountInLog("Deleted 0 message(s)."), 1) << LogText();
+  EXPECT_TRUE(MessageFiles(Trash()).empty());
+}
+
 TEST_F(CleanUpPassTest, AMessageRenumberedByAnotherClientIsFoundByItsIdentifier) {
   StartServer();
   std::map<int, fs::path> inbox = DeliverAndDownload(3);
