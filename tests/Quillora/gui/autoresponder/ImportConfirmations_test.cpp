@@ -19,6 +19,7 @@
 
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/pass/InboxFolderFollow.h"
 #include "Quillora/engine/rulesets/DefaultConfirmation.h"
 #include "Quillora/engine/rulesets/RulePages.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
@@ -74,7 +75,9 @@ size_t Waiting(CMailingList& list) {
   const fs::path folder = GetInboxFolder(list);
   if (!fs::exists(folder)) return 0;
   size_t count = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) count += entry.is_regular_file() ? 1 : 0;
+  // The folder's own record of its mailbox is no message.
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    count += entry.is_regular_file() && entry.path().filename() != kInboxFolderRecordName ? 1 : 0;
   return count;
 }
 
