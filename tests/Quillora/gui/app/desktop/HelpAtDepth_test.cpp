@@ -50,8 +50,8 @@ const Step kProspectProperties{kToPage4 + "alt+d", "Prospect Properties"};
 
 const Chain kChains[] = {
     {"ProspectProperties", true, {kSavedSheet, kProspectProperties}},
-    // Prospect Properties open with the focus in the address box; the button after it.
-    {"NameDetails", true, {kSavedSheet, kProspectProperties, {"Tab space", "Name Details"}}},
+    // Prospect Properties' "Full name..." button.
+    {"NameDetails", true, {kSavedSheet, kProspectProperties, {"alt+f", "Name Details"}}},
     {"ImportProspects", true, {kSavedSheet, {kToPage4 + "alt+i", "^Import$"}}},
     {"FollowUpProperties", false, {kNewChooser, kSequentialSheet, {kToPage4 + "alt+d", "Follow Up Properties"}}},
     // The forwarding rule's options, once its box on the Advanced page is ticked (Alt+O
