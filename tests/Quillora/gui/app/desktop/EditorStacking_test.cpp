@@ -4,6 +4,7 @@
 // about the selected autoresponder) comes up above all the program's windows, the editor
 // included, and takes the keys: its Escape ends it, and the draft stays as it was.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,13 +61,19 @@ TEST(AMessageEditor, IsADocumentWindowThatNoModalWindowOpensUnder) {
 
   for (const Modal& modal : kModals) {
     SCOPED_TRACE(modal.name);
-    ASSERT_TRUE(screen.Activate(main));
+    const auto opened = [&] {
+      if (modal.title.empty()) return ProgramBox(screen, program.Pid());
+      const std::vector<WindowInfo> found = screen.Find(program.Pid(), modal.title);
+      return found.empty() ? Window{0} : found.front().id;
+    };
+    Window window = 0;
     if (modal.autoresponderSelected) {
-      ASSERT_TRUE(SelectFirstListItem(screen, main)) << "the list shows no autoresponder";
+      window = ActOnTheFirstListItem(screen, main, modal.keys, opened);
+    } else {
+      ASSERT_TRUE(screen.Activate(main));
+      screen.Key(modal.keys);
+      WaitUntil([&] { return (window = opened()) != 0; }, 120s);
     }
-    screen.Key(modal.keys);
-    const Window window = modal.title.empty() ? WaitForProgramBox(screen, program.Pid())
-                                              : screen.WaitForWindow(program.Pid(), modal.title, 120s);
     ASSERT_NE(window, 0u) << modal.keys << " opened nothing: see the screenshot "
                           << screen.Screenshot(ShotName("no-" + modal.keys));
     EXPECT_TRUE(WaitUntil([&] { return screen.WindowsOver(window, true).empty(); }, 30s))

@@ -11,6 +11,7 @@
 
 #include "tests/Quillora/gui/app/desktop/Desktop.h"
 #include "tests/Quillora/gui/app/desktop/SavedAutoresponder.h"
+#include "tests/Quillora/gui/app/desktop/TaskBarClose.h"
 #include "tests/Quillora/gui/app/desktop/ProgramRun.h"
 
 namespace {
@@ -66,14 +67,18 @@ const Chain kChains[] = {
 // one did not come, with a screenshot named after it).
 std::vector<Window> OpenChain(const Desktop& screen, pid_t program, Window mainWindow, const Chain& chain) {
   std::vector<Window> opened;
-  if (chain.fromTheSavedAutoresponder && !SelectFirstListItem(screen, mainWindow)) {
-    screen.Screenshot(ShotName("no-autoresponder"));
-    return opened;
-  }
   for (const Step& step : chain.steps) {
-    if (!opened.empty() && !screen.Activate(opened.back())) break;
-    screen.Key(step.keys);
-    const Window window = screen.WaitForWindow(program, step.title, 120s);
+    Window window = 0;
+    if (opened.empty() && chain.fromTheSavedAutoresponder) {
+      window = ActOnTheFirstListItem(screen, mainWindow, step.keys, [&] {
+        const std::vector<WindowInfo> shown = screen.Find(program, step.title);
+        return shown.empty() ? Window{0} : shown.front().id;
+      });
+    } else {
+      if (!opened.empty() && !screen.Activate(opened.back())) break;
+      screen.Key(step.keys);
+      window = screen.WaitForWindow(program, step.title, 120s);
+    }
     if (window == 0) {
       screen.Screenshot(ShotName("no-" + std::to_string(opened.size())));
       break;
@@ -118,12 +123,18 @@ TEST_P(HelpInADialogOfADialog, TakesTheKeysAndLeavesThemWithThatDialog) {
   // check of every modal window would name it, so only the windows at stake are checked.)
   ExpectUncovered(screen, help, "the help", "help");
 
-  // Its close key works: the help is not blocked by any dialog's grab.
+  // The dialog beneath the innermost one is asked to close (as a task bar asks), and
+  // stays; then the help's close key works: no dialog's grab blocks the help. The window
+  // manager handles the request before the key, so the program has the request first.
+  const Window outer = windows[windows.size() - 2];
+  ASSERT_TRUE(CloseFromTheTaskBar(screen, outer));
   screen.Key("alt+F4");
   ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), kHelp, 120s))
       << "Alt+F4 did not close the help: see the screenshot " << screen.Screenshot(ShotName("help-stayed"));
   for (const Step& step : chain.steps)
     ASSERT_FALSE(screen.Find(program.Pid(), step.title).empty()) << "\"" << step.title << "\" went with the help";
+  EXPECT_TRUE(screen.Info(outer).viewable) << "\"" << outerStep.title << "\" closed while \"" << innerStep.title
+                                           << "\" was open";
   ExpectUncovered(screen, inner, "\"" + innerStep.title + "\"", "help-closed");
 
   // The innermost dialog takes the keys again: its Escape ends it, not the one beneath.

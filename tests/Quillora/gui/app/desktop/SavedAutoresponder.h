@@ -4,6 +4,9 @@
 // it from the navigation tree.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "tests/Quillora/gui/app/desktop/Desktop.h"
 #include "tests/Quillora/gui/app/desktop/ProgramRun.h"
 
@@ -37,12 +40,23 @@ inline Rect FirstListItem(const Desktop& screen, Window mainWindow) {
   return item;
 }
 
-// Selects the first autoresponder by a click on its picture; false when the list showed none.
-inline bool SelectFirstListItem(const Desktop& screen, Window mainWindow) {
-  const Rect item = FirstListItem(screen, mainWindow);
-  if (item.width == 0) return false;
-  screen.Click(mainWindow, item.x + item.width / 2, item.y + item.height / 4);
-  return true;
+// Selects the first autoresponder by a click on its picture and presses the keys, until
+// the window they open comes (opened answers it, 0 while there is none): a selection that
+// the list loses to a refresh of its own, while the program is still starting on a slow
+// machine, is made again. 0 when the list showed nothing or no window came.
+inline Window ActOnTheFirstListItem(const Desktop& screen, Window mainWindow, const std::string& keys,
+                                    const std::function<Window()>& opened) {
+  Window window = 0;
+  for (int attempt = 0; attempt < 3 && window == 0; ++attempt) {
+    // Not once the window is there, however late: the keys would reach it instead.
+    if ((window = opened()) != 0) break;
+    const Rect item = FirstListItem(screen, mainWindow);
+    if (item.width == 0 || !screen.Activate(mainWindow)) return 0;
+    screen.Click(mainWindow, item.x + item.width / 2, item.y + item.height / 4);
+    screen.Key(keys);
+    WaitUntil([&] { return (window = opened()) != 0; }, 40s);
+  }
+  return window;
 }
 
 }  // namespace desktop
