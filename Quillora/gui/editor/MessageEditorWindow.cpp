@@ -23,6 +23,7 @@
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/gui/base/FileChooser.h"
 #include "Quillora/gui/base/MessageDialog.h"
+#include "Quillora/gui/base/NativeWindow.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/WebScriptRunner.h"
 #include "Quillora/gui/editor/AddressEdit.h"
@@ -122,6 +123,10 @@ CMessageEditorWindow::CMessageEditorWindow(int mode, Host* host, const CMimeMess
       m_mode(mode),
       m_host(host) {
   Build();
+  // A dialog by its class, yet a document window to the user: the window manager keeps a
+  // dialog-type window that has no owner above every window of the program, the modal
+  // dialogs that the main window opens included, which would then wait hidden under it.
+  SetNormalWindowType(*this);
 }
 
 CMessageEditorWindow::~CMessageEditorWindow() {

@@ -12,30 +12,11 @@
 
 #include "tests/Quillora/gui/app/desktop/Desktop.h"
 #include "tests/Quillora/gui/app/desktop/ProgramRun.h"
-
-// After the test framework: Xlib's macros (None, Bool) would clash with its names.
-#include <X11/Xlib.h>
+#include "tests/Quillora/gui/app/desktop/TaskBarClose.h"
 
 namespace {
 
 using namespace desktop;
-
-// What a task bar's close button does: asks the window manager to close the window,
-// which does not raise it first.
-void CloseFromTheTaskBar(const Desktop& screen, Window window) {
-  ::Display* x = XOpenDisplay(screen.DisplayName().c_str());
-  ASSERT_NE(x, nullptr);
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(x, "_NET_CLOSE_WINDOW", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = CurrentTime;
-  close.xclient.data.l[1] = 2;  // from a pager or task bar
-  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &close);
-  XSync(x, False);
-  XCloseDisplay(x);
-}
 
 // A click on the close button at the right end of the window's title bar.
 void ClickTheCloseBox(const Desktop& screen, Window window) {
@@ -139,7 +120,7 @@ TEST(ClosingTheMainWindow, AsksAboveAnOpenMessageEditor) {
   ASSERT_FALSE(EditorBoxes(screen, editor, 4).empty()) << "the editor's boxes did not show";
   ASSERT_TRUE(screen.Info(editor).rect.Overlaps(screen.Info(main).rect));
 
-  CloseFromTheTaskBar(screen, main);
+  ASSERT_TRUE(CloseFromTheTaskBar(screen, main));
   const Window question = WaitForProgramBox(screen, program.Pid());
   ASSERT_NE(question, 0u) << "closing asked nothing";
   EXPECT_TRUE(WaitUntil([&] { return !screen.IsCovered(question); }, 30s))
