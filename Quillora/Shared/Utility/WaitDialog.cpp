@@ -56,6 +56,7 @@ int ShowWaitDialog(const std::string& text, void* parent, int range, int mode) {
   }
   state.lines.push_back(text);
   state.done.push_back(false);
+  state.failed.push_back(false);
   if (dialog.view) dialog.view->AddLine(text);
   ++state.nesting;
   if (state.mode != WAIT_PROGRESS_OUTERMOST || level == 0) {
@@ -70,13 +71,22 @@ int ShowWaitDialogResource(uint32_t stringId, void* parent, int range, int mode)
   return ShowWaitDialog(Platform::LoadResourceString(stringId), parent, range, mode);
 }
 
-void HideWaitDialog() {
+namespace {
+
+// Ends the innermost line, ticked or marked failed, and lowers the nesting.
+void EndLastLine(bool failed) {
   Dialog& dialog = TheDialog();
   std::lock_guard<std::recursive_mutex> guard(dialog.lock);
   WaitDialogState& state = dialog.state;
   if (state.nesting == 0) return;
-  if (!state.done.empty()) state.done.back() = true;
-  if (dialog.view) dialog.view->TickLastLine();
+  // The innermost open line is the last one that has not ended: lines of inner scopes
+  // that ended already come after it.
+  for (size_t line = state.done.size(); line-- > 0;) {
+    if (state.done[line] || state.failed[line]) continue;
+    (failed ? state.failed : state.done)[line] = true;
+    break;
+  }
+  if (dialog.view) failed ? dialog.view->FailLastLine() : dialog.view->TickLastLine();
   if (--state.nesting == 0) {
     if (dialog.view) dialog.view->Destroy();
     // The dialog is gone with its lines, bar and stop request; the next outermost scope
@@ -84,6 +94,12 @@ void HideWaitDialog() {
     state = WaitDialogState{};
   }
 }
+
+}  // namespace
+
+void HideWaitDialog() { EndLastLine(false); }
+
+void FailWaitDialog() { EndLastLine(true); }
 
 bool PumpWaitMessages() {
   std::function<bool()> pump;
@@ -147,6 +163,13 @@ void CWaitScope::StepProgress(int n) {
 void CWaitScope::Hide() {
   if (!m_shown) return;
   HideWaitDialog();
+  m_shown = false;
+  m_level = -1;
+}
+
+void CWaitScope::Fail() {
+  if (!m_shown) return;
+  FailWaitDialog();
   m_shown = false;
   m_level = -1;
 }

@@ -40,6 +40,8 @@ class IWaitDialogView {
   virtual void StepProgress(int n) = 0;
   // Marks the last line as done.
   virtual void TickLastLine() = 0;
+  // Marks the last line as failed: the step did not do its work.
+  virtual void FailLastLine() = 0;
   // Re-enables the parent and destroys the dialog.
   virtual void Destroy() = 0;
 };
@@ -59,6 +61,8 @@ int ShowWaitDialog(const std::string& text, void* parent, int range, int mode);
 int ShowWaitDialogResource(uint32_t stringId, void* parent, int range, int mode);
 // Ticks the last line and lowers the nesting; destroys the dialog at 0.
 void HideWaitDialog();
+// The same for a step that failed: its line is marked failed, never ticked.
+void FailWaitDialog();
 // Runs the pump; true when a quit message arrived.
 bool PumpWaitMessages();
 
@@ -73,7 +77,8 @@ struct WaitDialogState {
   int range = 0;
   int position = 0;
   std::vector<std::string> lines;
-  std::vector<bool> done;  // per line: ticked by a hide
+  std::vector<bool> done;    // per line: ticked by a hide
+  std::vector<bool> failed;  // per line: ended as failed (then not done)
   bool stopRequested = false;
 };
 WaitDialogState GetWaitDialogState();
@@ -95,6 +100,8 @@ class CWaitScope {
   // Moves the bar by n when this scope's level owns it in the dialog's mode.
   void StepProgress(int n);
   void Hide();
+  // Hides the scope's line marked as failed.
+  void Fail();
 
   bool IsShown() const { return m_shown; }
   int GetLevel() const { return m_level; }  // -1 when not shown

@@ -58,7 +58,10 @@ bool CDataArchiveBuilder::Run(Work work, const std::string& first, const std::st
   m_failure = failure;
 
   view.ReopenData(result);
-  view.HideProgress();
+  if (result)
+    view.HideProgress();
+  else
+    view.FailProgress();
   if (wasRunning) {
     view.ShowProgress("Restarting the server");
     server.Resume();

@@ -6,7 +6,8 @@
 // failure), closes the data through the view, runs ZipDataFolder or UnzipDataFolder on a
 // worker thread and, on the calling thread, pumps the wait dialog's events (one round and
 // a 1 ms sleep at a time) until the worker says it is done; then reopens the data and
-// answers the worker's result. A failure to stop the server is shown in a message box and
+// answers the worker's result. The work's line in the wait dialog ends marked failed when
+// the work failed, ticked when it succeeded. A failure to stop the server is shown in a message box and
 // does not end the operation. The worker's reason for a failure is kept for the caller
 // (GetFailureText), since the last-error text belongs to the worker's thread.
 #pragma once
@@ -22,6 +23,8 @@ class IDataArchiveView {
   // Shows the wait dialog with the text (nested under what is shown already).
   virtual void ShowProgress(const std::string& text) = 0;
   virtual void HideProgress() = 0;
+  // Hides the innermost line marked as failed: that step did not do its work.
+  virtual void FailProgress() = 0;
   // Closes the autoresponder table, remembering where it was.
   virtual void CloseData() = 0;
   // Opens it again. After a restore that succeeded (the folder's content is the

@@ -127,6 +127,15 @@ void CPropertySheet::Build() {
   });
 
   if (!m_wizard) {
+    // Ctrl+Page Down and Ctrl+Page Up go to the next and the previous page (round at the
+    // ends) wherever the focus is: a list on a page would otherwise keep them for itself.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+      const int key = event.GetKeyCode();
+      if (event.GetModifiers() != wxMOD_CONTROL || (key != WXK_PAGEDOWN && key != WXK_PAGEUP) ||
+          m_book->GetPageCount() < 2)
+        return event.Skip();
+      m_book->AdvanceSelection(key == WXK_PAGEDOWN);
+    });
     // GTK's tabs scroll rather than ask for room: make the book wide enough to show every
     // tab's title whole (the text plus the tab's own padding).
     int tabsWidth = 0;

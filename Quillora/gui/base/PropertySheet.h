@@ -30,7 +30,8 @@
 // the last.
 //
 // Mnemonics (Alt+letter) of the pages' labels and buttons work inside the sheet, and the
-// Help button and F1 ask for the active page's help identifier.
+// Help button and F1 ask for the active page's help identifier. With tabs, Ctrl+Page Down
+// and Ctrl+Page Up go to the next and the previous page from any control of the sheet.
 #pragma once
 
 #include <cstdint>

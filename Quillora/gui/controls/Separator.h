@@ -7,7 +7,8 @@
 // is. A control higher than wide draws a vertical etched line through its middle and no
 // text. Without kSeparatorNoPrefix an '&' in the text marks a mnemonic (not drawn; "&&"
 // draws one '&'); with it the text is drawn as it stands. Enabling or disabling repaints
-// the whole control.
+// the whole control. Like the static text it stands in for, it never takes the focus: a
+// dialog that begins with a heading gives the focus to its first box.
 #pragma once
 
 #include <wx/control.h>
@@ -24,6 +25,9 @@ class CSeparator : public wxControl {
              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
 
   bool Enable(bool enable = true) override;
+  // A heading is read, never typed into.
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 
   // Paints the control's look into dc at (0, 0) for the given size.
   void Draw(wxDC& dc, const wxSize& size) const;

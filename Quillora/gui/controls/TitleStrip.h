@@ -22,6 +22,10 @@ class COutlookTitleCtrl : public wxWindow {
   bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize);
 
+  // A banner is read, never typed into: the focus goes past it.
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
   // Stores the text and, when the window exists, repaints it.
   void SetTitle(const wxString& text);
   const wxString& GetTitle() const { return m_text; }

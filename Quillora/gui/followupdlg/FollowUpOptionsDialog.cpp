@@ -112,6 +112,8 @@ CFollowUpOptionsDialog::CFollowUpOptionsDialog(std::vector<std::string> customFi
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Confirm(); }, wxID_OK);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_FOLLOWUP_OPTIONS); });
   CentreOnParent();
+  // The name is what the user came to type: what is typed at once goes there.
+  m_name->SetFocus();
 }
 
 void CFollowUpOptionsDialog::EditMessage() {

@@ -5,6 +5,8 @@
 
 #include <wx/toplevel.h>
 
+#include "Quillora/gui/base/FramePlace.h"
+
 CNormalPlacement::CNormalPlacement(wxTopLevelWindow& window) : m_window(window) {
   m_window.Bind(wxEVT_SIZE, &CNormalPlacement::OnSize, this);
   m_window.Bind(wxEVT_MOVE, &CNormalPlacement::OnMove, this);
@@ -36,7 +38,7 @@ void CNormalPlacement::Placed(const wxRect& place, bool toOtherState) {
 
 wxRect CNormalPlacement::Current() const {
   const bool normal = m_window.IsShown() && !m_window.IsIconized() && !m_window.IsMaximized();
-  return normal && !m_settling && !m_normal.IsEmpty() ? m_window.GetRect() : m_normal;
+  return normal && !m_settling && !m_normal.IsEmpty() ? FramePlace(m_window) : m_normal;
 }
 
 void CNormalPlacement::OnIdle(wxIdleEvent& event) {
@@ -49,5 +51,5 @@ void CNormalPlacement::OnIdle(wxIdleEvent& event) {
     return;
   }
   if (m_settling || !std::exchange(m_moved, false)) return;
-  m_normal = m_window.GetRect();
+  m_normal = FramePlace(m_window);
 }

@@ -5,7 +5,8 @@
 // The toolkit maps a new window at a tiny size before it takes the size it was given, and
 // the window manager's answers to the move and the resize come later: so the normal place
 // is noted only once the window's events have settled (at idle time), and not while a
-// window placed for another state is on its way there. GUI thread only.
+// window placed for another state is on its way there. The place is the frame's corner as
+// the window manager has it (FramePlace), never the client's. GUI thread only.
 #pragma once
 
 #include <wx/gdicmn.h>

@@ -50,6 +50,7 @@ CWaitDlg::CWaitDlg(wxWindow* parent)
   auto* images = new wxImageList(16, 16);
   images->Add(wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_LIST, wxSize(16, 16)));
   images->Add(wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_LIST, wxSize(16, 16)));
+  images->Add(wxArtProvider::GetBitmap(wxART_CROSS_MARK, wxART_LIST, wxSize(16, 16)));
   m_actions->AssignImageList(images, wxIMAGE_LIST_SMALL);
   // The lines never look selected: a selection is taken back at once.
   m_actions->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
@@ -100,13 +101,17 @@ void CWaitDlg::AddMessage(const wxString& text, int level) {
   m_progressText->SetLabelText(text);  // an '&' in the text is shown, not a mnemonic
 }
 
-void CWaitDlg::MarkLastMessageDone() {
+void CWaitDlg::MarkLastMessageDone() { MarkLastRunningMessage(kImageDone); }
+
+void CWaitDlg::MarkLastMessageFailed() { MarkLastRunningMessage(kImageFailed); }
+
+void CWaitDlg::MarkLastRunningMessage(int image) {
   for (long item = m_actions->GetItemCount() - 1; item >= 0; --item) {
     wxListItem info;
     info.SetId(item);
     info.SetMask(wxLIST_MASK_IMAGE);
     if (m_actions->GetItem(info) && info.GetImage() == kImageRunning) {
-      m_actions->SetItemImage(item, kImageDone);
+      m_actions->SetItemImage(item, image);
       return;
     }
   }
@@ -180,6 +185,10 @@ class CWaitDialogWindowView : public IWaitDialogView {
   }
   void TickLastLine() override {
     if (m_window != nullptr) m_window->MarkLastMessageDone();
+    m_level = std::max(m_level - 1, 0);
+  }
+  void FailLastLine() override {
+    if (m_window != nullptr) m_window->MarkLastMessageFailed();
     m_level = std::max(m_level - 1, 0);
   }
   void Destroy() override {

@@ -48,7 +48,7 @@ class CWaitDlg : public wxDialog {
  public:
   static constexpr int kHeightWithDetails = 310;
   static constexpr int kHeightWithoutDetails = 100;
-  enum { kImageRunning = 0, kImageDone = 1 };
+  enum { kImageRunning = 0, kImageDone = 1, kImageFailed = 2 };
 
   explicit CWaitDlg(wxWindow* parent);
 
@@ -57,6 +57,8 @@ class CWaitDlg : public wxDialog {
   void AddMessage(const wxString& text, int level);
   // The last line still marked running becomes done.
   void MarkLastMessageDone();
+  // The last line still marked running becomes failed: its step did not do its work.
+  void MarkLastMessageFailed();
   // 0: endless animation; otherwise 0..range at position 0.
   void SetProgressRange(int range);
   void StepProgress(int n);
@@ -72,6 +74,7 @@ class CWaitDlg : public wxDialog {
   bool IsPulsing() const { return m_pulse.IsRunning(); }
 
  private:
+  void MarkLastRunningMessage(int image);
   void FitColumn();
 
   wxStaticText* m_progressText;

@@ -76,9 +76,19 @@ void CDataArchiveDialog::Backup() {
   const std::string path = AskArchivePath(true);
   if (path.empty()) return;
   ShowProgress("Backing up data files");
-  if (!CDataArchiveBackupBuilder().Build(m_dataFolder, path, m_server, *this))
-    AppMessageBox("Error creating the archive.", Platform::MB_OK | Platform::MB_ICONERROR);
-  HideProgress();
+  CDataArchiveBackupBuilder builder;
+  if (builder.Build(m_dataFolder, path, m_server, *this)) {
+    HideProgress();
+    return;
+  }
+  // The wait window stays behind the box with the failed step marked; the box says
+  // where the archive was to go and why it could not be written there.
+  const std::string reason = builder.GetFailureText();
+  AppMessageBox(this,
+                reason.empty() ? "Error creating the archive \"" + path + "\"."
+                               : "Error creating the archive.\n\n" + reason,
+                Platform::MB_OK | Platform::MB_ICONERROR);
+  FailProgress();
 }
 
 void CDataArchiveDialog::Restore() {
@@ -121,6 +131,12 @@ void CDataArchiveDialog::ShowProgress(const std::string& text) {
 
 void CDataArchiveDialog::HideProgress() {
   if (!m_progress.empty()) m_progress.pop_back();
+}
+
+void CDataArchiveDialog::FailProgress() {
+  if (m_progress.empty()) return;
+  m_progress.back()->Fail();
+  m_progress.pop_back();
 }
 
 void CDataArchiveDialog::CloseData() {

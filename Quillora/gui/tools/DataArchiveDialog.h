@@ -43,6 +43,7 @@ class CDataArchiveDialog : public wxDialog, private IDataArchiveView {
  private:
   void ShowProgress(const std::string& text) override;
   void HideProgress() override;
+  void FailProgress() override;
   void CloseData() override;
   void ReopenData(bool succeeded) override;
 

@@ -122,6 +122,7 @@ class RecordingView : public IWaitDialogView {
   void SetProgressRange(int range) override { calls += "range " + std::to_string(range) + ";"; }
   void StepProgress(int n) override { calls += "step " + std::to_string(n) + ";"; }
   void TickLastLine() override { calls += "tick;"; }
+  void FailLastLine() override { calls += "fail;"; }
   void Destroy() override { calls += "destroy;"; }
   std::string calls;
 };
@@ -139,6 +140,30 @@ TEST_F(WaitDialogTest, AnInstalledViewMirrorsEveryChange) {
   }
   SetWaitDialogView(nullptr);
   EXPECT_EQ(view.calls, "create;line A;range 4;line B;step 1;tick;tick;destroy;");
+}
+
+// A step that failed is marked so, never ticked, and the mark lands on the line of the
+// scope that ended: after an inner step that ended, the outer line is the open one.
+TEST_F(WaitDialogTest, AFailedStepIsMarkedFailedOnItsOwnLine) {
+  RecordingView view;
+  SetWaitDialogView(&view);
+  CWaitScope outer;
+  outer.Show("Backing up");
+  {
+    CWaitScope stopping;
+    stopping.Show("Stopping");
+  }
+  CWaitScope work;
+  work.Show("Compressing");
+  work.Fail();
+  EXPECT_FALSE(work.IsShown());
+  WaitDialogState state = GetWaitDialogState();
+  EXPECT_EQ(state.done, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(state.failed, (std::vector<bool>{false, false, true}));
+  outer.Fail();
+  SetWaitDialogView(nullptr);
+  EXPECT_EQ(view.calls,
+            "create;line Backing up;range 0;line Stopping;range 0;tick;line Compressing;range 0;fail;fail;destroy;");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class CRecordingView : public IDataArchiveView {
   explicit CRecordingView(fs::path archive) : m_archive(std::move(archive)) {}
   void ShowProgress(const std::string& text) override { calls.push_back("show " + text); }
   void HideProgress() override { calls.push_back("hide"); }
+  void FailProgress() override { calls.push_back("fail"); }
   void CloseData() override {
     calls.push_back(std::string("close: server ") + (IsProcessingEnabled() != 0 ? "running" : "stopped") +
                     (fs::exists(m_archive) ? ", archive there" : ", no archive"));
@@ -68,7 +69,7 @@ TEST(DataArchiveBuilder, RestoreLeavesAStoppedServerStoppedAlsoAfterAFailure) {
   EXPECT_FALSE(builder.Build(archive.string(), scratch.Data().string(), server, view));
 
   const std::vector<std::string> expected = {"show Decompressing files", "close: server stopped, archive there",
-                                             "reopen: server stopped, archive there, failed", "hide"};
+                                             "reopen: server stopped, archive there, failed", "fail"};
   EXPECT_EQ(view.calls, expected);
   EXPECT_FALSE(server.IsEnabled());
   // The worker's reason reaches the caller's thread.

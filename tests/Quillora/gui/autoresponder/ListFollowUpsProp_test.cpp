@@ -39,6 +39,7 @@ class WaitLines : public IWaitDialogView {
   void SetProgressRange(int) override {}
   void StepProgress(int) override {}
   void TickLastLine() override {}
+  void FailLastLine() override {}
   void Destroy() override {}
   bool Saw(const std::string& text) const { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
   std::vector<std::string> lines;

@@ -2,6 +2,7 @@
 #include "Quillora/gui/tools/DataArchiveDialog.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -231,6 +233,39 @@ TEST_F(DataArchiveDialogTest, RefusedOrBrokenArchivesAndNoLeaveTheDataAsItWas) {
     EXPECT_TRUE(m_server.IsEnabled());
     EXPECT_EQ(m_reloads, reloads + (c.answer == wxID_YES ? 1 : 0));
   }
+}
+
+// A backup that cannot be written says where it was to go and why, and the wait window
+// behind the box marks the step that failed as failed: nothing in it is ticked. The
+// chosen place lies below a file, which no user (root neither) can write into.
+TEST_F(DataArchiveDialogTest, AFailedBackupNamesThePlaceAndTheReasonAndMarksItsStepFailed) {
+  m_server.StopAndWait();
+  WriteFile(m_outside / "a-file", "not a folder");
+  const fs::path archive = m_outside / "a-file" / "backup.zip";
+  std::string message;
+  std::vector<std::pair<std::string, int>> lines;  // what the wait window showed then
+  wxTEST_DIALOG(gui_test::Click(m_dialog->FindWindow(IDC_ARCHIVE_BACKUP)), wxExpectModal<wxFileDialog>(archive.string()),
+                gui_test::ExpectMessageBox(wxID_OK, [&](wxMessageDialog& box) {
+                  message = ToUtf8(box.GetMessage());
+                  CWaitDlg* wait = GetWaitDlg();
+                  ASSERT_NE(wait, nullptr) << "no wait window behind the box";
+                  wxListCtrl* actions = wait->GetActions();
+                  for (long item = 0; item < actions->GetItemCount(); ++item) {
+                    wxListItem info;
+                    info.SetId(item);
+                    info.SetMask(wxLIST_MASK_IMAGE | wxLIST_MASK_TEXT);
+                    ASSERT_TRUE(actions->GetItem(info));
+                    lines.emplace_back(ToUtf8(info.GetText()), info.GetImage());
+                  }
+                  gui_test::SaveScreenshot(wait, "data-archive-backup-failed");
+                }));
+  EXPECT_NE(message.find(archive.string()), std::string::npos) << message;
+  EXPECT_NE(message.find(std::strerror(ENOTDIR)), std::string::npos) << message;
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"Backing up data files", CWaitDlg::kImageRunning}, {"    Compressing files", CWaitDlg::kImageFailed}};
+  EXPECT_EQ(lines, expected);
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_TRUE(GetMailingLists().GetTable().IsOpen());
 }
 
 TEST_F(DataArchiveDialogTest, AnArchiveInsideTheDataFolderIsRefusedBothWays) {

@@ -27,6 +27,7 @@ class CRecordingWaitView : public IWaitDialogView {
   void SetProgressRange(int range) override { calls.push_back("range " + std::to_string(range)); }
   void StepProgress(int n) override { calls.push_back("step " + std::to_string(n)); }
   void TickLastLine() override {}
+  void FailLastLine() override {}
   void Destroy() override { calls.push_back("destroy"); }
   std::vector<std::string> calls;
 };

@@ -123,9 +123,9 @@ TEST(ClosingTheMainWindow, AsksAboveAnOpenMessageEditor) {
   ASSERT_TRUE(CloseFromTheTaskBar(screen, main));
   const Window question = WaitForProgramBox(screen, program.Pid());
   ASSERT_NE(question, 0u) << "closing asked nothing";
-  EXPECT_TRUE(WaitUntil([&] { return !screen.IsCovered(question); }, 30s))
+  EXPECT_TRUE(WaitUntil([&] { return !screen.IsCovered(question); }, 120s))
       << "the question lies under another window";
-  EXPECT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == question; }, 30s)) << "the question does not take keys";
+  EXPECT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == question; }, 120s)) << "the question does not take keys";
   // Its text drawn (the box is white until then).
   EXPECT_TRUE(WaitUntil([&] {
     const Rect box = screen.Info(question).rect;

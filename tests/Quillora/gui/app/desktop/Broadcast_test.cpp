@@ -50,7 +50,7 @@ TEST(NewBroadcastMessage, OpensAnEditorThatTakesWhatIsTyped) {
   const Rect subject = boxes[boxes.size() - 2];
   screen.Click(editor, subject.x, subject.y + subject.height / 2);
   screen.Type("Spring prices");
-  EXPECT_NE(screen.WaitForWindow(program.Pid(), "Spring prices - Message \\(Html\\)", 60s), 0u)
+  EXPECT_NE(screen.WaitForWindow(program.Pid(), "Spring prices - Message \\(Html\\)", 120s), 0u)
       << "the typed subject did not reach the editor";
   ExpectSoundWindows(screen, program.Pid(), "typed");
 

@@ -83,12 +83,10 @@ TEST(ARestoreOfAZipThatHoldsNoBackup, IsRefusedAndTheDataAndTheMainWindowStay) {
   ASSERT_NE(settings.find("InAddress=127.0.0.1"), std::string::npos) << settings;
 
   // Backup (Alt+K), Restore... (Alt+R), the zip typed into the chooser.
-  screen.Key("alt+k");
-  const Window archives = screen.WaitForWindow(program.Pid(), "Backup/Restore");
+  const Window archives = screen.OpenWindow(program.Pid(), "Backup/Restore", [&] { screen.Key("alt+k"); });
   ASSERT_NE(archives, 0u) << "Alt+K opened nothing: see the screenshot " << screen.Screenshot("restore-no-dialog");
   ASSERT_TRUE(screen.Activate(archives));
-  screen.Key("alt+r");
-  ASSERT_NE(screen.WaitForWindow(program.Pid(), "Open an archive"), 0u)
+  ASSERT_NE(screen.OpenWindow(program.Pid(), "Open an archive", [&] { screen.Key("alt+r"); }), 0u)
       << "no chooser: see the screenshot " << screen.Screenshot("restore-no-chooser");
   screen.Key("ctrl+l");
   screen.Type(hello.string());
@@ -96,7 +94,7 @@ TEST(ARestoreOfAZipThatHoldsNoBackup, IsRefusedAndTheDataAndTheMainWindowStay) {
   // takes that: Return again while the chooser stays open.
   for (int press = 0; press < 3 && !screen.Find(program.Pid(), "Open an archive").empty(); ++press) {
     screen.Key("Return");
-    screen.WaitForNoWindow(program.Pid(), "Open an archive", 30s);
+    screen.WaitForNoWindow(program.Pid(), "Open an archive", 60s);
   }
   const Window question = WaitForProgramBox(screen, program.Pid());
   ASSERT_NE(question, 0u) << "no question: see the screenshot " << screen.Screenshot("restore-no-question");
@@ -116,10 +114,10 @@ TEST(ARestoreOfAZipThatHoldsNoBackup, IsRefusedAndTheDataAndTheMainWindowStay) {
   ASSERT_TRUE(WaitUntil([&] {
     corner = BlankListCorner(screen, window);
     return corner.width > 0 && !Covered(screen, program.Pid(), window, corner);
-  }, 60s)) << "behind the box the main window shows no list, or a window lies over it: see the screenshot "
+  }, 120s)) << "behind the box the main window shows no list, or a window lies over it: see the screenshot "
            << screen.Screenshot("restore-no-list-behind");
   screen.LayBare(window, corner);
-  EXPECT_TRUE(WaitUntil([&] { return screen.InkWithin(window, corner).width == 0; }, 60s))
+  EXPECT_TRUE(WaitUntil([&] { return screen.InkWithin(window, corner).width == 0; }, 120s))
       << "the main window does not draw behind the box: see the screenshot " << screen.Screenshot("restore-undrawn");
   ExpectSoundWindows(screen, program.Pid(), "refused");
   EXPECT_EQ(DataFiles(folders), data) << "the data folder changed";

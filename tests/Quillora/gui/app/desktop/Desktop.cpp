@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -104,6 +105,12 @@ bool WritePng(const fs::path& path, int width, int height, const std::vector<uns
   chunk("IDAT", packed);
   chunk("IEND", {});
   return static_cast<bool>(out);
+}
+
+// What is left of the time until the end, none when it has passed.
+std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
 }
 
 // The desktop of the running test, whose screen a failure shows.
@@ -339,6 +346,25 @@ bool Desktop::WaitForNoWindow(pid_t pid, const std::string& namePattern, std::ch
   return WaitUntil([&] { return Find(pid, namePattern).empty(); }, limit);
 }
 
+Window Desktop::OpenWindow(pid_t pid, const std::string& namePattern, const std::function<void()>& action,
+                           std::chrono::milliseconds limit, std::chrono::milliseconds retryAfter) const {
+  std::vector<Window> before;
+  for (const WindowInfo& shown : Find(pid, namePattern)) before.push_back(shown.id);
+  const auto fresh = [&] {
+    for (const WindowInfo& shown : Find(pid, namePattern))
+      if (std::find(before.begin(), before.end(), shown.id) == before.end()) return shown.id;
+    return Window{0};
+  };
+  const auto end = std::chrono::steady_clock::now() + limit;
+  Window found = 0;
+  do {
+    action();
+    const std::chrono::milliseconds left = TimeLeft(end);
+    WaitUntil([&] { return (found = fresh()) != 0; }, retryAfter > 0s ? std::min(retryAfter, left) : left);
+  } while (found == 0 && retryAfter > 0s && std::chrono::steady_clock::now() < end);
+  return found;
+}
+
 Window Desktop::ActiveWindow() const {
   ::Display* x = X(m_x);
   XSync(x, False);
@@ -390,14 +416,25 @@ std::vector<Rect> Desktop::Popups() const {
 bool Desktop::IsCovered(Window window) const { return !WindowsOver(window).empty(); }
 
 bool Desktop::Activate(Window window, std::chrono::milliseconds limit) const {
-  Xdotool({"windowactivate", std::to_string(window)});
-  return WaitUntil([&] {
-    const Window active = ActiveWindow();
-    return active == window || (active != 0 && Info(active).transientFor == window);
+  return RequestUntil({"windowactivate", std::to_string(window)}, [&] {
+    const Window now = ActiveWindow();
+    return now == window || (now != 0 && Info(now).transientFor == window);
   }, limit);
 }
 
-void Desktop::Minimize(Window window) const { Xdotool({"windowminimize", std::to_string(window)}); }
+bool Desktop::Minimize(Window window, std::chrono::milliseconds limit) const {
+  return RequestUntil({"windowminimize", std::to_string(window)}, [&] { return !Info(window).viewable; }, limit);
+}
+
+bool Desktop::RequestUntil(const std::vector<std::string>& request, const std::function<bool()>& done,
+                           std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    Xdotool(request);
+    if (WaitUntil(done, std::min<std::chrono::milliseconds>(10s, TimeLeft(end)))) return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return done();
+}
 
 void Desktop::Key(const std::string& keys) const {
   std::vector<std::string> arguments{"key", "--clearmodifiers", "--delay", "120"};
@@ -409,11 +446,68 @@ void Desktop::Key(const std::string& keys) const {
   Xdotool(arguments);
 }
 
-void Desktop::Type(const std::string& text) const { Xdotool({"type", "--delay", "60", "--", text}); }
+void Desktop::Type(const std::string& text) const {
+  EXPECT_TRUE(MapLetters(text)) << "no unused key left for the letters of \"" << text << "\"";
+  Xdotool({"type", "--delay", "60", "--", text});
+}
+
+bool Desktop::MapLetters(const std::string& text) const {
+  ::Display* x = X(m_x);
+  // The code points of the text (UTF-8) beyond ASCII, whose keysyms are the Latin-1 code
+  // itself or 0x1000000 plus the code point.
+  std::vector<KeySym> wanted;
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length > 1 && at + static_cast<size_t>(length) <= text.size()) {
+      unsigned long code = lead & (0xFF >> (length + 1));
+      for (int i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+      const KeySym symbol = code < 0x100 ? code : 0x1000000 | code;
+      if (std::find(wanted.begin(), wanted.end(), symbol) == wanted.end()) wanted.push_back(symbol);
+    }
+    at += static_cast<size_t>(length);
+  }
+  if (wanted.empty()) return true;
+  int low = 0;
+  int high = 0;
+  XDisplayKeycodes(x, &low, &high);
+  int perKey = 0;
+  KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(low), high - low + 1, &perKey);
+  if (map == nullptr) return false;
+  std::vector<int> unused;
+  for (int code = low; code <= high; ++code) {
+    const KeySym* row = map + static_cast<ptrdiff_t>(code - low) * perKey;
+    bool empty = true;
+    for (int level = 0; level < perKey; ++level) {
+      const KeySym symbol = row[level];
+      if (symbol == NoSymbol) continue;
+      empty = false;
+      wanted.erase(std::remove(wanted.begin(), wanted.end(), symbol), wanted.end());
+    }
+    if (empty) unused.push_back(code);
+  }
+  XFree(map);
+  bool mapped = true;
+  for (const KeySym symbol : wanted) {
+    if (unused.empty()) {
+      mapped = false;
+      break;
+    }
+    // The same letter with and without Shift.
+    KeySym levels[2] = {symbol, symbol};
+    XChangeKeyboardMapping(x, unused.back(), 2, levels, 1);
+    unused.pop_back();
+  }
+  // The program learns of the change before any key that follows it.
+  XSync(x, False);
+  return mapped;
+}
 
 void Desktop::Click(Window window, int x, int y, int clicks, int button) const {
+  // The clicks of a double click close together: the toolkit joins them only when their
+  // times lie within its double-click time, which a slow typing tool may miss.
   Xdotool({"mousemove", "--sync", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",
-           "--repeat", std::to_string(clicks), "--delay", "120", std::to_string(button)});
+           "--repeat", std::to_string(clicks), "--delay", "40", std::to_string(button)});
 }
 
 void Desktop::Xdotool(const std::vector<std::string>& arguments) const {

@@ -5,7 +5,10 @@
 // screenshots written to build/screenshots/).
 //
 // Every wait has a generous deadline and polls: a loaded machine may take seconds to map
-// a window. The processes it starts are ended by their own process ids when it goes.
+// a window, and minutes are allowed. A request to the window manager that may be dropped
+// (activate, minimise) is made again while its effect has not come; a double click that
+// the toolkit may take as two single clicks is made again while no window came. The
+// processes it starts are ended by their own process ids when it goes.
 #pragma once
 
 #include <sys/types.h>
@@ -26,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Polls until done answers true or the time is up; the last answer.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s);
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s);
 
 // A child process started with extra environment, ended (SIGKILL) and reaped when the
 // object goes unless it was waited for.
@@ -96,8 +99,17 @@ class Desktop {
   // The viewable windows of a process whose name matches the ECMAScript pattern whole.
   std::vector<WindowInfo> Find(pid_t pid, const std::string& namePattern) const;
   // Waits for exactly such a window (the first when there are several); 0 when none came.
-  Window WaitForWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit = 60s) const;
-  bool WaitForNoWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit = 60s) const;
+  Window WaitForWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit = 120s) const;
+  bool WaitForNoWindow(pid_t pid, const std::string& namePattern, std::chrono::milliseconds limit = 120s) const;
+
+  // Opens a window of the process as a person does, by the action (keys, a click), and
+  // waits for it: a new viewable window whose name matches; 0 when none came. A key is
+  // never lost, so an action of keys is done once; a double click may reach the toolkit
+  // as two single clicks on a loaded machine, so with retryAfter set the action is done
+  // again each time that long passed with no window (long enough for the program to have
+  // answered a double click that it did take, which then comes first).
+  Window OpenWindow(pid_t pid, const std::string& namePattern, const std::function<void()>& action,
+                    std::chrono::milliseconds limit = 180s, std::chrono::milliseconds retryAfter = 0s) const;
   WindowInfo Info(Window window) const;
   Window ActiveWindow() const;
   // Whether a window stacked above it overlaps it.
@@ -111,11 +123,18 @@ class Desktop {
   std::vector<Rect> Popups() const;
 
   // Asks the window manager to activate the window and waits until it (or, for a window
-  // that a modal dialog blocks, the dialog) has the focus; false when neither came.
-  bool Activate(Window window, std::chrono::milliseconds limit = 60s) const;
-  void Minimize(Window window) const;
+  // that a modal dialog blocks, the dialog) has the focus, asking again every few seconds
+  // (a request made while another window maps may be passed over); false when neither came.
+  bool Activate(Window window, std::chrono::milliseconds limit = 120s) const;
+  // Asks the window manager to minimise the window until it is no longer viewable; false
+  // when it stayed.
+  bool Minimize(Window window, std::chrono::milliseconds limit = 120s) const;
   // Keys as xdotool names them ("Return", "alt+n", "ctrl+shift+Tab"), to the focus.
   void Key(const std::string& keys) const;
+  // Text to the focus. A letter that the keyboard map lacks (ö, ü, ...) is given a key
+  // of its own first, which stays for the desktop's life: the typing tool's way, a key
+  // mapped for one press and taken back at once, loses the letter when the program reads
+  // the press after the map changed back, as it may on a loaded machine.
   void Type(const std::string& text) const;
   // A click (or two) of a button (1 left, 3 right) at a point of the window's client area.
   void Click(Window window, int x, int y, int clicks = 1, int button = 1) const;
@@ -146,6 +165,13 @@ class Desktop {
 
  private:
   void Xdotool(const std::vector<std::string>& arguments) const;
+  // Makes the request of the window manager (xdotool's arguments) until done answers true,
+  // again every ten seconds; false when the limit passed first.
+  bool RequestUntil(const std::vector<std::string>& request, const std::function<bool()>& done,
+                    std::chrono::milliseconds limit) const;
+  // Maps each letter of the text that no key gives yet to an unused key; false when the
+  // map has no unused key left.
+  bool MapLetters(const std::string& text) const;
 
   fs::path m_folder;
   std::string m_display;

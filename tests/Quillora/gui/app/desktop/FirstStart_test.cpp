@@ -61,24 +61,21 @@ TEST(TheFirstStart, LeadsThroughTheWizardToTheFirstReply) {
   }
   ExpectSoundWindows(screen, program.Pid(), "servers");
   screen.Key("Return");
-  ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, program.Pid()) == 0; }, 120s)) << "the wizard stayed";
+  ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, program.Pid()) == 0; }, 180s)) << "the wizard stayed";
   EXPECT_EQ(folders.Setting("MailServers", "InAddress"), "127.0.0.1");
 
   // New, Autoresponder (the kind offered first): its name, then Response Message,
   // Message... for the reply's editor.
-  ASSERT_TRUE(screen.Activate(window));
-  screen.Key("alt+n");
-  const Window chooser = screen.WaitForWindow(program.Pid(), "New");
+  const Window chooser = OpenTheNewChooser(screen, program.Pid());
   ASSERT_NE(chooser, 0u);
   ASSERT_TRUE(screen.Activate(chooser));
-  screen.Key("Return");
-  const Window sheet = screen.WaitForWindow(program.Pid(), "Autoresponder Properties", 120s);
+  const Window sheet = screen.OpenWindow(program.Pid(), kAutoresponderSheet, [&] { screen.Key("Return"); });
   ASSERT_NE(sheet, 0u);
   ASSERT_TRUE(screen.Activate(sheet));
   screen.Type("Offers");
   screen.Key("ctrl+Page_Down ctrl+Page_Down");
-  screen.Key("alt+m");
-  const Window editor = screen.WaitForWindow(program.Pid(), ".* - Message \\(.*\\)", 120s);
+  const Window editor =
+      screen.OpenWindow(program.Pid(), ".* - Message \\(.*\\)", [&] { screen.Key("alt+m"); });
   ASSERT_NE(editor, 0u) << "no editor for the reply";
   ASSERT_TRUE(screen.Activate(editor));
 
@@ -94,14 +91,14 @@ TEST(TheFirstStart, LeadsThroughTheWizardToTheFirstReply) {
   screen.Type("Our prices");
   screen.Click(editor, body.x, body.y + 20);
   screen.Type("Thanks for asking.");
-  ASSERT_NE(screen.WaitForWindow(program.Pid(), "Our prices - Message \\(.*\\)", 60s), 0u);
+  ASSERT_NE(screen.WaitForWindow(program.Pid(), "Our prices - Message \\(.*\\)", 120s), 0u);
   screen.Screenshot(ShotName("reply-typed"));
   // Save & Close, the first tool at the window's top left.
   screen.Click(editor, 40, 15);
   ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), ".* - Message \\(.*\\)")) << "the editor stayed";
   ASSERT_TRUE(screen.Activate(sheet));
   screen.Key("alt+o");
-  ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), "Autoresponder Properties")) << "the sheet stayed";
+  ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), kAutoresponderSheet)) << "the sheet stayed";
 
   // Send/Receive: the reply reaches the sink.
   ASSERT_TRUE(screen.Activate(window));

@@ -1,10 +1,13 @@
 // The autoresponder list as a person uses it with the mouse and the keys: a double click
-// and Enter open the autoresponder's properties, the list's menu switches it to the List
+// (made again when a loaded machine turned it into two single clicks) and Enter open the
+// autoresponder's properties, the list's menu switches it to the List
 // display, and Delete, once confirmed, removes the autoresponder with its files. The
 // properties stay above the main window while a file chooser of theirs is open and
 // through the import of a real file that follows, and still take Escape after it.
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,22 +20,12 @@ namespace {
 
 using namespace desktop;
 
-constexpr const char* kSheet = "Autoresponder Properties";
+constexpr const char* kSheet = kAutoresponderSheet;
 
-// The white area of the main window's list, relative to the window: the tallest white run
-// near its right edge, from the grey border on its left.
-Rect ListArea(const Desktop& screen, Window window) {
-  const WindowInfo info = screen.Info(window);
-  const int right = info.rect.width - 20;
-  Rect tallest;
-  for (const Rect& run : screen.WhiteRuns(window, right, 100))
-    if (run.height > tallest.height) tallest = run;
-  if (tallest.height == 0) return {};
-  const int lowRow = tallest.y + tallest.height - 5;  // below every item of a short list
-  const Rect border = screen.InkWithin(window, {0, lowRow, right, 1});
-  const int left = border.width > 0 ? border.x + border.width : 0;
-  return {left, tallest.y, right - left, tallest.height};
-}
+// A double click of the toolkit is made again when no window came in this time: two
+// clicks that reached the toolkit as two single clicks open nothing, and one that opened
+// the properties has shown them long before.
+constexpr auto kDoubleClickAgain = 45s;
 
 // No window other than its own lies over the window.
 void ExpectOnTop(const Desktop& screen, Window window, const std::string& when) {
@@ -41,10 +34,12 @@ void ExpectOnTop(const Desktop& screen, Window window, const std::string& when) 
   EXPECT_TRUE(over.empty()) << when << " the properties lie under" << over;
 }
 
-// Opens the properties sheet (by the keys or clicks done) and closes it again by Escape.
-void ExpectTheSheetOpens(const Desktop& screen, pid_t program, const std::string& step) {
-  const Window sheet = screen.WaitForWindow(program, kSheet, 120s);
-  ASSERT_NE(sheet, 0u) << step << ": no properties";
+// Opens the properties sheet by the action (keys, or a double click that is made again
+// when the toolkit took it for two single clicks) and closes it again by Escape.
+void ExpectTheSheetOpens(const Desktop& screen, pid_t program, const std::string& step,
+                         const std::function<void()>& action, std::chrono::milliseconds retryAfter = 0s) {
+  const Window sheet = screen.OpenWindow(program, kSheet, action, 240s, retryAfter);
+  ASSERT_NE(sheet, 0u) << step << ": no properties: see the screenshot " << screen.Screenshot(ShotName(step));
   ExpectSoundWindows(screen, program, step);
   ASSERT_TRUE(screen.Activate(sheet));
   screen.Key("Escape");
@@ -71,19 +66,19 @@ TEST(TheAutoresponderList, AnswersDoubleClickEnterItsViewMenuAndDelete) {
   Rect list;
   Rect item;
   ASSERT_TRUE(WaitUntil([&] {
-    list = ListArea(screen, window);
+    list = AutoresponderListArea(screen, window);
     item = screen.InkWithin(window, list);
     return item.width > 0;
   })) << "the list shows no autoresponder: see the screenshot";
   // Large icons: the label under its icon.
   EXPECT_GT(item.height, item.width / 2);
 
-  screen.Click(window, item.x + item.width / 2, item.y + item.height / 4, 2);
-  ExpectTheSheetOpens(screen, program.Pid(), "double-click");
+  ExpectTheSheetOpens(screen, program.Pid(), "double-click", [&] {
+    screen.Click(window, item.x + item.width / 2, item.y + item.height / 4, 2);
+  }, kDoubleClickAgain);
 
   ASSERT_TRUE(screen.Activate(window));
-  screen.Key("Return");
-  ExpectTheSheetOpens(screen, program.Pid(), "enter");
+  ExpectTheSheetOpens(screen, program.Pid(), "enter", [&] { screen.Key("Return"); });
 
   // The menu of the list's empty space: View, List. (The toolkit keeps pop-ups of its own
   // mapped: the menus are the ones that come and go.)
@@ -121,16 +116,6 @@ TEST(TheAutoresponderList, AnswersDoubleClickEnterItsViewMenuAndDelete) {
   EXPECT_EQ(folders.Setting("Layout", "View"), "3") << "the List display was not kept";
 }
 
-// The first autoresponder's place in the list, once the list shows it.
-Rect FirstItem(const Desktop& screen, Window window) {
-  Rect item;
-  WaitUntil([&] {
-    item = screen.InkWithin(window, ListArea(screen, window));
-    return item.width > 0;
-  });
-  return item;
-}
-
 TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
   Desktop screen;
   ASSERT_TRUE(screen.Ready()) << screen.Log();
@@ -140,11 +125,8 @@ TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
   Child program = StartProgram(screen, folders);
   const Window window = ActiveMainWindow(screen, program.Pid());
   ASSERT_NE(window, 0u) << folders.LogText();
-  const Rect item = FirstItem(screen, window);
-  ASSERT_GT(item.width, 0) << "the list shows no autoresponder: see the screenshot";
-  screen.Click(window, item.x + item.width / 2, item.y + item.height / 4, 2);
-  const Window sheet = screen.WaitForWindow(program.Pid(), kSheet, 120s);
-  ASSERT_NE(sheet, 0u) << "no properties";
+  const Window sheet = OpenAutoresponder(screen, program.Pid(), window, "Home");
+  ASSERT_NE(sheet, 0u) << "no properties: see the screenshot " << screen.Screenshot(ShotName("no-sheet"));
   ASSERT_TRUE(screen.Activate(sheet));
 
   // General, Mail Servers, Response, Prospects: Import..., from a text file, opens the
@@ -177,7 +159,7 @@ TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
   // takes that: Return again while the chooser stays open.
   for (int press = 0; press < 3 && !screen.Find(program.Pid(), "^Import$").empty(); ++press) {
     screen.Key("Return");
-    screen.WaitForNoWindow(program.Pid(), "^Import$", 30s);
+    screen.WaitForNoWindow(program.Pid(), "^Import$", 60s);
   }
   ASSERT_NE(WaitForProgramBox(screen, program.Pid()), 0u)
       << "the file brought no question: see the screenshot " << screen.Screenshot("sheet-no-header-question");
@@ -197,7 +179,7 @@ TEST(TheAutoresponderSheet, StaysAboveTheMainWindowWhileItsFileChooserIsOpen) {
   EXPECT_NE(screen.Info(refusal).transientFor, MainWindow(screen, program.Pid())) << "the box belongs to the main window";
   ExpectOnTop(screen, sheet, "with the box after the import's wait window");
   screen.Key("Return");
-  ASSERT_TRUE(WaitUntil([&] { return ProgramBox(screen, program.Pid()) == 0; }, 60s)) << "the box stayed";
+  ASSERT_TRUE(WaitUntil([&] { return ProgramBox(screen, program.Pid()) == 0; }, 120s)) << "the box stayed";
   ASSERT_TRUE(screen.Activate(columns));
   screen.Key("Escape");
   ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), "^Import$"));

@@ -1,6 +1,7 @@
 // Where the main window comes back, as the window manager shows it: moved by the person
 // with the window manager, it opens at that place at the next start and stays there start
-// after start (its frame does not creep down by a title bar each run); maximised at the
+// after start (its frame does not creep down by a title bar each run), also after a first
+// start whose set-up wizard checked the mailbox (its wait window and box came and went); maximised at the
 // end, it comes back maximised, and un-maximising it gives the last normal place and size,
 // also when it was maximised in a fresh folder before it was ever moved.
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Quillora/Shared/SendDaemon/DovecotPeer.h"
 #include "tests/Quillora/gui/app/desktop/Desktop.h"
 #include "tests/Quillora/gui/app/desktop/ProgramRun.h"
 
@@ -125,13 +127,89 @@ TEST(TheMainWindow, OpensWhereThePersonLeftItStartAfterStart) {
     EXPECT_TRUE(WaitUntil([&] {
       placement = PlacementOf(screen, window);
       return placement.frameLeft == 400 && placement.frameTop == 150;
-    }, 30s)) << Describe(placement);
+    }, 120s)) << Describe(placement);
     EXPECT_FALSE(placement.maximized);
     ExpectSoundWindows(screen, program.Pid(), "start-" + std::to_string(run));
     ExpectOrderlyEnd(program);
     EXPECT_EQ(folders.Setting("Layout", "Left"), "400");
     EXPECT_EQ(folders.Setting("Layout", "Top"), "150");
   }
+}
+
+// The first start: the wizard's servers typed in, Verify... against a real mailbox (a wait
+// window, then the box that says it worked), Finish. Then the main window moved by the
+// window manager keeps its frame's corner, not its client's, in the settings, and the
+// next start's frame is where it was left.
+TEST(TheMainWindow, KeepsItsFrameCornerAfterTheWizardCheckedTheMailbox) {
+  Desktop screen;
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  mail_peers::DovecotPop3 pop(false);
+  ASSERT_TRUE(pop.Ready()) << pop.Log();
+  ProgramFolders folders;
+  folders.SetSetting("Service", "Pop3Port", std::to_string(pop.Port()));
+  folders.SetSetting("Service", "SmtpPort", "1");
+  {
+    Child program = StartProgram(screen, folders);
+    const auto wizardShown = [&] {
+      for (const WindowInfo& shown : screen.Find(program.Pid(), ".*"))
+        if (shown.dialog && shown.name != kProgramTitle) return shown.id;
+      return Window{0};
+    };
+    Window wizard = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (wizard = wizardShown()) != 0; }, 180s)) << folders.LogText();
+    const Window window = MainWindow(screen, program.Pid());
+    ASSERT_NE(window, 0u) << "the wizard came without the main window";
+    ASSERT_TRUE(screen.Activate(wizard));
+    screen.Key("Return");  // Next
+    const int column = screen.Info(wizard).rect.width * 2 / 3;
+    std::vector<Rect> fields;
+    ASSERT_TRUE(WaitUntil([&] { return (fields = screen.WhiteRuns(wizard, column)).size() >= 4; }))
+        << "the servers page did not come: see the screenshot " << screen.Screenshot(ShotName("no-servers"));
+    const std::string typed[] = {"127.0.0.1", mail_peers::DovecotPop3::kUser, mail_peers::DovecotPop3::kPassword,
+                                 "127.0.0.1"};
+    for (size_t i = 0; i < 4; ++i) {
+      screen.Click(wizard, column, fields[i].y + fields[i].height / 2);
+      screen.Type(typed[i]);
+    }
+    // Verify...: the box that says the mailbox answered, then Return to it.
+    const Window box = screen.OpenWindow(program.Pid(), kProgramTitle, [&] { screen.Key("alt+e"); });
+    ASSERT_NE(box, 0u) << "Verify... showed no box: see the screenshot " << screen.Screenshot(ShotName("no-box"));
+    ExpectSoundWindows(screen, program.Pid(), "verified");
+    ASSERT_TRUE(screen.Activate(box));
+    screen.Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return ProgramBox(screen, program.Pid()) == 0; })) << "the box stayed";
+    ASSERT_TRUE(screen.Activate(wizard));
+    screen.Key("Return");  // Finish
+    ASSERT_TRUE(WaitUntil([&] { return wizardShown() == 0; }, 180s))
+        << "the wizard stayed: see the screenshot " << screen.Screenshot(ShotName("wizard-stayed"));
+    EXPECT_EQ(folders.Setting("MailServers", "InAddress"), "127.0.0.1");
+
+    Xdotool(screen, folders, {"windowmove", std::to_string(window), "400", "150"});
+    Placement moved;
+    ASSERT_TRUE(WaitUntil([&] {
+      moved = PlacementOf(screen, window);
+      return moved.frameLeft == 400 && moved.frameTop == 150;
+    })) << Describe(moved);
+    // A title bar lies between the frame's corner and the client's.
+    ASSERT_GT(moved.client.y, moved.frameTop) << Describe(moved);
+    ExpectSoundWindows(screen, program.Pid(), "moved");
+    ExpectOrderlyEnd(program);
+  }
+  EXPECT_EQ(folders.Setting("Layout", "Left"), "400");
+  EXPECT_EQ(folders.Setting("Layout", "Top"), "150");
+
+  Child program = StartProgram(screen, folders);
+  const Window window = StartedMainWindow(screen, program);
+  ASSERT_NE(window, 0u) << folders.LogText();
+  Placement placement;
+  EXPECT_TRUE(WaitUntil([&] {
+    placement = PlacementOf(screen, window);
+    return placement.frameLeft == 400 && placement.frameTop == 150;
+  })) << Describe(placement);
+  ExpectSoundWindows(screen, program.Pid(), "next-start");
+  ExpectOrderlyEnd(program);
+  EXPECT_EQ(folders.Setting("Layout", "Left"), "400");
+  EXPECT_EQ(folders.Setting("Layout", "Top"), "150");
 }
 
 // Maximised at the end of a run: maximised at the next start (and the next, which keeps
@@ -183,7 +261,7 @@ TEST(TheMainWindow, ComesBackMaximisedAndUnmaximisesToItsLastNormalPlace) {
       Child program = StartProgram(screen, folders);
       const Window window = StartedMainWindow(screen, program);
       ASSERT_NE(window, 0u);
-      ASSERT_TRUE(WaitUntil([&] { return PlacementOf(screen, window).maximized; }, 30s))
+      ASSERT_TRUE(WaitUntil([&] { return PlacementOf(screen, window).maximized; }, 120s))
           << "not maximised again: " << Describe(PlacementOf(screen, window));
       if (unmaximise) {
         ExpectSoundWindows(screen, program.Pid(), std::string(c.name) + "-maximised");

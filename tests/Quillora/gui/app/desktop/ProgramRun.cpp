@@ -111,8 +111,30 @@ Window ActiveMainWindow(const Desktop& screen, pid_t program) {
 
 Window OpenTheNewChooser(const Desktop& screen, pid_t program) {
   if (ActiveMainWindow(screen, program) == 0) return 0;
-  screen.Key("alt+n");
-  return screen.WaitForWindow(program, "^New$");
+  return screen.OpenWindow(program, "^New$", [&] { screen.Key("alt+n"); });
+}
+
+Rect AutoresponderListArea(const Desktop& screen, Window window) {
+  const WindowInfo info = screen.Info(window);
+  const int right = info.rect.width - 20;
+  Rect tallest;
+  for (const Rect& run : screen.WhiteRuns(window, right, 100))
+    if (run.height > tallest.height) tallest = run;
+  if (tallest.height == 0) return {};
+  const int lowRow = tallest.y + tallest.height - 5;  // below every item of a short list
+  const Rect border = screen.InkWithin(window, {0, lowRow, right, 1});
+  const int left = border.width > 0 ? border.x + border.width : 0;
+  return {left, tallest.y, right - left, tallest.height};
+}
+
+Window OpenAutoresponder(const Desktop& screen, pid_t program, Window window, const std::string& selectKey) {
+  if (!screen.Activate(window)) return 0;
+  Rect list;
+  if (!WaitUntil([&] { return (list = AutoresponderListArea(screen, window)).height > 0; })) return 0;
+  return screen.OpenWindow(program, kAutoresponderSheet, [&] {
+    screen.Click(window, list.x + list.width - 10, list.y + list.height - 10);
+    screen.Key(selectKey + " Return");
+  });
 }
 
 std::vector<Rect> EditorBoxes(const Desktop& screen, Window editor, size_t above) {

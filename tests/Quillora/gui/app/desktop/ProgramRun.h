@@ -43,9 +43,22 @@ void SetUpWithoutAStartPass(const ProgramFolders& folders);
 // Waits for the main window of the started program and activates it; 0 when it did not
 // come or could not be activated.
 Window ActiveMainWindow(const Desktop& screen, pid_t program);
+// The title of an autoresponder's properties.
+inline constexpr const char* kAutoresponderSheet = "Autoresponder Properties";
+
 // Waits for the main window of the started program, then opens New by Alt+N: the "New"
 // chooser, 0 when it did not come.
 Window OpenTheNewChooser(const Desktop& screen, pid_t program);
+
+// The white area of the main window's autoresponder list, relative to the window: the
+// tallest white run near its right edge, from the grey border on its left; empty (height
+// 0) while the list is not drawn.
+Rect AutoresponderListArea(const Desktop& screen, Window window);
+// Opens the properties of an autoresponder of the main window by the keys alone, which a
+// loaded machine cannot misread as a double click can be: a click into the list's empty
+// corner gives the list the keys, the key (Home for the first autoresponder, End for the
+// last) selects, Return opens. The properties, 0 when they did not come.
+Window OpenAutoresponder(const Desktop& screen, pid_t program, Window window, const std::string& selectKey);
 
 // The white boxes of a message editor, top to bottom, ending with its body (the first box
 // taller than 100 pixels), once at least `above` boxes show over the body; empty when they

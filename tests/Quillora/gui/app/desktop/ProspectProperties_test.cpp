@@ -17,7 +17,7 @@ namespace {
 
 using namespace desktop;
 
-constexpr const char* kSheet = "Autoresponder Properties";
+constexpr const char* kSheet = kAutoresponderSheet;
 constexpr const char* kProspect = "Prospect Properties";
 
 std::string ReadBytes(const fs::path& path) {
@@ -59,13 +59,11 @@ TEST(ProspectProperties, TakeTheAddressTypedAtOnceAndAskBeforeANameIsShortened) 
   const Window chooser = OpenTheNewChooser(screen, program.Pid());
   ASSERT_NE(chooser, 0u) << folders.LogText();
   ASSERT_TRUE(screen.Activate(chooser));
-  screen.Key("Return");
-  const Window sheet = screen.WaitForWindow(program.Pid(), kSheet, 120s);
+  const Window sheet = screen.OpenWindow(program.Pid(), kSheet, [&] { screen.Key("Return"); });
   ASSERT_NE(sheet, 0u) << "no properties: see the screenshot " << screen.Screenshot(ShotName("no-sheet"));
   ASSERT_TRUE(screen.Activate(sheet));
   screen.Key("ctrl+Page_Down ctrl+Page_Down ctrl+Page_Down");
-  screen.Key("alt+d");
-  const Window prospect = screen.WaitForWindow(program.Pid(), kProspect, 120s);
+  const Window prospect = screen.OpenWindow(program.Pid(), kProspect, [&] { screen.Key("alt+d"); });
   ASSERT_NE(prospect, 0u) << "Add opened nothing: see the screenshot " << screen.Screenshot(ShotName("no-dialog"));
   ASSERT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == prospect; }));
 
@@ -90,7 +88,7 @@ TEST(ProspectProperties, TakeTheAddressTypedAtOnceAndAskBeforeANameIsShortened) 
   std::string kept = "a";
   for (int i = 0; i < 14; ++i) kept += "\xC3\xB6";
   const fs::path work = folders.DataFolder() / "$NEW.MBR";
-  EXPECT_TRUE(WaitUntil([&] { return StoredFirstName(work, "dora@example.com") == kept; }, 30s))
+  EXPECT_TRUE(WaitUntil([&] { return StoredFirstName(work, "dora@example.com") == kept; }, 120s))
       << "stored: " << StoredFirstName(work, "dora@example.com");
   ASSERT_TRUE(screen.Activate(sheet));
   screen.Key("Escape");

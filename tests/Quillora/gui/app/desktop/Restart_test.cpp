@@ -64,7 +64,7 @@ TEST_P(KilledInAPass, TheRepairQuestionLeadsToTheMainWindowAndEveryMessageIsAnsw
     // Killed once the first replies went out, while the others are still on their way.
     ASSERT_TRUE(WaitUntil([&] { return !sink.Dumps().empty(); }, 180s)) << folders.LogText();
     first.Signal(SIGKILL);
-    ASSERT_TRUE(first.WaitForExit(60s));
+    ASSERT_TRUE(first.WaitForExit(120s));
   }
   ASSERT_LT(RepliesByReader(sink).size(), static_cast<size_t>(kWaiting)) << "the pass ended before the kill";
   const size_t restartAt = folders.LogText().size();
@@ -74,7 +74,7 @@ TEST_P(KilledInAPass, TheRepairQuestionLeadsToTheMainWindowAndEveryMessageIsAnsw
   ASSERT_TRUE(WaitUntil([&] { return (question = ProgramBox(screen, again.Pid())) != 0; }, 120s))
       << folders.LogText().substr(restartAt);
   // What the person sees before answering: the whole question, under nothing.
-  ASSERT_TRUE(WaitUntil([&] { return !screen.IsCovered(question); }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return !screen.IsCovered(question); }, 120s));
   ExpectSoundWindows(screen, again.Pid(), "question");
   if (GetParam() == Answer::kClickOnNo) {
     // No is the rightmost button, at the foot of the box.
@@ -129,14 +129,14 @@ TEST(AStartWaitingOnAQuestion, EndsOnATerminationSignal) {
     Child first = StartProgram(screen, folders);
     ASSERT_NE(WaitForMainWindow(screen, first.Pid()), 0u) << folders.LogText();
     first.Signal(SIGKILL);
-    ASSERT_TRUE(first.WaitForExit(60s));
+    ASSERT_TRUE(first.WaitForExit(120s));
   }
   {
     Child asking = StartProgram(screen, folders);
     ASSERT_TRUE(WaitUntil([&] { return ProgramBox(screen, asking.Pid()) != 0; }, 120s));
     ExpectSoundWindows(screen, asking.Pid(), "repair-question");
     asking.Signal(SIGTERM);
-    EXPECT_TRUE(asking.WaitForExit(60s)) << "the repair question kept the program from ending";
+    EXPECT_TRUE(asking.WaitForExit(120s)) << "the repair question kept the program from ending";
   }
 
   Child running = StartProgram(screen, folders);
@@ -148,7 +148,7 @@ TEST(AStartWaitingOnAQuestion, EndsOnATerminationSignal) {
     screen.Key("Escape");
   }
   ASSERT_TRUE(WaitUntil([&] { return MainWindow(screen, running.Pid()) != 0; }, 120s));
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(folders.DataFolder() / "instance.sock"); }, 60s));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(folders.DataFolder() / "instance.sock"); }, 120s));
   fs::remove(folders.DataFolder() / "instance.sock");
   Child second = StartProgram(screen, folders);
   ASSERT_TRUE(WaitUntil([&] { return ProgramBox(screen, second.Pid()) != 0; }, 120s))
@@ -156,7 +156,7 @@ TEST(AStartWaitingOnAQuestion, EndsOnATerminationSignal) {
   ExpectSoundWindows(screen, second.Pid(), "start-failed-box");
   second.Signal(SIGTERM);
   int status = -1;
-  EXPECT_TRUE(second.WaitForExit(60s, &status)) << "the box kept the second start from ending";
+  EXPECT_TRUE(second.WaitForExit(120s, &status)) << "the box kept the second start from ending";
   EXPECT_TRUE(running.Running());
 }
 

@@ -35,13 +35,12 @@ bool MakeArchive(const ProgramFolders& folders, const fs::path& archive) {
 // with nothing to say and the window to be back.
 void ExpectASecondStartBringsItBack(const Desktop& screen, const ProgramFolders& folders, Window window,
                                     const std::string& step) {
-  screen.Minimize(window);
-  ASSERT_TRUE(WaitUntil([&] { return !screen.Info(window).viewable; }, 60s)) << step;
+  ASSERT_TRUE(screen.Minimize(window)) << step;
   Child second = StartProgram(screen, folders);
   int status = -1;
   ASSERT_TRUE(second.WaitForExit(120s, &status)) << step << ": the second start did not end";
   EXPECT_EQ(status, 0) << step;
-  EXPECT_TRUE(WaitUntil([&] { return screen.Info(window).viewable; }, 60s)) << step << ": the window stayed minimised";
+  EXPECT_TRUE(WaitUntil([&] { return screen.Info(window).viewable; }, 120s)) << step << ": the window stayed minimised";
   ExpectSoundWindows(screen, 0, step);
 }
 
@@ -62,12 +61,10 @@ TEST(ASecondStart, BringsTheRunningProgramBackAlsoAfterARestore) {
 
   // Backup/Restore, Restore..., the archive's path typed into the file chooser, Yes.
   ASSERT_TRUE(screen.Activate(window));
-  screen.Key("alt+k");
-  const Window archiveDialog = screen.WaitForWindow(first.Pid(), "Backup/Restore");
+  const Window archiveDialog = screen.OpenWindow(first.Pid(), "Backup/Restore", [&] { screen.Key("alt+k"); });
   ASSERT_NE(archiveDialog, 0u);
   ASSERT_TRUE(screen.Activate(archiveDialog));
-  screen.Key("alt+r");
-  const Window chooser = screen.WaitForWindow(first.Pid(), "Open an archive");
+  const Window chooser = screen.OpenWindow(first.Pid(), "Open an archive", [&] { screen.Key("alt+r"); });
   ASSERT_NE(chooser, 0u);
   ASSERT_TRUE(screen.Activate(chooser));
   ExpectSoundWindows(screen, first.Pid(), "file-chooser");

@@ -31,13 +31,16 @@ TEST(ATerminationSignal, WhileANewAutoresponderIsBeingMadeEndsInOrderAndUndoesIt
   SetUpWithoutAStartPass(folders);
 
   Child program = StartProgram(screen, folders);
-  ASSERT_NE(OpenTheNewChooser(screen, program.Pid()), 0u)
-      << "no New chooser: see the screenshot " << screen.Screenshot("shutdown-no-chooser") << "\n" << folders.LogText();
-  screen.Key("Return");
-  ASSERT_NE(screen.WaitForWindow(program.Pid(), "Autoresponder Properties", 120s), 0u) << "no properties";
+  const Window chooser = OpenTheNewChooser(screen, program.Pid());
+  ASSERT_NE(chooser, 0u) << "no New chooser: see the screenshot " << screen.Screenshot("shutdown-no-chooser") << "\n"
+                         << folders.LogText();
+  ASSERT_TRUE(screen.Activate(chooser));
+  const Window sheet = screen.OpenWindow(program.Pid(), kAutoresponderSheet, [&] { screen.Key("Return"); });
+  ASSERT_NE(sheet, 0u) << "no properties";
+  ASSERT_TRUE(screen.Activate(sheet));
   screen.Key("ctrl+Page_Down ctrl+Page_Down");
-  screen.Key("alt+m");
-  const Window editor = screen.WaitForWindow(program.Pid(), ".* - Message \\(.*\\)", 120s);
+  const Window editor =
+      screen.OpenWindow(program.Pid(), ".* - Message \\(.*\\)", [&] { screen.Key("alt+m"); });
   ASSERT_NE(editor, 0u) << "no message editor: see the screenshot " << screen.Screenshot("shutdown-no-editor");
   screen.Type("Words nobody saved");
   ASSERT_EQ(AutoresponderTables(folders.DataFolder()), 1) << "the new autoresponder has no table while it is made";

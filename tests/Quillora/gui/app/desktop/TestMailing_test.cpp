@@ -20,7 +20,7 @@ namespace {
 
 using namespace desktop;
 
-constexpr const char* kSheet = "Autoresponder Properties";
+constexpr const char* kSheet = kAutoresponderSheet;
 constexpr const char* kTestMailing = "^Test Mailing$";
 constexpr const char* kTester = "tester@example.com";
 // The address Series sends from, one of the program's own ("Offers" sends from
@@ -89,24 +89,19 @@ std::string Names(const std::vector<fs::path>& paths) {
 }
 
 // The main window's autoresponders in their table order: Offers, then Series. A click
-// into the list's empty corner (the foot of the tallest white run near the window's right
-// edge) gives the list the keys, and End selects the last autoresponder.
+// into the list's empty corner gives the list the keys, and End selects the last
+// autoresponder.
 void SelectSeries(const Desktop& screen, Window window) {
   ASSERT_TRUE(screen.Activate(window));
-  const int right = screen.Info(window).rect.width - 20;
   Rect list;
-  ASSERT_TRUE(WaitUntil([&] {
-    for (const Rect& run : screen.WhiteRuns(window, right, 100))
-      if (run.height > list.height) list = run;
-    return list.height > 0;
-  })) << "no list: see the screenshot " << screen.Screenshot("no-list");
-  screen.Click(window, right, list.y + list.height - 10);
+  ASSERT_TRUE(WaitUntil([&] { return (list = AutoresponderListArea(screen, window)).height > 0; }))
+      << "no list: see the screenshot " << screen.Screenshot("no-list");
+  screen.Click(window, list.x + list.width - 10, list.y + list.height - 10);
   screen.Key("End");
 }
 
 // From the sheet's first page back round to Follow-Up Messages (General, Advanced,
-// Opt-Out, Opt-In, Follow-Up Messages: the way forward passes the Prospects page, whose
-// list keeps Ctrl+Page Down for itself), then its Test... button.
+// Opt-Out, Opt-In, Follow-Up Messages), then its Test... button.
 void PressTestOnTheFollowUps(const Desktop& screen, Window sheet) {
   ASSERT_TRUE(screen.Activate(sheet));
   for (int page = 0; page < 4; ++page) screen.Key("ctrl+Prior");
@@ -180,8 +175,7 @@ TEST(ATestMailing, ReachesItsTesterAndNeverAnAddressOfTheProgram) {
   SelectSeries(screen, window);
   screen.Key("Menu");
   ASSERT_TRUE(WaitUntil([&] { return !screen.Popups().empty(); })) << "no menu came";
-  screen.Key("c");
-  const Window cloneSheet = screen.WaitForWindow(program.Pid(), kSheet, 120s);
+  const Window cloneSheet = screen.OpenWindow(program.Pid(), kSheet, [&] { screen.Key("c"); });
   ASSERT_NE(cloneSheet, 0u) << "Clone opened no properties: see the screenshot " << screen.Screenshot("clone-none");
   const size_t cloneAt = folders.LogText().size();
   PressTestOnTheFollowUps(screen, cloneSheet);
@@ -204,9 +198,7 @@ TEST(ATestMailing, ReachesItsTesterAndNeverAnAddressOfTheProgram) {
 
   // The saved Series: the dialog takes the address at once, and the lessons go out.
   const size_t logAt = folders.LogText().size();
-  SelectSeries(screen, window);
-  screen.Key("Return");
-  const Window sheet = screen.WaitForWindow(program.Pid(), kSheet, 120s);
+  const Window sheet = OpenAutoresponder(screen, program.Pid(), window, "End");
   ASSERT_NE(sheet, 0u) << "Enter opened no properties: see the screenshot " << screen.Screenshot("series-none");
   PressTestOnTheFollowUps(screen, sheet);
   const Window dialog = screen.WaitForWindow(program.Pid(), kTestMailing, 120s);

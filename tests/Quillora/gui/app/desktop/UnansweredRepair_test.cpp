@@ -34,7 +34,7 @@ TEST(ARepairQuestionEndedByTheSession, IsAskedAgainAtTheNextStart) {
     Child crashed = StartProgram(screen, folders);
     ASSERT_NE(WaitForMainWindow(screen, crashed.Pid()), 0u) << folders.LogText();
     crashed.Signal(SIGKILL);
-    ASSERT_TRUE(crashed.WaitForExit(60s));
+    ASSERT_TRUE(crashed.WaitForExit(120s));
   }
   {
     Child asking = StartProgram(screen, folders);

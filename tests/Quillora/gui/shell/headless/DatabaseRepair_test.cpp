@@ -29,6 +29,7 @@ class RecordingView : public IWaitDialogView {
   }
   void StepProgress(int n) override { steps += n; }
   void TickLastLine() override {}
+  void FailLastLine() override {}
   void Destroy() override {}
 
   int range = 0;
