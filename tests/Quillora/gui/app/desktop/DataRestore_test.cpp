@@ -127,9 +127,7 @@ TEST(ARestoreOfAZipThatHoldsNoBackup, IsRefusedAndTheDataAndTheMainWindowStay) {
   ASSERT_TRUE(screen.Activate(refusal));
   screen.Key("Return");
   ASSERT_TRUE(WaitUntil([&] { return ProgramBox(screen, program.Pid()) == 0; }));
-  ASSERT_TRUE(screen.Activate(archives));
-  screen.Key("Escape");
-  ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), "Backup/Restore"));
+  ASSERT_TRUE(screen.EndWindow(program.Pid(), archives, "Backup/Restore", "Escape"));
   // The program's own end writes its tables and settings; what they hold is still ours.
   ExpectOrderlyEnd(program);
   EXPECT_NE(archive_test::ReadFile(folders.DataFolder() / "LISTS.CST").find("Offers"), std::string::npos);

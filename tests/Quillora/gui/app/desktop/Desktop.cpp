@@ -346,6 +346,18 @@ bool Desktop::WaitForNoWindow(pid_t pid, const std::string& namePattern, std::ch
   return WaitUntil([&] { return Find(pid, namePattern).empty(); }, limit);
 }
 
+bool Desktop::EndWindow(pid_t pid, Window window, const std::string& namePattern, const std::string& keys,
+                        std::chrono::milliseconds limit, std::chrono::milliseconds retryAfter) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    if (Find(pid, namePattern).empty()) return true;
+    if (!Activate(window, std::min<std::chrono::milliseconds>(60s, TimeLeft(end)))) continue;
+    Key(keys);
+    if (WaitForNoWindow(pid, namePattern, std::min(retryAfter, TimeLeft(end)))) return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return WaitForNoWindow(pid, namePattern, 0s);
+}
+
 Window Desktop::OpenWindow(pid_t pid, const std::string& namePattern, const std::function<void()>& action,
                            std::chrono::milliseconds limit, std::chrono::milliseconds retryAfter) const {
   std::vector<Window> before;

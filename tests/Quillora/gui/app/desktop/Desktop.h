@@ -110,6 +110,13 @@ class Desktop {
   // answered a double click that it did take, which then comes first).
   Window OpenWindow(pid_t pid, const std::string& namePattern, const std::function<void()>& action,
                     std::chrono::milliseconds limit = 180s, std::chrono::milliseconds retryAfter = 0s) const;
+  // Ends a window of the process by keys (Escape, Return) as a person does, after making
+  // it the active window, and waits until no window of that name is left. A dialog that
+  // has just got its input back from a wait window may drop a key that came too early on
+  // a loaded machine, as a person sees when nothing happens: the keys are pressed again
+  // each time retryAfter passed with the window still there.
+  bool EndWindow(pid_t pid, Window window, const std::string& namePattern, const std::string& keys,
+                 std::chrono::milliseconds limit = 180s, std::chrono::milliseconds retryAfter = 30s) const;
   WindowInfo Info(Window window) const;
   Window ActiveWindow() const;
   // Whether a window stacked above it overlaps it.

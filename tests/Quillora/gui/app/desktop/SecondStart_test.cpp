@@ -86,9 +86,7 @@ TEST(ASecondStart, BringsTheRunningProgramBackAlsoAfterARestore) {
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(folders.DataFolder() / "restored-from-archive.txt"); }, 120s))
       << folders.LogText();
   ASSERT_TRUE(screen.WaitForNoWindow(first.Pid(), "Restoring data files|Initializing", 120s));
-  ASSERT_TRUE(screen.Activate(archiveDialog));
-  screen.Key("Escape");
-  ASSERT_TRUE(screen.WaitForNoWindow(first.Pid(), "Backup/Restore"));
+  ASSERT_TRUE(screen.EndWindow(first.Pid(), archiveDialog, "Backup/Restore", "Escape"));
 
   EXPECT_TRUE(fs::exists(folders.DataFolder() / "instance.sock")) << "the restore took the activation socket away";
   ExpectASecondStartBringsItBack(screen, folders, window, "after-restore");
