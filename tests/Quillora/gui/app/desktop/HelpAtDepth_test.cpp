@@ -26,12 +26,19 @@ constexpr const char* kHelp = "Quillora Help";
 // A window passed on the way (a prospect entered before the search for one) takes its
 // text once it shows and ends with Return, and is no part of the chain.
 struct Step {
-  Step(std::string opening, std::string name, bool escapeEndsIt = true, std::string typed = {})
-      : keys(std::move(opening)), title(std::move(name)), endsByEscape(escapeEndsIt), typedBeforeReturn(std::move(typed)) {}
+  Step(std::string opening, std::string name, bool escapeEndsIt = true, std::string typed = {},
+       bool fromTheSubject = false)
+      : keys(std::move(opening)),
+        title(std::move(name)),
+        endsByEscape(escapeEndsIt),
+        typedBeforeReturn(std::move(typed)),
+        fromTheEditorsSubject(fromTheSubject) {}
   std::string keys;
   std::string title;
   bool endsByEscape;
   std::string typedBeforeReturn;
+  // The keys go to the message editor before it with a click into its subject box first.
+  bool fromTheEditorsSubject;
 };
 
 struct Chain {
@@ -64,6 +71,9 @@ const std::string kToPage5 = kToPage4 + "ctrl+Page_Down ";
 const Step kProspectProperties{kToPage4 + "alt+d", "Prospect Properties"};
 const Step kConditions{"ctrl+Page_Down ctrl+Page_Down alt+n", "^Conditions$"};
 const Step kForwardOptions{kToPage5 + "alt+f alt+o space", "Forwarded Message Properties"};
+const Step kFollowUp{kToPage4 + "alt+d", "Follow Up Properties"};
+const Step kEditor{"alt+m", ".* - Message \\((Html|Plain Text)\\)"};
+const Step kDataFieldOfTheSubject{"Tab space", "Insert Data Field", true, {}, true};
 // The conditions' "some messages" choice: its letter is Cancel's too, so the arrow moves
 // to it from "All".
 const std::string kChooseSome = "alt+a Down ";
@@ -76,7 +86,7 @@ const Chain kChains[] = {
     // Prospect Properties' "Full name..." button.
     {"NameDetails", true, {kSavedSheet, kProspectProperties, {"alt+f", "Name Details"}}},
     {"ImportProspects", true, {kSavedSheet, {kToPage4 + "alt+i", "^Import$"}}},
-    {"FollowUpProperties", false, {kNewChooser, kSequentialSheet, {kToPage4 + "alt+d", "Follow Up Properties"}}},
+    {"FollowUpProperties", false, {kNewChooser, kSequentialSheet, kFollowUp}},
     // The forwarding rule's options, once its box on the Advanced page is ticked (Alt+O
     // only moves to the button: another control of the sheet marks the same letter).
     {"ForwardedMessageProperties", true, {kSavedSheet, kForwardOptions}},
@@ -97,6 +107,9 @@ const Chain kChains[] = {
     // The Prospects page's search, which waits for a prospect: one is entered first
     // ("Find Next" shares the letter, but waits for a search).
     {"FindProspect", true, {kSavedSheet, kEnterAProspect, {"alt+n", "Find Prospect"}}},
+    // The follow-up's message editor: the data field that the "$" button beside the
+    // subject inserts (a click into the subject, then Tab to the button).
+    {"EditorDataField", false, {kNewChooser, kSequentialSheet, kFollowUp, kEditor, kDataFieldOfTheSubject}},
 };
 
 // Opens the chain from the active main window; the windows, outermost first (fewer when
@@ -112,6 +125,13 @@ std::vector<Window> OpenChain(const Desktop& screen, pid_t program, Window mainW
       });
     } else {
       if (!opened.empty() && !screen.Activate(opened.back())) break;
+      if (step.fromTheEditorsSubject) {
+        // Its boxes top to bottom: From, To, Reply-To, Cc, Subject, then the body.
+        const std::vector<Rect> boxes = EditorBoxes(screen, opened.back(), 4);
+        if (boxes.size() < 2) break;
+        const Rect& subject = boxes[boxes.size() - 2];
+        screen.Click(opened.back(), subject.x + subject.width / 2, subject.y + subject.height / 2);
+      }
       screen.Key(step.keys);
       window = screen.WaitForWindow(program, step.title, 120s);
     }
