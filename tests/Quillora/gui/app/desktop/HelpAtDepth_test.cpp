@@ -24,19 +24,22 @@ constexpr const char* kHelp = "Quillora Help";
 // One window of a chain: the keys that open it from the window before (the main window
 // for the first) and its title; an Escape ends it unless it ends with the one it opened.
 // A window passed on the way (a prospect entered before the search for one) takes its
-// text once it shows and ends with Return, and is no part of the chain.
+// text and the keys that end it once it shows, and is no part of the chain; the window
+// after it may come by itself (no keys).
 struct Step {
   Step(std::string opening, std::string name, bool escapeEndsIt = true, std::string typed = {},
-       bool fromTheSubject = false)
+       std::string ending = {}, bool fromTheSubject = false)
       : keys(std::move(opening)),
         title(std::move(name)),
         endsByEscape(escapeEndsIt),
-        typedBeforeReturn(std::move(typed)),
+        typedBeforeEnding(std::move(typed)),
+        endingKeys(std::move(ending)),
         fromTheEditorsSubject(fromTheSubject) {}
   std::string keys;
   std::string title;
   bool endsByEscape;
-  std::string typedBeforeReturn;
+  std::string typedBeforeEnding;
+  std::string endingKeys;  // none for a window that stays
   // The keys go to the message editor before it with a click into its subject box first.
   bool fromTheEditorsSubject;
 };
@@ -54,7 +57,7 @@ void PrintTo(const Chain& chain, std::ostream* out) { *out << chain.name; }
 std::vector<Step> Staying(const Chain& chain) {
   std::vector<Step> staying;
   for (const Step& step : chain.steps)
-    if (step.typedBeforeReturn.empty()) staying.push_back(step);
+    if (step.endingKeys.empty()) staying.push_back(step);
   return staying;
 }
 
@@ -73,13 +76,13 @@ const Step kConditions{"ctrl+Page_Down ctrl+Page_Down alt+n", "^Conditions$"};
 const Step kForwardOptions{kToPage5 + "alt+f alt+o space", "Forwarded Message Properties"};
 const Step kFollowUp{kToPage4 + "alt+d", "Follow Up Properties"};
 const Step kEditor{"alt+m", ".* - Message \\((Html|Plain Text)\\)"};
-const Step kDataFieldOfTheSubject{"Tab space", "Insert Data Field", true, {}, true};
+const Step kDataFieldOfTheSubject{"Tab space", "Insert Data Field", true, {}, {}, true};
 // The conditions' "some messages" choice: its letter is Cancel's too, so the arrow moves
 // to it from "All".
 const std::string kChooseSome = "alt+a Down ";
 // A prospect entered on the Prospects page: the address box has the focus, its hint
 // selected, and Return is OK.
-const Step kEnterAProspect{kToPage4 + "alt+d", "Prospect Properties", true, "p@example.com"};
+const Step kEnterAProspect{kToPage4 + "alt+d", "Prospect Properties", true, "p@example.com", "Return"};
 
 const Chain kChains[] = {
     {"ProspectProperties", true, {kSavedSheet, kProspectProperties}},
@@ -107,6 +110,9 @@ const Chain kChains[] = {
     // The Prospects page's search, which waits for a prospect: one is entered first
     // ("Find Next" shares the letter, but waits for a search).
     {"FindProspect", true, {kSavedSheet, kEnterAProspect, {"alt+n", "Find Prospect"}}},
+    // The follow-ups' import from another autoresponder (the saved one, beside the new one).
+    {"ImportFromAutoresponder", false,
+     {kNewChooser, kSequentialSheet, {kToPage4 + "alt+i", "Import From Autoresponder"}}},
     // The follow-up's message editor: the data field that the "$" button beside the
     // subject inserts (a click into the subject, then Tab to the button).
     {"EditorDataField", false, {kNewChooser, kSequentialSheet, kFollowUp, kEditor, kDataFieldOfTheSubject}},
@@ -132,17 +138,17 @@ std::vector<Window> OpenChain(const Desktop& screen, pid_t program, Window mainW
         const Rect& subject = boxes[boxes.size() - 2];
         screen.Click(opened.back(), subject.x + subject.width / 2, subject.y + subject.height / 2);
       }
-      screen.Key(step.keys);
+      if (!step.keys.empty()) screen.Key(step.keys);
       window = screen.WaitForWindow(program, step.title, 120s);
     }
     if (window == 0) {
       screen.Screenshot(ShotName("no-" + std::to_string(opened.size())));
       break;
     }
-    if (!step.typedBeforeReturn.empty()) {
+    if (!step.endingKeys.empty()) {
       if (!screen.Activate(window)) break;
-      screen.Type(step.typedBeforeReturn);
-      screen.Key("Return");
+      if (!step.typedBeforeEnding.empty()) screen.Type(step.typedBeforeEnding);
+      screen.Key(step.endingKeys);
       if (!screen.WaitForNoWindow(program, step.title, 120s)) {
         screen.Screenshot(ShotName("stayed-" + std::to_string(opened.size())));
         break;
