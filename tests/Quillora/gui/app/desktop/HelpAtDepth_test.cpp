@@ -5,6 +5,7 @@
 // start per chain. A termination signal that arrives while the help is open over such a
 // chain ends the program in order.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,10 +23,25 @@ constexpr const char* kHelp = "Quillora Help";
 
 // One window of a chain: the keys that open it from the window before (the main window
 // for the first) and its title; an Escape ends it unless it ends with the one it opened.
+// A window passed on the way (a prospect entered before the search for one) takes its
+// text and the keys that end it once it shows, and is no part of the chain; the window
+// after it may come by itself (no keys).
 struct Step {
+  Step(std::string opening, std::string name, bool escapeEndsIt = true, std::string typed = {},
+       std::string ending = {}, bool fromTheSubject = false)
+      : keys(std::move(opening)),
+        title(std::move(name)),
+        endsByEscape(escapeEndsIt),
+        typedBeforeEnding(std::move(typed)),
+        endingKeys(std::move(ending)),
+        fromTheEditorsSubject(fromTheSubject) {}
   std::string keys;
   std::string title;
-  bool endsByEscape = true;
+  bool endsByEscape;
+  std::string typedBeforeEnding;
+  std::string endingKeys;  // none for a window that stays
+  // The keys go to the message editor before it with a click into its subject box first.
+  bool fromTheEditorsSubject;
 };
 
 struct Chain {
@@ -36,6 +52,14 @@ struct Chain {
 };
 
 void PrintTo(const Chain& chain, std::ostream* out) { *out << chain.name; }
+
+// The chain's windows that stay open, outermost first.
+std::vector<Step> Staying(const Chain& chain) {
+  std::vector<Step> staying;
+  for (const Step& step : chain.steps)
+    if (step.endingKeys.empty()) staying.push_back(step);
+  return staying;
+}
 
 // The properties of the selected autoresponder (Return opens them, as a double click
 // does); a new sequential autoresponder's, from the "New" chooser (its second kind), which
@@ -48,19 +72,50 @@ const Step kSequentialSheet{"Right Return", "Autoresponder Properties"};
 const std::string kToPage4 = "ctrl+Page_Down ctrl+Page_Down ctrl+Page_Down ";
 const std::string kToPage5 = kToPage4 + "ctrl+Page_Down ";
 const Step kProspectProperties{kToPage4 + "alt+d", "Prospect Properties"};
+const Step kConditions{"ctrl+Page_Down ctrl+Page_Down alt+n", "^Conditions$"};
+const Step kForwardOptions{kToPage5 + "alt+f alt+o space", "Forwarded Message Properties"};
+const Step kFollowUp{kToPage4 + "alt+d", "Follow Up Properties"};
+const Step kEditor{"alt+m", ".* - Message \\((Html|Plain Text)\\)"};
+const Step kDataFieldOfTheSubject{"Tab space", "Insert Data Field", true, {}, {}, true};
+// The conditions' "some messages" choice: its letter is Cancel's too, so the arrow moves
+// to it from "All".
+const std::string kChooseSome = "alt+a Down ";
+// A prospect entered on the Prospects page: the address box has the focus, its hint
+// selected, and Return is OK.
+const Step kEnterAProspect{kToPage4 + "alt+d", "Prospect Properties", true, "p@example.com", "Return"};
 
 const Chain kChains[] = {
     {"ProspectProperties", true, {kSavedSheet, kProspectProperties}},
     // Prospect Properties' "Full name..." button.
     {"NameDetails", true, {kSavedSheet, kProspectProperties, {"alt+f", "Name Details"}}},
     {"ImportProspects", true, {kSavedSheet, {kToPage4 + "alt+i", "^Import$"}}},
-    {"FollowUpProperties", false, {kNewChooser, kSequentialSheet, {kToPage4 + "alt+d", "Follow Up Properties"}}},
+    {"FollowUpProperties", false, {kNewChooser, kSequentialSheet, kFollowUp}},
     // The forwarding rule's options, once its box on the Advanced page is ticked (Alt+O
     // only moves to the button: another control of the sheet marks the same letter).
-    {"ForwardedMessageProperties", true,
-     {kSavedSheet, {kToPage5 + "alt+f alt+o space", "Forwarded Message Properties"}}},
+    {"ForwardedMessageProperties", true, {kSavedSheet, kForwardOptions}},
     // The options' Other page.
     {"Maintenance", false, {{"alt+o", "Options"}, {"ctrl+Page_Down ctrl+Page_Down alt+m", "Maintenance"}}},
+    // The Response page's conditions, and the word and address lists behind their links
+    // (the links show once "some messages" is chosen; a tick moves to the box before
+    // its link, and Space follows the link).
+    {"Conditions", true, {kSavedSheet, kConditions}},
+    {"SubjectWords", true, {kSavedSheet, kConditions, {kChooseSome + "alt+u Tab space", "Subject Words"}}},
+    // (The To line's letter is OK's too: its box is reached from the body's by Tab.)
+    {"ToAddresses", true, {kSavedSheet, kConditions, {kChooseSome + "alt+b Tab Tab Tab space", "^Addresses$"}}},
+    // The header and footer texts of the forwarding rule, behind their links.
+    {"MessageHeader", true, {kSavedSheet, kForwardOptions, {"alt+d Tab space", "Message Header Properties"}}},
+    {"MessageFooter", true, {kSavedSheet, kForwardOptions, {"alt+a Tab space", "Message Footer Properties"}}},
+    // The Mail Servers page's outgoing server login, once its box is ticked.
+    {"OutgoingMailServer", true, {kSavedSheet, {"ctrl+Page_Down alt+l alt+g", "Outgoing Mail Server"}}},
+    // The Prospects page's search, which waits for a prospect: one is entered first
+    // ("Find Next" shares the letter, but waits for a search).
+    {"FindProspect", true, {kSavedSheet, kEnterAProspect, {"alt+n", "Find Prospect"}}},
+    // The follow-ups' import from another autoresponder (the saved one, beside the new one).
+    {"ImportFromAutoresponder", false,
+     {kNewChooser, kSequentialSheet, {kToPage4 + "alt+i", "Import From Autoresponder"}}},
+    // The follow-up's message editor: the data field that the "$" button beside the
+    // subject inserts (a click into the subject, then Tab to the button).
+    {"EditorDataField", false, {kNewChooser, kSequentialSheet, kFollowUp, kEditor, kDataFieldOfTheSubject}},
 };
 
 // Opens the chain from the active main window; the windows, outermost first (fewer when
@@ -76,12 +131,29 @@ std::vector<Window> OpenChain(const Desktop& screen, pid_t program, Window mainW
       });
     } else {
       if (!opened.empty() && !screen.Activate(opened.back())) break;
-      screen.Key(step.keys);
+      if (step.fromTheEditorsSubject) {
+        // Its boxes top to bottom: From, To, Reply-To, Cc, Subject, then the body.
+        const std::vector<Rect> boxes = EditorBoxes(screen, opened.back(), 4);
+        if (boxes.size() < 2) break;
+        const Rect& subject = boxes[boxes.size() - 2];
+        screen.Click(opened.back(), subject.x + subject.width / 2, subject.y + subject.height / 2);
+      }
+      if (!step.keys.empty()) screen.Key(step.keys);
       window = screen.WaitForWindow(program, step.title, 120s);
     }
     if (window == 0) {
       screen.Screenshot(ShotName("no-" + std::to_string(opened.size())));
       break;
+    }
+    if (!step.endingKeys.empty()) {
+      if (!screen.Activate(window)) break;
+      if (!step.typedBeforeEnding.empty()) screen.Type(step.typedBeforeEnding);
+      screen.Key(step.endingKeys);
+      if (!screen.WaitForNoWindow(program, step.title, 120s)) {
+        screen.Screenshot(ShotName("stayed-" + std::to_string(opened.size())));
+        break;
+      }
+      continue;
     }
     opened.push_back(window);
   }
@@ -109,10 +181,11 @@ TEST_P(HelpInADialogOfADialog, TakesTheKeysAndLeavesThemWithThatDialog) {
   const Window main = ActiveMainWindow(screen, program.Pid());
   ASSERT_NE(main, 0u) << folders.LogText();
   const std::vector<Window> windows = OpenChain(screen, program.Pid(), main, chain);
-  ASSERT_EQ(windows.size(), chain.steps.size()) << "\"" << chain.steps[windows.size()].title << "\" did not open";
+  const std::vector<Step> steps = Staying(chain);
+  ASSERT_EQ(windows.size(), steps.size()) << "\"" << steps[windows.size()].title << "\" did not open";
   const Window inner = windows.back();
-  const Step& innerStep = chain.steps.back();
-  const Step& outerStep = chain.steps[chain.steps.size() - 2];
+  const Step& innerStep = steps.back();
+  const Step& outerStep = steps[steps.size() - 2];
 
   ASSERT_TRUE(screen.Activate(inner));
   screen.Key("F1");
@@ -131,7 +204,7 @@ TEST_P(HelpInADialogOfADialog, TakesTheKeysAndLeavesThemWithThatDialog) {
   screen.Key("alt+F4");
   ASSERT_TRUE(screen.WaitForNoWindow(program.Pid(), kHelp, 120s))
       << "Alt+F4 did not close the help: see the screenshot " << screen.Screenshot(ShotName("help-stayed"));
-  for (const Step& step : chain.steps)
+  for (const Step& step : steps)
     ASSERT_FALSE(screen.Find(program.Pid(), step.title).empty()) << "\"" << step.title << "\" went with the help";
   EXPECT_TRUE(screen.Info(outer).viewable) << "\"" << outerStep.title << "\" closed while \"" << innerStep.title
                                            << "\" was open";
@@ -148,11 +221,11 @@ TEST_P(HelpInADialogOfADialog, TakesTheKeysAndLeavesThemWithThatDialog) {
 
   // The rest of the chain as the user ends it, innermost first.
   for (size_t at = windows.size() - 1; at-- > 0;) {
-    if (!chain.steps[at].endsByEscape) continue;
-    ASSERT_TRUE(screen.Activate(windows[at])) << "\"" << chain.steps[at].title << "\" cannot be activated";
+    if (!steps[at].endsByEscape) continue;
+    ASSERT_TRUE(screen.Activate(windows[at])) << "\"" << steps[at].title << "\" cannot be activated";
     screen.Key("Escape");
-    EXPECT_TRUE(screen.WaitForNoWindow(program.Pid(), chain.steps[at].title, 120s))
-        << "\"" << chain.steps[at].title << "\" did not take Escape: see the screenshot "
+    EXPECT_TRUE(screen.WaitForNoWindow(program.Pid(), steps[at].title, 120s))
+        << "\"" << steps[at].title << "\" did not take Escape: see the screenshot "
         << screen.Screenshot(ShotName("stayed-" + std::to_string(at)));
   }
   EXPECT_TRUE(WaitUntil([&] { return ProgramBox(screen, program.Pid()) == 0 && screen.Find(program.Pid(), "^New$").empty(); }))
