@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/SendDaemon/Account.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
@@ -246,12 +247,7 @@ void WriteInboxFolderRecord(const CAccountInfo& account) {
   std::string stored;
   if (TryReadTextFile(path, stored) && stored == text) return;  // most passes change nothing
   // Replaced in one rename: a kill never leaves half a record.
-  const std::string temporary = path + ".tmp";
-  WriteTextFile(text, temporary);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    PlatformErrorFromErrno(errno, true);
-    ThrowSaveFileError(path);
-  }
+  if (WriteMessageFileText(path, text) != FileWriteResult::Written) ThrowSaveFileError(path);
 }
 
 bool IsSameMailbox(const std::string& serverA, const std::string& loginA, const std::string& serverB,

@@ -8,6 +8,8 @@
 #include <charconv>
 
 #include "Platform/AsciiCase.h"
+#include "Platform/FileSystem.h"
+#include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -124,20 +126,9 @@ bool ReadDownloadPrefix(const std::string& path, std::string& uid, int& number) 
 
 bool MarkFromAnotherMailbox(const std::string& path) {
   std::string text;
-  {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      SetLastErrorToReadFileError(path);
-      return false;
-    }
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    ::close(fd);
-    if (got < 0) {
-      SetLastErrorToReadFileError(path);
-      return false;
-    }
+  if (!Platform::ReadWholeFile(path, text)) {
+    SetLastErrorToReadFileError(path);
+    return false;
   }
   std::string_view rest = text;
   std::string uid, value;
@@ -155,19 +146,9 @@ bool MarkFromAnotherMailbox(const std::string& path) {
                                       std::string_view(uid), std::string_view("\r\n"),
                                       std::string_view(kDownloadNumberHeader), std::string_view(": 0\r\n"), rest})
     marked.append(part);
-  // Written beside it under a name no reader of "*.eml" takes, then renamed over it.
-  const std::string temporary = path + ".marking.tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool written = fd >= 0;
-  for (size_t done = 0; written && done < marked.size();) {
-    const ssize_t put = ::write(fd, marked.data() + done, marked.size() - done);
-    written = put > 0;
-    if (written) done += static_cast<size_t>(put);
-  }
-  if (fd >= 0 && ::close(fd) != 0) written = false;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    SetLastErrorToSaveFileError(written ? path : temporary);
-    ::unlink(temporary.c_str());
+  // Replaced in one rename, under a temporary name that no reader of "*.eml" takes.
+  if (WriteFileReplacing(path, marked) != FileWriteResult::Written) {
+    SetLastErrorToSaveFileError(path);
     return false;
   }
   return true;
