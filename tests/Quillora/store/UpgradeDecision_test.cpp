@@ -351,10 +351,11 @@ TEST(UpgradeDecision, RealOlderTablesAreUpgradedWithTheirFilesKeptAside)
 std::string LogLineOf(const std::string& path)
 {
     const std::string log = EventLogText();
-    const size_t line = log.find("\"" + path + "\"");
-    if (line == std::string::npos)
+    const size_t named = log.find("\"" + path + "\"");
+    if (named == std::string::npos)
         return {};
-    return log.substr(line, log.find('\n', line) - line);
+    const size_t line = log.rfind('\n', named) + 1;  // 0 on the first line
+    return log.substr(line, log.find('\n', named) - line);
 }
 
 // What a refusal of a table that cannot be told says to do: keep the files, restore a
@@ -469,6 +470,95 @@ bool OpenExpectingUpgrade(CSTable& table, const std::string& path, const CSTable
     }
     EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
     return true;
+}
+
+// Three whole older rows (prospects or autoresponders, of a missing version file, 0x400 or
+// 0x1000) and what a power cut left of the append after them, a part of half a row or all
+// but its last byte. An append begins with its status; the bytes after it need not be the
+// row's (a file grown before its data reached the disk holds what its new block held):
+// a status 'N' or 'Y' followed by text that runs on over the columns' ends, or zeros, is
+// such a cut append, and the table opens read-only in its own layout and upgrades for
+// writing, every whole row intact. A part that begins with a zero byte and goes on with
+// the bytes of a row is no append's: both opens are refused, every file keeps its bytes,
+// and the ERROR line says what was found.
+TEST(UpgradeDecision, WholeOlderRowsBeforeACutAppendSurviveTheUpgrade)
+{
+    enum class Part { StatusNAndText, StatusYAndText, Zeros, ZeroThenRowBytes };
+    const struct {
+        Part part;
+        const char* name;
+    } parts[] = {{Part::StatusNAndText, "'N' and text"},
+                 {Part::StatusYAndText, "'Y' and text"},
+                 {Part::Zeros, "zeros"},
+                 {Part::ZeroThenRowBytes, "a zero and the bytes of a row"}};
+    const uint32_t versions[] = {kTableVersionNoFile, 0x400, 0x1000};
+    uint64_t seed = 500;
+    for (const CNamedSchema& named : kRealSchemas) {
+        for (uint32_t version : versions) {
+            std::vector<int> columns;
+            const std::vector<CSTableColumnDef> layout = LayoutOfVersion(named.schema, version, &columns);
+            const int recordSize = TableRecordSize(layout.data(), version);
+            for (const auto& kind : parts) {
+                for (const int partSize : {recordSize / 2, recordSize - 1}) {
+                    SCOPED_TRACE(std::string(named.name) + ", version " + std::to_string(version) + ", a part of " +
+                                 std::to_string(partSize) + " bytes: " + kind.name);
+                    CCaseNumbers numbers(seed++);
+                    CTestFolder folder;
+                    const std::string path = folder / named.file;
+                    std::vector<RowValues> rows;
+                    for (int r = 0; r < 3; ++r)
+                        rows.push_back(RandomRow(numbers, named.schema, version));
+                    WriteRows(path, layout, columns, rows);
+                    std::vector<uint8_t> bytes = ReadFileBytes(path);
+                    ASSERT_EQ(bytes.size(), static_cast<size_t>(3 * recordSize));
+                    std::vector<uint8_t> part(static_cast<size_t>(partSize), 0);
+                    if (kind.part == Part::StatusNAndText || kind.part == Part::StatusYAndText) {
+                        part[0] = kind.part == Part::StatusNAndText ? 'N' : 'Y';
+                        for (size_t i = 1; i < part.size(); ++i)
+                            part[i] = static_cast<uint8_t>(numbers.Text(1, kPrintable)[0]);
+                    } else if (kind.part == Part::ZeroThenRowBytes) {
+                        std::copy(bytes.begin() + 1, bytes.begin() + partSize, part.begin() + 1);
+                    }
+                    bytes.insert(bytes.end(), part.begin(), part.end());
+                    WriteFileBytes(path, bytes);
+                    SetVersionFile(path,
+                                   version == kTableVersionNoFile ? std::nullopt : std::optional<uint32_t>(version));
+                    const auto before = FolderBytes(folder.Path());
+
+                    if (kind.part == Part::ZeroThenRowBytes) {
+                        ExpectBothOpensRefused(path, named.schema);
+                        EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+                        const std::string line = LogLineOf(path);
+                        EXPECT_NE(line.find("[ERROR]"), std::string::npos) << line;
+                        EXPECT_NE(line.find("its whole records read soundly only in that layout, but the " +
+                                            std::to_string(partSize) +
+                                            " bytes after them are not what an interrupted append leaves"),
+                                  std::string::npos)
+                            << line;
+                        EXPECT_NE(line.find("Restore it from a backup made before the damage"), std::string::npos)
+                            << line;
+                        continue;
+                    }
+                    {
+                        CSTable table;
+                        if (!table.Open(path, named.schema, true, false)) {
+                            ADD_FAILURE() << "refused read-only: " << LogLineOf(path);
+                        } else {
+                            EXPECT_EQ(table.GetVersion(), version);
+                            EXPECT_EQ(ReadRowValues(table, rows), rows);
+                        }
+                    }
+                    EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+                    CSTable table;
+                    if (!OpenExpectingUpgrade(table, path, named.schema))
+                        continue;
+                    EXPECT_EQ(ReadRowValues(table, rows), rows);
+                    EXPECT_FALSE(table.IsInvalid());
+                    EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
+                }
+            }
+        }
+    }
 }
 
 // Rows that read soundly both as rows of the version file's layout and as rows of the
