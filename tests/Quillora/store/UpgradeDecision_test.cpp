@@ -12,6 +12,7 @@
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/Rules.h"
+#include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
 #include "Quillora/store/TableLayout.h"
 #include "StoreTestSupport.h"
@@ -882,6 +883,90 @@ TEST(UpgradeDecision, EveryUpgradeKeepsTheFilesAsTheyWereInAFolderOfItsOwn)
     keptSecond.erase(std::filesystem::path(first).filename().string() + "/");
     EXPECT_TRUE(FolderBytes(second) == keptSecond);
     EXPECT_FALSE(FileExists(path + ".before-upgrade.tmp"));
+}
+
+// An upgrade that stops after the event log announced it leaves the table in its older
+// layout, and a WARNING after the INFO line says so: its copy cannot be made (a folder
+// stands where the copy or its memo store goes), or the copy is gone when it is to be
+// committed. Once the way is clear, the next open upgrades the table and warns of nothing.
+// A commit that stops after its marker is finished by the reopen: no WARNING.
+TEST(UpgradeDecision, AnUpgradeThatStopsAfterItsAnnouncementSaysSoInAWarning)
+{
+    enum class Fault { None, CopyGone, Stop };
+    struct Case {
+        const char* name;
+        const char* blocked;    // the folder in the way, after the table's path; none: nothing
+        const char* faultStep;  // where the fault strikes; none: nowhere
+        Fault fault;
+        const char* reason;  // what the WARNING says stopped the upgrade; none: no WARNING
+    };
+    const Case cases[] = {
+        {"the copy's table cannot be made", ".new", nullptr, Fault::None, "its new copy"},
+        {"the copy's memo store cannot be made", ".new.dat2", nullptr, Fault::None, "Error opening file"},
+        {"the copy is gone at its commit", nullptr, "upgrade-built", Fault::CopyGone, "Error upgrading file"},
+        {"the commit stops after its marker", nullptr, "upgrade-marker", Fault::Stop, nullptr},
+    };
+    static std::string s_copy;
+    static const Case* s_case = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "W.CST";
+        WriteOldTableWithShiftedMemos(path);
+        if (c.blocked) {
+            std::filesystem::create_directory(path + c.blocked);
+            WriteFileBytes(path + c.blocked + "/in-the-way", FromHex("00"));
+        }
+        s_copy = path + ".new";
+        s_case = &c;
+        SetStoreFaultHook([](const char* step) {
+            if (!s_case->faultStep || std::string(step) != s_case->faultStep)
+                return;
+            if (s_case->fault == Fault::CopyGone)
+                std::filesystem::remove(s_copy);
+            else
+                throw CVekException("stopped at " + std::string(step));
+        });
+        {
+            CSTable table;
+            const bool opened = table.Open(path, kUpgradeSchema, false, true);
+            SetStoreFaultHook(nullptr);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(table.GetVersion(), c.reason ? 0x700u : kTableVersionCurrent);
+            EXPECT_EQ(table.GetString(1), "alpha");
+        }
+        const std::string log = EventLogText();
+        const std::string stopped = "The upgrade of the table \"" + path + "\" stopped: ";
+        const size_t info = log.find("Upgrading the table \"" + path + "\"");
+        const size_t warning = log.find(stopped);
+        ASSERT_NE(info, std::string::npos) << log;
+        if (!c.reason) {
+            EXPECT_EQ(warning, std::string::npos) << log;
+        } else if (warning == std::string::npos) {
+            ADD_FAILURE() << "no WARNING after the INFO line: " << log;
+        } else {
+            EXPECT_LT(info, warning);
+            const size_t lineStart = log.rfind('\n', warning) + 1;
+            const std::string line = log.substr(lineStart, log.find('\n', warning) - lineStart);
+            EXPECT_NE(line.find("[WARNING]"), std::string::npos) << line;
+            EXPECT_NE(line.find(stopped + c.reason), std::string::npos) << line;
+            EXPECT_NE(line.find("The table stays at version 1792 and is upgraded again when it is next opened for "
+                                "writing; its files as they were stay in the folder \"" +
+                                path + ".before-upgrade\"."),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(line.find(". ."), std::string::npos) << line;
+        }
+
+        if (c.blocked)
+            std::filesystem::remove_all(path + c.blocked);
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+            ExpectUpgradedRecords(table);
+        }
+        EXPECT_EQ(EventLogText().find(stopped, warning == std::string::npos ? 0 : warning + 1), std::string::npos);
+    }
 }
 
 }  // namespace
