@@ -319,7 +319,6 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
             "its whole records read soundly only in that layout, but the " + std::to_string(older.partSize) +
                 " bytes after them are not what an interrupted append leaves (a record's start with its status, "
                 "or zeros)"};
-    return {};
 }
 
 namespace {
