@@ -134,11 +134,13 @@ std::optional<std::vector<int32_t>> IndexEntries(const std::string& tablePath)
 // What the file shows read in one layout.
 struct CReading {
     int64_t wholeRecords = 0;
-    bool valuesSound = true;   // every whole record sound, no block named twice
-    bool sound = true;         // valuesSound, and every block named one that the memo store holds
-    bool partIsAppend = true;  // what follows the whole records could be the start of an append
-    bool indexFits = false;    // the index lists every live record and none past the last
-    int memoColumns = 0;       // of the layout
+    bool valuesSound = true;         // every whole record sound, no block named twice
+    bool sound = true;               // valuesSound, and every block named one that the memo store holds
+    bool partIsAppend = true;        // what follows the whole records could be the start of an append
+    bool partBeginsAsAppend = true;  // it begins as an append does: with a status, or is all zero
+    int64_t partSize = 0;            // the bytes after the whole records
+    bool indexFits = false;          // the index lists every live record and none past the last
+    int memoColumns = 0;             // of the layout
     std::vector<int32_t> named;  // the memo blocks that the whole records name, ascending
 };
 
@@ -186,12 +188,16 @@ CReading ReadInLayout(int fd, int64_t length, const CSTableColumnDef* schema, ui
     const auto partSize = static_cast<size_t>(length % static_cast<int64_t>(recordSize));
     if (partSize > 0) {
         std::vector<uint8_t> part(partSize);
-        if (StoreFiles::ReadAt(fd, part.data(), partSize, length - static_cast<int64_t>(partSize)) != partSize)
+        reading.partSize = static_cast<int64_t>(partSize);
+        if (StoreFiles::ReadAt(fd, part.data(), partSize, length - static_cast<int64_t>(partSize)) != partSize) {
             reading.partIsAppend = false;
-        else if (HasStatus(part.data()))
+            reading.partBeginsAsAppend = false;
+        } else if (HasStatus(part.data())) {
             reading.partIsAppend = ColumnsAreSound(part.data(), partSize, columns, nullptr);
-        else
+        } else {
             reading.partIsAppend = AllZero(part.data(), partSize);
+            reading.partBeginsAsAppend = reading.partIsAppend;
+        }
     }
     return reading;
 }
@@ -289,21 +295,30 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
     if (indexSaysCurrent)
         return {LayoutVerdict::CannotTell,
                 "its records read soundly only in that layout, but its index lists the records of the current one"};
-    // Whole older records followed by bytes that no interrupted append leaves are no older
-    // table. A current one reads so when its memo store is gone or cut: its memo columns
-    // then name blocks that are not there, which fails the current reading, while the
-    // older one takes its first columns for a row and leaves the rest (the columns that
-    // later versions added) as the part. Upgraded, that rest would be lost. Where the
-    // current reading fails only on the store, either layout may be the true one.
-    if (!older.partIsAppend) {
-        if (currentReading.wholeRecords > 0 && currentReading.valuesSound && currentReading.partIsAppend)
-            return {LayoutVerdict::CannotTell,
-                    "its records read soundly in that layout but for the bytes after them, which no interrupted "
-                    "append leaves, and in the current one but for texts they name that its memo store does not "
-                    "hold"};
-        return neither;
-    }
-    return {};
+    if (older.partIsAppend)
+        return {};
+    // Whole older records followed by a part that does not read soundly in that layout. A
+    // current table reads so when its memo store is gone or cut: its memo columns then
+    // name blocks that are not there, which fails the current reading, while the older
+    // one takes its first columns for a row and leaves the rest (the columns that later
+    // versions added) as the part. Upgraded, that rest would be lost. Where the current
+    // reading fails only on the store, either layout may be the true one.
+    if (currentReading.wholeRecords > 0 && currentReading.valuesSound && currentReading.partIsAppend)
+        return {LayoutVerdict::CannotTell,
+                "its records read soundly in that layout but for the bytes after them, which no interrupted "
+                "append leaves, and in the current one but for texts they name that its memo store does not "
+                "hold"};
+    // Nothing speaks for the current layout. A part that begins as an append begins, with
+    // its status or with zeros, is what a power cut leaves of an older table's last
+    // append: the bytes after its first ones need not be the record's (a file grown before
+    // its data reached the disk holds whatever its new block held), and only the whole
+    // records are kept by the upgrade. A part that begins otherwise no append leaves.
+    if (older.partBeginsAsAppend)
+        return {};
+    return {LayoutVerdict::Damaged,
+            "its whole records read soundly only in that layout, but the " + std::to_string(older.partSize) +
+                " bytes after them are not what an interrupted append leaves (a record's start with its status, "
+                "or zeros)"};
 }
 
 namespace {

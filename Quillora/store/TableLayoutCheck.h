@@ -15,7 +15,8 @@
 // - the index P + ".IDX", where there is one: whether it lists every live record of the
 //   reading and nothing past its last one (an index that a crash left stale fits neither);
 // - what follows the whole records: a part of one more, which is the start of an append
-//   when it begins with a status and sound columns, or is all zero.
+//   when it begins with a status and sound columns, or is all zero; it begins as an
+//   append begins when it starts with a status, whatever follows, or is all zero.
 //
 // A reading of the current layout that holds at least one whole record and all of them
 // sound is never taken for the older layout, whatever follows them: rewriting such a file
@@ -26,11 +27,12 @@
 // leaves (TableLayoutCheck.cpp). A reading that explains the store so wins over one that
 // does not (Older only while the current reading does not explain it); CannotTell is left
 // where both or neither explain it, as without memo columns or blocks in use. Otherwise
-// the file is Older when the older reading holds, what follows its whole records included
-// (and the index does not fit only the current one), and Damaged when it does not; but
-// where only that remainder fails it while the current reading fails on nothing but
-// blocks that the memo store does not hold (a current table whose store is gone or cut
-// reads so), CannotTell.
+// the file is Older when the whole records of the older reading hold (and the index does
+// not fit only the current one) and what follows them begins as an append begins (a
+// power cut may leave any bytes after an append's status), and Damaged when it does not;
+// but where what follows is no sound start of an append while the current reading fails
+// on nothing but blocks that the memo store does not hold (a current table whose store
+// is gone or cut reads so), CannotTell.
 // An empty file, and a version whose records are as long as the current ones, are Older
 // without being read. A version that lays out no column is left to the open to refuse
 // (Older) unless the file holds sound current records.

@@ -281,8 +281,23 @@ bool CSTable::Upgrade()
     // the older layout after all, nothing is lost. Equal layouts only change ".ver".
     const int64_t length = StoreFiles::Length(m_fd);
     const bool layoutChanges = m_recordSize != TableRecordSize(m_schema, kTableVersionCurrent);
+    const std::string path = m_path;
+    const uint32_t olderVersion = m_version;
+    std::string kept;  // where the files went, once the event log says the table is being upgraded
+    // From that line on, an upgrade that stops with the table in its older layout says so
+    // in a WARNING: the INFO line alone would stand for an upgrade that never happened.
+    auto stopped = [&](std::string reason) {
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+            reason.pop_back();  // the line goes on after it
+        if (!kept.empty())
+            WriteEventLog(LOG_WARNING, "The upgrade of the table \"" + path + "\" stopped: " + reason +
+                                           ". The table stays at version " + std::to_string(olderVersion) +
+                                           " and is upgraded again when it is next opened for writing; its files as "
+                                           "they were stay in the folder \"" + kept + "\".");
+        return false;
+    };
     if (length != 0 && layoutChanges) {
-        const std::string kept = KeepTableFilesAside(m_path);
+        kept = KeepTableFilesAside(m_path);
         if (kept.empty()) {
             StoreTrace("### Cannot keep the files of %s aside\n", GetFileName().c_str());
             return false;  // the table waits in its old layout, untouched
@@ -295,15 +310,19 @@ bool CSTable::Upgrade()
     if (count == 0) {
         // A part record of the old layout that a power cut left is all the file holds:
         // the table starts empty in the new layout.
-        if (length > 0 && layoutChanges)
-            ShrinkTo(0);
-        WriteTableVersion(m_path, kTableVersionCurrent, false);  // the first record syncs it
+        try {
+            if (length > 0 && layoutChanges)
+                ShrinkTo(0);
+            WriteTableVersion(m_path, kTableVersionCurrent, false);  // the first record syncs it
+        } catch (const std::exception& e) {
+            stopped(e.what());
+            throw;
+        }
         LayOut(kTableVersionCurrent);
         if (m_hasMemoColumns && !m_memos)
             OpenMemoStore();
         return false;
     }
-    const std::string path = m_path;
     const CSTableColumnDef* schema = m_schema;
     StoreTrace("### Upgrading version of %s to %u\n", GetFileName().c_str(), kTableVersionCurrent);
     CStoreProgress progress;
@@ -311,13 +330,15 @@ bool CSTable::Upgrade()
 
     auto copy = std::make_unique<CSTable>();
     try {
-        if (!copy->Open(path + ".new", schema, false, true))
-            return false;  // the table stays in its old layout
-    } catch (const std::exception&) {
+        if (!copy->Open(path + ".new", schema, false, true))  // the table stays in its old layout
+            return stopped("its new copy \"" + path + ".new\" could not be opened: " +
+                           PlatformErrorText(GetLastPlatformError()));
+    } catch (const std::exception& e) {
         // Its version file or memo store could not be written (a full disk): the same.
-        return false;
+        return stopped(e.what());
     }
     bool closed = false;
+    std::string commitError;
     try {
         // A copy without its memo store would commit every memo as the empty text (or,
         // with a default text, stop half-built): it waits, as the table does for its own.
@@ -370,7 +391,7 @@ bool CSTable::Upgrade()
         Close();
         closed = true;
         CommitTableUpgrade(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (!closed) {
             // Before the commit the old table is untouched: drop the copy and carry on.
             try {
@@ -380,14 +401,20 @@ bool CSTable::Upgrade()
                 }
             } catch (const std::exception&) {
             }
-            return false;
+            return stopped(e.what());
         }
         // The commit failed: before its marker the copy is gone and the old table
         // stands; after it the reopen below finishes the commit. Either way this open
         // must not start another upgrade.
+        commitError = e.what();
     }
     m_skipUpgrade = true;
     const bool reopened = Open(path, schema, false, true);
     m_skipUpgrade = false;
+    // A marker that stays (the reopen could not finish the commit) finishes it at the next
+    // open: only without one does the older table stand.
+    const bool olderStands = reopened ? m_version < kTableVersionCurrent : !StoreFiles::Exists(MarkerPath(path));
+    if (!commitError.empty() && olderStands)
+        stopped(commitError);
     return reopened;
 }

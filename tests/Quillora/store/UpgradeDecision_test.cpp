@@ -12,6 +12,7 @@
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/Rules.h"
+#include "Quillora/store/StoreServices.h"
 #include "Quillora/store/TableFile.h"
 #include "Quillora/store/TableLayout.h"
 #include "StoreTestSupport.h"
@@ -351,10 +352,11 @@ TEST(UpgradeDecision, RealOlderTablesAreUpgradedWithTheirFilesKeptAside)
 std::string LogLineOf(const std::string& path)
 {
     const std::string log = EventLogText();
-    const size_t line = log.find("\"" + path + "\"");
-    if (line == std::string::npos)
+    const size_t named = log.find("\"" + path + "\"");
+    if (named == std::string::npos)
         return {};
-    return log.substr(line, log.find('\n', line) - line);
+    const size_t line = log.rfind('\n', named) + 1;  // 0 on the first line
+    return log.substr(line, log.find('\n', named) - line);
 }
 
 // What a refusal of a table that cannot be told says to do: keep the files, restore a
@@ -469,6 +471,95 @@ bool OpenExpectingUpgrade(CSTable& table, const std::string& path, const CSTable
     }
     EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
     return true;
+}
+
+// Three whole older rows (prospects or autoresponders, of a missing version file, 0x400 or
+// 0x1000) and what a power cut left of the append after them, a part of half a row or all
+// but its last byte. An append begins with its status; the bytes after it need not be the
+// row's (a file grown before its data reached the disk holds what its new block held):
+// a status 'N' or 'Y' followed by text that runs on over the columns' ends, or zeros, is
+// such a cut append, and the table opens read-only in its own layout and upgrades for
+// writing, every whole row intact. A part that begins with a zero byte and goes on with
+// the bytes of a row is no append's: both opens are refused, every file keeps its bytes,
+// and the ERROR line says what was found.
+TEST(UpgradeDecision, WholeOlderRowsBeforeACutAppendSurviveTheUpgrade)
+{
+    enum class Part { StatusNAndText, StatusYAndText, Zeros, ZeroThenRowBytes };
+    const struct {
+        Part part;
+        const char* name;
+    } parts[] = {{Part::StatusNAndText, "'N' and text"},
+                 {Part::StatusYAndText, "'Y' and text"},
+                 {Part::Zeros, "zeros"},
+                 {Part::ZeroThenRowBytes, "a zero and the bytes of a row"}};
+    const uint32_t versions[] = {kTableVersionNoFile, 0x400, 0x1000};
+    uint64_t seed = 500;
+    for (const CNamedSchema& named : kRealSchemas) {
+        for (uint32_t version : versions) {
+            std::vector<int> columns;
+            const std::vector<CSTableColumnDef> layout = LayoutOfVersion(named.schema, version, &columns);
+            const int recordSize = TableRecordSize(layout.data(), version);
+            for (const auto& kind : parts) {
+                for (const int partSize : {recordSize / 2, recordSize - 1}) {
+                    SCOPED_TRACE(std::string(named.name) + ", version " + std::to_string(version) + ", a part of " +
+                                 std::to_string(partSize) + " bytes: " + kind.name);
+                    CCaseNumbers numbers(seed++);
+                    CTestFolder folder;
+                    const std::string path = folder / named.file;
+                    std::vector<RowValues> rows;
+                    for (int r = 0; r < 3; ++r)
+                        rows.push_back(RandomRow(numbers, named.schema, version));
+                    WriteRows(path, layout, columns, rows);
+                    std::vector<uint8_t> bytes = ReadFileBytes(path);
+                    ASSERT_EQ(bytes.size(), static_cast<size_t>(3 * recordSize));
+                    std::vector<uint8_t> part(static_cast<size_t>(partSize), 0);
+                    if (kind.part == Part::StatusNAndText || kind.part == Part::StatusYAndText) {
+                        part[0] = kind.part == Part::StatusNAndText ? 'N' : 'Y';
+                        for (size_t i = 1; i < part.size(); ++i)
+                            part[i] = static_cast<uint8_t>(numbers.Text(1, kPrintable)[0]);
+                    } else if (kind.part == Part::ZeroThenRowBytes) {
+                        std::copy(bytes.begin() + 1, bytes.begin() + partSize, part.begin() + 1);
+                    }
+                    bytes.insert(bytes.end(), part.begin(), part.end());
+                    WriteFileBytes(path, bytes);
+                    SetVersionFile(path,
+                                   version == kTableVersionNoFile ? std::nullopt : std::optional<uint32_t>(version));
+                    const auto before = FolderBytes(folder.Path());
+
+                    if (kind.part == Part::ZeroThenRowBytes) {
+                        ExpectBothOpensRefused(path, named.schema);
+                        EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+                        const std::string line = LogLineOf(path);
+                        EXPECT_NE(line.find("[ERROR]"), std::string::npos) << line;
+                        EXPECT_NE(line.find("its whole records read soundly only in that layout, but the " +
+                                            std::to_string(partSize) +
+                                            " bytes after them are not what an interrupted append leaves"),
+                                  std::string::npos)
+                            << line;
+                        EXPECT_NE(line.find("Restore it from a backup made before the damage"), std::string::npos)
+                            << line;
+                        continue;
+                    }
+                    {
+                        CSTable table;
+                        if (!table.Open(path, named.schema, true, false)) {
+                            ADD_FAILURE() << "refused read-only: " << LogLineOf(path);
+                        } else {
+                            EXPECT_EQ(table.GetVersion(), version);
+                            EXPECT_EQ(ReadRowValues(table, rows), rows);
+                        }
+                    }
+                    EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+                    CSTable table;
+                    if (!OpenExpectingUpgrade(table, path, named.schema))
+                        continue;
+                    EXPECT_EQ(ReadRowValues(table, rows), rows);
+                    EXPECT_FALSE(table.IsInvalid());
+                    EXPECT_TRUE(FolderBytes(path + ".before-upgrade") == before);
+                }
+            }
+        }
+    }
 }
 
 // Rows that read soundly both as rows of the version file's layout and as rows of the
@@ -792,6 +883,90 @@ TEST(UpgradeDecision, EveryUpgradeKeepsTheFilesAsTheyWereInAFolderOfItsOwn)
     keptSecond.erase(std::filesystem::path(first).filename().string() + "/");
     EXPECT_TRUE(FolderBytes(second) == keptSecond);
     EXPECT_FALSE(FileExists(path + ".before-upgrade.tmp"));
+}
+
+// An upgrade that stops after the event log announced it leaves the table in its older
+// layout, and a WARNING after the INFO line says so: its copy cannot be made (a folder
+// stands where the copy or its memo store goes), or the copy is gone when it is to be
+// committed. Once the way is clear, the next open upgrades the table and warns of nothing.
+// A commit that stops after its marker is finished by the reopen: no WARNING.
+TEST(UpgradeDecision, AnUpgradeThatStopsAfterItsAnnouncementSaysSoInAWarning)
+{
+    enum class Fault { None, CopyGone, Stop };
+    struct Case {
+        const char* name;
+        const char* blocked;    // the folder in the way, after the table's path; none: nothing
+        const char* faultStep;  // where the fault strikes; none: nowhere
+        Fault fault;
+        const char* reason;  // what the WARNING says stopped the upgrade; none: no WARNING
+    };
+    const Case cases[] = {
+        {"the copy's table cannot be made", ".new", nullptr, Fault::None, "its new copy"},
+        {"the copy's memo store cannot be made", ".new.dat2", nullptr, Fault::None, "Error opening file"},
+        {"the copy is gone at its commit", nullptr, "upgrade-built", Fault::CopyGone, "Error upgrading file"},
+        {"the commit stops after its marker", nullptr, "upgrade-marker", Fault::Stop, nullptr},
+    };
+    static std::string s_copy;
+    static const Case* s_case = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestFolder folder;
+        const std::string path = folder / "W.CST";
+        WriteOldTableWithShiftedMemos(path);
+        if (c.blocked) {
+            std::filesystem::create_directory(path + c.blocked);
+            WriteFileBytes(path + c.blocked + "/in-the-way", FromHex("00"));
+        }
+        s_copy = path + ".new";
+        s_case = &c;
+        SetStoreFaultHook([](const char* step) {
+            if (!s_case->faultStep || std::string(step) != s_case->faultStep)
+                return;
+            if (s_case->fault == Fault::CopyGone)
+                std::filesystem::remove(s_copy);
+            else
+                throw CVekException("stopped at " + std::string(step));
+        });
+        {
+            CSTable table;
+            const bool opened = table.Open(path, kUpgradeSchema, false, true);
+            SetStoreFaultHook(nullptr);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(table.GetVersion(), c.reason ? 0x700u : kTableVersionCurrent);
+            EXPECT_EQ(table.GetString(1), "alpha");
+        }
+        const std::string log = EventLogText();
+        const std::string stopped = "The upgrade of the table \"" + path + "\" stopped: ";
+        const size_t info = log.find("Upgrading the table \"" + path + "\"");
+        const size_t warning = log.find(stopped);
+        ASSERT_NE(info, std::string::npos) << log;
+        if (!c.reason) {
+            EXPECT_EQ(warning, std::string::npos) << log;
+        } else if (warning == std::string::npos) {
+            ADD_FAILURE() << "no WARNING after the INFO line: " << log;
+        } else {
+            EXPECT_LT(info, warning);
+            const size_t lineStart = log.rfind('\n', warning) + 1;
+            const std::string line = log.substr(lineStart, log.find('\n', warning) - lineStart);
+            EXPECT_NE(line.find("[WARNING]"), std::string::npos) << line;
+            EXPECT_NE(line.find(stopped + c.reason), std::string::npos) << line;
+            EXPECT_NE(line.find("The table stays at version 1792 and is upgraded again when it is next opened for "
+                                "writing; its files as they were stay in the folder \"" +
+                                path + ".before-upgrade\"."),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(line.find(". ."), std::string::npos) << line;
+        }
+
+        if (c.blocked)
+            std::filesystem::remove_all(path + c.blocked);
+        {
+            CSTable table;
+            ASSERT_TRUE(table.Open(path, kUpgradeSchema, false, true));
+            ExpectUpgradedRecords(table);
+        }
+        EXPECT_EQ(EventLogText().find(stopped, warning == std::string::npos ? 0 : warning + 1), std::string::npos);
+    }
 }
 
 }  // namespace
