@@ -63,6 +63,8 @@ struct Case {
   std::vector<const char*> lastKnownBefore;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 // The former folder "u@127.0.0.1", made for the mailbox u on 127.0.0.1: 3 known UIDs, 1
 // trashed message, 2 messages to process.
 const Holds kFormer{3, 1, 2, 0};
@@ -77,6 +79,11 @@ void WriteMessage(const fs::path& batch, const std::string& uid, int number) {
   fs::create_directories(batch);
   std::ofstream(batch / (uid + ".eml"), std::ios::binary)
       << FormatDownloadPrefix(uid, number) << "From: sender" << number << "@example.org\r\nSubject: Hello\r\n\r\nHi.\r\n";
+}
+
+std::string ReadFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int CountMessages(const fs::path& folder, int* marked = nullptr) {
@@ -320,6 +327,8 @@ struct KindCase {
   int replies;                  // in kFirst's outbox
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+
 class HandOnKindTest : public ::testing::TestWithParam<KindCase> {
  protected:
   void SetUp() override {
@@ -428,11 +437,6 @@ class HandOnKindTest : public ::testing::TestWithParam<KindCase> {
     return count;
   }
 
-  static std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   static inline int serial_ = 0;
   fs::path mail_;
   fs::path former_;
@@ -493,6 +497,37 @@ const KindCase kKindCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HandOnKindTest, ::testing::ValuesIn(kKindCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A record that is there but cannot be read (a folder stands in its place): whose the
+// folder is cannot be told, and its name alone would pass it for a shared folder of an
+// older version, removed or left behind with what it holds. It stays as it is, record and
+// all, until the record can be read; then it follows.
+class UnreadableRecordTest : public InboxFolderFollowTest {};
+
+TEST_P(UnreadableRecordTest, AFolderWhoseRecordCannotBeReadStaysAsItIsUntilItCanBe) {
+  const fs::path record = former_ / kInboxFolderRecordName;
+  const std::string text = ReadFileText(record);
+  fs::remove(record);
+  fs::create_directory(record);
+  std::vector<CAccountInfo> accounts = Accounts();
+  Prepare(accounts);
+  EXPECT_EQ(HoldsOf(former_), kFormer);
+  EXPECT_TRUE(fs::is_directory(record)) << "the record was replaced";
+  EXPECT_EQ(HoldsOf(accounts.back().AccountFolder), Holds{});
+
+  fs::remove(record);
+  std::ofstream(record, std::ios::binary) << text;
+  accounts = Accounts();
+  Prepare(accounts);
+  EXPECT_EQ(HoldsOf(accounts.back().AccountFolder), GetParam().last);
+  ASSERT_EQ(fs::exists(former_), GetParam().former.has_value());
+  if (GetParam().former) {
+    EXPECT_EQ(HoldsOf(former_), *GetParam().former);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableRecordTest, ::testing::Values(kCases[2], kCases[4]),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InboxFolderRecordTest, AFolderWithoutRecordIsKnownByItsName) {
