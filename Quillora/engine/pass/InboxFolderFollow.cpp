@@ -367,16 +367,20 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       return !account.AccountFolder.empty() && Comparable(account.AccountFolder) == Comparable(folder);
     });
     const bool used = own != accounts.end();
-    InboxFolderRecord record;
-    try {
-      (void)ReadInboxFolderRecord(folder, record);
-    } catch (const CException& error) {
-      // Whose the folder is cannot be told: it stays as it is, its record too.
+    // Whose the folder or its messages are cannot be told: it stays as it is, its record
+    // too, and the pass ends with errors.
+    const auto keepAsItIs = [&](const CException& error) {
       ReportHandOnFailure(error);
       if (used)
         waiting.insert(Comparable(folder));
       else
         kept.push_back(folder);
+    };
+    InboxFolderRecord record;
+    try {
+      (void)ReadInboxFolderRecord(folder, record);
+    } catch (const CException& error) {
+      keepAsItIs(error);
       continue;
     }
     // The accounts that the folder's autoresponders use now, other than its own.
@@ -411,12 +415,7 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
           }
         }
       } catch (const CException& error) {
-        // Whose its messages are cannot be told: the folder stays as it is.
-        ReportHandOnFailure(error);
-        if (used)
-          waiting.insert(Comparable(folder));
-        else
-          kept.push_back(folder);
+        keepAsItIs(error);
         continue;
       }
     }
