@@ -16,6 +16,7 @@
 
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/Account.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
@@ -28,7 +29,10 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/receive/HeldDownload.h"
+#include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/store/UidlStore.h"
@@ -101,14 +105,28 @@ std::vector<std::string> Addresses(const std::string& host) {
   return found;
 }
 
-// Commits finished and undo records taken back, as the rules step does at its start.
-bool Settle(const std::string& folder) {
-  try {
-    return FinishInterruptedCommits(folder) && !HasProspectUndoRecords(folder);
-  } catch (const CException& error) {
-    WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
-    return false;
-  }
+// Commits finished and undo records taken back, as the rules step does at its start;
+// false while they must wait (the window holds the prospects). Failures raise CException.
+bool SettleRecords(const std::string& folder) {
+  return FinishInterruptedCommits(folder) && !HasProspectUndoRecords(folder);
+}
+
+// The records settled, and then the downloads that a killed pass left in the folder's
+// ".Receiving" finished with the account, whose outbox takes a too-large reply: such a
+// message came before the change and belongs with the others to process, and a folder
+// merged into another or removed would lose it. Failures raise CException.
+bool Settle(const std::string& folder, const CAccountInfo& account) {
+  if (!SettleRecords(folder)) return false;
+  CAccountInfo former = account;
+  former.AccountFolder = folder;
+  if (!Engine::FinishHeldDownloads(former)) ThrowLastError();
+  return true;
+}
+
+// A hand-on that failed: the pass ends with errors (the accounts' wait is told apart).
+void ReportHandOnFailure(const CException& error) {
+  WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
+  NotePassStepFailed();
 }
 
 // Whether the folder holds what belongs to its mailbox: trashed messages or known UIDs.
@@ -138,50 +156,109 @@ void MergeUidStore(const std::string& source, const std::string& target) {
   }
 }
 
-// The queued messages of source (its batch folders) given to target's batch folders:
-// moved, or copied through the staging folder; marked for another mailbox when asked. The
-// number given.
-int GiveMessages(const std::string& source, const std::string& target, bool marked, bool move,
-                  const std::string& staging) {
+// The queued files of a folder (its batch folders).
+std::vector<std::string> QueuedFiles(const std::string& folder) {
   std::vector<std::string> files;
-  {
-    SendDaemon::CMessageIterator messages;
-    std::string path;
-    if (messages.Initialize(source) && messages.MoveFirst()) {
-      do {
-        if (messages.GetCurrentMessage(path)) files.push_back(path);
-      } while (messages.MoveNext());
-    }
+  SendDaemon::CMessageIterator messages;
+  std::string path;
+  if (messages.Initialize(folder) && messages.MoveFirst()) {
+    do {
+      if (messages.GetCurrentMessage(path)) files.push_back(path);
+    } while (messages.MoveNext());
   }
-  if (files.empty()) return 0;
-  CreateFolderTree(target);
-  std::vector<std::string> batches;
-  SendDaemon::ListBatchFolders(target, true, batches);
-  int index = 0;
-  for (const std::string& file : files) {
-    std::string given = file;
-    if (!move) {
-      CreateFolderTree(staging);
-      if (!SendDaemon::CopyMessageToFolder(file, staging, given)) ThrowLastError();
-    }
-    // Marked before it moves: the target never holds it unmarked.
-    if (marked && !MarkFromAnotherMailbox(given)) ThrowLastError();
-    if (!SendDaemon::QueueMessageFile(given, target, true, index, batches)) ThrowLastError();
-  }
-  return static_cast<int>(files.size());
+  return files;
 }
 
-// Gives a settled folder's content to the accounts its autoresponders went to. True when
-// the folder, used by no account, must stay for what it holds of its own mailbox.
+// A message to process in a folder that is handed on.
+struct WaitingMessage {
+  std::string path;
+  // Downloaded (DownloadPrefix.h), else queued by the program itself: a broadcast, a test
+  // copy, an opt-in confirmation of an import (PublishedMessages.h).
+  bool downloaded = false;
+  std::string guid;  // of the autoresponder a queued message is published to, lower case
+};
+
+// The folder's messages to process, told apart as the rules step tells them. A message
+// that cannot be read fails the hand-on: it is not known how it may go.
+std::vector<WaitingMessage> WaitingMessages(const std::string& folder) {
+  std::vector<WaitingMessage> waiting;
+  for (const std::string& path : QueuedFiles(folder)) {
+    CMimeHeader header;
+    if (!header.LoadFromFile(path)) ThrowLastError();
+    waiting.push_back({path, IsDownloadedHeader(header), ToLowerAscii(TrimText(header.GetHeader(kListGuidHeader)))});
+  }
+  return waiting;
+}
+
+// Files given to the batch folders of one folder, in the order given: moved, or copied
+// through the staging folder; a file marked for another mailbox is marked before it
+// arrives, so the folder never holds it unmarked. Failures raise CException.
+class CFolderIntake {
+ public:
+  CFolderIntake(std::string folder, std::string staging) : m_folder(std::move(folder)), m_staging(std::move(staging)) {}
+
+  void Give(const std::string& file, bool marked, bool move) {
+    if (!m_opened) {
+      CreateFolderTree(m_folder);
+      SendDaemon::ListBatchFolders(m_folder, true, m_batches);
+      m_opened = true;
+    }
+    std::string given = file;
+    if (!move) {
+      CreateFolderTree(m_staging);
+      if (!SendDaemon::CopyMessageToFolder(file, m_staging, given)) ThrowLastError();
+    }
+    if (marked && !MarkFromAnotherMailbox(given)) ThrowLastError();
+    if (!SendDaemon::QueueMessageFile(given, m_folder, true, m_index, m_batches)) ThrowLastError();
+    ++m_given;
+    if (marked) ++m_marked;
+  }
+  int Given() const { return m_given; }
+  int Marked() const { return m_marked; }
+
+ private:
+  std::string m_folder;
+  std::string m_staging;
+  bool m_opened = false;
+  std::vector<std::string> m_batches;
+  int m_index = 0;
+  int m_given = 0;
+  int m_marked = 0;
+};
+
+// Gives a settled folder's content to the accounts its autoresponders went to: the first
+// whole ones take what the folder holds of its mailbox, the others (those found only as
+// the accounts of messages published in a folder without a record) those messages alone.
+// True when the folder, used by no account, must stay for what it holds of its own
+// mailbox.
 bool GiveToTargets(const std::string& folder, const InboxFolderRecord& record, bool used,
-                   const std::vector<const CAccountInfo*>& targets) {
+                   const std::vector<const CAccountInfo*>& targets, size_t whole) {
   const std::string staging = JoinPath(folder, kFollowingName);
   if (PathExists(staging)) DeleteFolderTree(staging);
+  // Who takes each message to process. A downloaded one: every whole target, and the mark
+  // when it goes to another mailbox, whose UIDs it does not name. A message the program
+  // queued itself names no mailbox's message: it goes unmarked, to the account of the
+  // autoresponder it was published to, the one account that sends it; marked, it would
+  // pass for received mail and be answered as such. One whose autoresponder uses none of
+  // the targets stays with the folder's own account, or, when no account uses the folder,
+  // goes to every whole target, whose rules step says why nothing is sent for it.
+  const std::vector<WaitingMessage> waiting = WaitingMessages(folder);
+  std::vector<std::vector<size_t>> takers(waiting.size());
+  std::vector<bool> stays(waiting.size(), false);  // the folder keeps the message, the takers copies
+  for (size_t m = 0; m < waiting.size(); ++m) {
+    const WaitingMessage& message = waiting[m];
+    for (size_t t = 0; t < targets.size(); ++t)
+      if (message.downloaded ? t < whole : UsesGuid(*targets[t], message.guid)) takers[m].push_back(t);
+    if (takers[m].empty() && !used)
+      for (size_t t = 0; t < whole; ++t) takers[m].push_back(t);
+    stays[m] = used && (message.downloaded || takers[m].empty());
+  }
   bool sameMailbox = false;
   for (size_t i = 0; i < targets.size(); ++i) {
     const CAccountInfo& target = *targets[i];
-    const bool same = IsSameMailbox(record.server, record.login, target.HostAddress, target.LoginName);
-    const bool move = !used && i + 1 == targets.size();
+    // Of the mailbox, a target that is not whole takes nothing.
+    const bool same =
+        i < whole && IsSameMailbox(record.server, record.login, target.HostAddress, target.LoginName);
     if (same && !used && targets.size() == 1 && !PathExists(target.AccountFolder)) {
       if (::rename(folder.c_str(), target.AccountFolder.c_str()) != 0) {
         PlatformErrorFromErrno(errno, true);
@@ -194,17 +271,32 @@ bool GiveToTargets(const std::string& folder, const InboxFolderRecord& record, b
     int trashed = 0;
     if (same) {
       MergeUidStore(folder, target.AccountFolder);
-      trashed = GiveMessages(JoinPath(folder, kTrashName), JoinPath(target.AccountFolder, kTrashName), false, move,
-                             staging);
+      CFolderIntake trash(JoinPath(target.AccountFolder, kTrashName), staging);
+      const bool move = !used && i + 1 == whole;
+      for (const std::string& file : QueuedFiles(JoinPath(folder, kTrashName))) trash.Give(file, false, move);
+      trashed = trash.Given();
       sameMailbox = true;
     }
-    const int waiting = GiveMessages(folder, target.AccountFolder, !same, move, staging);
+    CFolderIntake intake(target.AccountFolder, staging);
+    for (size_t m = 0; m < waiting.size(); ++m) {
+      if (std::find(takers[m].begin(), takers[m].end(), i) == takers[m].end()) continue;
+      // Moved to its last taker, unless the folder keeps it.
+      intake.Give(waiting[m].path, !same && waiting[m].downloaded, !stays[m] && takers[m].back() == i);
+    }
+    if (i >= whole) {
+      if (intake.Given() > 0)
+        WriteEventLog(LOG_INFO, "The inbox folder \"%s\" gave %i message(s) published to autoresponder(s) %s to its "
+                                "inbox folder \"%s\".\n",
+                      folder.c_str(), intake.Given(), target.ListNames.c_str(), target.AccountFolder.c_str());
+      continue;
+    }
     // A folder kept for its own mailbox meets its departed autoresponders at every pass:
     // only what was handed on is told.
-    if (same || waiting > 0)
+    if (same || intake.Given() > 0)
       WriteEventLog(LOG_INFO, "The inbox folder \"%s\" gave %i message(s) to process%s to the inbox folder \"%s\" "
                               "of autoresponder(s) %s%s.\n",
-                    folder.c_str(), waiting, same ? "" : " (marked: from another mailbox)",
+                    folder.c_str(), intake.Given(),
+                    same ? "" : (" (" + std::to_string(intake.Marked()) + " marked: from another mailbox)").c_str(),
                     target.AccountFolder.c_str(), target.ListNames.c_str(),
                     same ? (", with " + std::to_string(trashed) + " trashed message(s) and its known UIDs (the same "
                                                                     "mailbox)")
@@ -219,9 +311,11 @@ bool GiveToTargets(const std::string& folder, const InboxFolderRecord& record, b
 
 bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record) {
   record = {};
-  std::string text;
-  if (TryReadTextFile(JoinPath(folder, kInboxFolderRecordName), text)) {
-    std::istringstream lines(text);
+  const std::string path = JoinPath(folder, kInboxFolderRecordName);
+  // A record that is there but cannot be read says nothing of the folder: its name would
+  // tell only what the folder was made for, not whose it is now.
+  if (PathExists(path)) {
+    std::istringstream lines(ReadTextFile(path));
     for (std::string line; std::getline(lines, line);) {
       const size_t space = line.find(' ');
       if (space == std::string::npos) continue;
@@ -273,8 +367,22 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       return !account.AccountFolder.empty() && Comparable(account.AccountFolder) == Comparable(folder);
     });
     const bool used = own != accounts.end();
+    // Whose the folder or its messages are cannot be told: it stays as it is, its record
+    // too, and the pass ends with errors.
+    const auto keepAsItIs = [&](const CException& error) {
+      ReportHandOnFailure(error);
+      if (used)
+        waiting.insert(Comparable(folder));
+      else
+        kept.push_back(folder);
+    };
     InboxFolderRecord record;
-    (void)ReadInboxFolderRecord(folder, record);
+    try {
+      (void)ReadInboxFolderRecord(folder, record);
+    } catch (const CException& error) {
+      keepAsItIs(error);
+      continue;
+    }
     // The accounts that the folder's autoresponders use now, other than its own.
     std::vector<CAccountInfo*> targets;
     for (const std::string& guid : record.guids) {
@@ -292,9 +400,35 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
           targets.push_back(&account);
       }
     }
+    // A folder without a record (an older version's, or one the window made for what it
+    // published before any pass ran) does not name every autoresponder that used it; the
+    // messages published in it name theirs, and go to them.
+    const size_t whole = targets.size();
+    if (!record.recorded) {
+      try {
+        for (const WaitingMessage& message : WaitingMessages(folder)) {
+          if (message.downloaded || (used && UsesGuid(*own, message.guid))) continue;
+          for (CAccountInfo& account : accounts) {
+            if ((used && &account == &*own) || account.AccountFolder.empty() || !UsesGuid(account, message.guid))
+              continue;
+            if (std::find(targets.begin(), targets.end(), &account) == targets.end()) targets.push_back(&account);
+          }
+        }
+      } catch (const CException& error) {
+        keepAsItIs(error);
+        continue;
+      }
+    }
     if (targets.empty()) {
       // No live autoresponder's folder: removed once settled, never with records left.
-      if (!used && !Settle(folder)) {
+      if (used) continue;
+      bool settled = false;
+      try {
+        settled = SettleRecords(folder);
+      } catch (const CException& error) {
+        ReportHandOnFailure(error);
+      }
+      if (!settled) {
         WriteEventLog(LOG_WARNING, "The inbox folder \"" + folder +
                                        "\" is no longer used but stays until its interrupted commits are "
                                        "settled.\n");
@@ -314,15 +448,15 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
                                      " waits for the next pass: its former inbox folder \"" + folder +
                                      "\" could not be settled and handed on yet.\n");
     };
-    if (!Settle(folder)) {
-      wait();
-      continue;
-    }
     try {
+      if (!Settle(folder, used ? *own : *targets.front())) {
+        wait();
+        continue;
+      }
       std::vector<const CAccountInfo*> givenTo(targets.begin(), targets.end());
-      if (GiveToTargets(folder, record, used, givenTo)) kept.push_back(folder);
+      if (GiveToTargets(folder, record, used, givenTo, whole)) kept.push_back(folder);
     } catch (const CException& error) {
-      WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
+      ReportHandOnFailure(error);
       wait();
     }
   }

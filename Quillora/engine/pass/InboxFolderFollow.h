@@ -15,7 +15,9 @@
 //
 // Before the pass, every folder whose recorded autoresponders now use another folder
 // first settles its records (FinishInterruptedCommits, as the rules step does at its
-// start: commits finished, undo records taken back). A folder that cannot be settled
+// start: commits finished, undo records taken back) and finishes the downloads that a
+// killed pass left in its ".Receiving" (HeldDownload.h), whose messages then wait with
+// the others. A folder that cannot be settled
 // stays untouched, and the accounts that would take from it wait (they are made inactive
 // for this pass): their messages would otherwise be read against prospects that are
 // still to be taken back, or downloaded again into an empty UID store. A settled folder
@@ -25,14 +27,22 @@
 //   messages to process, its trash and its UID store. A folder that no account uses any
 //   more and goes to one account whose folder does not exist yet is simply renamed.
 // - another mailbox (another login, or a server without a common address, also when a
-//   name does not resolve now): only its messages to process, each marked
+//   name does not resolve now): only its messages to process, each downloaded one marked
 //   (kOtherMailboxMark) so that the new mailbox's clean-up deletes nothing there for it.
 //   The UID store and the trash name messages of the old mailbox only: they stay in the
 //   old folder, which is kept (not removed) while it holds them, so an autoresponder that
 //   goes back finds them again. Moving them along would make the new mailbox skip or
 //   delete its own messages that happen to carry the same UIDs.
+// Messages the program queued itself (broadcasts, test copies, opt-in confirmations of an
+// import: no download UID line in front) name no message of any mailbox and are never
+// marked, for a marked message is received mail to the rules step, which would answer the
+// program's own message. Each goes, either way, to the account of the autoresponder it was
+// published to, the one that sends it; one whose autoresponder none of them uses stays
+// with the folder's own account, or goes to each of them when no account uses the folder.
 // A folder that no live autoresponder uses any more is removed once settled; one that
-// could not be settled is kept for the next pass. Messages given to several accounts are
+// could not be settled is kept for the next pass. A hand-on that fails (a file that cannot
+// be read, moved or written, a record that cannot be read) leaves the folder as it is,
+// logs an ERROR and ends the pass with errors (NotePassStepFailed). Messages given to several accounts are
 // copied to each but the last (a kill in between can give one account a copy twice); to a
 // single account they move, each in one rename.
 #pragma once
@@ -52,7 +62,8 @@ struct InboxFolderRecord {
   bool recorded = false;           // read from the record, not from the name
 };
 
-// From the folder's record, else from its name; false when neither names a mailbox.
+// From the folder's record, else from its name; false when neither names a mailbox. A
+// record that is there but cannot be read raises CException.
 bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record);
 // The account's record in its folder (made when missing). Failures raise CVekException.
 void WriteInboxFolderRecord(const CAccountInfo& account);

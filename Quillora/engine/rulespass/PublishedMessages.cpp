@@ -4,7 +4,9 @@
 #include <chrono>
 #include <memory>
 
+#include "Platform/AsciiCase.h"
 #include "Platform/NamedMutex.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/VekException.h"
@@ -108,6 +110,11 @@ void CPublishedWaits::Report(const std::string& hostAddress) const {
 }
 
 bool HasListGuidHeader(const CMessage& message) { return !message.GetHeader(kListGuidHeader).empty(); }
+
+bool IsDownloadedHeader(const CMimeHeader& header) {
+  const auto& fields = header.GetFields();
+  return !fields.empty() && Platform::EqualsNoCase(fields.front().GetName(), kMsgIdHeader);
+}
 
 bool IsBroadcastForList(const CMessage& message, CMailingList& list) {
   return IsPublishedTo(message, list) && message.GetTo().empty();

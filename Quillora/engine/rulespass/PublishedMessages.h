@@ -29,6 +29,7 @@
 class CMailingList;
 class CMailingLists;
 class CMessage;
+class CMimeHeader;
 struct AccountGroup;
 
 inline constexpr const char* kListGuidHeader = "X-Vek-Direct-Msg-List-Guid";
@@ -65,6 +66,10 @@ PublishedFate PrepareMessageForLists(CMessage& message, CMailingLists& lists, Ac
                                      const std::map<int, std::string>& outgoingFolders, CPublishedWaits& waits);
 
 bool HasListGuidHeader(const CMessage& message);
+// Whether a header block is that of a downloaded message: its first field is the UID line
+// that the download writes first (DownloadPrefix.h). Any other message of an inbox folder
+// was queued there by the program itself.
+bool IsDownloadedHeader(const CMimeHeader& header);
 bool IsBroadcastForList(const CMessage& message, CMailingList& list);
 bool IsDirectMessageToProspect(const CMessage& message, CMailingList& list);
 // Internal error when the To address is not a live prospect of the autoresponder.

@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
-#include "Platform/AsciiCase.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
 #include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -39,9 +39,7 @@ namespace {
 // a message the program queued itself (a published one) has no such line.
 bool IsDownloadedMessage(const CMessage& message) {
   const CMimeEntityPtr root = message.GetRoot();
-  if (root.IsEmpty()) return false;
-  const auto& fields = root->GetHeaderList().GetFields();
-  return !fields.empty() && Platform::EqualsNoCase(fields.front().GetName(), kMsgIdHeader);
+  return !root.IsEmpty() && IsDownloadedHeader(root->GetHeaderList());
 }
 
 void LogFailedMessage(const std::string& path, const std::string& reason) {
@@ -66,6 +64,17 @@ InboxMessageOutcome ReportStorageFailure(const std::string& path, const std::str
                                        "rules step ends here, and the messages wait for the next pass.\n"));
   NotePassStepFailed();
   return InboxMessageOutcome::StorageFailed;
+}
+
+// The message's file cannot be read (access denied, an I/O error). The failure is the
+// file's alone: the message stays in the inbox until it can be read and is answered then,
+// and the step goes on with the other messages, which would otherwise wait behind it for
+// as long as it stays unreadable.
+InboxMessageOutcome ReportUnreadableMessage(const std::string& path, const std::string& reason) {
+  LogFailedMessage(path, reason);
+  WriteEventLog(LOG_ERROR, "The message \"" + path + "\" stays in the inbox until the program can read it.\n");
+  NotePassStepFailed();
+  return InboxMessageOutcome::Kept;
 }
 
 // Every failure of one message is handled here, so that one bad message can neither end
@@ -138,7 +147,11 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   CRemovalCopies removalCopies;
   CQueueWatch queued;
   CMessage message;
-  message.LoadFromFile(path);  // unreadable or empty: an empty message, processed as any
+  ClearLastErrorText();
+  // An empty file is an empty message, processed as any; one that cannot be read is a
+  // failure of the program's own files, never a message without text (which would be
+  // trashed without its UID and so stay on the server unanswered for good).
+  if (!message.LoadFromFile(path) && HasLastErrorText()) return ReportUnreadableMessage(path, GetLastErrorText());
   // Outside input can never pass for a message the program published: whatever it brings
   // of the program's marks goes, and it is not even asked.
   const bool downloaded = IsDownloadedMessage(message);

@@ -201,7 +201,11 @@ PassOutcome RunProcessingPass(bool sendOnly) {
   PassInProgress pass;
   int error = 0;
   bool failed = false;
+  t_stepFailed = false;
   if (PrepareProcessing(*functions, pass)) {
+    // The preparation went on past a failure it logged: the steps run for the mail that
+    // it did not hold back, and the pass ends with errors.
+    if (t_stepFailed) error = 1;
     bool goOn = sendOnly || RunStep(ReceiveStep, *functions, error);
     goOn = goOn && RunStep(ApplyRulesStep, *functions, error);
     if (!sendOnly) {

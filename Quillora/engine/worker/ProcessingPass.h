@@ -56,8 +56,9 @@ enum class PassOutcome {
 PassOutcome RunProcessingPass(bool sendOnly);
 
 // For a step that goes on after a failure it logged (an account whose server cannot be
-// reached): the pass then finishes with errors, as after an exception, so the worker
-// waits before it tries again. Called on the pass's own thread.
+// reached), and for the preparation (an inbox folder that could not be handed on): the
+// pass then finishes with errors, as after an exception, so the worker waits before it
+// tries again. Called on the pass's own thread.
 void NotePassStepFailed();
 
 // Runs a send-only pass, clearing the inactive flag while it runs, and afterwards sets

@@ -3,6 +3,11 @@
 // pass, exactly once: against dovecot and smtp-sink on loopback, one step broken at a time.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -13,6 +18,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/engine/worker/WorkerThread.h"
+#include "Platform/NamedMutex.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/StopRequest.h"
@@ -23,6 +29,40 @@ namespace {
 
 constexpr const char* kReply =
     "From: \"Price Desk\" <info@example.com>\nSubject: Our prices\nContent-Type: text/plain\n\nPrices inside.\n";
+
+// While it lives, the calling thread (on which the pass runs) goes without root's right to
+// pass over file permissions, as the program running as an ordinary user does; the right
+// stays permitted and is taken up again at the end. Capabilities belong to each thread.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (lowered_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool lowered_ = false;
+};
+
+// The one message file waiting in the inbox folder.
+fs::path WaitingMessageFile() {
+  for (const auto& entry : fs::recursive_directory_iterator(PassWorld::InAccount().AccountFolder)) {
+    const std::string relative = fs::relative(entry.path(), PassWorld::InAccount().AccountFolder).string();
+    if (entry.path().extension() == ".eml" && !relative.starts_with(".")) return entry.path();
+  }
+  return {};
+}
 
 class FailedStepTest : public PassWorldTest {
  protected:
@@ -38,6 +78,13 @@ class FailedStepTest : public PassWorldTest {
     SetExitRequested(false);
     SendDaemon::CMessageLogger::SetInstance(new SendDaemon::CMessageLogger);
     PassWorldTest::TearDown();
+  }
+  // The messages that reached the relay for the address.
+  int RepliesTo(const std::string& address) {
+    int count = 0;
+    for (const fs::path& dump : world_->Sink().Dumps())
+      if (ReadFile(dump).find(address) != std::string::npos) ++count;
+    return count;
   }
   // The code of the last post that ended a pass: 6 finished, 8 with errors.
   int LastPassEnd() {
@@ -91,6 +138,93 @@ TEST_F(FailedStepTest, AnyStepThatFailsEndsThePassWithErrorsAndItsWorkGoesAtTheN
     EXPECT_NE(ReadFile(world_->Sink().Dumps().front()).find("joe@example.org"), std::string::npos);
     EXPECT_EQ(world_->Pop().MessageCount(), 0u);
   }
+}
+
+// A downloaded message whose file the program cannot read (another user's, mode 0600)
+// when the rules step comes to it, beside one it can read: the pass ends with errors and
+// an error line that names the file and the reason; the message stays in the inbox
+// folder and on the server, unanswered, and the other is answered. Once the file can be
+// read again, the next pass answers it, once.
+TEST_F(FailedStepTest, AMessageTheProgramCannotReadWaitsAndIsAnsweredOnceItCanBeRead) {
+  PassWorld::NewSimpleReplier("Prices", kReply);
+  // The first pass downloads the message and keeps it: the rules cannot run.
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Price list please", "Send it.\n"));
+  fs::create_directories(Engine::GetBlockedDatabasePath());
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+  fs::remove_all(Engine::GetBlockedDatabasePath());
+  const fs::path file = WaitingMessageFile();
+  ASSERT_FALSE(file.empty()) << ReadFile(GetEventLogPath());
+  world_->Pop().Deliver("2", IncomingMessage("ann@example.org", "Price list please", "Send it.\n"));
+
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  } else {
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  }
+  {
+    WithoutPermissionOverride ordinaryUser;
+    if (FILE* readable = std::fopen(file.c_str(), "rb")) {
+      std::fclose(readable);
+      GTEST_SKIP() << "the file stays readable to this process";
+    }
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  }
+  EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
+  EXPECT_GE(CountInLog("An error has occurred while processing message"), 1) << ReadFile(GetEventLogPath());
+  EXPECT_GE(CountInLog(file.filename().string() + "\" stays in the inbox until the program can read it"), 1)
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("because it has no sender address"), 0) << ReadFile(GetEventLogPath());
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(RepliesTo("ann@example.org"), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(RepliesTo("joe@example.org"), 0);
+  EXPECT_EQ(world_->Pop().MessageCount(), 1u);
+
+  ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(RepliesTo("joe@example.org"), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(RepliesTo("ann@example.org"), 1);
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+// The mailbox's server name changes, and its inbox folder cannot be handed on under the
+// new name (a file stands where the folder belongs): the pass ends with errors, as any
+// failed step, pass after pass, and the mail waits. Once the way is clear, the next pass
+// hands the folder on and answers the waiting sender once, the first sender no second time.
+TEST_F(FailedStepTest, AHandOnThatFailsEndsThePassWithErrorsAndItsMailGoesOnceItSucceeds) {
+  PassWorld::NewSimpleReplier("Prices", kReply);
+  WriteIntSetting(1, "MailServers", "LeaveCopies");
+  world_->Pop().Deliver("1", IncomingMessage("joe@example.org", "Price list please", "Send it.\n"));
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(world_->Sink().Dumps().size(), 1u);
+  {
+    CMailingLists& lists = GetMailingLists();
+    Platform::NamedMutexLock lock(lists.GetMutex());
+    InvalidateAll();
+    for (int row = 0; row < lists.GetCount(); ++row) {
+      CMailingList list = lists.GetAt(row);
+      if (!list.IsDeleted()) list.SetPop3Server("localhost");
+    }
+  }
+  const fs::path blocker = PassWorld::InAccount().AccountFolder;
+  std::ofstream(blocker) << "a file where the inbox folder belongs";
+  world_->Pop().Deliver("2", IncomingMessage("ann@example.org", "Price list please", "Send it.\n"));
+
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
+  }
+  EXPECT_GE(CountInLog("could not be settled and handed on yet"), 2) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Sink().Dumps().size(), 1u);
+
+  fs::remove(blocker);
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::Finished));
+  EXPECT_EQ(RepliesTo("joe@example.org"), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(RepliesTo("ann@example.org"), 1);
 }
 
 // The worker after a pass whose sending failed: it waits its pause for failed passes, not

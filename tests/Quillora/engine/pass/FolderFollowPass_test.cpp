@@ -13,7 +13,10 @@
 #include "Platform/NamedMutex.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/engine/pass/InboxFolderFollow.h"
+#include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
+#include "Quillora/messaging/Message.h"
+#include "Quillora/store/Members.h"
 #include "tests/Quillora/engine/actions/ProspectMutexHolder.h"
 #include "tests/Quillora/engine/pass/KillRun.h"
 #include "tests/Quillora/engine/pass/PassWorldTest.h"
@@ -29,6 +32,17 @@ void ChangeMailboxServer(const std::string& server) {
   for (int row = 0; row < lists.GetCount(); ++row) {
     CMailingList list = lists.GetAt(row);
     if (!list.IsDeleted()) list.SetPop3Server(server);
+  }
+}
+
+// Every autoresponder's mailbox login, as the Mail Servers page writes it.
+void ChangeMailboxLogin(const std::string& login) {
+  CMailingLists& lists = GetMailingLists();
+  Platform::NamedMutexLock lock(lists.GetMutex());
+  InvalidateAll();
+  for (int row = 0; row < lists.GetCount(); ++row) {
+    CMailingList list = lists.GetAt(row);
+    if (!list.IsDeleted()) list.SetPop3Login(login);
   }
 }
 
@@ -167,6 +181,46 @@ TEST_F(FolderFollowPassTest, AnUndoRecordLeftByAKillIsTakenBackBeforeTheFolderFo
     EXPECT_EQ(prospects[SenderOf(n)], "inactive ");
   }
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+// A broadcast waits in Hello Desk's inbox folder (submitted, the pass not run yet) when
+// its mailbox changes: to another mailbox (another login, which this server refuses, so
+// those passes end with errors) or to the same one under another server name. The
+// broadcast goes along as what it is, and the three prospects get it once; Hello Desk,
+// which answers whatever mail it takes, never answers its own broadcast.
+TEST_F(FolderFollowPassTest, AWaitingBroadcastFollowsItsAutoresponderAndReachesItsProspectsOnce) {
+  for (const bool otherMailbox : {true, false}) {
+    SCOPED_TRACE(otherMailbox ? "another mailbox" : "the same mailbox");
+    world_.reset();
+    world_ = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    CMailingList desk = PassWorld::NewSimpleReplier("Hello Desk", kReply);
+    {
+      std::unique_ptr<CMembers> members = desk.GetMembers();
+      for (int number = 0; number < 3; ++number) members->Add(SenderOf(number), "Prospect");
+    }
+    CMessage news;
+    news.Parse("From: \"Hello Desk\" <desk@example.com>\nSubject: News R1\nContent-Type: text/plain\n\n"
+               "The end of the reply.\n");
+    SubmitMessageToList(desk, news);
+    const std::string before = PassWorld::InAccount().AccountFolder;
+    if (otherMailbox)
+      ChangeMailboxLogin("another-reader");
+    else
+      ChangeMailboxServer("localhost");
+    ASSERT_NE(PassWorld::InAccount().AccountFolder, before);
+
+    for (int pass = 0; pass < 2; ++pass) {
+      const PassOutcome outcome = RunProcessingPass(false);
+      if (!otherMailbox) {
+        EXPECT_EQ(outcome, PassOutcome::Finished) << ReadFile(GetEventLogPath());
+      }
+    }
+    const std::vector<std::string> once{"News R1"};
+    const std::map<std::string, std::vector<std::string>> expected{
+        {SenderOf(0), once}, {SenderOf(1), once}, {SenderOf(2), once}};
+    EXPECT_EQ(SubjectsByRecipient(*world_), expected) << ReadFile(GetEventLogPath());
+  }
 }
 
 // The outgoing side: an autoresponder's queue is named by the autoresponder alone, so

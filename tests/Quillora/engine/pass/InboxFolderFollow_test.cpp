@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
@@ -15,6 +16,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
@@ -57,7 +59,11 @@ struct Case {
   Holds last;
   bool lastWaits;
   std::optional<Holds> former;
+  // Known UIDs of the last account's folder, which then exists before the pass.
+  std::vector<const char*> lastKnownBefore;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The former folder "u@127.0.0.1", made for the mailbox u on 127.0.0.1: 3 known UIDs, 1
 // trashed message, 2 messages to process.
@@ -73,6 +79,11 @@ void WriteMessage(const fs::path& batch, const std::string& uid, int number) {
   fs::create_directories(batch);
   std::ofstream(batch / (uid + ".eml"), std::ios::binary)
       << FormatDownloadPrefix(uid, number) << "From: sender" << number << "@example.org\r\nSubject: Hello\r\n\r\nHi.\r\n";
+}
+
+std::string ReadFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int CountMessages(const fs::path& folder, int* marked = nullptr) {
@@ -119,6 +130,12 @@ class InboxFolderFollowTest : public ::testing::TestWithParam<Case> {
     for (const char* guid : GetParam().formerGuids) record += std::string("guid ") + guid + "\n";
     if (GetParam().formerRecord) WriteTextFile(record, (former_ / kInboxFolderRecordName).string());
     ASSERT_EQ(HoldsOf(former_), kFormer);
+    if (!GetParam().lastKnownBefore.empty()) {
+      const fs::path last = mail_ / AccountName(GetParam().accounts.back());
+      fs::create_directories(last);
+      CUidlStore store((last / "UIDL.DAT").string(), false);
+      for (const char* uid : GetParam().lastKnownBefore) store.GetAt(store.AddRecord()).SetUidl(uid);
+    }
   }
 
   std::vector<CAccountInfo> Accounts() const {
@@ -179,12 +196,16 @@ TEST_P(InboxFolderFollowTest, TheFolderFollowsItsAutoresponders) {
 const Case kCases[] = {
     // The Mail Servers page writes "localhost" for "127.0.0.1": one server, and every
     // autoresponder of the shared inbox goes along; the folder is renamed whole.
-    {"SameMailboxRenamed", {kFirst, kSecond}, true, {{"localhost", "u", {kFirst, kSecond}, true}}, kFormer, false, std::nullopt},
-    {"SameMailboxLoginInOtherCase", {kFirst}, true, {{"127.0.0.1", "U", {kFirst}, false}}, kFormer, false, std::nullopt},
+    {"SameMailboxRenamed", {kFirst, kSecond}, true, {{"localhost", "u", {kFirst, kSecond}, true}}, kFormer, false,
+     std::nullopt, {}},
+    {"SameMailboxLoginInOtherCase", {kFirst}, true, {{"127.0.0.1", "U", {kFirst}, false}}, kFormer, false,
+     std::nullopt, {}},
     // Another login is another mailbox: only the messages to process go, marked; the UIDs
     // and the trash stay in the former folder for a return.
-    {"AnotherMailbox", {kFirst}, true, {{"127.0.0.1", "v", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0}},
-    {"AnotherServer", {kFirst}, true, {{"127.0.0.2", "u", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0}},
+    {"AnotherMailbox", {kFirst}, true, {{"127.0.0.1", "v", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0},
+     {}},
+    {"AnotherServer", {kFirst}, true, {{"127.0.0.2", "u", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0},
+     {}},
     // Two autoresponders shared the mailbox; one moves to another mailbox: it gets copies of
     // the messages to process, marked, and the other keeps everything.
     {"SharedOneMovesAway",
@@ -193,7 +214,8 @@ const Case kCases[] = {
      {{"127.0.0.1", "u", {kFirst}, true}, {"127.0.0.1", "w", {kSecond}, false}},
      {0, 0, 2, 2},
      false,
-     kFormer},
+     kFormer,
+     {}},
     // One of two stops sharing the same mailbox: it gets the UIDs, the trash and the
     // messages as copies; the other keeps its own.
     {"SharedOneStopsSharing",
@@ -202,18 +224,27 @@ const Case kCases[] = {
      {{"127.0.0.1", "u", {kFirst}, true}, {"127.0.0.1", "u", {kSecond}, false}},
      kFormer,
      false,
-     kFormer},
+     kFormer,
+     {}},
     // No live autoresponder used the folder: removed, its records being settled.
-    {"GoneAutoresponder", {kGone}, true, {{"127.0.0.1", "u", {kFirst}, false}}, {0, 0, 0, 0}, false, std::nullopt},
+    {"GoneAutoresponder", {kGone}, true, {{"127.0.0.1", "u", {kFirst}, false}}, {0, 0, 0, 0}, false, std::nullopt,
+     {}},
     // A record that names no autoresponder: removed, as a gone autoresponder's.
-    {"NoRecordedAutoresponder", {}, true, {{"localhost", "u", {kFirst}, true}}, {0, 0, 0, 0}, false, std::nullopt},
+    {"NoRecordedAutoresponder", {}, true, {{"localhost", "u", {kFirst}, true}}, {0, 0, 0, 0}, false, std::nullopt,
+     {}},
     // A shared folder of an older version, without a record: it follows the shared account
     // of its mailbox; with none (another mailbox, or an unshared account), it goes as before.
-    {"OlderSharedFolderSameMailbox", {}, false, {{"localhost", "u", {kFirst}, true}}, kFormer, false, std::nullopt},
+    {"OlderSharedFolderSameMailbox", {}, false, {{"localhost", "u", {kFirst}, true}}, kFormer, false, std::nullopt,
+     {}},
     {"OlderSharedFolderAnotherMailbox", {}, false, {{"localhost", "v", {kFirst}, true}}, {0, 0, 0, 0}, false,
-     std::nullopt},
+     std::nullopt, {}},
     {"OlderSharedFolderUnsharedAccount", {}, false, {{"localhost", "u", {kFirst}, false}}, {0, 0, 0, 0}, false,
-     std::nullopt},
+     std::nullopt, {}},
+    // The same mailbox under a name whose folder exists already with known UIDs of its own
+    // (one in common): the folder is merged into it, and its store ends as the union of
+    // both, so that with copies left on the server nothing is downloaded and answered again.
+    {"SameMailboxIntoAnExistingFolder", {kFirst}, true, {{"localhost", "u", {kFirst}, false}}, {4, 1, 2, 0}, false,
+     std::nullopt, {"uid-3", "uid-9"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InboxFolderFollowTest, ::testing::ValuesIn(kCases),
@@ -255,6 +286,248 @@ TEST_P(UnsettledFolderTest, AFolderWithUnsettledRecordsStaysAndItsAccountWaits) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsettledFolderTest, ::testing::Values(kCases[0], kCases[2], kCases[6]),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Every kind of file that a former folder can hold for the autoresponder kFirst that
+// leaves it, each way the folder is handed on. Downloaded messages carry the download's
+// UID line first and are marked when they go to another mailbox. What the program queued
+// itself (a broadcast, a copy for one address: a test copy or an import's opt-in
+// confirmation) has no such line and goes unmarked to the account of the autoresponder
+// it names, never as received mail. A download that a kill left in ".Receiving" is
+// finished first, so its message, trashed copy or too-large reply arrives where the
+// others go.
+enum class Way {
+  SameRenamed,      // "localhost" for "127.0.0.1": the folder is renamed
+  SameMerged,       // the same mailbox, whose folder exists already
+  Other,            // another login
+  SharedMovesAway,  // kFirst leaves a mailbox shared with kSecond, which keeps the folder
+  // Another login, from a shared folder without a record: the window made it for what it
+  // published before any pass ran.
+  OtherWithoutRecord,
+};
+
+enum class Kind {
+  Downloaded,
+  MarkedBefore,             // downloaded, and handed on from another mailbox once already
+  Broadcast,                // published to kFirst
+  CopyForOneAddress,        // published to kFirst for one address
+  BroadcastOfAnother,       // published to kSecond, which stays (or is gone when not an account)
+  HeldInbox,                // a download's message in ".Receiving"
+  HeldTrash,                // a download's trashed copy in ".Receiving"
+  HeldTooLarge,             // a too-large download's UID and reply in ".Receiving"
+};
+
+struct KindCase {
+  const char* name;
+  Kind kind;
+  Way way;
+  Holds leaver;                 // kFirst's folder afterwards
+  int leaverPublished;          // of its messages to process, those without the UID line
+  std::optional<Holds> former;  // nullopt: removed
+  int replies;                  // in kFirst's outbox
+};
+
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+
+class HandOnKindTest : public ::testing::TestWithParam<KindCase> {
+ protected:
+  void SetUp() override {
+    mail_ = test_home::Root() / ("kinds-" + std::to_string(++serial_));
+    former_ = mail_ / "u@127.0.0.1";
+    outbox_ = mail_.string() + "-outbox";
+    const Way way = GetParam().way;
+    const bool shared = way == Way::SharedMovesAway;
+    fs::create_directories(former_);
+    if (way != Way::OtherWithoutRecord)
+      WriteTextFile(std::string("server 127.0.0.1\nlogin u\nguid ") + kFirst + "\n" +
+                        (shared ? std::string("guid ") + kSecond + "\n" : std::string()),
+                    (former_ / kInboxFolderRecordName).string());
+    if (shared) accounts_.push_back({"127.0.0.1", "u", {kSecond}, true});
+    const bool other = way == Way::Other || way == Way::OtherWithoutRecord || shared;
+    accounts_.push_back(other ? Account{"127.0.0.1", "v", {kFirst}, false}
+                              : Account{"localhost", "u", {kFirst}, false});
+    if (way == Way::SameMerged) fs::create_directories(mail_ / AccountName(accounts_.back()));
+    WriteKind(GetParam().kind);
+  }
+
+  void WriteKind(Kind kind) {
+    const fs::path batch = former_ / "b1";
+    const fs::path held = former_ / ".Receiving";
+    switch (kind) {
+      case Kind::Downloaded:
+        WriteMessage(batch, "uid-5", 5);
+        break;
+      case Kind::MarkedBefore:
+        WriteMessage(batch, std::string(kOtherMailboxMark) + "uid-5", 0);
+        break;
+      case Kind::Broadcast:
+        WritePublished(batch, kFirst, "");
+        break;
+      case Kind::CopyForOneAddress:
+        WritePublished(batch, kFirst, "tester@example.org");
+        break;
+      case Kind::BroadcastOfAnother:
+        WritePublished(batch, kSecond, "");
+        break;
+      case Kind::HeldInbox:
+        WriteHeld(held / "1-2-3.inbox", "uid-7");
+        break;
+      case Kind::HeldTrash:
+        WriteHeld(held / "1-2-3.trash", "uid-7");
+        break;
+      case Kind::HeldTooLarge:
+        WriteHeld(held / "1-2-3.known", "uid-7");
+        fs::create_directories(held / "1-2-3.reply" / "b1");
+        std::ofstream(held / "1-2-3.reply" / "b1" / "reply.eml") << "To: sender7@example.org\r\n\r\nToo large.\r\n";
+        break;
+    }
+  }
+
+  static void WritePublished(const fs::path& batch, const char* guid, const char* to) {
+    fs::create_directories(batch);
+    // As the window queues it: the GUID header among the message's own fields.
+    std::ofstream(batch / "news.eml", std::ios::binary)
+        << "From: desk@example.com\r\nTo: " << to << "\r\nSubject: News R1\r\n" << kListGuidHeader << ": "
+        << guid << "\r\n\r\nNews.\r\n";
+  }
+
+  static void WriteHeld(const fs::path& file, const std::string& uid) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << FormatDownloadPrefix(uid, 7)
+                                          << "From: sender7@example.org\r\nSubject: Held\r\n\r\nHi.\r\n";
+  }
+
+  std::vector<CAccountInfo> Accounts() const {
+    std::vector<CAccountInfo> accounts;
+    for (const Account& account : accounts_) {
+      CAccountInfo info;
+      info.HostAddress = account.server;
+      info.LoginName = account.login;
+      info.AccountName = AccountName(account);
+      info.AccountFolder = (mail_ / info.AccountName).string();
+      info.OutboxFolder = (outbox_ / account.guids[0]).string();
+      info.ListGuids.assign(account.guids.begin(), account.guids.end());
+      info.ListNames = info.AccountName;
+      info.IsActive = 1;
+      accounts.push_back(info);
+    }
+    return accounts;
+  }
+
+  void Prepare() {
+    std::vector<CAccountInfo> accounts = Accounts();
+    std::vector<std::string> kept;
+    ASSERT_TRUE(FollowInboxFolders(accounts, mail_.string(), kept));
+    ASSERT_TRUE(RemoveUnusedAccountFolders(accounts, mail_.string(), [&](const std::string& folder) {
+      return std::find(kept.begin(), kept.end(), folder) != kept.end();
+    }));
+    for (const CAccountInfo& account : accounts) ASSERT_EQ(account.IsActive, 1) << account.AccountName;
+  }
+
+  // The messages to process without the download's UID line in front.
+  static int Published(const fs::path& folder) {
+    SendDaemon::CMessageIterator messages;
+    int count = 0;
+    std::string path;
+    if (messages.Initialize(folder.string()) && messages.MoveFirst()) {
+      do {
+        if (messages.GetCurrentMessage(path) && !ReadFileText(path).starts_with(kDownloadUidHeader)) ++count;
+      } while (messages.MoveNext());
+    }
+    return count;
+  }
+
+  static inline int serial_ = 0;
+  fs::path mail_;
+  fs::path former_;
+  fs::path outbox_;
+  std::vector<Account> accounts_;
+};
+
+TEST_P(HandOnKindTest, EachFileGoesAsItsKindAsks) {
+  const KindCase& c = GetParam();
+  const fs::path leaver = mail_ / AccountName(accounts_.back());
+  // Twice: what was handed on is not handed on again.
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE("preparation " + std::to_string(pass));
+    Prepare();
+    EXPECT_EQ(HoldsOf(leaver), c.leaver);
+    EXPECT_EQ(Published(leaver), c.leaverPublished);
+    EXPECT_EQ(fs::exists(former_), c.former.has_value());
+    if (c.former && fs::exists(former_)) {
+      EXPECT_EQ(HoldsOf(former_), *c.former);
+      EXPECT_FALSE(fs::exists(former_ / ".Receiving") && !fs::is_empty(former_ / ".Receiving"));
+    }
+    EXPECT_EQ(CountMessages(outbox_ / kFirst), c.replies);
+  }
+}
+
+const KindCase kKindCases[] = {
+    {"DownloadedSameRenamed", Kind::Downloaded, Way::SameRenamed, {0, 0, 1, 0}, 0, std::nullopt, 0},
+    {"DownloadedSameMerged", Kind::Downloaded, Way::SameMerged, {0, 0, 1, 0}, 0, std::nullopt, 0},
+    {"DownloadedOther", Kind::Downloaded, Way::Other, {0, 0, 1, 1}, 0, std::nullopt, 0},
+    {"DownloadedSharedMovesAway", Kind::Downloaded, Way::SharedMovesAway, {0, 0, 1, 1}, 0, Holds{0, 0, 1, 0}, 0},
+    {"MarkedBeforeSameRenamed", Kind::MarkedBefore, Way::SameRenamed, {0, 0, 1, 1}, 0, std::nullopt, 0},
+    {"MarkedBeforeOther", Kind::MarkedBefore, Way::Other, {0, 0, 1, 1}, 0, std::nullopt, 0},
+    {"BroadcastSameRenamed", Kind::Broadcast, Way::SameRenamed, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    {"BroadcastSameMerged", Kind::Broadcast, Way::SameMerged, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    {"BroadcastOther", Kind::Broadcast, Way::Other, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    // It moves: the autoresponder that stays could only drop it.
+    {"BroadcastSharedMovesAway", Kind::Broadcast, Way::SharedMovesAway, {0, 0, 1, 0}, 1, Holds{}, 0},
+    {"BroadcastOtherWithoutRecord", Kind::Broadcast, Way::OtherWithoutRecord, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    {"CopyForOneAddressSameMerged", Kind::CopyForOneAddress, Way::SameMerged, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    {"CopyForOneAddressOther", Kind::CopyForOneAddress, Way::Other, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    {"CopyForOneAddressSharedMovesAway", Kind::CopyForOneAddress, Way::SharedMovesAway, {0, 0, 1, 0}, 1, Holds{},
+     0},
+    // The staying autoresponder's own: it stays. With that autoresponder gone, the message
+    // goes along, for the rules step to say that nobody sends it.
+    {"BroadcastOfAnotherSharedMovesAway", Kind::BroadcastOfAnother, Way::SharedMovesAway, {}, 0, Holds{0, 0, 1, 0},
+     0},
+    {"BroadcastOfAGoneOneOther", Kind::BroadcastOfAnother, Way::Other, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    // The held download's UID is recorded in the former folder's store: it goes along with
+    // the store to the same mailbox and stays there for another.
+    {"HeldInboxSameRenamed", Kind::HeldInbox, Way::SameRenamed, {1, 0, 1, 0}, 0, std::nullopt, 0},
+    {"HeldInboxSameMerged", Kind::HeldInbox, Way::SameMerged, {1, 0, 1, 0}, 0, std::nullopt, 0},
+    {"HeldInboxOther", Kind::HeldInbox, Way::Other, {0, 0, 1, 1}, 0, Holds{1, 0, 0, 0}, 0},
+    {"HeldInboxSharedMovesAway", Kind::HeldInbox, Way::SharedMovesAway, {0, 0, 1, 1}, 0, Holds{1, 0, 1, 0}, 0},
+    {"HeldTrashSameMerged", Kind::HeldTrash, Way::SameMerged, {1, 1, 0, 0}, 0, std::nullopt, 0},
+    {"HeldTrashOther", Kind::HeldTrash, Way::Other, {}, 0, Holds{1, 1, 0, 0}, 0},
+    {"HeldTooLargeSameMerged", Kind::HeldTooLarge, Way::SameMerged, {1, 0, 0, 0}, 0, std::nullopt, 1},
+    {"HeldTooLargeOther", Kind::HeldTooLarge, Way::Other, {}, 0, Holds{1, 0, 0, 0}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HandOnKindTest, ::testing::ValuesIn(kKindCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A record that is there but cannot be read (a folder stands in its place): whose the
+// folder is cannot be told, and its name alone would pass it for a shared folder of an
+// older version, removed or left behind with what it holds. It stays as it is, record and
+// all, until the record can be read; then it follows.
+class UnreadableRecordTest : public InboxFolderFollowTest {};
+
+TEST_P(UnreadableRecordTest, AFolderWhoseRecordCannotBeReadStaysAsItIsUntilItCanBe) {
+  const fs::path record = former_ / kInboxFolderRecordName;
+  const std::string text = ReadFileText(record);
+  fs::remove(record);
+  fs::create_directory(record);
+  std::vector<CAccountInfo> accounts = Accounts();
+  Prepare(accounts);
+  EXPECT_EQ(HoldsOf(former_), kFormer);
+  EXPECT_TRUE(fs::is_directory(record)) << "the record was replaced";
+  EXPECT_EQ(HoldsOf(accounts.back().AccountFolder), Holds{});
+
+  fs::remove(record);
+  std::ofstream(record, std::ios::binary) << text;
+  accounts = Accounts();
+  Prepare(accounts);
+  EXPECT_EQ(HoldsOf(accounts.back().AccountFolder), GetParam().last);
+  ASSERT_EQ(fs::exists(former_), GetParam().former.has_value());
+  if (GetParam().former) {
+    EXPECT_EQ(HoldsOf(former_), *GetParam().former);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableRecordTest, ::testing::Values(kCases[2], kCases[4]),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InboxFolderRecordTest, AFolderWithoutRecordIsKnownByItsName) {
