@@ -75,8 +75,15 @@ bool PlaceWhole(const std::string& source, const std::string& target) {
   if (RenameWithoutReplacing(source, target, err)) return true;
   if (err != EXDEV) return FailWithErrno(err, target);
   const std::string part = target + ".part";
-  if (!CopyFileTail(source, 0, part) || !RenameWithoutReplacing(part, target, err)) {
-    if (err != 0) FailWithErrno(err, target);
+  // The copy's failure is told with its own reason (a full disk, say): the EXDEV above
+  // only says why a copy was made.
+  if (!CopyFileTail(source, 0, part)) {
+    SetLastErrorToSaveFileError(part);
+    ::unlink(part.c_str());
+    return false;
+  }
+  if (!RenameWithoutReplacing(part, target, err)) {
+    FailWithErrno(err, target);
     ::unlink(part.c_str());
     return false;
   }
