@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -298,30 +297,29 @@ TEST_F(ReceivePassTest, AStopEndsTheDownloadWithEveryStoredMessageKnownAndNothin
 }
 
 TEST_F(ReceivePassTest, AStopWhileAMessageIsOnTheWayCancelsItWithoutATrace) {
-  StartServer();
-  std::string hugeBody;
-  for (int line = 0; line < (8 << 20) / 100; ++line) hugeBody += std::string(99, 'h') + "\n";
-  server_->Deliver("1", Message("ann@example.com", "small", "x\n"));
-  server_->Deliver("2", Message("bob@example.com", "large", hugeBody));
-  server_->Deliver("3", Message("cy@example.com", "after", "y\n"));
-  // The protocol trace shows when the large message is asked for; the stop comes while it
-  // is on the way (or, on a fast machine, just after): either way nothing half is kept.
-  const fs::path trace = fs::path(GetAppDataFolder()) / "PopTrace.txt";
-  fs::remove(trace);
-  std::atomic<bool> done{false};
+  // The server sends message 2's status line and header block, then holds the rest until
+  // the stop has been asked: the stop comes while the message is on the way, however the
+  // threads are scheduled.
+  StartHostileServer("hold-retr-2");
   std::thread stopper([&] {
-    while (!done && ReadFile(trace).find("C: RETR 2") == std::string::npos) std::this_thread::yield();
+    // Asked also when the server never held (the test then fails below), so that the
+    // download cannot wait for a release that does not come.
+    hostile_->WaitFor("HOLDING");
     SetServerStopRequested(true);
   });
   const int result = ReceiveAll({account_});
-  done = true;
   stopper.join();
+  hostile_->Release();
 
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(hostile_->Count("HOLDING"), 1) << hostile_->Log();
+  EXPECT_EQ(hostile_->Count("C: RETR 3"), 0) << hostile_->Log();
   const std::map<int, std::string> stored = StoredByNumber(Inbox());
-  EXPECT_EQ(stored.count(3), 0u);
-  EXPECT_EQ(StoredUids().size(), stored.size());
+  EXPECT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored.count(1), 1u);
+  EXPECT_EQ(StoredUids(), std::vector<std::string>{"uid-one"});
   EXPECT_EQ(CountInLog("Disconnecting"), 0);
+  EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
 
   SetServerStopRequested(false);
   ASSERT_EQ(ReceiveAll({account_}), 1);
