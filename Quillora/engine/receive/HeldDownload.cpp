@@ -22,6 +22,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/UidlStore.h"
 
@@ -182,7 +183,7 @@ bool FinishHeldDownloads(const CAccountInfo& account) {
     }
     if (!held.empty()) {
       // Opened only now, and closed before the download opens the store for its connection.
-      CUidlStore store(JoinPath(account.AccountFolder, "UIDL.DAT"), false);
+      CUidlStore store = OpenAccountUidlStore(account);
       std::string trashFolder;
       SendDaemon::CBatchFolder inbox, trash;
       if (!GetTrashFolder(account.AccountFolder, trashFolder) || !inbox.Open(account.AccountFolder) ||
