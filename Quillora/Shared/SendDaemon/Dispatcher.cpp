@@ -112,6 +112,7 @@ bool CDispatcher::Initialize(const std::string& rootFolder, CConfiguration* conf
   m_queueOpen = false;
   m_queueBatch.clear();
   m_queueRefused = false;
+  m_serverUnavailable.store(false);
   if (!ReleaseBlockedMessages() || !UndoQueueFolder()) return false;
   LogDebug("Queue folder undone");
   m_iterator.Initialize(rootFolder);
@@ -132,7 +133,7 @@ bool CDispatcher::Dispatch() {
     SetLastErrorText("The account \"" + m_accountName + "\" is being unregistered.");
     return false;
   }
-  if (!m_queueRefused && DispatchNextWithRestart()) return true;
+  if (!m_queueRefused && !m_serverUnavailable.load() && DispatchNextWithRestart()) return true;
   DisconnectSenders();
   std::map<uint64_t, HeldMessages> held;
   {
@@ -475,6 +476,12 @@ void CDispatcher::OnSendOutcome(const std::string& messageFile, const SendOutcom
   if (!outcome.accountRefusal.empty())
     WriteAccountLine("The server refused the sending account \"" + m_accountName + "\" rather than its messages (" +
                      outcome.accountRefusal + "): they stay queued and are tried again at the next pass.");
+  else if (!outcome.serverUnavailable.empty())
+    WriteAccountLine("The SMTP server of the sending account \"" + m_accountName + "\" cannot be reached (" +
+                     outcome.serverUnavailable + "): its messages stay queued and are tried again at the next pass.");
+  // Every other message would make its own attempt and meet the same: nothing more is
+  // handed out in this pass (the jobs already out end as they do).
+  if (!outcome.serverUnavailable.empty()) m_serverUnavailable.store(true);
   switch (outcome.verdict) {
     case SendOutcome::Verdict::Sent:
       if (outcome.recipientsLeft.empty())

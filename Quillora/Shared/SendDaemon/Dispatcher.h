@@ -36,6 +36,12 @@
 // the refusal was the message's own and it moves on to ".Errors/.Refused"; when the
 // dispatching ends (Dispatch found nothing more and no job is out) with such a connection
 // that took nothing, the server refused everyone alike, and the account's line says so.
+// When the account's server cannot be had at all (SendOutcome::serverUnavailable: no
+// connection, or its greeting, EHLO or log-in failed), the account's line names the
+// reason and the dispatcher hands out nothing more in the pass: the messages not yet
+// handed out stay in the account folder, the failed ones in ".Errors", all for the next
+// pass. Only the jobs already out are tried (per sender the one running and the one in
+// its line), not one per message.
 //
 // The account's settings are read once per dispatch step, all at one look at the file
 // (a snapshot), and serve the whole step; a change made meanwhile is seen by the next
@@ -193,6 +199,9 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   // Set when ".Queue" could not take a message: nothing more is handed out until the
   // next Initialize (the dispatching thread's only).
   bool m_queueRefused = false;
+  // Set (on a sender's thread) when the account's server could not be had: nothing more
+  // is handed out until the next Initialize.
+  std::atomic<bool> m_serverUnavailable{false};
   mutable std::mutex m_lock;
   std::condition_variable m_activeChanged;
   int m_activeCount = 0;

@@ -75,6 +75,12 @@ struct SendOutcome {
   std::string accountRefusal;
   // With Sent: the recipients refused for now (or for the account's sake), one address each.
   std::vector<std::string> recipientsLeft;
+  // The sending account's own server could not be had for the message (no connection, or
+  // no session: greeting, EHLO or log-in failed): the reason, naming the server; ""
+  // otherwise. The account's other messages would meet the same, so they wait for the
+  // next pass. Only a sender that talks to the account's relay says so (a direct
+  // delivery's exchanger is the recipient domain's, not the account's).
+  std::string serverUnavailable;
 };
 
 // Told the outcome of a sending job, on the sender's thread.

@@ -58,7 +58,8 @@ int GetInteger(const CConfiguration& configuration, const char* key) {
 
 }  // namespace
 
-SmtpMessageSender2::SmtpMessageSender2(bool startThread) : CMessageSender(startThread) {
+SmtpMessageSender2::SmtpMessageSender2(bool startThread, bool accountRelay)
+    : CMessageSender(startThread), m_accountRelay(accountRelay) {
   LogDebug("*** Constructing SmtpMessageSender");
 }
 
@@ -207,6 +208,10 @@ bool SmtpMessageSender2::SendMessage() {
     // A 5xx to the greeting, the EHLO or the log-in refuses this client, never a message.
     std::string reply;
     if (m_client.GetResultString(reply) > 0 && IsPermanentReply(reply)) m_outcome.accountRefusal = reply;
+    if (m_accountRelay && !IsStopRequested()) {
+      m_outcome.serverUnavailable = HasLastErrorText() ? GetLastErrorText() : "Unknown error";
+      LogDebug("The account's server cannot be had: " + m_outcome.serverUnavailable);
+    }
     SetLastErrorText("Error while connecting to the server");
   } else {
     m_outcome.session = m_session;
@@ -218,7 +223,8 @@ bool SmtpMessageSender2::SendMessage() {
       LogInfo("Successfully sent message from: \"" + m_sender + "\" to: \"" + m_recipients + "\".");
     }
   }
-  if (!sent)
+  // A relay that could not be had is the account's matter: its one line is the filer's.
+  if (!sent && m_outcome.serverUnavailable.empty())
     LogError("Error trying to send message from: \"" + m_sender + "\" to \"" + m_recipients +
              "\": " + GetLastErrorText());
   // A stop cancels the transfer and the connection with it. Asked to close while jobs
@@ -380,7 +386,13 @@ bool SmtpMessageSender2::Connect() {
     }
   }
   if (!ConnectAndAuthenticate(host, port, timeout)) {
-    LogError("Error while connecting: " + GetLastErrorText());
+    // The account's relay: the outcome names the failure (SendMessage), and the account's
+    // one line of the pass says it.
+    const std::string line = "Error while connecting: " + GetLastErrorText();
+    if (m_accountRelay)
+      LogDebug(line);
+    else
+      LogError(line);
     m_client.Disconnect();
     return false;
   }
@@ -445,7 +457,7 @@ void SmtpMessageSender2::OnCancelEvent(CSmtpClient* client, unsigned /*event*/, 
 }
 
 bool RegisterSmtpMessageSender2(CSenderFactory& factory) {
-  return factory.RegisterSender("SmtpMessageSender2", [] { return new SmtpMessageSender2(true); });
+  return factory.RegisterSender("SmtpMessageSender2", [] { return new SmtpMessageSender2(true, true); });
 }
 
 }  // namespace SendDaemon

@@ -23,6 +23,12 @@
 // (RecipientsRefused) with the connection's number, so that whoever files the messages
 // can judge it once it knows what became of the others sent over the same connection.
 //
+// A sender made for the account's relay (accountRelay) tells a connection or session that
+// could not be had in the outcome (SendOutcome::serverUnavailable) and leaves the error
+// line to whoever files the messages, which writes one for the account, not one per
+// message; one that the direct sender drives logs such a failure itself, since there it
+// concerns one exchanger of one message's domain.
+//
 // While the server takes a message after its final ".", the sender reads and cleans the
 // message file of the job next in its line (files up to kPreparedLimit), so that the next
 // transaction starts as soon as the answer is in; the file in the queue stays the
@@ -42,7 +48,7 @@ namespace SendDaemon {
 
 class SmtpMessageSender2 : public CMessageSender {
  public:
-  explicit SmtpMessageSender2(bool startThread);
+  explicit SmtpMessageSender2(bool startThread, bool accountRelay = false);
   ~SmtpMessageSender2() override;
 
   bool Send(CConfiguration* configuration, const std::string& senderAddress, const std::string& recipients,
@@ -89,6 +95,8 @@ class SmtpMessageSender2 : public CMessageSender {
   static void OnConnectEvent(CSmtpClient* client, unsigned event, void* sender);
   static void OnCancelEvent(CSmtpClient* client, unsigned event, void* sender);
 
+  // The server is the sending account's relay (see the top of this file).
+  const bool m_accountRelay;
   std::string m_file;
   std::string m_sender;
   std::string m_recipients;

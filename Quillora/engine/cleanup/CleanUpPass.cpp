@@ -92,12 +92,14 @@ bool UidAtNumberEquals(const std::string& uid, Engine::CPopMessageReceiver& conn
 
 bool CleanUpServer(const CAccountInfo& account) {
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
-    Engine::CPopMessageReceiver connection;
-    Engine::SetAccountConnection(account, connection);
     const std::string trashFolder = JoinPath(account.AccountFolder, ".Trash");
     CreateFolderTree(trashFolder);
     SendDaemon::CMessageIterator trashed;
     if (!trashed.Initialize(trashFolder) || !trashed.MoveFirst()) return true;
+    // The store only once there is something to delete: a mailbox whose store cannot be
+    // made (its disk full) has had its error line from the download of the same pass.
+    Engine::CPopMessageReceiver connection;
+    Engine::SetAccountConnection(account, connection);
 
     WriteEventLog(LOG_INFO, "Connecting to the POP3 server \"%s\" to clean up.\n", account.HostAddress.c_str());
     int count = 0;

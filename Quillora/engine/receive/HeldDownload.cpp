@@ -22,6 +22,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/UidlStore.h"
 
@@ -75,8 +76,15 @@ bool PlaceWhole(const std::string& source, const std::string& target) {
   if (RenameWithoutReplacing(source, target, err)) return true;
   if (err != EXDEV) return FailWithErrno(err, target);
   const std::string part = target + ".part";
-  if (!CopyFileTail(source, 0, part) || !RenameWithoutReplacing(part, target, err)) {
-    if (err != 0) FailWithErrno(err, target);
+  // The copy's failure is told with its own reason (a full disk, say): the EXDEV above
+  // only says why a copy was made.
+  if (!CopyFileTail(source, 0, part)) {
+    SetLastErrorToSaveFileError(part);
+    ::unlink(part.c_str());
+    return false;
+  }
+  if (!RenameWithoutReplacing(part, target, err)) {
+    FailWithErrno(err, target);
     ::unlink(part.c_str());
     return false;
   }
@@ -175,7 +183,7 @@ bool FinishHeldDownloads(const CAccountInfo& account) {
     }
     if (!held.empty()) {
       // Opened only now, and closed before the download opens the store for its connection.
-      CUidlStore store(JoinPath(account.AccountFolder, "UIDL.DAT"), false);
+      CUidlStore store = OpenAccountUidlStore(account);
       std::string trashFolder;
       SendDaemon::CBatchFolder inbox, trash;
       if (!GetTrashFolder(account.AccountFolder, trashFolder) || !inbox.Open(account.AccountFolder) ||

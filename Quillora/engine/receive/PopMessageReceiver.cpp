@@ -233,9 +233,25 @@ bool CPopMessageReceiver::GetMessageHeaders(int number, CMimeHeader& lines) {
   return true;
 }
 
+CUidlStore OpenAccountUidlStore(const CAccountInfo& account) {
+  const std::string path = JoinPath(account.AccountFolder, "UIDL.DAT");
+  try {
+    return CUidlStore(path, false);
+  } catch (const CStorageException& error) {
+    // The code, when there is one, is the reason; the text around it may be the table's
+    // internal-error wording, which names neither the mailbox nor the file.
+    const std::string reason = error.GetCode() != 0 ? PlatformErrorText(error.GetCode()) : error.GetMessage();
+    // Without its code, which the text names already: still a failure of the storage.
+    throw CStorageException("The identifiers of the messages downloaded from the mailbox \"" + account.LoginName +
+                            "@" + account.HostAddress + "\" cannot be kept in \"" + path + "\": " + reason +
+                            " The program could not use its own files: the mailbox's messages wait on the server "
+                            "for the next pass.");
+  }
+}
+
 void SetAccountConnection(const CAccountInfo& account, CPopMessageReceiver& connection) {
   CreateFolderTree(account.AccountFolder);
-  const CUidlStore store(JoinPath(account.AccountFolder, "UIDL.DAT"), false);
+  const CUidlStore store = OpenAccountUidlStore(account);
   const int timeout = ReadIntSetting("Service", "Pop3Timeout", 60);
   const int port = ReadIntSetting("Service", "Pop3Port", 110);
   connection.SetConnection(account.HostAddress, account.LoginName, account.LoginPassword, static_cast<unsigned>(port),

@@ -109,9 +109,15 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   bool m_keepReceivedCopies = false;
 };
 
-// Makes the account's inbox folder, opens its identifier store ("UIDL.DAT" there, made
-// when missing) and sets the connection up for the account with [Service] Pop3Port (110)
-// and Pop3Timeout (60). Throws CVekException when the folder or the store cannot be made.
+// The account's identifier store, "UIDL.DAT" in its inbox folder, made when missing. When
+// the program's own files fail (a full disk, say), the CStorageException names the
+// mailbox, the file and the reason, and tells that the messages wait on the server: the
+// table's own text for it is an internal error that sends the user to support.
+CUidlStore OpenAccountUidlStore(const CAccountInfo& account);
+
+// Makes the account's inbox folder, opens its identifier store (OpenAccountUidlStore) and
+// sets the connection up for the account with [Service] Pop3Port (110) and Pop3Timeout
+// (60). Throws CVekException when the folder or the store cannot be made.
 void SetAccountConnection(const CAccountInfo& account, CPopMessageReceiver& connection);
 
 // The UIDs of messages 1 to count of the listing, sorted byte-wise; false when one of

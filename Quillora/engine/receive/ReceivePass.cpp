@@ -214,6 +214,16 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
       }
       // A stop cancels the server operation in hand: that is no failure of the message.
       if (IsStopRequested()) return false;
+      if (IsLastErrorStorageFailure()) {
+        // The program's own files failed (a full disk, say), not the message: every message
+        // after it would fail alike, one line each, so the account's download ends here
+        // with one line, and the messages stay on the server for the next pass.
+        SetLastErrorText("The download from the mailbox \"" + account.LoginName + "@" + account.HostAddress +
+                         "\" stops at message " + std::to_string(number) + ": " + LastErrorOrUnknown() +
+                         " The program could not use its own files: the mailbox's messages wait on the server "
+                         "for the next pass.");
+        return false;
+      }
       lastFailure = LastErrorOrUnknown();
       WriteEventLog(LOG_ERROR, "Message %i (UID \"%s\") could not be downloaded: %s\n", number, uid.c_str(),
                     lastFailure.c_str());

@@ -17,10 +17,13 @@
 //
 // A message that fails never holds up the others: it is logged with its number and UID,
 // the others go on (on a new connection when its failure broke the one in use), the pass
-// ends with errors, and it is tried again in the next pass. A maildrop of more messages
-// than one listing keeps (CPopClient::ListingBound, 100,000) is downloaded a part at a
-// time: each pass lists only the messages not yet downloaded, up to the bound, with a
-// warning. An account that fails as a whole (its server unreachable, its log-in refused,
+// ends with errors, and it is tried again in the next pass. A failure of the program's
+// own files (a full disk, say: IsLastErrorStorageFailure) is no message's: the account's
+// download ends there with one error line that names the mailbox, the file and the
+// reason, and its messages wait on the server for the next pass. A maildrop of more
+// messages than one listing keeps (CPopClient::ListingBound, 100,000) is downloaded a
+// part at a time: each pass lists only the messages not yet downloaded, up to the bound,
+// with a warning. An account that fails as a whole (its server unreachable, its log-in refused,
 // no memory left) is logged, the others go on, and the pass ends with errors. A stop
 // request (IsStopRequested) ends the download at the next message, or at once when a
 // server operation was waiting: the message in hand is neither stored nor recorded, and

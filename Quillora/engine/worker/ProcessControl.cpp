@@ -28,8 +28,11 @@ void StopProcessingAndWait(bool showWaitDialog) {
 }
 
 void RequestProcessingNow(int sendOnce) {
+  // The settings keep the request for whoever reads them; the worker goes by the flag,
+  // which no full disk can refuse.
   if (sendOnce != 0) {
     WriteIntSetting(sendOnce, "Service", "SendOnce");
+    NoteSendOnceRequest();
   } else {
     WriteIntSetting(0, "Service", "LastCompleted");
     NoteUserPassRequest();

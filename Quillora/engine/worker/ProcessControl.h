@@ -13,7 +13,8 @@ int IsProcessingEnabled();
 // dialog says "Waiting till processing stops..." meanwhile.
 void StopProcessingAndWait(bool showWaitDialog);
 // sendOnce nonzero: one send-only pass ([Service] SendOnce := sendOnce); 0: a full pass
-// at the next cycle ([Service] LastCompleted := 0).
+// at the next cycle ([Service] LastCompleted := 0). The worker is also told in memory,
+// so a request whose settings write fails (a full disk) still starts its pass.
 void RequestProcessingNow(int sendOnce);
 
 // The server as the data-archive dialog sees it.

@@ -15,6 +15,7 @@ namespace {
 std::atomic<int> g_inProgress{0};
 std::atomic<uint64_t> g_resumeCount{0};
 std::atomic<bool> g_userPassRequest{false};
+std::atomic<bool> g_sendOnceRequest{false};
 
 }  // namespace
 
@@ -29,6 +30,9 @@ void NoteUserResume() { g_resumeCount.fetch_add(1, std::memory_order_acq_rel); }
 
 void NoteUserPassRequest() { g_userPassRequest.store(true, std::memory_order_release); }
 bool TakeUserPassRequest() { return g_userPassRequest.exchange(false, std::memory_order_acq_rel); }
+
+void NoteSendOnceRequest() { g_sendOnceRequest.store(true, std::memory_order_release); }
+bool TakeSendOnceRequest() { return g_sendOnceRequest.exchange(false, std::memory_order_acq_rel); }
 
 void RequestWorkerExit() { SetExitRequested(true); }
 

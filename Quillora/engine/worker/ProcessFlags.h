@@ -25,6 +25,9 @@ void NoteUserResume();
 // The user asked for a pass now (Send/receive); taking the request clears it.
 void NoteUserPassRequest();
 bool TakeUserPassRequest();
+// The same for a send-only pass (the SMTP test of the Mail Servers page).
+void NoteSendOnceRequest();
+bool TakeSendOnceRequest();
 
 // IsExitRequested() is the exit flag of StopRequest.h.
 void RequestWorkerExit();

@@ -76,20 +76,29 @@ unsigned WorkerThreadProc() {
   }
 
   SteadyClock::time_point retryNotBefore = SteadyClock::time_point::min();
+  // The user's Send/receive waits here until a full pass starts (while the server is
+  // stopped, until it is started): the LastCompleted := 0 that also asks for it is a
+  // write to the settings file, which a full disk refuses without a word.
+  bool userPassWaiting = false;
   while (!IsExitRequested()) {
     try {
       if (hooks.clearDataFields) hooks.clearDataFields();
     } catch (const CException&) {
     }
-    if (TakeUserPassRequest()) retryNotBefore = SteadyClock::time_point::min();
+    if (TakeUserPassRequest()) {
+      userPassWaiting = true;
+      retryNotBefore = SteadyClock::time_point::min();
+    }
     bool fullPass = false;
     try {
-      fullPass = IsInactive() == 0 && IsProcessingDue() != 0 && SteadyClock::now() >= retryNotBefore;
+      fullPass = IsInactive() == 0 && (userPassWaiting || IsProcessingDue() != 0) &&
+                 SteadyClock::now() >= retryNotBefore;
       if (fullPass) {
+        userPassWaiting = false;
         if (RunProcessingPass(false) == PassOutcome::FinishedWithErrors) {
           retryNotBefore = SteadyClock::now() + timings.failureBackoff;
         }
-      } else if (GetSendOnce() != 0) {
+      } else if (TakeSendOnceRequest() || GetSendOnce() != 0) {
         RunSendOncePass();
       }
     } catch (const CException& e) {

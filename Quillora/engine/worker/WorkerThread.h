@@ -5,7 +5,8 @@
 // and sleeps in ten steps of 100 ms, testing the exit flag before each. It runs at the
 // lowest priority. After a pass that failed it waits at least a minute before the next
 // full pass, so that a broken dial-up or server is not tried every second; the user's
-// Send/receive ends that wait.
+// Send/receive ends that wait, and makes a full pass due whatever the schedule says
+// (kept in memory until one starts, since its settings write may fail).
 #pragma once
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include <deque>
 #include <thread>
 
+#include "Quillora/Shared/SendDaemon/BatchFolder.h"
 #include "Quillora/Shared/SendDaemon/Configuration.h"
 #include "Quillora/Shared/SendDaemon/MessageLogger.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
@@ -453,7 +454,7 @@ TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwn
   using Verdict = SendOutcome::Verdict;
   const auto outcome = [](Verdict verdict, uint64_t session, std::string account = {},
                           std::vector<std::string> left = {}) {
-    return SendOutcome{verdict, session, std::move(account), std::move(left)};
+    return SendOutcome{verdict, session, std::move(account), std::move(left), {}};
   };
   auto* lines = new Lines;
   CMessageLogger::SetInstance(lines);
@@ -512,6 +513,59 @@ TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwn
     EXPECT_NE(ReadAll(file).find("To: b@y.com, c@y.com"), std::string::npos) << "its headers stay";
   }
   EXPECT_EQ(rewritten, 1u);
+  CMessageLogger::SetInstance(nullptr);
+}
+
+// The account's server cannot be had: the first outcome says so, and the dispatcher hands
+// out nothing more in the pass. Only the job running and the one in its line are tried,
+// one line names the account and the reason, and the other messages stay in the account
+// folder; the next pass hands every one of them out.
+TEST_F(DispatcherTest, AServerThatCannotBeHadEndsTheHandingOutWithOneLine) {
+  ASSERT_TRUE(kOutcomeRegistered);
+  ASSERT_TRUE(config_->Set("SendMethod", "OutcomeSender"));
+  auto* lines = new Lines;
+  CMessageLogger::SetInstance(lines);
+  constexpr size_t kMessages = 8;
+  for (size_t i = 0; i < kMessages; ++i) Queue(MessageText("waiting " + std::to_string(i)));
+  SendOutcome unavailable;
+  unavailable.serverUnavailable = "Unable to connect to the server \"relay.example.com\" at port 25: Connection refused";
+  {
+    std::lock_guard<std::mutex> guard(g_scriptLock);
+    g_script.assign(kMessages, {unavailable, "Error while connecting to the server"});
+  }
+  CDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  RunUntilDone(dispatcher);
+  size_t tried = 0;
+  {
+    std::lock_guard<std::mutex> guard(g_scriptLock);
+    tried = kMessages - g_script.size();
+  }
+  EXPECT_GE(tried, 1u);
+  EXPECT_LE(tried, 2u);
+  EXPECT_EQ(CountIn(account_ / ".Errors"), tried);
+  EXPECT_EQ(CountIn(account_), kMessages - tried);
+  {
+    std::lock_guard<std::mutex> guard(lines->lock);
+    ASSERT_EQ(lines->errors.size(), 1u) << ::testing::PrintToString(lines->errors);
+    EXPECT_EQ(lines->errors[0], "The SMTP server of the sending account \"" + account_.string() +
+                                    "\" cannot be reached (" + unavailable.serverUnavailable +
+                                    "): its messages stay queued and are tried again at the next pass.");
+  }
+
+  // The next pass: the failed ones back in the account folder, as the send step puts them.
+  CBatchFolder errors, root;
+  ASSERT_TRUE(errors.Open((account_ / ".Errors").string()) && root.Open(account_.string()));
+  ASSERT_TRUE(errors.MoveAllToAndClear(root));
+  {
+    std::lock_guard<std::mutex> guard(g_scriptLock);
+    g_script.assign(kMessages, {SendOutcome{SendOutcome::Verdict::Sent, 74, {}, {}, {}}, ""});
+  }
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  RunUntilDone(dispatcher);
+  EXPECT_EQ(events_.sent.size(), kMessages);
+  EXPECT_EQ(CountIn(account_), 0u);
+  EXPECT_EQ(CountIn(account_ / ".Errors"), 0u);
   CMessageLogger::SetInstance(nullptr);
 }
 

@@ -39,6 +39,7 @@
 //   policy-refusefirst  the same, but in its first session every RCPT gets 550 (no such
 //             user)
 //   policy-senderfirst  the same, but in its first session every MAIL FROM gets 553
+//   unavailable  greets every connection with 421 (service not available) and closes it
 //
 // The DNS server answers over UDP and TCP by the first label of the name asked:
 //   loop      an MX record whose exchange name is a compression pointer to itself
@@ -97,6 +98,9 @@ def serve(conn):
     try:
         if mode == "silent":
             lines.read()
+            return
+        if mode == "unavailable":
+            send(b"421 4.3.2 Service not available, closing transmission channel\r\n")
             return
         send(b"220 scripted ready\r\n")
         for raw in lines:

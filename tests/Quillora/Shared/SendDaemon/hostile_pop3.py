@@ -22,6 +22,9 @@ Modes (anything else behaves well):
   dup-uid          messages 1 and 2 have the same UID
   retr-fails       RETR 2 is refused
   drop-at-retr-2   closes the connection when RETR 2 comes
+  hold-retr-2      the first RETR 2 sends the status line and the header block, notes
+                   "HOLDING" and sends the rest only once the test releases the server
+                   (the file LOG.go appears); a later RETR 2 is answered at once
   no-top           TOP is refused
   no-uidl          UIDL is refused
   extra-after-VERB the first answer to VERB (STAT, UIDL, DELE, ...) is followed, in the
@@ -61,6 +64,7 @@ uids = {1: "uid-one", 2: "uid-two", 3: "uid-three"}
 if MODE == "dup-uid":
     uids[2] = uids[1]
 deleted_for_good = set()
+held_once = []
 
 
 class Session(socketserver.StreamRequestHandler):
@@ -168,6 +172,14 @@ class Session(socketserver.StreamRequestHandler):
             log("DROPPED")
             self.connection.shutdown(socket.SHUT_RDWR)
             return True
+        elif verb == "RETR" and MODE == "hold-retr-2" and live[arg] == 2 and not held_once:
+            held_once.append(arg)
+            text = messages[2]
+            self.send("+OK %d octets\r\n" % len(text) + text[:text.index("\r\n\r\n") + 4])
+            log("HOLDING")
+            while not os.path.exists(LOG + ".go"):
+                time.sleep(0.01)
+            self.lines(text[text.index("\r\n\r\n") + 4:])
         elif verb in ("TOP", "RETR") and MODE == "long-line":
             self.send("+OK " + "L" * 20000 + "\r\ntail line\r\n.\r\n")
         elif verb == "TOP" and MODE == "huge-top":

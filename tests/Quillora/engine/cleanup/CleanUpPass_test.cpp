@@ -1,8 +1,9 @@
 // The clean-up against dovecot on loopback: trashed messages found by their prefix and
 // removed on the server, their files deleted only once QUIT committed the deletions,
 // a renumbered maildrop, a maildrop over the listing bound, files that name no message
-// there, and accounts that need no connection; and against a scripted server whose QUIT
-// answer never comes or comes late, or that sends lines nobody asked for.
+// there, and accounts that need no connection; against a scripted server whose QUIT
+// answer never comes or comes late, or that sends lines nobody asked for; and after a
+// download that met a full disk (a small tmpfs in a mount namespace of the test's own).
 #include "Quillora/engine/cleanup/CleanUpPass.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/ReceivePass.h"
+#include "tests/Quillora/Shared/Utility/PrivateMounts.h"
 #include "tests/Quillora/engine/receive/ReceiveTestSupport.h"
 
 namespace receive_test {
@@ -288,6 +290,28 @@ TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
   EXPECT_EQ(CountInLog("Deleted 4 message(s)."), 1) << LogText();
   EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
   EXPECT_EQ(ServerUids(server_->Port()), std::vector<std::string>(uids.begin(), uids.end() - 5));
+}
+
+// The disk of the inbox folders full before a mailbox's first download: its store of
+// known UIDs cannot be made, which the download's one error line says. The clean-up of
+// the same pass, with nothing trashed, has nothing to do there and adds no second line.
+TEST_F(CleanUpPassTest, AfterADownloadThatMetAFullDiskTheCleanUpAddsNoLine) {
+  test_home::Root();
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  StartServer();
+  server_->Deliver("1", Message("ann@example.com", "m1", "body\n"));
+  private_mounts::SmallDisk disk(Inbox().parent_path(), 256);
+  ASSERT_TRUE(disk.Mounted()) << disk.Failure();
+  disk.Fill();
+
+  EXPECT_EQ(ReceiveAll({account_}), 1);
+  EXPECT_EQ(CleanUpAll({account_}), 1);
+  EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+  EXPECT_EQ(CountInLog("There is not enough space on the disk."), 1) << LogText();
+  EXPECT_EQ(CountInLog("Connecting to the POP3 server"), 0) << LogText();
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(FailedStepTest, AnyStepThatFailsEndsThePassWithErrorsAndItsWorkGoesAtTheN
       {"sending: the relay cannot be reached",
        [](PassWorld&) { WriteIntSetting(static_cast<int32_t>(mail_peers::FreePort()), "Service", "SmtpPort"); },
        [](PassWorld& world) { WriteIntSetting(static_cast<int32_t>(world.Sink().Port()), "Service", "SmtpPort"); },
-       "Error trying to send message"},
+       "cannot be reached (Unable to connect to the server \"127.0.0.1\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
@@ -252,7 +252,7 @@ TEST_F(FailedStepTest, TheWorkerSendsAWaitingReplyAtItsNextPassOnceTheRelayIsBac
   EndWorkerThread();
   ASSERT_EQ(world_->Sink().Dumps().size(), 1u) << ReadFile(GetEventLogPath());
   EXPECT_NE(ReadFile(world_->Sink().Dumps().front()).find("joe@example.org"), std::string::npos);
-  EXPECT_GE(CountInLog("Error trying to send message"), 1);
+  EXPECT_GE(CountInLog("The SMTP server of the sending account"), 1);
 }
 
 // A sign-up's commit is decided once the message has left the inbox for its plan; the

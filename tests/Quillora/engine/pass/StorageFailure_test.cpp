@@ -5,10 +5,7 @@
 // right, the next pass answers every message, and sends every follow-up, exactly once.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <map>
 #include <memory>
 #include <regex>
@@ -17,6 +14,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/Members.h"
+#include "tests/Quillora/Shared/Utility/FileSizeLimit.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 #include "tests/Quillora/Shared/Utility/PrivateMounts.h"
 #include "tests/Quillora/engine/pass/PassWorldTest.h"
@@ -24,6 +22,7 @@
 namespace pass_world {
 namespace {
 
+using file_limits::FileSizeLimit;
 using private_mounts::Place;
 
 constexpr const char* kReply =
@@ -137,36 +136,6 @@ TEST_F(StorageFailurePass, AFullDiskInTheRulesStepKeepsEveryMessageUntilThereIsR
     EXPECT_EQ(world_->Pop().MessageCount(), 0u);
   }
 }
-
-// The process's file size limit (RLIMIT_FSIZE) while it lives: the kernel refuses every
-// write that reaches past it with "File too large" (SIGXFSZ is ignored meanwhile),
-// whatever room the disk has. Servers started before keep the limit they had.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before_;
-    limited.rlim_cur = bytes;
-    set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  }
-  ~FileSizeLimit() { Lift(); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  bool Set() const { return set_; }
-  void Lift() {
-    if (!set_) return;
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, handler_);
-    set_ = false;
-  }
-
- private:
-  rlimit before_{};
-  void (*handler_)(int) = SIG_DFL;
-  bool set_ = false;
-};
 
 using FollowUpRecordFailure = PassWorldTest;
 

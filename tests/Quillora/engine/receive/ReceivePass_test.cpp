@@ -3,14 +3,15 @@
 // download, pruning, the size limit with the too-large reply, a maildrop over the listing
 // bound, a stop in the middle, and accounts that fail or are off; and against a scripted
 // server that misbehaves: claims and listings beyond reason, shared UIDs, messages that
-// fail or are over the client's largest, lines nobody asked for, no UIDL, no TOP.
+// fail or are over the client's largest, lines nobody asked for, no UIDL, no TOP. And
+// with the disk of the inbox folders full (a small tmpfs in a mount namespace of the
+// test's own), before a mailbox's first download and in the middle of one.
 #include "Quillora/engine/receive/ReceivePass.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "ReceiveTestSupport.h"
+#include "tests/Quillora/Shared/Utility/PrivateMounts.h"
 #include "tests/Quillora/Shared/Utility/Utf8Check.h"
 #include "tests/SanitizerBuild.h"
 
@@ -295,30 +297,29 @@ TEST_F(ReceivePassTest, AStopEndsTheDownloadWithEveryStoredMessageKnownAndNothin
 }
 
 TEST_F(ReceivePassTest, AStopWhileAMessageIsOnTheWayCancelsItWithoutATrace) {
-  StartServer();
-  std::string hugeBody;
-  for (int line = 0; line < (8 << 20) / 100; ++line) hugeBody += std::string(99, 'h') + "\n";
-  server_->Deliver("1", Message("ann@example.com", "small", "x\n"));
-  server_->Deliver("2", Message("bob@example.com", "large", hugeBody));
-  server_->Deliver("3", Message("cy@example.com", "after", "y\n"));
-  // The protocol trace shows when the large message is asked for; the stop comes while it
-  // is on the way (or, on a fast machine, just after): either way nothing half is kept.
-  const fs::path trace = fs::path(GetAppDataFolder()) / "PopTrace.txt";
-  fs::remove(trace);
-  std::atomic<bool> done{false};
+  // The server sends message 2's status line and header block, then holds the rest until
+  // the stop has been asked: the stop comes while the message is on the way, however the
+  // threads are scheduled.
+  StartHostileServer("hold-retr-2");
   std::thread stopper([&] {
-    while (!done && ReadFile(trace).find("C: RETR 2") == std::string::npos) std::this_thread::yield();
+    // Asked also when the server never held (the test then fails below), so that the
+    // download cannot wait for a release that does not come.
+    hostile_->WaitFor("HOLDING");
     SetServerStopRequested(true);
   });
   const int result = ReceiveAll({account_});
-  done = true;
   stopper.join();
+  hostile_->Release();
 
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(hostile_->Count("HOLDING"), 1) << hostile_->Log();
+  EXPECT_EQ(hostile_->Count("C: RETR 3"), 0) << hostile_->Log();
   const std::map<int, std::string> stored = StoredByNumber(Inbox());
-  EXPECT_EQ(stored.count(3), 0u);
-  EXPECT_EQ(StoredUids().size(), stored.size());
+  EXPECT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored.count(1), 1u);
+  EXPECT_EQ(StoredUids(), std::vector<std::string>{"uid-one"});
   EXPECT_EQ(CountInLog("Disconnecting"), 0);
+  EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
 
   SetServerStopRequested(false);
   ASSERT_EQ(ReceiveAll({account_}), 1);
@@ -668,6 +669,93 @@ TEST_F(ReceivePassTest, AnAllocationThatFailsEndsItsAccountWithAClearLineAndTheP
   EXPECT_EQ(WEXITSTATUS(status), 0) << LogText();
   EXPECT_EQ(CountInLog("[ERROR]       Not enough memory for the download from the POP3 server \"127.0.0.1\""), 2)
       << LogText();
+}
+
+class ReceiveFullDiskTest : public ReceiveTest {
+ protected:
+  void SetUp() override {
+    test_home::Root();
+    std::string reason;
+    place_ = private_mounts::EnterPrivateMounts(reason);
+    if (place_ == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+    ReceiveTest::SetUp();
+  }
+  // True in the run that does the work (the one inside the mount namespace).
+  bool Inside() const { return place_ == private_mounts::Place::Inside; }
+  // Every error line says what a full disk is, and none sends the user to support.
+  void ExpectOneLineNamingTheFullDisk(const std::string& mailboxLine) {
+    EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+    EXPECT_EQ(CountInLog(mailboxLine), 1) << LogText();
+    EXPECT_EQ(CountInLog("There is not enough space on the disk."), 1) << LogText();
+    EXPECT_EQ(CountInLog("The program could not use its own files"), 1) << LogText();
+    EXPECT_EQ(CountInLog("internal error"), 0) << LogText();
+    EXPECT_EQ(CountInLog("contact us"), 0) << LogText();
+  }
+
+  void DeliverThree() {
+    for (int i = 1; i <= 3; ++i)
+      server_->Deliver(std::to_string(i), Message("ann@example.com", "m" + std::to_string(i), "x\n"));
+  }
+  // Once the disk has room again, the next download brings every message once.
+  void ExpectEveryMessageOnceWithRoom(const private_mounts::SmallDisk& disk) {
+    disk.Free();
+    fs::remove(GetEventLogPath());
+    ASSERT_EQ(ReceiveAll({account_}), 1);
+    EXPECT_EQ(StoredByNumber(Inbox()).size(), 3u);
+    EXPECT_EQ(StoredUids().size(), 3u);
+    EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
+  }
+
+  private_mounts::Place place_ = private_mounts::Place::Unavailable;
+};
+
+// Before the mailbox's first download its store of known UIDs cannot be made: one error
+// line names the mailbox, the store and the reason, nothing is downloaded, and the pass
+// ends with errors; once there is room, every message comes once.
+TEST_F(ReceiveFullDiskTest, AStoreThatCannotBeMadeIsNamedOnceAndTheMessagesWait) {
+  if (!Inside()) return;
+  StartServer();
+  DeliverThree();
+  private_mounts::SmallDisk disk(Inbox().parent_path(), 256);
+  ASSERT_TRUE(disk.Mounted()) << disk.Failure();
+  disk.Fill();
+
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  ExpectOneLineNamingTheFullDisk("The identifiers of the messages downloaded from the mailbox \"reader@127.0.0.1\" "
+                                 "cannot be kept in \"" + (Inbox() / "UIDL.DAT").string() + "\": There is not "
+                                 "enough space on the disk.");
+  EXPECT_TRUE(MessageFiles(Inbox()).empty());
+
+  ExpectEveryMessageOnceWithRoom(disk);
+}
+
+// The disk fills between two downloads, and the temporary folder where a message is
+// assembled lies on another file system: the copy of the next message into the inbox
+// folder's hold meets the full disk. The download of the mailbox ends there with one line
+// that names the mailbox, the file and the real reason (not the cross-device rename that
+// made a copy necessary); nothing more is stored or recorded, and with room again every
+// message comes once.
+TEST_F(ReceiveFullDiskTest, ADiskThatFillsStopsTheDownloadWithOneLineAndTheRealReason) {
+  if (!Inside()) return;
+  StartServer();
+  private_mounts::SmallDisk disk(Inbox().parent_path(), 256);
+  ASSERT_TRUE(disk.Mounted()) << disk.Failure();
+  server_->Deliver("1", Message("ann@example.com", "m1", "x\n"));
+  ASSERT_EQ(ReceiveAll({account_}), 1);  // the mailbox's folder and store, while there is room
+  ASSERT_EQ(StoredUids().size(), 1u);
+  for (int i = 2; i <= 3; ++i) server_->Deliver(std::to_string(i), Message("bob@example.com", "m" + std::to_string(i), "y\n"));
+  disk.Fill();
+  fs::remove(GetEventLogPath());
+
+  ASSERT_EQ(ReceiveAll({account_}), 1);
+  ExpectOneLineNamingTheFullDisk("The download from the mailbox \"reader@127.0.0.1\" stops at message 2: Error "
+                                 "saving file \"" + (Inbox() / ".Receiving").string());
+  EXPECT_EQ(CountInLog("different disk drive"), 0) << LogText();
+  EXPECT_EQ(CountInLog("Receiving message"), 1) << LogText();
+  EXPECT_EQ(MessageFiles(Inbox()).size(), 1u);
+  EXPECT_EQ(StoredUids().size(), 1u);
+
+  ExpectEveryMessageOnceWithRoom(disk);
 }
 
 }  // namespace

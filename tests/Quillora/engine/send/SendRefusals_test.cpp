@@ -4,10 +4,13 @@
 // connection) keeps them queued with one error line per pass; a message whose own
 // recipient is refused beside messages the relay takes ends in ".Errors/.Refused", which
 // expires like ".Errors"; a recipient greylisted beside one the relay takes gets the
-// message at the next pass, the other one never twice.
+// message at the next pass, the other one never twice. A relay that cannot be had at all
+// costs a pass one or two attempts and one error line, whatever the queue holds.
 #include "Quillora/engine/send/SendPass.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/Account.h"
@@ -172,6 +175,53 @@ TEST_F(SendRefusalsTest, ARecipientGreylistedBesideATakenOneGetsTheMessageAtTheN
   EXPECT_TRUE(EmlFilesBelow(account.AccountFolder).empty());
   EXPECT_EQ(ActivityOf(list),
             (std::vector<std::string>{"ann@example.org | Forward | 4", "grey-bob@example.org | Forward | 4"}));
+}
+
+// The relay down (its port closed), then greeting with 421: the pass makes one attempt
+// (two at most: the job running and the one in its line), writes one error line that
+// names the account and the server, and keeps every message; once the relay is up, each
+// message goes once.
+TEST_F(SendRefusalsTest, AnUnreachableRelayCostsAPassOneLineAndTheMessagesWait) {
+  constexpr int kMessages = 40;
+  const unsigned port = mail_peers::FreePort();
+  CMailingList list = NewAutoresponder("Replies", port);
+  const CAccountInfo account = OutAccountOf(list);
+  std::vector<std::string> to;
+  for (int i = 0; i < kMessages; ++i) {
+    to.push_back("reader" + std::to_string(i) + "@example.org");
+    QueueFrom(list, to.back(), "Auto-Reply Rule");
+  }
+  const std::string server = "\"127.0.0.1\" at port " + std::to_string(port);
+
+  ASSERT_EQ(SendAll({account}, daemon_), 1);  // nothing listens there
+  EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+  EXPECT_EQ(CountInLog("The SMTP server of the sending account \"" + account.AccountFolder + "\" cannot be reached"), 1)
+      << LogText();
+  EXPECT_EQ(CountInLog(server), 1) << LogText();
+  EXPECT_EQ(EmlFilesBelow(account.AccountFolder).size(), static_cast<size_t>(kMessages));
+  {
+    fs::remove(GetEventLogPath());
+    scripted_peers::ScriptedSmtp relay("unavailable", "127.0.0.1", port);
+    ASSERT_TRUE(relay.WaitReady()) << relay.Output();
+    // The probe of the port is a connection too: counted once the server has closed it.
+    for (int i = 0; i < 60000 && relay.Count("closed") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const size_t probes = relay.Count("connect");
+    ASSERT_EQ(SendAll({account}, daemon_), 1);
+    EXPECT_GE(relay.Count("connect") - probes, 1u) << relay.Events();
+    EXPECT_LE(relay.Count("connect") - probes, 2u) << relay.Events();
+    EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+    EXPECT_EQ(CountInLog("cannot be reached (") , 1) << LogText();
+    EXPECT_EQ(CountInLog("421 4.3.2 Service not available"), 1) << LogText();
+    EXPECT_EQ(EmlFilesBelow(account.AccountFolder).size(), static_cast<size_t>(kMessages));
+  }
+  fs::remove(GetEventLogPath());
+  scripted_peers::ScriptedSmtp relay("policy", "127.0.0.1", port);
+  ASSERT_TRUE(relay.WaitReady()) << relay.Output();
+  ASSERT_EQ(SendAll({account}, daemon_), 1);
+  for (const std::string& address : to)
+    EXPECT_EQ(relay.Count("delivered " + address + " For " + address), 1u) << relay.Events();
+  EXPECT_TRUE(EmlFilesBelow(account.AccountFolder).empty());
+  EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
 }
 
 }  // namespace

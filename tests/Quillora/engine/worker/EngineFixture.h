@@ -85,6 +85,7 @@ class EngineTest : public ::testing::Test {
     SetServerStopRequested(false);
     SetExitRequested(false);
     TakeUserPassRequest();
+    TakeSendOnceRequest();
     g_now = 1773136800;
     SetEngineClock(&TestClock);
     Platform::RegisterStatusSink(&sink_);

@@ -1,6 +1,7 @@
 // The worker thread: cycles and their status, stop and exit within bounds (also during a
 // pass), the pause after a failed pass and none after one that met the window's edit,
-// exceptions that reach the cycle, and priority.
+// exceptions that reach the cycle, priority, and the user's requests while the settings
+// file cannot be written.
 #include "Quillora/engine/worker/WorkerThread.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "Quillora/engine/worker/ProcessControl.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/Shared/Utility/WaitDialog.h"
+#include "tests/Quillora/Shared/Utility/FileSizeLimit.h"
 #include "tests/Quillora/engine/worker/EngineFixture.h"
 
 namespace {
@@ -201,6 +203,30 @@ TEST_F(WorkerTest, TheWorkerRunsAtIdlePriorityAndCallsItsHooks) {
   EXPECT_EQ(opened.load(), 1);
   EXPECT_GE(cleared.load(), 3);
   EXPECT_EQ(Platform::GetCurrentThreadNice(), 0);  // this thread is untouched
+}
+
+// Send/receive, and the send-only pass of the SMTP test, while the settings file cannot be
+// written (its disk full; here a file size limit below its size): the requests' writes
+// (LastCompleted := 0, SendOnce := 1) are refused, and each pass starts all the same.
+TEST_F(WorkerTest, TheUsersRequestsStartTheirPassesWhenTheSettingsCannotBeWritten) {
+  // The test's clock, with the pass of 10:00 completed: the schedule asks for nothing.
+  SetEngineClock(&engine_test::TestClock);
+  WriteIntSetting(static_cast<int32_t>(engine_test::g_now), "Service", "LastCompleted");
+  WriteStringSetting(std::string(64 * 1024, 'p'), "Test", "Padding");
+  ASSERT_TRUE(StartWorkerThread());
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 2; }));
+  EXPECT_TRUE(script_.Calls().empty());
+
+  file_limits::FileSizeLimit limit(16 * 1024);
+  ASSERT_TRUE(limit.Set());
+  RequestProcessingNow(0);
+  EXPECT_EQ(LastCompleted(), static_cast<int>(engine_test::g_now)) << "the write was not refused";
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1; }));
+  RequestProcessingNow(1);
+  EXPECT_EQ(GetSendOnce(), 0) << "the write was not refused";
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 2; }));
+  EXPECT_EQ(script_.Calls(),
+            (std::vector<std::string>{"receive", "rules", "followup", "cleanup", "send", "rules", "send"}));
 }
 
 }  // namespace
