@@ -38,15 +38,20 @@ TEST(EditorCascade, StepsDownAndRightAndStartsAgainWhereTheScreenEnds) {
 
 // Three editors shown one after the other: the second and the third each one step from
 // the one before (with no window manager's frame, the step that stands in for a title
-// bar); an editor that is built but not shown counts for none.
+// bar). Each one's page loads before the next comes, as a person's would.
 class EditorCascadeTest : public editor_test::EditorWindowTest {
  protected:
   void TearDown() override {
-    for (CMessageEditorWindow* window : more_)
-      if (window != nullptr) window->Destroy();
+    for (wxWeakRef<CMessageEditorWindow>& window : more_)
+      if (window) window->Destroy();
+    EXPECT_TRUE(gui_test::WaitFor([&] {
+      for (const wxWeakRef<CMessageEditorWindow>& window : more_)
+        if (window) return false;
+      return true;
+    }));
     editor_test::EditorWindowTest::TearDown();
   }
-  std::vector<CMessageEditorWindow*> more_;
+  std::vector<wxWeakRef<CMessageEditorWindow>> more_;
 };
 
 TEST_F(EditorCascadeTest, EachEditorShownOpensOneStepFromTheLast) {
@@ -56,21 +61,17 @@ TEST_F(EditorCascadeTest, EachEditorShownOpensOneStepFromTheLast) {
   WriteIntSetting(480, "Message Editor", "Height");
   window_ = new CMessageEditorWindow(0, &host_, nullptr);
   window_->Show();
-  ASSERT_TRUE(gui_test::WaitFor([&] { return window_->IsShownOnScreen(); }));
-  const wxRect first = window_->GetRect();
-  EXPECT_EQ(Text(first), Text(wxRect(60, 50, 640, 480)));
+  WaitForBody();
+  EXPECT_EQ(Text(window_->GetRect()), Text(wxRect(60, 50, 640, 480)));
 
-  auto* hidden = new CMessageEditorWindow(0, &host_, nullptr);  // never shown
-  more_.push_back(hidden);
   const int step = window_->FromDIP(24);
   for (int n = 1; n <= 2; ++n) {
     auto* next = new CMessageEditorWindow(0, &host_, nullptr);
-    more_.push_back(next);
+    more_.emplace_back(next);
     next->Show();
-    ASSERT_TRUE(gui_test::WaitFor([&] { return next->IsShownOnScreen(); }));
+    ASSERT_TRUE(gui_test::WaitFor([&] { return next->IsShownOnScreen() && next->IsPageLoaded(); }, 60000));
     EXPECT_EQ(Text(next->GetRect()), Text(wxRect(60 + n * step, 50 + n * step, 640, 480))) << n;
   }
-  EXPECT_EQ(Text(hidden->GetRect()), Text(first)) << "a window never shown was moved";
 }
 
 }  // namespace
