@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/colordlg.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/fontenum.h>
 #include <wx/panel.h>
@@ -15,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 #include <wx/wrapsizer.h>
 
@@ -22,11 +24,13 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/gui/base/FileChooser.h"
+#include "Quillora/gui/base/FramePlace.h"
 #include "Quillora/gui/base/MessageDialog.h"
 #include "Quillora/gui/base/NativeWindow.h"
 #include "Quillora/gui/base/WxText.h"
 #include "Quillora/gui/controls/WebScriptRunner.h"
 #include "Quillora/gui/editor/AddressEdit.h"
+#include "Quillora/gui/editor/EditorCascade.h"
 #include "Quillora/gui/editor/EditorDialogs.h"
 #include "Quillora/gui/editor/EditorIds.h"
 #include "Quillora/gui/editor/FormattingCommands.h"
@@ -37,6 +41,22 @@ namespace {
 constexpr const char* kPlacementSection = "Message Editor";
 constexpr int kMissingPlacement = -32000;
 constexpr const char* kScriptHandler = "quilloraEditor";
+
+// The editors that have been shown, in the order they first showed (GUI thread only); a
+// closed one drops out by itself.
+std::vector<wxWeakRef<CMessageEditorWindow>>& ShownEditors() {
+  static std::vector<wxWeakRef<CMessageEditorWindow>> editors;
+  return editors;
+}
+
+// The editor shown last that is still on the screen; null when there is none.
+CMessageEditorWindow* LastEditorOnScreen() {
+  std::vector<wxWeakRef<CMessageEditorWindow>>& editors = ShownEditors();
+  std::erase_if(editors, [](const wxWeakRef<CMessageEditorWindow>& editor) { return !editor; });
+  for (auto editor = editors.rbegin(); editor != editors.rend(); ++editor)
+    if (!(*editor)->IsBeingDeleted() && (*editor)->IsShown() && !(*editor)->IsIconized()) return editor->get();
+  return nullptr;
+}
 
 // The tools that only HTML has: all but cut, copy, paste and the data field.
 constexpr int kFormattingTools[] = {ID_FORMAT_COLOUR,   ID_FORMAT_BOLD,        ID_FORMAT_ITALIC,   ID_FORMAT_UNDERLINE,
@@ -283,8 +303,24 @@ bool CMessageEditorWindow::Show(bool show) {
   if (show && !m_prepared) {
     m_prepared = true;
     ApplyHostChoices();
+    CascadeFromTheLastEditor();
+    ShownEditors().emplace_back(this);
   }
   return wxDialog::Show(show);
+}
+
+void CMessageEditorWindow::CascadeFromTheLastEditor() {
+  CMessageEditorWindow* last = LastEditorOnScreen();
+  if (last == nullptr) return;  // the first one: at its kept place
+  // The frame's corner as the window manager has it; its title bar is the distance from
+  // there down to the client area. Before the window manager framed the last editor the
+  // two meet, and a step of a usual title bar's height stands in.
+  const wxRect frame = FramePlace(*last);
+  const int titleBar = last->ClientToScreen(wxPoint(0, 0)).y - frame.y;
+  const int step = titleBar > 0 ? titleBar : FromDIP(24);
+  const int display = wxDisplay::GetFromWindow(last);
+  const wxRect workArea = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+  SetSize(CascadedEditorPlace(frame, step, GetSize(), workArea));
 }
 
 void CMessageEditorWindow::ApplyHostChoices() {

@@ -102,6 +102,9 @@ class CMessageEditorWindow : public wxDialog {
   void ApplyHostChoices();
   void RestorePlacement();
   void SavePlacement();
+  // At the first showing, while another editor is on the screen: the next place of the
+  // cascade after the editor shown last (EditorCascade.h).
+  void CascadeFromTheLastEditor();
 
   void LoadPage();
   bool ReadPage(wxString* html);

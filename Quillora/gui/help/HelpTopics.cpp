@@ -50,12 +50,12 @@ constexpr std::array kHelpTopics{
     HelpTopic{323, "messageeditor.htm"},      HelpTopic{328, "insertdatafield.htm"},
     HelpTopic{330, "messagerecipientlists.htm"}, HelpTopic{332, "newitem.htm"},
     HelpTopic{334, "smtpserver.htm"},         HelpTopic{335, "serverproplarge.htm"},
-    HelpTopic{382, "insertlink.htm"},         HelpTopic{384, "testmailing.htm"},
-    HelpTopic{387, "limits.htm"},             HelpTopic{388, "limit.htm"},
-    HelpTopic{389, "autoresponders.htm"},     HelpTopic{390, "blockedprop.htm"},
-    HelpTopic{391, "emailaddress.htm"},       HelpTopic{392, "parsefieldregex.htm"},
-    HelpTopic{393, "parsefieldtest.htm"},     HelpTopic{394, "emailaddresses.htm"},
-    HelpTopic{395, "properties.htm"},
+    HelpTopic{382, "insertlink.htm"},         HelpTopic{383, "maintenance.htm"},
+    HelpTopic{384, "testmailing.htm"},        HelpTopic{387, "limits.htm"},
+    HelpTopic{388, "limit.htm"},              HelpTopic{389, "autoresponders.htm"},
+    HelpTopic{390, "blockedprop.htm"},        HelpTopic{391, "emailaddress.htm"},
+    HelpTopic{392, "parsefieldregex.htm"},    HelpTopic{393, "parsefieldtest.htm"},
+    HelpTopic{394, "emailaddresses.htm"},     HelpTopic{395, "properties.htm"},
 };
 
 static_assert(std::is_sorted(kHelpTopics.begin(), kHelpTopics.end(),

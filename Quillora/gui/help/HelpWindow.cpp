@@ -1,6 +1,7 @@
 // The help window: a frame with a tool bar and a web view, one per process.
 #include "Quillora/gui/help/HelpWindow.h"
 
+#include <glib-object.h>
 #include <wx/artprov.h>
 #include <wx/filename.h>
 #include <wx/toolbar.h>
@@ -22,6 +23,13 @@ constexpr int kHelpToolBarId = 127;
 wxWeakRef<CHelpWindow>& TheHelpWindow() {
   static wxWeakRef<CHelpWindow> window;  // GUI thread only
   return window;
+}
+
+// GTK's "map-event" of the window's widget: the window manager has framed the window and
+// put it on the screen, and the toolkit knows the frame's true size by now.
+gboolean OnMapped(gpointer /*widget*/, gpointer /*event*/, gpointer window) {
+  static_cast<CHelpWindow*>(window)->CallAfter(&CHelpWindow::TakeKeptSize);
+  return FALSE;  // the toolkit's own handlers run as well
 }
 
 }  // namespace
@@ -66,7 +74,24 @@ CHelpWindow::~CHelpWindow() = default;
 void CHelpWindow::Navigate(const wxString& address) { m_browser->LoadURL(address); }
 
 void CHelpWindow::PlaceFromSettings() {
-  if (const std::optional<wxRect> place = ReadWindowPlace(kPlaceSection)) SetSize(*place);
+  const std::optional<wxRect> place = ReadWindowPlace(kPlaceSection);
+  if (!place) return;
+  SetSize(*place);
+  // The kept size is the frame's, and the toolkit makes the new window's inside that size
+  // less the frame it guesses from the window framed last; when the true frame is known it
+  // keeps the inside and changes the whole. A guess from a dialog without a border to drag
+  // (the Options, say, from which help was asked) is a few pixels short, and the window
+  // opened that much taller each time. So the kept size is given once more when the true
+  // frame is known.
+  m_keptSize = place->GetSize();
+  g_signal_connect_after(static_cast<GObject*>(static_cast<void*>(GetHandle())), "map-event", G_CALLBACK(OnMapped),
+                         this);
+}
+
+void CHelpWindow::TakeKeptSize() {
+  if (!m_keptSize) return;  // a later map (after a minimise): the size is the person's
+  SetSize(*m_keptSize);
+  m_keptSize.reset();
 }
 
 void CHelpWindow::StorePlace() { WriteWindowPlace(kPlaceSection, GetRect()); }

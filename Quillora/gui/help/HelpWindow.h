@@ -9,6 +9,7 @@
 // opens at its default size, centred. GUI thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ class CHelpWindow : public wxFrame {
   void Navigate(const wxString& address);
   wxWebView* GetBrowser() const { return m_browser; }
   const CHelpHistory& GetHistory() const { return m_history; }
+  // Once the window manager has framed the window at its first showing: the kept size
+  // again, now that the frame's true size is known (nothing when there was none).
+  void TakeKeptSize();
 
  private:
   void OnBack(wxCommandEvent& event);
@@ -44,6 +48,7 @@ class CHelpWindow : public wxFrame {
 
   wxWebView* m_browser = nullptr;
   CHelpHistory m_history;
+  std::optional<wxSize> m_keptSize;
 };
 
 // The file URL of a page of the "Help" folder (found without regard to letter case).

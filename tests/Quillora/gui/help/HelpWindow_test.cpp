@@ -40,6 +40,82 @@ TEST(HelpTopics, RequestsMapToPages) {
   for (const auto& c : cases) EXPECT_EQ(HelpPageForRequest(c.helpId), c.page) << std::hex << c.helpId;
 }
 
+// The heading of a shipped page: what a person sees first when the help opens.
+std::string PageHeading(const std::string& page) {
+  std::ifstream in(FindHelpPageFile(GetHelpFolder(), page));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch heading;
+  return std::regex_search(text, heading, std::regex("<h1>([^<]*)</h1>")) ? heading[1].str() : std::string();
+}
+
+// Every window of the program that answers Help or F1, by the template number it asks
+// with: the page that opens is the one about that window, not another feature's and not
+// the contents (but for About, which has no topic of its own).
+TEST(HelpTopics, EveryWindowWithHelpOpensItsOwnTopic) {
+  const struct {
+    const char* window;
+    uint32_t templateNumber;
+    const char* page;
+    const char* heading;
+  } cases[] = {
+      {"the main window", 128, "mainframe.htm", "The main window"},
+      {"About", 100, "index.htm", "Quillora Help"},
+      {"Options: Mail Delivery", 146, "serviceprop.htm", "Mail delivery"},
+      {"Options and the wizard: Dial-Up", 165, "connectionprop.htm", "Dial-up connection"},
+      {"Options: Other", 169, "generalprop.htm", "Other options"},
+      {"Maintenance", 383, "maintenance.htm", "Maintenance"},
+      {"Sending Limits", 387, "limits.htm", "Sending limits"},
+      {"a sending limit", 388, "limit.htm", "Sending limit"},
+      {"the wizard's first step", 234, "setupone.htm", "Setup wizard"},
+      {"the wizard's mail servers", 284, "serverpropcompact.htm", "Mail servers"},
+      {"the autoresponder's Mail Servers", 335, "serverproplarge.htm", "Mail servers"},
+      {"Outgoing Mail Server", 157, "outserversettings.htm", "Outgoing server"},
+      {"the autoresponder's General", 148, "listgeneral.htm", "General"},
+      {"the autoresponder's Response Message", 277, "listautoreply.htm", "Response message"},
+      {"the autoresponder's Prospects", 107, "listmembers.htm", "Prospects"},
+      {"the autoresponder's Follow-Up Messages", 278, "listfollowups.htm", "Follow-ups"},
+      {"the autoresponder's Opt-In", 285, "listaddlead.htm", "Opt-in"},
+      {"the autoresponder's Opt-Out", 276, "listleadremoval.htm", "Opt-out"},
+      {"the autoresponder's Advanced", 287, "listadvanced.htm", "Advanced"},
+      {"Prospect Properties", 158, "editmember.htm", "Prospect"},
+      {"Name Details", 172, "namedetails.htm", "Name details"},
+      {"Find Prospect", 171, "findmember.htm", "Find prospect"},
+      {"the import's replace question", 161, "replacemember.htm", "Prospect already there"},
+      {"a prospect's custom fields", 304, "editmemberfields.htm", "Prospect fields"},
+      {"a prospect's custom field", 305, "editmemberfield.htm", "Prospect field"},
+      {"Import", 289, "importfrom.htm", "Import from"},
+      {"Import From Autoresponder", 154, "importlist.htm", "Import from autoresponders"},
+      {"the text import's columns", 307, "importcolumns.htm", "Import columns"},
+      {"Column Mapping", 306, "importcolumnsmap.htm", "Column mapping"},
+      {"the response's Conditions", 282, "conditions.htm", "Conditions"},
+      {"the opt-in's and opt-out's Conditions", 286, "followuplistconditions.htm", "Opt-in and opt-out conditions"},
+      {"Subject Words", 155, "subjectwords.htm", "Subject words"},
+      {"Body Words", 156, "bodywords.htm", "Body words"},
+      {"Addresses", 152, "addresses.htm", "Addresses"},
+      {"Forwarded Message Properties", 164, "forwardoptions.htm", "Forward options"},
+      {"Message Header Properties", 255, "header.htm", "Header"},
+      {"Message Footer Properties", 254, "footer.htm", "Footer"},
+      {"Follow Up Properties", 283, "followupoptions.htm", "Follow-up options"},
+      {"New", 332, "newitem.htm", "New"},
+      {"the Event Viewer", 125, "logdetailswindow.htm", "Event Viewer"},
+      {"Backup/Restore", 275, "dataarchive.htm", "Backup and restore"},
+      {"a tracked link", 321, "linkproperties.htm", "Link"},
+      {"the editor's attachments", 293, "attachments.htm", "Attachments"},
+      {"the editor's Insert Table", 395, "properties.htm", "Insert table"},
+      {"the editor's message properties", 310, "messageadvanced.htm", "Message properties"},
+      {"the editor's Insert Data Field", 328, "insertdatafield.htm", "Insert data field"},
+      {"the editor's recipients", 330, "messagerecipientlists.htm", "Recipients"},
+      {"the editor's link", 382, "insertlink.htm", "Insert link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    const std::optional<std::string> page = HelpPageForRequest(DialogHelpId(c.templateNumber));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(*page, c.page);
+    EXPECT_EQ(PageHeading(*page), c.heading);
+  }
+}
+
 TEST(HelpTopics, PagesAreFoundWithoutRegardToCase) {
   const fs::path folder = gui_test::TempRoot() / "case-help";
   fs::create_directories(folder);

@@ -1,5 +1,6 @@
-// The maintenance dialog: the level as typed on OK, nothing on Cancel, and the folder link
-// handing the data folder to the desktop's opener (a stand-in that records its argument).
+// The maintenance dialog: the level as typed on OK, nothing on Cancel, the folder link
+// handing the data folder to the desktop's opener (a stand-in that records its argument),
+// and its help.
 #include "Quillora/gui/options/MaintenanceDialog.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/gui/base/HelpRouting.h"
 #include "tests/Quillora/gui/harness/GuiTest.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +39,19 @@ TEST(MaintenanceDialog, OkStoresTheLevelAsTypedAndCancelStoresNothing) {
   dialog.GetLevelEdit()->ChangeValue("2");
   gui_test::Click(dialog.FindWindow(wxID_CANCEL));
   EXPECT_EQ(ReadIntSettingByKey(kDebugModeSetting), 1);
+}
+
+// F1 asks for the dialog's own page (template 383), not the contents.
+TEST(MaintenanceDialog, F1AsksForItsOwnPage) {
+  CMaintenanceDialog dialog(nullptr);
+  dialog.Show();
+  std::vector<uint32_t> asked;
+  SetHelpRequestHandler([&](uint32_t id) { asked.push_back(id); });
+  wxKeyEvent f1(wxEVT_CHAR_HOOK);
+  f1.m_keyCode = WXK_F1;
+  dialog.ProcessWindowEvent(f1);
+  SetHelpRequestHandler({});
+  EXPECT_EQ(asked, std::vector<uint32_t>{DialogHelpId(IDD_MAINTENANCE)});
 }
 
 TEST(MaintenanceDialog, TheLinkOpensTheDataFolder) {

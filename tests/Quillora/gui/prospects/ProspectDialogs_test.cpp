@@ -1,11 +1,13 @@
 // The small dialogs of the prospects: find (which box counts and when OK is usable), the
-// replace question (each button's answer, the close box) and the name details.
+// replace question (each button's answer, the close box, its help) and the name details.
 #include <gtest/gtest.h>
+#include <vector>
 #include <wx/button.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "Quillora/gui/base/HelpRouting.h"
 #include "Quillora/gui/prospects/FindMemberDialog.h"
 #include "Quillora/gui/prospects/NameDetailsDialog.h"
 #include "Quillora/gui/prospects/ReplaceMemberDialog.h"
@@ -70,6 +72,21 @@ TEST(ReplaceMemberDialog, EachButtonAnswersWithItsOwnId) {
                   return static_cast<int>(wxID_CANCEL);  // the close box
                 }));
   EXPECT_EQ(answer, wxID_CANCEL);
+}
+
+// Its Help button and F1 ask for the question's own page (template 161), not another's.
+TEST(ReplaceMemberDialog, HelpAndF1AskForTheQuestionsOwnPage) {
+  CReplaceMemberDialog dialog("joe@example.com", "Joe", "joe@example.com", "Joe Smith", nullptr);
+  dialog.Show();
+  std::vector<uint32_t> asked;
+  SetHelpRequestHandler([&](uint32_t id) { asked.push_back(id); });
+  gui_test::Click(dialog.FindWindow(wxID_HELP));
+  wxKeyEvent f1(wxEVT_CHAR_HOOK);
+  f1.m_keyCode = WXK_F1;
+  dialog.ProcessWindowEvent(f1);
+  SetHelpRequestHandler({});
+  EXPECT_EQ(asked, (std::vector<uint32_t>{DialogHelpId(IDD_REPLACE_MEMBER), DialogHelpId(IDD_REPLACE_MEMBER)}));
+  EXPECT_TRUE(dialog.IsShown()) << "help ended the question";
 }
 
 TEST(NameDetailsDialog, EachPartIsKeptToItsColumn) {

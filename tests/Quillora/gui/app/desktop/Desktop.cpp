@@ -630,6 +630,23 @@ bool Desktop::WriteScreenshot(const fs::path& path) const {
 
 std::vector<std::pair<std::string, std::string>> Desktop::Environment() const { return {{"DISPLAY", m_display}}; }
 
+Rect Desktop::Frame(Window window) const {
+  Rect frame = Info(window).rect;
+  ::Display* x = X(m_x);
+  // left, right, top, bottom
+  const auto extents = Property<unsigned long>(x, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (extents.size() != 4) return frame;
+  frame.x -= static_cast<int>(extents[0]);
+  frame.y -= static_cast<int>(extents[2]);
+  frame.width += static_cast<int>(extents[0] + extents[1]);
+  frame.height += static_cast<int>(extents[2] + extents[3]);
+  return frame;
+}
+
+void Desktop::ResizeClient(Window window, int width, int height) const {
+  Xdotool({"windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
+}
+
 std::string ShotName(const ::testing::TestInfo& test, const std::string& step) {
   std::string name = std::string("desktop-") + test.test_suite_name() + "-" + test.name() + "-" + step;
   for (char& c : name)

@@ -170,6 +170,14 @@ class Desktop {
   // The environment variables that put a program on this desktop.
   std::vector<std::pair<std::string, std::string>> Environment() const;
 
+  // The window manager's frame around the window, title bar and borders included (from
+  // its _NET_FRAME_EXTENTS): the window as a person sees it. The client area while the
+  // window manager has not framed it.
+  Rect Frame(Window window) const;
+  // Asks the window manager to give the window's client area that size, as a person's
+  // drag of its border does.
+  void ResizeClient(Window window, int width, int height) const;
+
  private:
   void Xdotool(const std::vector<std::string>& arguments) const;
   // Makes the request of the window manager (xdotool's arguments) until done answers true,
