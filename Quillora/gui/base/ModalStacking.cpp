@@ -59,14 +59,20 @@ CModalStacking::~CModalStacking() {
 
 int CModalStacking::Enter(wxDialog* dialog) {
   // Its owner is set when it is mapped: the toolkit gives it its own on the way there.
-  m_running.emplace_back(dialog);
+  // Once: a file chooser enters twice (its own ShowModal, then the dialog's), and would
+  // otherwise be made transient for itself, which window managers ignore.
+  const bool known = std::any_of(m_running.begin(), m_running.end(),
+                                 [dialog](const wxWeakRef<wxDialog>& running) { return running.get() == dialog; });
+  if (!known) m_running.emplace_back(dialog);
   return wxID_NONE;
 }
 
 void CModalStacking::Exit(wxDialog* dialog) {
-  std::erase_if(m_running, [dialog](const wxWeakRef<wxDialog>& running) { return !running || running.get() == dialog; });
-  // Hidden now, it may be shown again later on its own: its owner is the toolkit's again.
-  RestoreNativeOwner(*dialog);
+  std::erase_if(m_running,
+                [dialog](const wxWeakRef<wxDialog>& running) { return !running || running.get() == dialog; });
+  // Its own owner is not written back: hidden, it is no window of the window manager's,
+  // and shown modal again it gets the toolkit's owner anew on its way to the screen (the
+  // toolkit's owner may be gone by now: a splash screen that a start-up question outlived).
   Restack();
 }
 

@@ -10,8 +10,7 @@
 // whichever the user clicks: a message editor, the main window), and each later one is
 // transient for the one it runs on, so the chain keeps its order above all the rest. A
 // window opened beside the innermost one (help, the event viewer; BesideModalDialog.h)
-// is transient for it and so stays above the chain too. When a modal window ends, the
-// window manager gets the toolkit's owner of it back.
+// is transient for it and so stays above the chain too.
 //
 // The rule is set each time a window of the program comes on the screen (a native box or
 // chooser only has a window once it is shown) and when a modal window ends. GUI thread

@@ -14,7 +14,6 @@ struct _GtkWidget;
 struct _GdkWindow;
 _GtkWindowGroup* gtk_window_group_new();
 void gtk_window_group_add_window(_GtkWindowGroup* group, _GtkWindow* window);
-_GtkWindow* gtk_window_get_transient_for(_GtkWindow* window);
 _GdkWindow* gtk_widget_get_window(_GtkWidget* widget);
 _GdkWindow* gdk_get_default_root_window();
 void gdk_window_set_transient_for(_GdkWindow* window, _GdkWindow* parent);
@@ -63,16 +62,6 @@ void KeepAbove(wxTopLevelWindow& window, wxTopLevelWindow* owner) {
   if (screen == nullptr) return;
   _GdkWindow* ownerOnScreen = owner != nullptr ? ScreenWindow(*owner) : gdk_get_default_root_window();
   if (ownerOnScreen != nullptr) gdk_window_set_transient_for(screen, ownerOnScreen);
-}
-
-void RestoreNativeOwner(wxTopLevelWindow& window) {
-  _GdkWindow* screen = ScreenWindow(window);
-  if (screen == nullptr) return;
-  _GtkWindow* owner = gtk_window_get_transient_for(static_cast<_GtkWindow*>(static_cast<void*>(Native(window))));
-  _GdkWindow* ownerOnScreen =
-      owner != nullptr ? gtk_widget_get_window(static_cast<_GtkWidget*>(static_cast<void*>(owner))) : nullptr;
-  // No owner (or one not on the screen): the hint goes, as the toolkit removes it.
-  gdk_window_set_transient_for(screen, ownerOnScreen);
 }
 
 void SetModalHint(wxTopLevelWindow& window, bool modal) {

@@ -15,14 +15,12 @@ void PutIntoWindowGroupOfItsOwn(wxTopLevelWindow& window);
 void SetNativeOwner(wxTopLevelWindow& window, wxTopLevelWindow* owner);
 
 // The window manager's owner of a window that has come on the screen, set apart from the
-// toolkit's own idea of its owner (which stays, so the toolkit never writes it back over
-// this by itself): KeepAbove makes the window transient for the given one, or with null for
+// toolkit's own idea of its owner (which stays; the toolkit writes it anew only when it is
+// given an owner again): makes the window transient for the given one, or with null for
 // the program's whole window group (WM_TRANSIENT_FOR the root window, which window
 // managers read as the window-manager hints describe: kept above every window of the
-// group that is not itself so kept); RestoreNativeOwner gives the window manager the
-// toolkit's owner back. Nothing before the window was first shown.
+// group that is not itself so kept). Nothing before the window was first shown.
 void KeepAbove(wxTopLevelWindow& window, wxTopLevelWindow* owner);
-void RestoreNativeOwner(wxTopLevelWindow& window);
 
 // Tells the window manager whether the window is modal for its owner (_NET_WM_STATE_MODAL):
 // it keeps such a window above the owner and its other windows, and gives it the focus

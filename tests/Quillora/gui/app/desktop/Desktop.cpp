@@ -377,6 +377,8 @@ Window Desktop::OpenWindow(pid_t pid, const std::string& namePattern, const std:
   return found;
 }
 
+Window Desktop::ScreenRoot() const { return DefaultRootWindow(X(m_x)); }
+
 Window Desktop::ActiveWindow() const {
   ::Display* x = X(m_x);
   XSync(x, False);
@@ -428,7 +430,7 @@ std::vector<Rect> Desktop::Popups() const {
 bool Desktop::IsCovered(Window window) const { return !WindowsOver(window).empty(); }
 
 bool Desktop::Activate(Window window, std::chrono::milliseconds limit) const {
-  const Window root = DefaultRootWindow(X(m_x));
+  const Window root = ScreenRoot();
   return RequestUntil({"windowactivate", std::to_string(window)}, [&] {
     const Window now = ActiveWindow();
     if (now == window) return true;

@@ -118,6 +118,8 @@ class Desktop {
   bool EndWindow(pid_t pid, Window window, const std::string& namePattern, const std::string& keys,
                  std::chrono::milliseconds limit = 180s, std::chrono::milliseconds retryAfter = 30s) const;
   WindowInfo Info(Window window) const;
+  // The screen's root window: the owner of a window kept above every window of its program.
+  Window ScreenRoot() const;
   Window ActiveWindow() const;
   // Whether a window stacked above it overlaps it.
   bool IsCovered(Window window) const;

@@ -186,7 +186,9 @@ Opened OpenViewLogBesideOptions(const Session& at) {
   return Beside(OpenByKeys(at, {{"alt+o", "^Options$"}, {"ctrl+Page_Down ctrl+Page_Down alt+v", "^Event Viewer$"}}));
 }
 
-Opened OpenHelpOverOptions(const Session& at) { return Beside(OpenByKeys(at, {{"alt+o", "^Options$"}, {"F1", kHelp}})); }
+Opened OpenHelpOverOptions(const Session& at) {
+  return Beside(OpenByKeys(at, {{"alt+o", "^Options$"}, {"F1", kHelp}}));
+}
 
 Opened OpenBackupRestore(const Session& at) { return OpenByKeys(at, {{"alt+k", "^Backup/Restore$"}}); }
 
@@ -273,7 +275,8 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
   }
 
   const Opened opened = row.open(session);
-  ASSERT_NE(opened.taker, 0u) << "a window did not open: see the screenshot " << screen.Screenshot(ShotName("unopened"));
+  ASSERT_NE(opened.taker, 0u) << "a window did not open: see the screenshot "
+                              << screen.Screenshot(ShotName("unopened"));
   ASSERT_TRUE(screen.Settle());
   ASSERT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == opened.taker; }))
       << "the window opened last does not take the keys";
@@ -344,6 +347,15 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
         if (window != opened.taker) {
           EXPECT_TRUE(screen.Info(window).viewable) << "a window beneath went";
         }
+      }
+      // A window beside the modal ones gone, the dialog it was opened from takes the keys
+      // again: its Escape ends it.
+      if (!opened.chain.empty() && opened.chain.back() != opened.taker) {
+        const Window dialog = opened.chain.back();
+        ASSERT_TRUE(screen.Activate(dialog));
+        screen.Key("Escape");
+        EXPECT_TRUE(WaitUntil([&] { return !screen.Info(dialog).viewable; }))
+            << "the dialog beneath did not take Escape: see the screenshot " << screen.Screenshot(ShotName("beneath"));
       }
       break;
     case Landing::TakerStays:
