@@ -31,8 +31,14 @@ void ShowBesideModalDialog(wxTopLevelWindow& window) {
   if (waiting != nullptr && waiting != &window) window.Enable();
   // Above the dialog it was opened from, as the window manager keeps a dialog's own
   // windows; with no dialog it is an ordinary window again.
-  SetNativeOwner(window, waiting != &window ? waiting : nullptr);
+  wxDialog* owner = waiting != &window ? waiting : nullptr;
+  SetNativeOwner(window, owner);
   window.Show();
   if (window.IsIconized()) window.Restore();
+  // Modal for that dialog in the window manager's eyes alone (its input is not held back):
+  // kept above the dialog also when a click on the dialogs beneath raises their chain,
+  // where an ordinary window of the dialog's would go under the modal ones, and a click
+  // on the dialog brings it forward rather than leaving it hidden.
+  SetModalHint(window, owner != nullptr);
   window.Raise();
 }

@@ -10,8 +10,10 @@
 // disabled it). Every dialog keeps its grab as it is: the innermost one goes on taking the
 // input of the program's other windows, and the ones beneath it stay blocked, so closing
 // the window leaves input with the same dialog as before. The window is kept above the
-// innermost dialog (transient for it) and its close box works while dialogs run. Without
-// a modal dialog it is a plain Show and Raise. GUI thread only.
+// innermost dialog (transient for it, and marked modal for it to the window manager only,
+// so that it stays above whichever window of the chain of dialogs the user clicks, and a
+// click on the dialog brings it forward) and its close box works while dialogs run.
+// Without a modal dialog it is a plain Show and Raise. GUI thread only.
 #pragma once
 
 class wxTopLevelWindow;

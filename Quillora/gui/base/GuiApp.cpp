@@ -11,15 +11,18 @@
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/gui/base/MessageDialog.h"
+#include "Quillora/gui/base/ModalStacking.h"
 
 bool CGuiApp::OnInit() {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   InstallMessageDialogs();
+  m_modalStacking = std::make_shared<CModalStacking>();
   return wxApp::OnInit();
 }
 
 int CGuiApp::OnExit() {
   UninstallMessageDialogs();
+  m_modalStacking.reset();
   return wxApp::OnExit();
 }
 

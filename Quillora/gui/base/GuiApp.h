@@ -1,7 +1,8 @@
 // CGuiApp: the windowed program's application object, below the program's own.
 //
 // OnInit sends the toolkit's log to standard error (its default GUI target would turn a
-// warning into a modal box) and makes every AppMessageBox a real dialog. An exception
+// warning into a modal box), makes every AppMessageBox a real dialog and keeps each
+// running modal window above the program's other windows (CModalStacking). An exception
 // that leaves an event handler (a command, a button, a timer) does not end the program:
 // it is shown in the program's error box and the event loop goes on. A CException shows
 // its own report (its message, or "The command failed." when it has none); anything else
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include <wx/app.h>
 
@@ -24,6 +26,8 @@ inline constexpr Platform::StringTableEntry kGuiAppStrings[] = {
     {AFX_IDP_COMMAND_FAILURE, "AFX_IDP_COMMAND_FAILURE", "The command failed."},
 };
 inline const Platform::StringTableRegistration kGuiAppStringsRegistered{kGuiAppStrings};
+
+class CModalStacking;
 
 class CGuiApp : public wxApp {
  public:
@@ -40,6 +44,7 @@ class CGuiApp : public wxApp {
 
  private:
   std::atomic<bool> m_quitRequested{false};
+  std::shared_ptr<CModalStacking> m_modalStacking;
 };
 
 // The application object when it is a CGuiApp; null otherwise.

@@ -377,6 +377,8 @@ Window Desktop::OpenWindow(pid_t pid, const std::string& namePattern, const std:
   return found;
 }
 
+Window Desktop::ScreenRoot() const { return DefaultRootWindow(X(m_x)); }
+
 Window Desktop::ActiveWindow() const {
   ::Display* x = X(m_x);
   XSync(x, False);
@@ -428,9 +430,20 @@ std::vector<Rect> Desktop::Popups() const {
 bool Desktop::IsCovered(Window window) const { return !WindowsOver(window).empty(); }
 
 bool Desktop::Activate(Window window, std::chrono::milliseconds limit) const {
+  const Window root = ScreenRoot();
   return RequestUntil({"windowactivate", std::to_string(window)}, [&] {
     const Window now = ActiveWindow();
-    return now == window || (now != 0 && Info(now).transientFor == window);
+    if (now == window) return true;
+    // A window that blocks it: one of its own up the chain of owners, or a modal window of
+    // the same program kept above the program's every window (transient for the root).
+    const WindowInfo active = Info(now);
+    Window owner = active.transientFor;
+    for (int step = 0; owner != 0 && step < 16; ++step) {
+      if (owner == window) return true;
+      if (owner == root) return active.modal && active.pid == Info(window).pid;
+      owner = Info(owner).transientFor;
+    }
+    return false;
   }, limit);
 }
 
@@ -446,6 +459,34 @@ bool Desktop::RequestUntil(const std::vector<std::string>& request, const std::f
     if (WaitUntil(done, std::min<std::chrono::milliseconds>(10s, TimeLeft(end)))) return true;
   } while (std::chrono::steady_clock::now() < end);
   return done();
+}
+
+bool Desktop::Move(Window window, int x, int y, std::chrono::milliseconds limit) const {
+  // The client area lies within the frame's border and below its title bar.
+  return RequestUntil({"windowmove", std::to_string(window), std::to_string(x), std::to_string(y)}, [&] {
+    const Rect now = Info(window).rect;
+    return now.x >= x && now.x <= x + 40 && now.y >= y && now.y <= y + 60;
+  }, limit);
+}
+
+bool Desktop::Settle(std::chrono::milliseconds limit) const {
+  // The number of desktops, changed by one and back: the window manager reads its
+  // requests in the order they came, after the input that came before them.
+  ::Display* x = X(m_x);
+  for (const int step : {1, -1}) {
+    XSync(x, False);
+    const auto count = Property<unsigned long>(x, DefaultRootWindow(x), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+    if (count.empty()) return false;
+    const unsigned long wanted = count[0] + step;
+    Xdotool({"set_num_desktops", std::to_string(wanted)});
+    if (!WaitUntil([&] {
+          XSync(x, False);
+          const auto now = Property<unsigned long>(x, DefaultRootWindow(x), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+          return !now.empty() && now[0] == wanted;
+        }, limit))
+      return false;
+  }
+  return true;
 }
 
 void Desktop::Key(const std::string& keys) const {

@@ -118,6 +118,8 @@ class Desktop {
   bool EndWindow(pid_t pid, Window window, const std::string& namePattern, const std::string& keys,
                  std::chrono::milliseconds limit = 180s, std::chrono::milliseconds retryAfter = 30s) const;
   WindowInfo Info(Window window) const;
+  // The screen's root window: the owner of a window kept above every window of its program.
+  Window ScreenRoot() const;
   Window ActiveWindow() const;
   // Whether a window stacked above it overlaps it.
   bool IsCovered(Window window) const;
@@ -130,12 +132,20 @@ class Desktop {
   std::vector<Rect> Popups() const;
 
   // Asks the window manager to activate the window and waits until it (or, for a window
-  // that a modal dialog blocks, the dialog) has the focus, asking again every few seconds
-  // (a request made while another window maps may be passed over); false when neither came.
+  // that a modal dialog blocks, the dialog or a window kept above it) has the focus, asking
+  // again every few seconds (a request made while another window maps may be passed over);
+  // false when neither came.
   bool Activate(Window window, std::chrono::milliseconds limit = 120s) const;
   // Asks the window manager to minimise the window until it is no longer viewable; false
   // when it stayed.
   bool Minimize(Window window, std::chrono::milliseconds limit = 120s) const;
+  // Asks the window manager to move the window's frame to the point of the screen until
+  // its client area has moved near there; false when it did not.
+  bool Move(Window window, int x, int y, std::chrono::milliseconds limit = 120s) const;
+  // Waits until the window manager has handled all the input and requests made before
+  // (a request of its own, made after them, has taken effect): what a click did to the
+  // stacking and the focus shows now. False when it did not answer within the limit.
+  bool Settle(std::chrono::milliseconds limit = 120s) const;
   // Keys as xdotool names them ("Return", "alt+n", "ctrl+shift+Tab"), to the focus.
   void Key(const std::string& keys) const;
   // Text to the focus. A letter that the keyboard map lacks (ö, ü, ...) is given a key

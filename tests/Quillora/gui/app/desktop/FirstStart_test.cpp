@@ -41,9 +41,10 @@ TEST(TheFirstStart, LeadsThroughTheWizardToTheFirstReply) {
   ASSERT_TRUE(WaitUntil([&] { return (wizard = DialogOf(screen, program.Pid())) != 0; }, 120s)) << folders.LogText();
   const Window window = MainWindow(screen, program.Pid());
   ASSERT_NE(window, 0u) << "the wizard came without the main window";
-  // Over the main window, whole, with a title of its own.
+  // Over the main window, whole, with a title of its own: kept above every window of the
+  // program while it runs.
   ExpectSoundWindows(screen, program.Pid(), "wizard");
-  EXPECT_EQ(screen.Info(wizard).transientFor, window);
+  EXPECT_EQ(screen.Info(wizard).transientFor, screen.ScreenRoot());
 
   // Next; on the second page (once it shows its white boxes: POP3 server, account,
   // password, SMTP server) the servers typed each into its box after a click; Finish.

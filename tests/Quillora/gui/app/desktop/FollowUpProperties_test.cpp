@@ -14,6 +14,7 @@
 
 #include "tests/Quillora/gui/app/desktop/Desktop.h"
 #include "tests/Quillora/gui/app/desktop/ProgramRun.h"
+#include "tests/Quillora/gui/app/desktop/SeriesAutoresponder.h"
 
 namespace {
 
@@ -70,15 +71,6 @@ std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += "\n  " + line;
   return text.empty() ? " none" : text;
-}
-
-// "Series" beside the seeded "Offers", with two follow-ups, "Lesson one" and "Lesson two".
-bool SeedSeries(const ProgramFolders& folders) {
-  Child seed({QUILLORA_DESKTOP_SEED_SERIES, "Series", "tester@example.com", "series@example.com", "Lesson one",
-              "Lesson two"},
-             folders.Environment(), folders.Root() / "seed-series.log");
-  int status = -1;
-  return seed.WaitForExit(120s, &status) && status == 0;
 }
 
 TEST(FollowUpProperties, TakeTheNameTypedAtOnce) {

@@ -1,0 +1,377 @@
+// A running modal window against a click on another window of the program, as a person
+// meets them, one program start per row: the modal window (or the help page or event
+// viewer opened beside it) is open, the person clicks a part of another window that still
+// shows (a broadcast draft, the main window, the sheet beneath), then types. Sound: the
+// window that takes the keys is the active one and lies under no window but its own, the
+// modal windows lie under nothing but their own, the clicked draft draws itself anew, and
+// the keys land in that window (judged from what they do: a title that changes, a dialog
+// that ends) and in no draft. Judged from the window manager's stacking list and active
+// window, and the windows' titles.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/Quillora/gui/app/desktop/Desktop.h"
+#include "tests/Quillora/gui/app/desktop/ProgramRun.h"
+#include "tests/Quillora/gui/app/desktop/SavedAutoresponder.h"
+#include "tests/Quillora/gui/app/desktop/SeriesAutoresponder.h"
+
+namespace {
+
+using namespace desktop;
+
+constexpr const char* kHelp = "Quillora Help";
+constexpr const char* kDataField = "^Insert Data Field$";
+const std::vector<std::string> kDraftSubjects = {"Draft one", "Draft two"};
+
+std::string DraftTitle(const std::string& subject) { return "^" + subject + " - Message \\(Html\\)$"; }
+
+// The program with its broadcast drafts, as a row finds it.
+struct Session {
+  const Desktop& screen;
+  pid_t program;
+  Window main;
+  std::vector<Window> drafts;
+};
+
+// What a row opened: the modal windows, outermost first, and the window that is to take
+// the keys (the innermost of them, or the one opened beside it); none when one did not come.
+struct Opened {
+  std::vector<Window> chain;
+  Window taker = 0;
+};
+
+// The window the person clicks: the last broadcast draft (its body), the main window or the
+// outermost window of the chain (their title bars).
+enum class Clicked { Draft, Main, Outermost };
+
+// What the keys do in the window that takes them: change its title, end it, or leave it
+// as it is.
+enum class Landing { TakersTitle, TakerEnds, TakerStays };
+
+struct Row {
+  std::string name;
+  size_t drafts;
+  std::function<Opened(const Session&)> open;
+  Clicked clicked;
+  std::string keys;  // key names; typed text when `typed`
+  bool typed;
+  Landing landing;
+  std::string title = {};  // the taker's title afterwards, for TakersTitle
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// A point of the area (relative to the window's client area) that no other window lies
+// over, with room for the frames of the windows above it; x -1 when all of it is covered.
+Rect UncoveredPart(const Desktop& screen, Window window, const Rect& area, int size) {
+  const std::vector<WindowInfo> stack = screen.Windows();
+  auto at = stack.begin();
+  while (at != stack.end() && at->id != window) ++at;
+  if (at == stack.end()) return {-1, 0, 0, 0};
+  const Rect client = at->rect;
+  for (int y = area.y; y + size <= area.y + area.height; y += 8) {
+    for (int x = area.x; x + size <= area.x + area.width; x += 8) {
+      const Rect part{client.x + x, client.y + y, size, size};
+      bool covered = false;
+      for (auto above = at + 1; above != stack.end() && !covered; ++above) {
+        if (!above->viewable) continue;
+        const Rect framed{above->rect.x - 8, above->rect.y - 36, above->rect.width + 16, above->rect.height + 44};
+        covered = framed.Overlaps(part);
+      }
+      if (!covered) return {x, y, size, size};
+    }
+  }
+  return {-1, 0, 0, 0};
+}
+
+// A broadcast draft opened from the main window by Alt+U, its subject typed; 0 when it
+// did not come or did not take the subject.
+Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::string& subject) {
+  if (!screen.Activate(main)) return 0;
+  const Window draft =
+      screen.OpenWindow(program, "^Untitled - Message \\(Html\\)$", [&] { screen.Key("alt+u"); });
+  if (draft == 0) return 0;
+  const std::vector<Rect> boxes = EditorBoxes(screen, draft, 4);
+  if (boxes.size() < 2 || !screen.Activate(draft)) return 0;
+  const Rect& box = boxes[boxes.size() - 2];
+  screen.Click(draft, box.x + box.width / 2, box.y + box.height / 2);
+  screen.Type(subject);
+  return screen.WaitForWindow(program, DraftTitle(subject));
+}
+
+// A click into the editor's Subject box (the box above its body) and then the keys.
+bool KeysInTheSubject(const Desktop& screen, Window editor, const std::string& keys) {
+  // Found on the screen: first on top of any other window.
+  if (!screen.Activate(editor)) return false;
+  const std::vector<Rect> boxes = EditorBoxes(screen, editor, 4);
+  if (boxes.size() < 2) return false;
+  const Rect& box = boxes[boxes.size() - 2];
+  screen.Click(editor, box.x + box.width / 2, box.y + box.height / 2);
+  if (!keys.empty()) screen.Key(keys);
+  return true;
+}
+
+// The windows that the keys open, one after the other from the last one opened (the main
+// window for the first); the chain ends at the first that does not come.
+Opened OpenByKeys(const Session& at, const std::vector<std::pair<std::string, std::string>>& steps,
+                  Opened opened = {}) {
+  for (const auto& [keys, title] : steps) {
+    const Window from = opened.chain.empty() ? at.main : opened.chain.back();
+    if (!at.screen.Activate(from)) return opened;
+    const Window window = at.screen.OpenWindow(at.program, title, [&] { at.screen.Key(keys); });
+    if (window == 0) return opened;
+    opened.chain.push_back(window);
+  }
+  opened.taker = opened.chain.empty() ? 0 : opened.chain.back();
+  return opened;
+}
+
+// The last window of the chain is a window beside the modal ones, not one of them.
+Opened Beside(Opened opened) {
+  if (opened.taker != 0) opened.chain.pop_back();
+  return opened;
+}
+
+// A sheet of an autoresponder (Home: the saved "Offers", End: the sequential "Series").
+Opened OpenSheet(const Session& at, const std::string& which) {
+  Opened opened;
+  const Window sheet = OpenAutoresponder(at.screen, at.program, at.main, which);
+  if (sheet != 0) opened.chain.push_back(sheet);
+  opened.taker = sheet;
+  return opened;
+}
+
+const std::string kToPage4 = "ctrl+Page_Down ctrl+Page_Down ctrl+Page_Down ";
+
+// Series' sheet, its first follow-up's properties and their message editor, the focus in
+// the editor's Subject box.
+Opened OpenFollowUpEditor(const Session& at) {
+  Opened opened = OpenSheet(at, "End");
+  if (opened.taker == 0) return opened;
+  // From the first page back round to Follow-Up Messages, whose list has the keys; Home
+  // selects the first follow-up, Edit... opens it.
+  opened = OpenByKeys(at,
+                      {{"ctrl+Prior ctrl+Prior ctrl+Prior ctrl+Prior Home alt+e", "^Follow Up Properties$"},
+                       {"alt+m", "Lesson one - Message \\(.*\\)"}},
+                      opened);
+  if (opened.chain.size() < 3 || !KeysInTheSubject(at.screen, opened.taker, "")) return {};
+  return opened;
+}
+
+// The data field dialog of that editor's subject (its "$" button, next after the box).
+Opened OpenFollowUpEditorsDataField(const Session& at) {
+  Opened opened = OpenFollowUpEditor(at);
+  if (opened.taker == 0 || !KeysInTheSubject(at.screen, opened.taker, "Tab space")) return {};
+  const Window field = at.screen.WaitForWindow(at.program, kDataField);
+  if (field == 0) return {};
+  opened.chain.push_back(field);
+  opened.taker = field;
+  return opened;
+}
+
+// The data field dialog of the first draft's subject.
+Opened OpenDraftsDataField(const Session& at) {
+  if (!KeysInTheSubject(at.screen, at.drafts.front(), "Tab space")) return {};
+  const Window field = at.screen.WaitForWindow(at.program, kDataField);
+  return field == 0 ? Opened{} : Opened{{field}, field};
+}
+
+Opened OpenOptions(const Session& at) { return OpenByKeys(at, {{"alt+o", "^Options$"}}); }
+
+// The options' Other page and its "View Log...".
+Opened OpenViewLogBesideOptions(const Session& at) {
+  return Beside(OpenByKeys(at, {{"alt+o", "^Options$"}, {"ctrl+Page_Down ctrl+Page_Down alt+v", "^Event Viewer$"}}));
+}
+
+Opened OpenHelpOverOptions(const Session& at) {
+  return Beside(OpenByKeys(at, {{"alt+o", "^Options$"}, {"F1", kHelp}}));
+}
+
+Opened OpenBackupRestore(const Session& at) { return OpenByKeys(at, {{"alt+k", "^Backup/Restore$"}}); }
+
+// Offers' sheet, a new prospect's properties from its Prospects page (Add...).
+Opened OpenProspectProperties(const Session& at) {
+  Opened opened = OpenSheet(at, "Home");
+  if (opened.taker == 0) return opened;
+  return OpenByKeys(at, {{kToPage4 + "alt+d", "^Prospect Properties$"}}, opened);
+}
+
+Opened OpenHelpOverProspectProperties(const Session& at) {
+  Opened opened = OpenProspectProperties(at);
+  if (opened.chain.size() < 2) return {};
+  return Beside(OpenByKeys(at, {{"F1", kHelp}}, opened));
+}
+
+const Row kRows[] = {
+    // The follow-up's message editor over two drafts: a click on a draft, text typed.
+    {"FollowUpEditorOverTwoDrafts", 2, OpenFollowUpEditor, Clicked::Draft, " ZZZQ", true, Landing::TakersTitle,
+     "Lesson one ZZZQ - Message \\(.*\\)"},
+    // The same with that editor's data field dialog open: the field is chosen.
+    {"FollowUpEditorsDataFieldOverTwoDrafts", 2, OpenFollowUpEditorsDataField, Clicked::Draft, "Down Return", false,
+     Landing::TakerEnds},
+    // A draft's own data field dialog, a click on the other draft, Escape.
+    {"DraftsDataFieldBesideTheOtherDraft", 2, OpenDraftsDataField, Clicked::Draft, "Escape", false,
+     Landing::TakerEnds},
+    {"DraftsDataFieldAgainstTheMainWindow", 1, OpenDraftsDataField, Clicked::Main, "Escape", false,
+     Landing::TakerEnds},
+    // The options from the main window with a draft beside: a click on the draft, "55".
+    {"OptionsBesideADraft", 1, OpenOptions, Clicked::Draft, "55", true, Landing::TakerStays},
+    {"BackupRestoreBesideADraft", 1, OpenBackupRestore, Clicked::Draft, "Escape", false, Landing::TakerEnds},
+    // A dialog of a sheet against a draft and against the main window.
+    {"ProspectPropertiesBesideADraft", 1, OpenProspectProperties, Clicked::Draft, "Escape", false,
+     Landing::TakerEnds},
+    {"ProspectPropertiesAgainstTheMainWindow", 0, OpenProspectProperties, Clicked::Main, "Escape", false,
+     Landing::TakerEnds},
+    // Help over a dialog of a sheet: a click on the sheet's title bar beneath; the window
+    // manager's close key then goes to the help, which is the active window.
+    {"HelpOverProspectPropertiesAgainstTheSheet", 0, OpenHelpOverProspectProperties, Clicked::Outermost, "alt+F4",
+     false, Landing::TakerEnds},
+    {"HelpOverProspectPropertiesAgainstADraft", 1, OpenHelpOverProspectProperties, Clicked::Draft, "alt+F4", false,
+     Landing::TakerEnds},
+    {"HelpOverOptionsAgainstADraft", 1, OpenHelpOverOptions, Clicked::Draft, "alt+F4", false, Landing::TakerEnds},
+    // The event viewer beside the options: a click on the main window beneath.
+    {"ViewLogBesideOptionsAgainstTheMainWindow", 0, OpenViewLogBesideOptions, Clicked::Main, "alt+F4", false,
+     Landing::TakerEnds},
+    {"ViewLogBesideOptionsAgainstADraft", 1, OpenViewLogBesideOptions, Clicked::Draft, "alt+F4", false,
+     Landing::TakerEnds},
+};
+
+class AModalWindowAgainstAClick : public testing::TestWithParam<Row> {};
+
+TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
+  const Row& row = GetParam();
+  Desktop screen;
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  ProgramFolders folders;
+  ASSERT_TRUE(SeedAutoresponder(folders, 1, 1, "Answer", "Thanks."));
+  ASSERT_TRUE(SeedSeries(folders));
+  SetUpWithoutAStartPass(folders);
+
+  Child program = StartProgram(screen, folders);
+  Session session{screen, program.Pid(), ActiveMainWindow(screen, program.Pid()), {}};
+  ASSERT_NE(session.main, 0u) << folders.LogText();
+  // The main window in the screen's bottom left corner, the drafts in its top left and
+  // bottom right corners: the windows that open later in the middle leave a part of each
+  // showing.
+  ASSERT_TRUE(screen.Move(session.main, 0, 990 - screen.Info(session.main).rect.height));
+  for (size_t i = 0; i < row.drafts; ++i) {
+    const Window draft = OpenDraft(screen, program.Pid(), session.main, kDraftSubjects[i]);
+    ASSERT_NE(draft, 0u) << "no draft " << i << ": see the screenshot " << screen.Screenshot(ShotName("no-draft"));
+    const Rect shown = screen.Info(draft).rect;
+    ASSERT_TRUE(i == 0 ? screen.Move(draft, 0, 0) : screen.Move(draft, 1270 - shown.width, 990 - shown.height));
+    session.drafts.push_back(draft);
+  }
+  // The last draft's body, found while nothing lies over it.
+  Rect body;
+  if (!session.drafts.empty()) {
+    ASSERT_TRUE(screen.Activate(session.drafts.back()));
+    const std::vector<Rect> boxes = EditorBoxes(screen, session.drafts.back(), 4);
+    ASSERT_FALSE(boxes.empty()) << "the draft's boxes do not show";
+    // (Found down one column: its width is the window's, but for the edges.)
+    body = {8, boxes.back().y, screen.Info(session.drafts.back()).rect.width - 16, boxes.back().height};
+  }
+
+  const Opened opened = row.open(session);
+  ASSERT_NE(opened.taker, 0u) << "a window did not open: see the screenshot "
+                              << screen.Screenshot(ShotName("unopened"));
+  ASSERT_TRUE(screen.Settle());
+  ASSERT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == opened.taker; }))
+      << "the window opened last does not take the keys";
+
+  // The click, where the window shows.
+  Window clicked = 0;
+  Rect area;
+  switch (row.clicked) {
+    case Clicked::Draft:
+      clicked = session.drafts.back();
+      area = body;
+      break;
+    case Clicked::Main:
+      // The outermost window dragged aside, to the screen's top right corner, as a person
+      // drags a dialog that lies over the window they want.
+      ASSERT_TRUE(screen.Move(opened.chain.front(), 1270 - screen.Info(opened.chain.front()).rect.width, 0));
+      clicked = session.main;
+      area = {8, 8, screen.Info(clicked).rect.width - 16, screen.Info(clicked).rect.height - 16};
+      break;
+    case Clicked::Outermost:
+      clicked = opened.chain.front();
+      // Its title bar, clear of the window menu's icon on the left and the buttons on the right.
+      area = {40, -14, screen.Info(clicked).rect.width - 140, 4};
+      break;
+  }
+  const Rect point = UncoveredPart(screen, clicked, area, 4);
+  ASSERT_GE(point.x, 0) << "nothing of the window to click shows: see the screenshot "
+                        << screen.Screenshot(ShotName("all-covered"));
+  screen.Click(clicked, point.x + 2, point.y + 2);
+  ASSERT_TRUE(screen.Settle());
+
+  // The window that takes the keys is the active one, above every window but its own;
+  // each modal window lies under nothing but its own windows.
+  EXPECT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == opened.taker; }, 30s))
+      << "after the click \"" << screen.Info(screen.ActiveWindow()).name << "\" is active, not \""
+      << screen.Info(opened.taker).name << "\"";
+  std::string over;
+  for (const std::string& name : screen.WindowsOver(opened.taker, true)) over += " " + name;
+  EXPECT_TRUE(over.empty()) << "\"" << screen.Info(opened.taker).name << "\" lies under" << over;
+  ExpectSoundWindows(screen, program.Pid(), "clicked");
+  // A blocked draft still draws the part that shows.
+  if (row.clicked == Clicked::Draft) {
+    const Rect bare = UncoveredPart(screen, clicked, area, 24);
+    ASSERT_GE(bare.x, 0) << "nothing of the draft's body shows";
+    screen.LayBare(clicked, bare);
+    EXPECT_TRUE(WaitUntil([&] { return screen.InkWithin(clicked, bare).width == 0; }))
+        << "the draft does not draw itself anew: see the screenshot " << screen.Screenshot(ShotName("undrawn"));
+  }
+
+  // The keys, and where they landed.
+  if (row.typed) {
+    screen.Type(row.keys);
+  } else {
+    screen.Key(row.keys);
+  }
+  switch (row.landing) {
+    case Landing::TakersTitle: {
+      const Window titled = screen.WaitForWindow(program.Pid(), row.title, 120s);
+      EXPECT_EQ(titled, opened.taker) << "the text did not reach \"" << screen.Info(opened.taker).name
+                                      << "\": see the screenshot " << screen.Screenshot(ShotName("typed"));
+      break;
+    }
+    case Landing::TakerEnds:
+      EXPECT_TRUE(WaitUntil([&] { return !screen.Info(opened.taker).viewable; }))
+          << "\"" << screen.Info(opened.taker).name << "\" did not take the keys: see the screenshot "
+          << screen.Screenshot(ShotName("stayed"));
+      for (const Window window : opened.chain) {
+        if (window != opened.taker) {
+          EXPECT_TRUE(screen.Info(window).viewable) << "a window beneath went";
+        }
+      }
+      // A window beside the modal ones gone, the dialog it was opened from takes the keys
+      // again: its Escape ends it.
+      if (!opened.chain.empty() && opened.chain.back() != opened.taker) {
+        const Window dialog = opened.chain.back();
+        ASSERT_TRUE(screen.Activate(dialog));
+        screen.Key("Escape");
+        EXPECT_TRUE(WaitUntil([&] { return !screen.Info(dialog).viewable; }))
+            << "the dialog beneath did not take Escape: see the screenshot " << screen.Screenshot(ShotName("beneath"));
+      }
+      break;
+    case Landing::TakerStays:
+      EXPECT_TRUE(screen.Settle());
+      EXPECT_TRUE(screen.Info(opened.taker).viewable);
+      EXPECT_EQ(screen.ActiveWindow(), opened.taker);
+      break;
+  }
+  for (size_t i = 0; i < row.drafts; ++i)
+    EXPECT_FALSE(screen.Find(program.Pid(), DraftTitle(kDraftSubjects[i])).empty())
+        << "the keys reached \"" << kDraftSubjects[i] << "\"";
+  ExpectSoundWindows(screen, program.Pid(), "keys");
+  ExpectOrderlyEnd(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfModalWindow, AModalWindowAgainstAClick, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+}  // namespace
