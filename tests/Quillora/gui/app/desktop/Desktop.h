@@ -63,6 +63,7 @@ struct Rect {
   int width = 0;
   int height = 0;
   bool Overlaps(const Rect& other) const;
+  bool operator==(const Rect&) const = default;
 };
 
 using Window = unsigned long;

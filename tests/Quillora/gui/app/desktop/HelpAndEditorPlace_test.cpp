@@ -27,10 +27,6 @@ std::string Describe(const Rect& rect) {
          std::to_string(rect.y);
 }
 
-bool operator==(const Rect& a, const Rect& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 // The help as asked for in the Options (Alt+O in the main window, then F1): a dialog
 // framed without a border to drag is the last window the window manager framed before
 // the help. The Options and the help window; 0 for one that did not come.

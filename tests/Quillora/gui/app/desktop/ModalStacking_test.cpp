@@ -94,6 +94,14 @@ Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::s
   const Window draft =
       screen.OpenWindow(program, "^Untitled - Message \\(Html\\)$", [&] { screen.Key("alt+u"); });
   if (draft == 0) return 0;
+  // A draft opened while another is open moves after it shows, one step down the cascade
+  // from the other: its boxes are looked for once its place holds over a round trip
+  // through the window manager, or the click meant for the Subject lands a box higher.
+  if (!WaitUntil([&] {
+        const Rect before = screen.Info(draft).rect;
+        return screen.Settle() && screen.Info(draft).rect == before;
+      }))
+    return 0;
   const std::vector<Rect> boxes = EditorBoxes(screen, draft, 4);
   if (boxes.size() < 2 || !screen.Activate(draft)) return 0;
   const Rect& box = boxes[boxes.size() - 2];
