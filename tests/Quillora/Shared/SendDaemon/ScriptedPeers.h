@@ -50,8 +50,12 @@
 //   anything else: NXDOMAIN; every A query gets 127.0.0.1
 #pragma once
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "MailPeers.h"
 
@@ -293,6 +297,9 @@ udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 udp.bind(("127.0.0.1", port))
 threading.Thread(target=serve_udp, args=(udp,), daemon=True).start()
 tcp = socket.create_server(("127.0.0.1", port))
+# Both sockets are ours: a stream server of another test on the same port number would
+# answer a probe of the port just as well.
+open(log + ".ready", "w").close()
 while True:
     conn, _ = tcp.accept()
     threading.Thread(target=serve_tcp, args=(conn,), daemon=True).start()
@@ -301,22 +308,34 @@ while True:
 // One scripted server process with its folder and log.
 class ScriptedServer {
  public:
-  ScriptedServer(const std::string& name, const char* script, const std::vector<std::string>& arguments, unsigned port)
-      : m_folder(mail_peers::MakeFolder(name)), m_port(port) {
+  // port 0: a free port of the socket type, chosen again when the server ends before it
+  // answers there (another process can take the port between its choice and the bind, and
+  // a port free for datagrams may be held for streams).
+  // announcesReady: the script writes LOG.ready once all its sockets are bound.
+  ScriptedServer(const std::string& name, const char* script, std::vector<std::string> arguments, unsigned port,
+                 int freePortType = SOCK_STREAM, bool announcesReady = false)
+      : m_folder(mail_peers::MakeFolder(name)),
+        m_arguments(std::move(arguments)),
+        m_freePortType(port == 0 ? freePortType : 0),
+        m_announcesReady(announcesReady),
+        m_port(port != 0 ? port : mail_peers::FreePort(freePortType)) {
     std::ofstream(m_folder / "server.py") << script;
-    std::vector<std::string> argv{"/usr/bin/python3", (m_folder / "server.py").string()};
-    for (const auto& argument : arguments)
-      argv.push_back(argument == "LOG"    ? (m_folder / "events.log").string()
-                     : argument == "PORT" ? std::to_string(m_port)
-                                          : argument);
-    m_process.Start(argv, (m_folder / "server.log").string());
+    Start();
   }
   ~ScriptedServer() {
     m_process.Stop();
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
   }
-  bool WaitReady(const std::string& host = "127.0.0.1") { return mail_peers::WaitForPort(m_process, m_port, host); }
+  bool WaitReady(const std::string& host = "127.0.0.1") {
+    for (int attempt = 0;; ++attempt) {
+      if (mail_peers::WaitForPort(m_process, m_port, host) && Announced()) return true;
+      if (m_freePortType == 0 || attempt == 2) return false;
+      m_process.Stop();
+      m_port = mail_peers::FreePort(m_freePortType);
+      Start();
+    }
+  }
   unsigned Port() const { return m_port; }
   // Lets a server that waits for the test go on.
   void Release() const { std::ofstream(m_folder / "events.log.go").put('\n'); }
@@ -332,7 +351,34 @@ class ScriptedServer {
   }
 
  private:
+  // For a server that says when it is ready (a file beside its log): that it did, before
+  // it ended.
+  bool Announced() const {
+    if (!m_announcesReady) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (fs::exists(m_folder / "events.log.ready")) return true;
+      if (!m_process.Running()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  void Start() {
+    std::error_code ignored;
+    fs::remove(m_folder / "events.log.ready", ignored);  // an earlier attempt's
+    std::vector<std::string> argv{"/usr/bin/python3", (m_folder / "server.py").string()};
+    for (const auto& argument : m_arguments)
+      argv.push_back(argument == "LOG"    ? (m_folder / "events.log").string()
+                     : argument == "PORT" ? std::to_string(m_port)
+                                          : argument);
+    m_process.Start(argv, (m_folder / "server.log").string());
+  }
+
   fs::path m_folder;
+  std::vector<std::string> m_arguments;
+  int m_freePortType;  // 0: the port was given and is kept
+  bool m_announcesReady;
   unsigned m_port;
   mail_peers::Process m_process;
 };
@@ -341,13 +387,12 @@ class ScriptedServer {
 class ScriptedSmtp : public ScriptedServer {
  public:
   explicit ScriptedSmtp(const std::string& mode, const std::string& host = "127.0.0.1", unsigned port = 0)
-      : ScriptedServer("smtp-" + mode, kSmtpScript, {mode, host, "PORT", "LOG"},
-                       port != 0 ? port : mail_peers::FreePort()) {}
+      : ScriptedServer("smtp-" + mode, kSmtpScript, {mode, host, "PORT", "LOG"}, port) {}
 };
 
 class ScriptedDns : public ScriptedServer {
  public:
-  ScriptedDns() : ScriptedServer("dns", kDnsScript, {"PORT", "LOG"}, mail_peers::FreePort(SOCK_DGRAM)) {}
+  ScriptedDns() : ScriptedServer("dns", kDnsScript, {"PORT", "LOG"}, 0, SOCK_DGRAM, true) {}
 };
 
 }  // namespace scripted_peers
