@@ -39,10 +39,12 @@ std::string ReadStringSetting(std::string_view section, std::string_view key,
                               std::string_view defaultValue);
 std::string ReadStringSettingByKey(const CSettingKey& key);
 
-// Escapes and writes the value; a failure of the write is ignored.
-void WriteStringSetting(std::string_view value, std::string_view section, std::string_view key);
-void WriteIntSetting(int32_t value, std::string_view section, std::string_view key);
-void WriteIntSettingByKey(int32_t value, const CSettingKey& key);
+// Escapes and writes the value. False, with the platform's last error (PlatformError.h),
+// when the file cannot be written; most values may go unwritten (the caller then ignores
+// the answer), but a caller that steers on its value must not.
+bool WriteStringSetting(std::string_view value, std::string_view section, std::string_view key);
+bool WriteIntSetting(int32_t value, std::string_view section, std::string_view key);
+bool WriteIntSettingByKey(int32_t value, const CSettingKey& key);
 
 // [Service] SubstituteName, "Friend" by default.
 std::string GetSubstituteName();

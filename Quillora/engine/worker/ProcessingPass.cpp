@@ -72,15 +72,17 @@ class PassInProgress {
     started_ = true;
     OnProcessingStarted();
   }
-  void Finish(bool failed) {
+  // False when the pass ends with errors: it failed, or its end could not be recorded.
+  bool Finish(bool failed) {
     started_ = false;
     if (failed) {
       OnProcessingFailed();
-      PostServerStatus(ServerStatus::FinishedWithErrors, 0);
-    } else {
-      OnProcessingFinished();
+    } else if (OnProcessingFinished()) {
       PostServerStatus(ServerStatus::Finished, 0);
+      return true;
     }
+    PostServerStatus(ServerStatus::FinishedWithErrors, 0);
+    return false;
   }
 
  private:
@@ -179,12 +181,13 @@ bool RunStep(const Step& step, IPassFunctions& functions, int& error) {
   return true;
 }
 
-void FinishProcessing(bool failed, PassInProgress& pass) {
-  pass.Finish(failed);
+bool FinishProcessing(bool failed, PassInProgress& pass) {
+  const bool finished = pass.Finish(failed);
   if (ReadIntSetting("Connection", "HangUp", 0) != 0) {
     LogStep("About to hang up.\n");
     HangUpDialUp();
   }
+  return finished;
 }
 
 }  // namespace
@@ -215,8 +218,7 @@ PassOutcome RunProcessingPass(bool sendOnly) {
     if (goOn) RunStep(SendStep, *functions, error);
     failed = error == 1 && !IsStopRequested();
   }
-  FinishProcessing(failed, pass);
-  return failed ? PassOutcome::FinishedWithErrors : PassOutcome::Finished;
+  return FinishProcessing(failed, pass) ? PassOutcome::Finished : PassOutcome::FinishedWithErrors;
 }
 
 PassOutcome RunSendOncePass() {

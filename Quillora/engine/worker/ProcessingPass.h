@@ -16,7 +16,8 @@
 // Whatever way a pass leaves after "Processing started", the in-progress flag is back to
 // 0: a pass that throws from its preparation or finish is recorded as failed (log line,
 // FinishedWithErrors) with LastCompleted unchanged, and the exception goes on to the
-// worker cycle.
+// worker cycle. A pass whose end the settings file refuses to record ends with errors
+// too (OnProcessingFinished): the schedule would otherwise find the same time still due.
 #pragma once
 
 #include <functional>
@@ -49,7 +50,7 @@ void SetPassFunctionsFactory(PassFunctionsFactory factory);
 
 enum class PassOutcome {
   Finished,            // also a pass that ended early or met a change; LastCompleted was written
-  FinishedWithErrors,  // a step threw or noted a failure; LastCompleted unchanged
+  FinishedWithErrors,  // a step threw or noted a failure, or LastCompleted could not be written
 };
 
 // One pass; sendOnly runs only the apply-rules and send steps.
