@@ -8,6 +8,7 @@
 #include "Platform/ProfileFile.h"
 #include "Platform/ProtectedText.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -122,6 +123,8 @@ bool WriteIniString(std::string_view file, std::string_view section, std::string
                     std::string_view value) {
   if (Platform::WriteProfileString(ToSystemPath(file), section, key, EncodeSettingText(value)))
     return true;
-  SetLastErrorFromCode(Platform::GetLastPlatformError());
+  // The reason alone ("There is not enough space on the disk.") would not tell which of
+  // the program's files the user must see to.
+  SetLastErrorToSaveFileError(file);
   return false;
 }

@@ -53,7 +53,8 @@ std::string GetSubstituteName();
 // not unescaped) also stands in for a value that is present but empty.
 std::string ReadIniString(std::string_view file, std::string_view section, std::string_view key,
                           std::string_view defaultValue);
-// WriteStringSetting on any INI file; false with the platform's error as the last error.
+// WriteStringSetting on any INI file; false with "Error saving file" naming the file and
+// the platform's reason as the last error (a storage failure when the reason is one).
 bool WriteIniString(std::string_view file, std::string_view section, std::string_view key,
                     std::string_view value);
 

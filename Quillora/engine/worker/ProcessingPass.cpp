@@ -145,6 +145,10 @@ constexpr Step CleanUpStep{"About to start cleaning-up.\n", ServerStatus::Cleani
 constexpr Step SendStep{"About to start sending.\n", ServerStatus::Sending, IDS_ERROR_SENDING, 0,
                          &IPassFunctions::SendAll};
 
+// What a step's error line adds when the program's own files failed it.
+constexpr const char* kOwnFilesFailed =
+    " The program could not use its own files: the step's work waits for the next pass.";
+
 // The step's error format filled with text, which is never read as a format.
 std::string StepErrorText(const Step& step, const std::string& text) {
   const CVekException carrier(text);
@@ -171,9 +175,15 @@ bool RunStep(const Step& step, IPassFunctions& functions, int& error) {
     }
     error = 1;
     // A long message is cut to the 1023 characters a log line takes, never dropped.
-    WriteEventLog(LOG_FATAL, e.GetErrorMessage().empty()
-                                 ? StepErrorText(step, InternalErrorTextHere())
-                                 : FormatExceptionMessage(LoadResourceString(step.errorFormat), &e));
+    if (e.GetErrorMessage().empty()) {
+      WriteEventLog(LOG_FATAL, StepErrorText(step, InternalErrorTextHere()));
+    } else if (dynamic_cast<const CStorageException*>(&e) != nullptr) {
+      // A full disk or a read-only folder is no fault of the program: said as such, and
+      // the work waits, as every step keeps what its own files refused for the next pass.
+      WriteEventLog(LOG_ERROR, StepErrorText(step, e.GetErrorMessage() + kOwnFilesFailed));
+    } else {
+      WriteEventLog(LOG_FATAL, FormatExceptionMessage(LoadResourceString(step.errorFormat), &e));
+    }
   } catch (...) {
     error = 1;
     WriteEventLog(LOG_FATAL, StepErrorText(step, InternalErrorTextHere()));
