@@ -574,7 +574,8 @@ TEST_F(ReceivePassTest, AMessageThatCannotBeDownloadedIsNamedAndTheOthersComeAll
 TEST_F(ReceivePassTest, AMessageWhoseFileIsTooLargeForTheFileSystemFailsAloneAndTheOthersCome) {
   StartServer();
   std::string filler;
-  for (int line = 0; line < 1000; ++line) filler += "X-Filler-" + std::to_string(line) + ": " + std::string(80, 'f') + "\n";
+  for (int line = 0; line < 1000; ++line)
+    filler += "X-Filler-" + std::to_string(line) + ": " + std::string(80, 'f') + "\n";
   server_->Deliver("1", Message("ann@example.com", "first", "a\n"));
   server_->Deliver("2", Message("bob@example.com", "long header", std::string(20000, 'b') + "\n", filler));
   server_->Deliver("3", Message("cy@example.com", "third", "c\n"));
@@ -586,7 +587,8 @@ TEST_F(ReceivePassTest, AMessageWhoseFileIsTooLargeForTheFileSystemFailsAloneAnd
   std::ofstream(fs::path(GetAppDataFolder()) / "toolarge.dat", std::ios::binary)
       << "From: robot@quillora.test\r\nSubject: Too large\r\n\r\nYour message was too large.\r\n";
   SetPassFunctionsFactory([&] { return std::make_unique<ReceiveOnly>(std::vector<CAccountInfo>{account_}); });
-  const std::string failed = "[ERROR]       Message 2 (UID \"" + uids.at(2) + "\") could not be downloaded: Error saving file";
+  const std::string failed =
+      "[ERROR]       Message 2 (UID \"" + uids.at(2) + "\") could not be downloaded: Error saving file";
   {
     file_limits::FileSizeLimit limit(64 * 1024);  // the server, started before, keeps its own
     ASSERT_TRUE(limit.Set());
@@ -597,7 +599,8 @@ TEST_F(ReceivePassTest, AMessageWhoseFileIsTooLargeForTheFileSystemFailsAloneAnd
       const std::map<int, std::string> stored = StoredByNumber(Inbox());
       EXPECT_EQ(stored.size(), 2u);
       EXPECT_EQ(stored.count(2), 0u);
-      EXPECT_EQ(StoredUids(), (std::vector<std::string>{std::min(uids.at(1), uids.at(3)), std::max(uids.at(1), uids.at(3))}));
+      EXPECT_EQ(StoredUids(),
+                (std::vector<std::string>{std::min(uids.at(1), uids.at(3)), std::max(uids.at(1), uids.at(3))}));
       EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
       EXPECT_EQ(CountInLog(failed), 1) << LogText();
       EXPECT_EQ(CountInLog("/2.eml\": The file size exceeds the limit allowed and cannot be saved."), 2) << LogText();
