@@ -10,10 +10,10 @@
 // work, and anything else to continue; it may throw, and the step catches it, except
 // CleanUpAll, which catches its own failures and answers 0. The step's line for what it
 // caught is FATAL, but ERROR for a failure of the program's own files (CStorageException:
-// a full disk, say), which says so and that the work waits for the next pass. A rules or follow-up step
-// that ends because the window changed the tables meanwhile is no failure: it logs the
-// step's "database changed" line and the pass finishes as any other (LastCompleted
-// written, Finished posted), so the worker keeps to its schedule.
+// a full disk, say), which says so and that the work waits for the next pass. A rules or
+// follow-up step that ends because the window changed the tables meanwhile is no failure:
+// it logs the step's "database changed" line and the pass finishes as any other
+// (LastCompleted written, Finished posted), so the worker keeps to its schedule.
 //
 // Whatever way a pass leaves after "Processing started", the in-progress flag is back to
 // 0: a pass that throws from its preparation or finish is recorded as failed (log line,
