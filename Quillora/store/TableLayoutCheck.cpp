@@ -258,10 +258,18 @@ CLayoutJudgement JudgeTableLayout(int fd, const std::string& tablePath, const CS
 
     const CReading currentReading = ReadInLayout(fd, length, schema, kTableVersionCurrent, blocks, index);
     const bool currentHolds = currentReading.wholeRecords > 0 && currentReading.sound;
-    // A layout without a column is refused by the open itself, unless the version file is
-    // what is wrong.
-    if (TableRecordSize(schema, version) == 1)
-        return currentHolds ? current : CLayoutJudgement{};
+    // A version whose layout has no column of this table had no such table: whatever the
+    // file holds is no row of it. Sound rows of the current layout say that the version
+    // file is what is wrong; anything else (a row cut short, say) is damage.
+    if (TableRecordSize(schema, version) == 1) {
+        if (currentHolds)
+            return current;
+        return {LayoutVerdict::Damaged,
+                "that version had no rows of this table, while " +
+                    (currentReading.wholeRecords == 0
+                         ? "its " + std::to_string(length) + " bytes are less than one row of the current layout"
+                         : std::string("its records do not read soundly in the current layout"))};
+    }
 
     const CReading older = ReadInLayout(fd, length, schema, version, blocks, index);
     const bool indexSaysCurrent = currentReading.indexFits && !older.indexFits;

@@ -34,8 +34,9 @@
 // on nothing but blocks that the memo store does not hold (a current table whose store
 // is gone or cut reads so), CannotTell.
 // An empty file, and a version whose records are as long as the current ones, are Older
-// without being read. A version that lays out no column is left to the open to refuse
-// (Older) unless the file holds sound current records.
+// without being read. A version that lays out no column had no such table: a file that
+// holds bytes under it is Current when they are sound current records, and otherwise
+// Damaged.
 #pragma once
 
 #include <cstdint>

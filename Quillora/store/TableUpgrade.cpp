@@ -207,8 +207,10 @@ void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync
 {
     uint8_t bytes[4];
     StoreLE32(bytes, version);
+    // A full disk or a read-only folder is no fault of the program: the failure names the
+    // file and the reason, and is thrown as a failure of the storage.
     if (!StoreFiles::ReplaceFileContents(tablePath + ".ver", bytes, sizeof bytes, sync))
-        ThrowInternalError("stable", 913, GetLastPlatformError());
+        ThrowVekException("Cannot write file \"" + tablePath + ".ver\"", GetLastPlatformError());
 }
 
 bool RecoverTableUpgrade(const std::string& tablePath)

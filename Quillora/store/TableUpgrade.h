@@ -23,7 +23,8 @@
 // The version in P + ".ver"; 512 when there is none; a short one is the internal error
 // stable(892) with the platform error code.
 uint32_t ReadTableVersion(const std::string& tablePath);
-// Replaces P + ".ver"; failure is the internal error stable(913) with the platform error code.
+// Replaces P + ".ver"; a failure throws "Cannot write file" naming P + ".ver", with the
+// platform error code (ThrowVekException: a CStorageException for a full disk and the like).
 // Without sync only for a table that holds no record: its first record syncs the file.
 void WriteTableVersion(const std::string& tablePath, uint32_t version, bool sync = true);
 

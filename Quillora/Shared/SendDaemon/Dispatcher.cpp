@@ -477,8 +477,8 @@ void CDispatcher::OnSendOutcome(const std::string& messageFile, const SendOutcom
     WriteAccountLine("The server refused the sending account \"" + m_accountName + "\" rather than its messages (" +
                      outcome.accountRefusal + "): they stay queued and are tried again at the next pass.");
   else if (!outcome.serverUnavailable.empty())
-    WriteAccountLine("The SMTP server of the sending account \"" + m_accountName + "\" cannot be reached (" +
-                     outcome.serverUnavailable + "): its messages stay queued and are tried again at the next pass.");
+    WriteAccountLine(AccountServerName() + " cannot be reached (" + outcome.serverUnavailable +
+                     "): its messages stay queued and are tried again at the next pass.");
   // Every other message would make its own attempt and meet the same: nothing more is
   // handed out in this pass (the jobs already out end as they do).
   if (!outcome.serverUnavailable.empty()) m_serverUnavailable.store(true);
@@ -571,6 +571,20 @@ void CDispatcher::ParkHeldMessages(uint64_t session) {
   }
   // ".Errors" goes back to be sent only at the start of a pass: the files are still there.
   for (const auto& [path, reason] : held) MoveToRefused(path, reason);
+}
+
+std::string CDispatcher::AccountServerName() const {
+  // Read from the file, not the step's snapshot: this runs on a sender's thread.
+  std::string host, port, autoresponders;
+  if (m_configuration != nullptr) {
+    m_configuration->Get("HostName", host);
+    m_configuration->Get("Port", port);
+    m_configuration->Get("Autoresponders", autoresponders);
+  }
+  std::string text = "The SMTP server \"" + host + "\"";
+  if (!port.empty()) text += " at port " + port;
+  if (!autoresponders.empty()) return text + " of autoresponder \"" + autoresponders + "\"";
+  return text + " of the sending account \"" + m_accountName + "\"";
 }
 
 void CDispatcher::WriteAccountLine(const std::string& text) {

@@ -38,10 +38,11 @@
 // that took nothing, the server refused everyone alike, and the account's line says so.
 // When the account's server cannot be had at all (SendOutcome::serverUnavailable: no
 // connection, or its greeting, EHLO or log-in failed), the account's line names the
-// reason and the dispatcher hands out nothing more in the pass: the messages not yet
-// handed out stay in the account folder, the failed ones in ".Errors", all for the next
-// pass. Only the jobs already out are tried (per sender the one running and the one in
-// its line), not one per message.
+// server, the autoresponders the account sends for (its "Autoresponders" setting; the
+// account folder without one) and the reason, and the dispatcher hands out nothing more
+// in the pass: the messages not yet handed out stay in the account folder, the failed
+// ones in ".Errors", all for the next pass. Only the jobs already out are tried (per
+// sender the one running and the one in its line), not one per message.
 //
 // The account's settings are read once per dispatch step, all at one look at the file
 // (a snapshot), and serve the whole step; a change made meanwhile is seen by the next
@@ -162,6 +163,10 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   void ParkHeldMessages(uint64_t session);
   // The error line about the account, written at most once per dispatcher.
   void WriteAccountLine(const std::string& text);
+  // "The SMTP server "host" at port n of autoresponder "names"": the relay of the
+  // account's settings, and whom the account sends for ("Autoresponders"), or the
+  // account folder where the settings name nobody.
+  std::string AccountServerName() const;
   // The account's line for connections whose every message was refused.
   void SettleHeldMessages(const std::map<uint64_t, HeldMessages>& held);
   // The end of one job: the active count goes down (after the settling above when this

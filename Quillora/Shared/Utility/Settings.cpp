@@ -8,6 +8,7 @@
 #include "Platform/ProfileFile.h"
 #include "Platform/ProtectedText.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -89,25 +90,24 @@ std::string ReadStringSettingByKey(const CSettingKey& key) {
   return ReadStringSetting(key.section, key.key, key.defaultText);
 }
 
-void WriteStringSetting(std::string_view value, std::string_view section, std::string_view key) {
+bool WriteStringSetting(std::string_view value, std::string_view section, std::string_view key) {
   const std::string path = GetSettingsFilePath();
   if (IsPasswordKey(section, key) && !value.empty()) {
     const auto previous = Platform::ReadProfileValue(path, section, key);
     const auto stored =
         Platform::ProtectText(value, Platform::kProfileValueLimit, previous.value_or(std::string()));
     // Without a protected form the password is not written at all, never in the clear.
-    if (stored) Platform::WriteProfileString(path, section, key, *stored);
-    return;
+    return stored && Platform::WriteProfileString(path, section, key, *stored);
   }
-  Platform::WriteProfileString(path, section, key, EncodeSettingText(value));
+  return Platform::WriteProfileString(path, section, key, EncodeSettingText(value));
 }
 
-void WriteIntSetting(int32_t value, std::string_view section, std::string_view key) {
-  WriteStringSetting(std::to_string(value), section, key);
+bool WriteIntSetting(int32_t value, std::string_view section, std::string_view key) {
+  return WriteStringSetting(std::to_string(value), section, key);
 }
 
-void WriteIntSettingByKey(int32_t value, const CSettingKey& key) {
-  WriteIntSetting(value, key.section, key.key);
+bool WriteIntSettingByKey(int32_t value, const CSettingKey& key) {
+  return WriteIntSetting(value, key.section, key.key);
 }
 
 std::string GetSubstituteName() { return ReadStringSettingByKey(kSubstituteName); }
@@ -123,6 +123,8 @@ bool WriteIniString(std::string_view file, std::string_view section, std::string
                     std::string_view value) {
   if (Platform::WriteProfileString(ToSystemPath(file), section, key, EncodeSettingText(value)))
     return true;
-  SetLastErrorFromCode(Platform::GetLastPlatformError());
+  // The reason alone ("There is not enough space on the disk.") would not tell which of
+  // the program's files the user must see to.
+  SetLastErrorToSaveFileError(file);
   return false;
 }

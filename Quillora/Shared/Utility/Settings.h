@@ -39,10 +39,12 @@ std::string ReadStringSetting(std::string_view section, std::string_view key,
                               std::string_view defaultValue);
 std::string ReadStringSettingByKey(const CSettingKey& key);
 
-// Escapes and writes the value; a failure of the write is ignored.
-void WriteStringSetting(std::string_view value, std::string_view section, std::string_view key);
-void WriteIntSetting(int32_t value, std::string_view section, std::string_view key);
-void WriteIntSettingByKey(int32_t value, const CSettingKey& key);
+// Escapes and writes the value. False, with the platform's last error (PlatformError.h),
+// when the file cannot be written; most values may go unwritten (the caller then ignores
+// the answer), but a caller that steers on its value must not.
+bool WriteStringSetting(std::string_view value, std::string_view section, std::string_view key);
+bool WriteIntSetting(int32_t value, std::string_view section, std::string_view key);
+bool WriteIntSettingByKey(int32_t value, const CSettingKey& key);
 
 // [Service] SubstituteName, "Friend" by default.
 std::string GetSubstituteName();
@@ -51,7 +53,8 @@ std::string GetSubstituteName();
 // not unescaped) also stands in for a value that is present but empty.
 std::string ReadIniString(std::string_view file, std::string_view section, std::string_view key,
                           std::string_view defaultValue);
-// WriteStringSetting on any INI file; false with the platform's error as the last error.
+// WriteStringSetting on any INI file; false with "Error saving file" naming the file and
+// the platform's reason as the last error (a storage failure when the reason is one).
 bool WriteIniString(std::string_view file, std::string_view section, std::string_view key,
                     std::string_view value);
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/BatchFolder.h"
@@ -105,6 +106,17 @@ bool WriteHeaderFile(const std::string& path, const std::string& prefix, const C
   return false;
 }
 
+// A message's own file refused for its size alone (a file too large for the file system,
+// EFBIG) is that message's failure, not the folder's: the messages after it may well fit,
+// and must not wait behind it at every pass. Any other failure of the program's own files
+// (no room, no permission) stays the folder's and ends the mailbox's download. Called
+// right after the failed write, while the platform's last error is still its reason.
+bool MessageFileFailed() {
+  if (IsLastErrorStorageFailure() && GetLastPlatformError() == Platform::kErrorFileTooLarge)
+    SetLastErrorText(GetLastErrorText());  // the same text, no longer a failure of the storage
+  return false;
+}
+
 // What the download of one account works with, read and opened once for it.
 struct AccountDownload {
   explicit AccountDownload(const CAccountInfo& account) : account(account) {}
@@ -142,6 +154,7 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
   const bool fetched = tooLarge ? connection.GetMessageHeaders(number, headers) && WriteHeaderFile(stored, prefix, headers)
                                 : connection.StoreMessageToFile(number, stored, prefix) && headers.LoadFromFile(stored);
   if (!fetched) {
+    MessageFileFailed();
     ::unlink(stored.c_str());
     return false;
   }
@@ -155,10 +168,10 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
     WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
                   headers.GetHeader("Subject").c_str(), static_cast<int>(exceeded / 1024));
     ok = SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName) &&
-         held.HoldMessage(stored, download.tooLargeTarget);
+         (held.HoldMessage(stored, download.tooLargeTarget) || MessageFileFailed());
   } else {
     // Moved: a rename when the temporary folder shares the data folder's file system.
-    ok = held.HoldMessage(stored, Engine::HeldTarget::Inbox);
+    ok = held.HoldMessage(stored, Engine::HeldTarget::Inbox) || MessageFileFailed();
   }
   ::unlink(stored.c_str());
   // Recorded before anything leaves the hold; a record that fails leaves the message

@@ -20,10 +20,11 @@
 // ends with errors, and it is tried again in the next pass. A failure of the program's
 // own files (a full disk, say: IsLastErrorStorageFailure) is no message's: the account's
 // download ends there with one error line that names the mailbox, the file and the
-// reason, and its messages wait on the server for the next pass. A maildrop of more
-// messages than one listing keeps (CPopClient::ListingBound, 100,000) is downloaded a
-// part at a time: each pass lists only the messages not yet downloaded, up to the bound,
-// with a warning. An account that fails as a whole (its server unreachable, its log-in refused,
+// reason, and its messages wait on the server for the next pass. The exception is a
+// message's own file that the file system refuses for its size alone (EFBIG): that
+// message fails as above, and the others come. A maildrop of more messages than one
+// listing keeps (CPopClient::ListingBound, 100,000) is downloaded a part at a time: each
+// pass lists only the messages not yet downloaded, up to the bound, with a warning. An account that fails as a whole (its server unreachable, its log-in refused,
 // no memory left) is logged, the others go on, and the pass ends with errors. A stop
 // request (IsStopRequested) ends the download at the next message, or at once when a
 // server operation was waiting: the message in hand is neither stored nor recorded, and

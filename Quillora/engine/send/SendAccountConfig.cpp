@@ -37,7 +37,8 @@ bool ConfigureSendDaemonAccount(const std::string& root, const CAccountInfo& acc
                  {"MaxMessagesPerConnection", std::to_string(static_cast<unsigned>(account.MessagesPerConnection))},
                  {"Timeout", std::to_string(ReadIntSettingByKey(kSmtpTimeout))},
                  {"Port", std::to_string(ReadIntSettingByKey(kSmtpPort))},
-                 {"TurnOffDeliveryNotifications", "False"}}))
+                 {"TurnOffDeliveryNotifications", "False"},
+                 {"Autoresponders", account.ListNames}}))
     return false;
   if (ReadIntSettingByKey(kDebugMode) != 0) (void)daemon.SetAccountConfigValue(root, "EnableTrace", "1");
 

@@ -1,8 +1,10 @@
 // The keys the engine writes into a sending account's "account.cfg" before each send: how
-// many connections and messages per connection, the time-out and port, the sender kind
-// (relay or direct delivery) with its host, login and POP3-before-SMTP settings, and the
-// DNS settings of direct delivery. Keys this side does not write keep their values, so
-// "EnableTrace" written while [Execution] DebugMode was on stays until changed by hand.
+// many connections and messages per connection, the time-out and port, the names of the
+// autoresponders it sends for (which the daemon's lines about the account give), the
+// sender kind (relay or direct delivery) with its host, login and POP3-before-SMTP
+// settings, and the DNS settings of direct delivery. Keys this side does not write keep
+// their values, so "EnableTrace" written while [Execution] DebugMode was on stays until
+// changed by hand.
 //
 // Passwords go into the configuration (which keeps them protected) and nowhere else: no
 // log line carries a value.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <ctime>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -41,10 +42,22 @@ void OnProcessingStarted() {
   g_inProgress.store(1, std::memory_order_release);
 }
 
-void OnProcessingFinished() {
+bool OnProcessingFinished() {
+  // The schedule counts from this value: unwritten, the same time stays due and the next
+  // pass would start at the worker's next cycle, a second later, again and again. So the
+  // pass fails, with the file and the reason, and the worker waits as after any failure.
+  if (!WriteIntSetting(static_cast<int32_t>(EngineNow()), "Service", "LastCompleted")) {
+    std::string reason = PlatformErrorText(GetLastPlatformError());
+    if (reason.empty()) reason = "Unknown error.";
+    WriteEventLog(LOG_ERROR, "The end of the pass cannot be recorded in the settings file \"" + GetSettingsFilePath() +
+                                 "\": " + reason + " Until it can, each pass is followed by the pause after a failed "
+                                 "one.\n");
+    OnProcessingFailed();
+    return false;
+  }
   WriteEventLog(LOG_INFO, "Processing finished.\n");
-  WriteIntSetting(static_cast<int32_t>(EngineNow()), "Service", "LastCompleted");
   g_inProgress.store(0, std::memory_order_release);
+  return true;
 }
 
 void OnProcessingFailed() {

@@ -33,7 +33,9 @@ bool TakeSendOnceRequest();
 void RequestWorkerExit();
 
 // The bookkeeping at the start and the two ends of a pass (log line and in-progress
-// flag); OnProcessingFinished also stores the current time as [Service] LastCompleted.
+// flag). OnProcessingFinished first stores the current time as [Service] LastCompleted;
+// when the settings file refuses it, it logs an error that names the file and the reason,
+// ends the pass as OnProcessingFailed does and answers false.
 void OnProcessingStarted();
-void OnProcessingFinished();
+bool OnProcessingFinished();
 void OnProcessingFailed();

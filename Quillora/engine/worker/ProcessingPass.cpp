@@ -72,15 +72,17 @@ class PassInProgress {
     started_ = true;
     OnProcessingStarted();
   }
-  void Finish(bool failed) {
+  // False when the pass ends with errors: it failed, or its end could not be recorded.
+  bool Finish(bool failed) {
     started_ = false;
     if (failed) {
       OnProcessingFailed();
-      PostServerStatus(ServerStatus::FinishedWithErrors, 0);
-    } else {
-      OnProcessingFinished();
+    } else if (OnProcessingFinished()) {
       PostServerStatus(ServerStatus::Finished, 0);
+      return true;
     }
+    PostServerStatus(ServerStatus::FinishedWithErrors, 0);
+    return false;
   }
 
  private:
@@ -143,6 +145,10 @@ constexpr Step CleanUpStep{"About to start cleaning-up.\n", ServerStatus::Cleani
 constexpr Step SendStep{"About to start sending.\n", ServerStatus::Sending, IDS_ERROR_SENDING, 0,
                          &IPassFunctions::SendAll};
 
+// What a step's error line adds when the program's own files failed it.
+constexpr const char* kOwnFilesFailed =
+    " The program could not use its own files: the step's work waits for the next pass.";
+
 // The step's error format filled with text, which is never read as a format.
 std::string StepErrorText(const Step& step, const std::string& text) {
   const CVekException carrier(text);
@@ -169,9 +175,15 @@ bool RunStep(const Step& step, IPassFunctions& functions, int& error) {
     }
     error = 1;
     // A long message is cut to the 1023 characters a log line takes, never dropped.
-    WriteEventLog(LOG_FATAL, e.GetErrorMessage().empty()
-                                 ? StepErrorText(step, InternalErrorTextHere())
-                                 : FormatExceptionMessage(LoadResourceString(step.errorFormat), &e));
+    if (e.GetErrorMessage().empty()) {
+      WriteEventLog(LOG_FATAL, StepErrorText(step, InternalErrorTextHere()));
+    } else if (dynamic_cast<const CStorageException*>(&e) != nullptr) {
+      // A full disk or a read-only folder is no fault of the program: said as such, and
+      // the work waits, as every step keeps what its own files refused for the next pass.
+      WriteEventLog(LOG_ERROR, StepErrorText(step, e.GetErrorMessage() + kOwnFilesFailed));
+    } else {
+      WriteEventLog(LOG_FATAL, FormatExceptionMessage(LoadResourceString(step.errorFormat), &e));
+    }
   } catch (...) {
     error = 1;
     WriteEventLog(LOG_FATAL, StepErrorText(step, InternalErrorTextHere()));
@@ -179,12 +191,13 @@ bool RunStep(const Step& step, IPassFunctions& functions, int& error) {
   return true;
 }
 
-void FinishProcessing(bool failed, PassInProgress& pass) {
-  pass.Finish(failed);
+bool FinishProcessing(bool failed, PassInProgress& pass) {
+  const bool finished = pass.Finish(failed);
   if (ReadIntSetting("Connection", "HangUp", 0) != 0) {
     LogStep("About to hang up.\n");
     HangUpDialUp();
   }
+  return finished;
 }
 
 }  // namespace
@@ -215,8 +228,7 @@ PassOutcome RunProcessingPass(bool sendOnly) {
     if (goOn) RunStep(SendStep, *functions, error);
     failed = error == 1 && !IsStopRequested();
   }
-  FinishProcessing(failed, pass);
-  return failed ? PassOutcome::FinishedWithErrors : PassOutcome::Finished;
+  return FinishProcessing(failed, pass) ? PassOutcome::Finished : PassOutcome::FinishedWithErrors;
 }
 
 PassOutcome RunSendOncePass() {

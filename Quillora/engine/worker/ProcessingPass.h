@@ -8,15 +8,18 @@
 // which the preparation fills and the steps receive. A pass function returns 0 to break
 // off the chain, which it must also do whenever IsStopRequested became true during its
 // work, and anything else to continue; it may throw, and the step catches it, except
-// CleanUpAll, which catches its own failures and answers 0. A rules or follow-up step
-// that ends because the window changed the tables meanwhile is no failure: it logs the
-// step's "database changed" line and the pass finishes as any other (LastCompleted
-// written, Finished posted), so the worker keeps to its schedule.
+// CleanUpAll, which catches its own failures and answers 0. The step's line for what it
+// caught is FATAL, but ERROR for a failure of the program's own files (CStorageException:
+// a full disk, say), which says so and that the work waits for the next pass. A rules or
+// follow-up step that ends because the window changed the tables meanwhile is no failure:
+// it logs the step's "database changed" line and the pass finishes as any other
+// (LastCompleted written, Finished posted), so the worker keeps to its schedule.
 //
 // Whatever way a pass leaves after "Processing started", the in-progress flag is back to
 // 0: a pass that throws from its preparation or finish is recorded as failed (log line,
 // FinishedWithErrors) with LastCompleted unchanged, and the exception goes on to the
-// worker cycle.
+// worker cycle. A pass whose end the settings file refuses to record ends with errors
+// too (OnProcessingFinished): the schedule would otherwise find the same time still due.
 #pragma once
 
 #include <functional>
@@ -49,7 +52,7 @@ void SetPassFunctionsFactory(PassFunctionsFactory factory);
 
 enum class PassOutcome {
   Finished,            // also a pass that ended early or met a change; LastCompleted was written
-  FinishedWithErrors,  // a step threw or noted a failure; LastCompleted unchanged
+  FinishedWithErrors,  // a step threw or noted a failure, or LastCompleted could not be written
 };
 
 // One pass; sendOnly runs only the apply-rules and send steps.

@@ -686,4 +686,34 @@ TEST(DiskFull, AddWhoseDefaultsFindNoRoomLeavesTheRowDeleted)
     EXPECT_TRUE(notes.GetAt(3).IsDeleted());
 }
 
+
+// A table made on a full disk (as a pass makes the tables of a rule's conditions, and an
+// open the version file of a table that has none) cannot get its version file. The
+// failure names that file and the reason, as a failure of the storage rather than an
+// internal error that sends the user to support, and leaves no file behind; with room
+// again the table is made.
+TEST(DiskFull, NewTableWhoseVersionFileFindsNoRoomNamesTheFileAndTheReason)
+{
+    CTestFolder folder;
+    CSmallFileSystem disk(folder / "disk", 16);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Failure();
+    const std::string path = folder / "disk/N.CST";
+    disk.Fill();
+    CSTable table;
+    try {
+        table.Open(path, kKeySchema, false, true);
+        ADD_FAILURE() << "opened on a full disk";
+    } catch (const CStorageException& e) {
+        EXPECT_EQ(e.GetErrorMessage(),
+                  "Cannot write file \"" + path + ".ver\" : (0x70) There is not enough space on the disk.");
+    }
+    for (const char* suffix : {"", ".ver", ".ver.tmp"})
+        EXPECT_FALSE(FileExists(path + suffix)) << suffix;
+
+    disk.Free();
+    ASSERT_TRUE(table.Open(path, kKeySchema, false, true));
+    EXPECT_EQ(table.GetVersion(), kTableVersionCurrent);
+}
+
 }  // namespace

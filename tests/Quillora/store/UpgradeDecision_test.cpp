@@ -8,7 +8,9 @@
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/ActivityLog.h"
 #include "Quillora/store/CustomFields.h"
+#include "Quillora/store/FollowUps.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/Rules.h"
@@ -966,6 +968,64 @@ TEST(UpgradeDecision, AnUpgradeThatStopsAfterItsAnnouncementSaysSoInAWarning)
             ExpectUpgradedRecords(table);
         }
         EXPECT_EQ(EventLogText().find(stopped, warning == std::string::npos ? 0 : warning + 1), std::string::npos);
+    }
+}
+
+
+// The tables that a version without a version file did not have yet (the custom-field
+// names, a series' follow-ups, the activity log): without ".ver", or under a version from
+// before them, no layout of theirs has a column. Such a file that holds no sound row of
+// the current layout either (its one row cut short, a row's length of bytes that are no
+// row) is refused as damaged, for writing and for reading, with a line that names the
+// table and what was found, and none of its files is changed.
+TEST(UpgradeDecision, ATableOfAKindThatItsVersionDidNotHaveIsRefusedWithWhatWasFound)
+{
+    const CNamedSchema kinds[] = {
+        {"custom-field names", CMemberCustomFields::GetSchema(), "1.MCF"},
+        {"follow-ups", CFollowUpRecord::GetColumns(), "1.FLU"},
+        {"activity log", CActivityRecord::GetColumns(), "1.ACL"},
+    };
+    const struct {
+        const char* name;
+        bool cut;  // else a row's length of bytes that is no row
+        const char* found;
+    } contents[] = {
+        {"its one row cut short", true, "bytes are less than one row of the current layout"},
+        {"bytes that are no row", false, "its records do not read soundly in the current layout"},
+    };
+    const std::optional<uint32_t> versions[] = {std::nullopt, 0x300};
+    for (const CNamedSchema& kind : kinds) {
+        for (const auto& content : contents) {
+            for (const std::optional<uint32_t>& version : versions) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + content.name + ", version " +
+                             (version ? std::to_string(*version) : std::string("file missing")));
+                CTestFolder folder;
+                const std::string path = folder / kind.file;
+                const auto rowSize = static_cast<size_t>(TableRecordSize(kind.schema, kTableVersionCurrent));
+                if (content.cut) {
+                    {
+                        CSTable table;
+                        ASSERT_TRUE(table.Open(path, kind.schema, false, true));
+                        table.Append();
+                        table.SetString(1, "first");
+                    }
+                    std::filesystem::resize_file(path, rowSize / 2);
+                } else {
+                    WriteFileBytes(path, std::vector<uint8_t>(rowSize, 'x'));
+                }
+                SetVersionFile(path, version);
+                const auto before = FolderBytes(folder.Path());
+
+                ExpectBothOpensRefused(path, kind.schema);
+                EXPECT_TRUE(FolderBytes(folder.Path()) == before);
+                const std::string line = LogLineOf(path);
+                EXPECT_NE(line.find("[ERROR]"), std::string::npos) << line;
+                EXPECT_NE(line.find("was not opened: its version file"), std::string::npos) << line;
+                EXPECT_NE(line.find("that version had no rows of this table, while"), std::string::npos) << line;
+                EXPECT_NE(line.find(content.found), std::string::npos) << line;
+                EXPECT_NE(line.find("Restore it from a backup"), std::string::npos) << line;
+            }
+        }
     }
 }
 

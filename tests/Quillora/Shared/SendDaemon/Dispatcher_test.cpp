@@ -523,6 +523,9 @@ TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwn
 TEST_F(DispatcherTest, AServerThatCannotBeHadEndsTheHandingOutWithOneLine) {
   ASSERT_TRUE(kOutcomeRegistered);
   ASSERT_TRUE(config_->Set("SendMethod", "OutcomeSender"));
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"HostName", "relay.example.com"}, {"Port", "25"}, {"Autoresponders", "Replies"}})
+    ASSERT_TRUE(config_->Set(key, value));
   auto* lines = new Lines;
   CMessageLogger::SetInstance(lines);
   constexpr size_t kMessages = 8;
@@ -548,9 +551,9 @@ TEST_F(DispatcherTest, AServerThatCannotBeHadEndsTheHandingOutWithOneLine) {
   {
     std::lock_guard<std::mutex> guard(lines->lock);
     ASSERT_EQ(lines->errors.size(), 1u) << ::testing::PrintToString(lines->errors);
-    EXPECT_EQ(lines->errors[0], "The SMTP server of the sending account \"" + account_.string() +
-                                    "\" cannot be reached (" + unavailable.serverUnavailable +
-                                    "): its messages stay queued and are tried again at the next pass.");
+    EXPECT_EQ(lines->errors[0], "The SMTP server \"relay.example.com\" at port 25 of autoresponder \"Replies\" "
+                                "cannot be reached (" + unavailable.serverUnavailable +
+                                "): its messages stay queued and are tried again at the next pass.");
   }
 
   // The next pass: the failed ones back in the account folder, as the send step puts them.

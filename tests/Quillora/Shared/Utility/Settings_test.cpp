@@ -85,8 +85,9 @@ TEST(Settings, IniFilesOtherThanTheSettingsFile) {
   const std::string file = (test_home::Root() / "account.cfg").string();
   EXPECT_TRUE(WriteIniString(file, "Configuration", "Folder", "a\\b"));
   EXPECT_EQ(ReadIniString(file, "configuration", "folder", ""), "a\\b");
-  EXPECT_FALSE(WriteIniString((test_home::Root() / "no/such/folder.cfg").string(), "C", "K", "v"));
-  EXPECT_TRUE(HasLastErrorText());
+  const std::string missing = (test_home::Root() / "no/such/folder.cfg").string();
+  EXPECT_FALSE(WriteIniString(missing, "C", "K", "v"));
+  EXPECT_EQ(GetLastErrorText(), "Error saving file \"" + missing + "\": The system cannot find the file specified.");
 }
 
 TEST(Settings, PasswordsAreStoredProtectedAndLegacyPlainValuesAreProtectedAtTheNextWrite) {

@@ -252,7 +252,7 @@ TEST_F(FailedStepTest, TheWorkerSendsAWaitingReplyAtItsNextPassOnceTheRelayIsBac
   EndWorkerThread();
   ASSERT_EQ(world_->Sink().Dumps().size(), 1u) << ReadFile(GetEventLogPath());
   EXPECT_NE(ReadFile(world_->Sink().Dumps().front()).find("joe@example.org"), std::string::npos);
-  EXPECT_GE(CountInLog("The SMTP server of the sending account"), 1);
+  EXPECT_GE(CountInLog("of autoresponder \"Prices\" cannot be reached"), 1);
 }
 
 // A sign-up's commit is decided once the message has left the inbox for its plan; the

@@ -5,7 +5,12 @@
 // right, the next pass answers every message, and sends every follow-up, exactly once.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -135,6 +140,55 @@ TEST_F(StorageFailurePass, AFullDiskInTheRulesStepKeepsEveryMessageUntilThereIsR
     EXPECT_EQ(InboxMessages(), 0u);
     EXPECT_EQ(world_->Pop().MessageCount(), 0u);
   }
+}
+
+// The whole data folder on a disk that fills up (a small tmpfs), after a pass that
+// answered every request: an idle pass then makes or opens tables (the conditions of the
+// rules, the store of known UIDs, the sending account's settings) whose files find no
+// room, and so does a pass with new requests. Each ends with errors, and every error line
+// names the file and the reason; none is fatal or an internal error that sends the user
+// to support. Once there is room, each new sender is answered once and nobody twice. The
+// event log lies on the ordinary disk, so that its lines are kept.
+TEST_F(StorageFailurePass, AFullDataFolderIsToldWithEachFileAndTheReason) {
+  if (!Inside()) return;
+  private_mounts::SmallDisk data(test_home::Root() / "data", 8192);
+  ASSERT_TRUE(data.Mounted()) << data.Failure();
+  NewWorld();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(RepliesByRecipient(*world_), EachSenderOnce()) << world_->ServerLogs();
+  const fs::path log = test_home::Root() / "full-data-folder.log";
+  std::ofstream(log).close();
+  ASSERT_EQ(::mount(log.c_str(), GetEventLogPath().c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  data.Fill();
+
+  const std::string folder = (test_home::Root() / "data").string() + "/";
+  for (const bool requests : {false, true}) {
+    SCOPED_TRACE(requests ? "new requests" : "idle");
+    if (requests)
+      for (int i = 6; i <= 7; ++i)
+        world_->Pop().Deliver(std::to_string(i), IncomingMessage(SenderOf(i), "Price list please", "Send it.\n"));
+    std::ofstream(log, std::ios::trunc).close();
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+    const std::string text = ReadFile(log);
+    EXPECT_GE(CountIn(text, "There is not enough space on the disk."), 1) << text;
+    EXPECT_EQ(CountIn(text, "[FATAL]"), 0) << text;
+    EXPECT_EQ(CountIn(text, "internal error"), 0) << text;
+    EXPECT_EQ(CountIn(text, "contact us"), 0) << text;
+    // Each error line names a file of the data folder.
+    for (size_t at = text.find("[ERROR]"); at != std::string::npos; at = text.find("[ERROR]", at + 1)) {
+      const std::string line = text.substr(at, text.find('\n', at) - at);
+      EXPECT_NE(line.find("\"" + folder), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(world_->Sink().Dumps().size(), static_cast<size_t>(kMessages));
+
+  data.Free();
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(log);
+  std::map<std::string, int> everyone = EachSenderOnce();
+  everyone[SenderOf(6)] = everyone[SenderOf(7)] = 1;
+  EXPECT_EQ(RepliesByRecipient(*world_), everyone) << world_->ServerLogs();
+  ::umount2(GetEventLogPath().c_str(), MNT_DETACH);
 }
 
 using FollowUpRecordFailure = PassWorldTest;

@@ -22,6 +22,7 @@
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "ReceiveTestSupport.h"
+#include "tests/Quillora/Shared/Utility/FileSizeLimit.h"
 #include "tests/Quillora/Shared/Utility/PrivateMounts.h"
 #include "tests/Quillora/Shared/Utility/Utf8Check.h"
 #include "tests/SanitizerBuild.h"
@@ -563,6 +564,59 @@ TEST_F(ReceivePassTest, AMessageThatCannotBeDownloadedIsNamedAndTheOthersComeAll
     SetPassFunctionsFactory(nullptr);
     TearDown();
   }
+}
+
+// A message whose own file the file system refuses for its size alone (EFBIG: here a file
+// size limit below its header block, which is all that is kept of a message over the size
+// limit) fails that message only, as any failure of one message does: it is named with the
+// reason, the messages after it come, the pass ends with errors and the next pass tries
+// it again, and only it. Once its file fits, it is handled once.
+TEST_F(ReceivePassTest, AMessageWhoseFileIsTooLargeForTheFileSystemFailsAloneAndTheOthersCome) {
+  StartServer();
+  std::string filler;
+  for (int line = 0; line < 1000; ++line)
+    filler += "X-Filler-" + std::to_string(line) + ": " + std::string(80, 'f') + "\n";
+  server_->Deliver("1", Message("ann@example.com", "first", "a\n"));
+  server_->Deliver("2", Message("bob@example.com", "long header", std::string(20000, 'b') + "\n", filler));
+  server_->Deliver("3", Message("cy@example.com", "third", "c\n"));
+  const std::map<int, std::string> uids = ServerUids(server_->Port());
+  WriteIntSetting(0, "Execution", "DebugMode");
+  WriteIntSetting(1, "Service", "LimitPop3MessageSize");
+  WriteIntSetting(16 * 1024, "Service", "MaxPop3MessageSize");
+  WriteStringSetting("toolarge.dat", "Service", "TooLargeReply");
+  std::ofstream(fs::path(GetAppDataFolder()) / "toolarge.dat", std::ios::binary)
+      << "From: robot@quillora.test\r\nSubject: Too large\r\n\r\nYour message was too large.\r\n";
+  SetPassFunctionsFactory([&] { return std::make_unique<ReceiveOnly>(std::vector<CAccountInfo>{account_}); });
+  const std::string failed =
+      "[ERROR]       Message 2 (UID \"" + uids.at(2) + "\") could not be downloaded: Error saving file";
+  {
+    file_limits::FileSizeLimit limit(64 * 1024);  // the server, started before, keeps its own
+    ASSERT_TRUE(limit.Set());
+    for (int pass = 1; pass <= 2; ++pass) {
+      SCOPED_TRACE(pass);
+      fs::remove(GetEventLogPath());
+      EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << LogText();
+      const std::map<int, std::string> stored = StoredByNumber(Inbox());
+      EXPECT_EQ(stored.size(), 2u);
+      EXPECT_EQ(stored.count(2), 0u);
+      EXPECT_EQ(StoredUids(),
+                (std::vector<std::string>{std::min(uids.at(1), uids.at(3)), std::max(uids.at(1), uids.at(3))}));
+      EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+      EXPECT_EQ(CountInLog(failed), 1) << LogText();
+      EXPECT_EQ(CountInLog("/2.eml\": The file size exceeds the limit allowed and cannot be saved."), 2) << LogText();
+      EXPECT_EQ(CountInLog("Failed to retrieve 1 messages."), 1) << LogText();
+      EXPECT_EQ(CountInLog("Successfully retrieved"), 0) << LogText();
+      EXPECT_EQ(CountInLog(pass == 1 ? "Receiving message \"third\"" : "Receiving message"), pass == 1 ? 1 : 0)
+          << LogText();
+    }
+  }
+  fs::remove(GetEventLogPath());
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << LogText();
+  EXPECT_EQ(CountInLog("Message \"long header\" is in excess of 16 kilobytes; ignoring the message."), 1) << LogText();
+  EXPECT_EQ(MessageFiles(Outbox()).size(), 1u);
+  EXPECT_EQ(StoredUids().size(), 3u);
+  EXPECT_EQ(StoredByNumber(Inbox()).size(), 2u);
+  SetPassFunctionsFactory(nullptr);
 }
 
 // A message over the largest the client takes could never be downloaded: with the size

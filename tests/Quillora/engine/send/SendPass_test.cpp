@@ -186,6 +186,7 @@ TEST_F(SendPassTest, TheKeysOfRelayAndDirectDelivery) {
   relay.PopHost = "pop.example.com";
   relay.PopLoginName = "pop-who";
   relay.PopLoginPassword = "pop-pw";
+  relay.ListNames = "Price Desk";
   CAccountInfo direct = relay;
   direct.DirectDelivery = 1;
   direct.DirectDnsServer = "192.0.2.53";
@@ -202,9 +203,10 @@ TEST_F(SendPassTest, TheKeysOfRelayAndDirectDelivery) {
   } const cases[] = {
       {&relay,
        {{"MaxConnections", "1"}, {"MaxMessagesPerConnection", "4294967295"}, {"Timeout", "60"}, {"Port", "25"},
-        {"TurnOffDeliveryNotifications", "False"}, {"SendMethod", "SmtpMessageSender2"},
-        {"HostName", "relay.example.com"}, {"Login", ""}, {"Password", "pw"}, {"PopHostName", "pop.example.com"},
-        {"PopLogin", "pop-who"}, {"PopPassword", "pop-pw"}, {"DnsHostAddress", ""}}},
+        {"TurnOffDeliveryNotifications", "False"}, {"Autoresponders", "Price Desk"},
+        {"SendMethod", "SmtpMessageSender2"}, {"HostName", "relay.example.com"}, {"Login", ""}, {"Password", "pw"},
+        {"PopHostName", "pop.example.com"}, {"PopLogin", "pop-who"}, {"PopPassword", "pop-pw"},
+        {"DnsHostAddress", ""}}},
       {&direct,
        {{"SendMethod", "DirectMessageSender"}, {"DnsHostAddress", "192.0.2.53"}, {"DnsPort", "5353"},
         {"DnsTimeout", "10"}, {"DnsRetries", "4"}, {"DnsUseFallback", "1"}, {"HostName", "mx-out.example.com"},

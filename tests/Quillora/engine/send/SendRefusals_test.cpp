@@ -179,8 +179,8 @@ TEST_F(SendRefusalsTest, ARecipientGreylistedBesideATakenOneGetsTheMessageAtTheN
 
 // The relay down (its port closed), then greeting with 421: the pass makes one attempt
 // (two at most: the job running and the one in its line), writes one error line that
-// names the account and the server, and keeps every message; once the relay is up, each
-// message goes once.
+// names the autoresponder, the server and the reason, and keeps every message; once the
+// relay is up, each message goes once.
 TEST_F(SendRefusalsTest, AnUnreachableRelayCostsAPassOneLineAndTheMessagesWait) {
   constexpr int kMessages = 40;
   const unsigned port = mail_peers::FreePort();
@@ -195,9 +195,8 @@ TEST_F(SendRefusalsTest, AnUnreachableRelayCostsAPassOneLineAndTheMessagesWait) 
 
   ASSERT_EQ(SendAll({account}, daemon_), 1);  // nothing listens there
   EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
-  EXPECT_EQ(CountInLog("The SMTP server of the sending account \"" + account.AccountFolder + "\" cannot be reached"), 1)
-      << LogText();
-  EXPECT_EQ(CountInLog(server), 1) << LogText();
+  const std::string line = "The SMTP server " + server + " of autoresponder \"Replies\" cannot be reached (";
+  EXPECT_EQ(CountInLog(line + "Unable to connect to the server " + server), 1) << LogText();
   EXPECT_EQ(EmlFilesBelow(account.AccountFolder).size(), static_cast<size_t>(kMessages));
   {
     fs::remove(GetEventLogPath());
@@ -210,8 +209,7 @@ TEST_F(SendRefusalsTest, AnUnreachableRelayCostsAPassOneLineAndTheMessagesWait) 
     EXPECT_GE(relay.Count("connect") - probes, 1u) << relay.Events();
     EXPECT_LE(relay.Count("connect") - probes, 2u) << relay.Events();
     EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
-    EXPECT_EQ(CountInLog("cannot be reached (") , 1) << LogText();
-    EXPECT_EQ(CountInLog("421 4.3.2 Service not available"), 1) << LogText();
+    EXPECT_EQ(CountInLog(line + "The server refused the command -> 421 4.3.2 Service not available"), 1) << LogText();
     EXPECT_EQ(EmlFilesBelow(account.AccountFolder).size(), static_cast<size_t>(kMessages));
   }
   fs::remove(GetEventLogPath());

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/worker/ProcessControl.h"
@@ -68,14 +69,22 @@ TEST_F(PassTest, AnExceptionInAStepIsLoggedAndTheChainGoesOn) {
   const struct {
     const char* name;
     std::function<int()> fails;
+    const char* level;
     std::string line;
   } cases[] = {
-      {"CVekException", [] () -> int { throw CVekException("server said no"); },
+      {"CVekException", [] () -> int { throw CVekException("server said no"); }, "[FATAL]",
        "An error occurred while downloading the messages: server said no"},
-      {"other exception", [] () -> int { throw std::runtime_error("x"); },
+      {"other exception", [] () -> int { throw std::runtime_error("x"); }, "[FATAL]",
        "An error occurred while downloading the messages: ProcessingPass("},
-      {"exception without a message", [] () -> int { throw CVekException(""); },
+      {"exception without a message", [] () -> int { throw CVekException(""); }, "[FATAL]",
        "An internal error has occurred."},
+      // The program's own files failed (a full disk): no fatal error, and said so.
+      {"CStorageException",
+       [] () -> int { throw CStorageException("Cannot write file \"T.CST.ver\"", Platform::kErrorDiskFull); },
+       "[ERROR]",
+       "An error occurred while downloading the messages: Cannot write file \"T.CST.ver\" : (0x70) There is not "
+       "enough space on the disk. The program could not use its own files: the step's work waits for the next "
+       "pass."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +96,8 @@ TEST_F(PassTest, AnExceptionInAStepIsLoggedAndTheChainGoesOn) {
     EXPECT_EQ(Codes(), (CodeList{1, 2, 3, 14, 5, 4, 8}));
     EXPECT_EQ(script_.Calls(), kFullChain);
     EXPECT_EQ(CountInLog(c.line), 1) << LogText();
-    EXPECT_EQ(CountInLog("[FATAL]"), 1);
+    EXPECT_EQ(CountInLog(c.level), 1) << LogText();
+    EXPECT_EQ(CountInLog("[FATAL]") + CountInLog("[ERROR]"), 1) << LogText();
     EXPECT_EQ(CountInLog("Processing finished. One or more errors or user abort."), 1);
     EXPECT_EQ(LastCompleted(), 777);
     EXPECT_EQ(IsProcessingInProgress(), 0);

@@ -1,11 +1,18 @@
 // The worker thread: cycles and their status, stop and exit within bounds (also during a
 // pass), the pause after a failed pass and none after one that met the window's edit,
-// exceptions that reach the cycle, priority, and the user's requests while the settings
-// file cannot be written.
+// exceptions that reach the cycle, priority, and while the settings file cannot be
+// written, the user's requests and a pass whose end cannot be recorded.
 #include "Quillora/engine/worker/WorkerThread.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "Platform/ThreadLauncher.h"
@@ -59,6 +66,44 @@ class WorkerTest : public engine_test::EngineTest {
   }
 
   std::vector<int> seen_;
+};
+
+// The file's immutable attribute (chattr +i) while the object lives: the file can be
+// neither written nor replaced, not even by root, while its folder stays writable.
+// Set() is false, and Failure() says why, where the file system or the process's rights
+// do not allow it.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path) : path_(path) { Change(true); }
+  ~ImmutableFile() { Lift(); }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+  bool Set() const { return set_; }
+  const std::string& Failure() const { return failure_; }
+  void Lift() {
+    if (set_) Change(false);
+  }
+
+ private:
+  void Change(bool immutable) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+      failure_ = "cannot read the attributes of " + path_ + ": " + std::strerror(errno);
+    } else {
+      flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
+        set_ = immutable;
+      else
+        failure_ = "cannot change the immutable attribute of " + path_ + ": " + std::strerror(errno);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+
+  std::string path_;
+  bool set_ = false;
+  std::string failure_;
 };
 
 TEST_F(WorkerTest, ADuePassRunsThenTheWorkerIdlesAndStopsWhenAsked) {
@@ -207,7 +252,8 @@ TEST_F(WorkerTest, TheWorkerRunsAtIdlePriorityAndCallsItsHooks) {
 
 // Send/receive, and the send-only pass of the SMTP test, while the settings file cannot be
 // written (its disk full; here a file size limit below its size): the requests' writes
-// (LastCompleted := 0, SendOnce := 1) are refused, and each pass starts all the same.
+// (LastCompleted := 0, SendOnce := 1) are refused, and each pass starts all the same (and
+// ends with errors, as its end cannot be recorded either).
 TEST_F(WorkerTest, TheUsersRequestsStartTheirPassesWhenTheSettingsCannotBeWritten) {
   // The test's clock, with the pass of 10:00 completed: the schedule asks for nothing.
   SetEngineClock(&engine_test::TestClock);
@@ -221,12 +267,77 @@ TEST_F(WorkerTest, TheUsersRequestsStartTheirPassesWhenTheSettingsCannotBeWritte
   ASSERT_TRUE(limit.Set());
   RequestProcessingNow(0);
   EXPECT_EQ(LastCompleted(), static_cast<int>(engine_test::g_now)) << "the write was not refused";
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::FinishedWithErrors) >= 1; }));
   RequestProcessingNow(1);
   EXPECT_EQ(GetSendOnce(), 0) << "the write was not refused";
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 2; }));
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::FinishedWithErrors) >= 2; }));
   EXPECT_EQ(script_.Calls(),
             (std::vector<std::string>{"receive", "rules", "followup", "cleanup", "send", "rules", "send"}));
+}
+
+// A pass is due, and the settings file refuses to be replaced while the data folder stays
+// writable (a file size limit below its size; its immutable attribute): the pass's end
+// cannot be recorded, so the schedule would find the same pass due at every cycle. The
+// pass ends with errors and one error line that names the file and the reason, and the
+// worker waits as after any failed pass (here an hour, far beyond the cycles the test
+// watches) instead of starting it again a second later. Once the file can be written,
+// Send/receive finishes a pass, and the schedule then asks for none.
+TEST_F(WorkerTest, APassWhoseEndTheSettingsFileRefusesFailsAndTheWorkerWaits) {
+  SetWorkerTimings({5ms, 10, std::chrono::hours(1)});
+  SetEngineClock(&engine_test::TestClock);
+  const struct {
+    const char* name;
+    const char* reason;  // the platform's text in the error line
+  } cases[] = {
+      {"file size limit", "The file size exceeds the limit allowed and cannot be saved."},
+      {"immutable", "Access is denied."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetExitRequested(false);
+    seen_.clear();
+    script_.calls.clear();
+    std::filesystem::remove(GetEventLogPath());
+    // The pass of 10:00 is due: the last one completed a day earlier.
+    WriteIntSetting(static_cast<int32_t>(engine_test::g_now - 86400), "Service", "LastCompleted");
+    WriteStringSetting(std::string(64 * 1024, 'p'), "Test", "Padding");
+    file_limits::FileSizeLimit limit(16 * 1024);
+    std::unique_ptr<ImmutableFile> immutable;
+    if (std::string(c.name) == "immutable") {
+      limit.Lift();
+      immutable = std::make_unique<ImmutableFile>(GetSettingsFilePath());
+      if (!immutable->Set()) GTEST_SKIP() << immutable->Failure();
+    } else {
+      ASSERT_TRUE(limit.Set());
+    }
+    const auto passes = [&] {
+      const std::vector<std::string> calls = script_.Calls();
+      return std::count(calls.begin(), calls.end(), std::string("receive"));
+    };
+
+    ASSERT_TRUE(StartWorkerThread());
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 6; }));
+    EXPECT_EQ(passes(), 1) << "the pass was started again at once";
+    EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 1);
+    EXPECT_EQ(CountSeen(ServerStatus::Finished), 0);
+    EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+    EXPECT_EQ(CountInLog("[ERROR]       The end of the pass cannot be recorded in the settings file \"" +
+                         GetSettingsFilePath() + "\": " + c.reason),
+              1)
+        << LogText();
+    EXPECT_EQ(CountInLog("Processing finished. One or more errors or user abort."), 1) << LogText();
+    EXPECT_EQ(LastCompleted(), static_cast<int>(engine_test::g_now - 86400));
+
+    limit.Lift();
+    if (immutable) immutable->Lift();
+    RequestProcessingNow(0);
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1; }));
+    const int idle = CountSeen(ServerStatus::Idle);
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= idle + 5; }));
+    EXPECT_EQ(passes(), 2);
+    EXPECT_EQ(LastCompleted(), static_cast<int>(engine_test::g_now));
+    EndWorkerThread();
+  }
 }
 
 }  // namespace
