@@ -326,9 +326,10 @@ TEST_F(RulesPassTest, PublishedMessagesReachActiveProspectsOrTheOneAddressed) {
 // A published message comes from the program, never from the outside: the rules of the
 // mailbox, where another autoresponder answers everything, never take it (they would mail
 // the program itself). Published to an autoresponder that reads the mailbox but is not
-// served now, or as a copy for an address that a prospects page may still add, it waits
-// in the inbox, one WARNING line per pass telling why, and goes once its autoresponder
-// can take it. Published where nobody can ever get it, it leaves the inbox unsent, named.
+// served now, or that reads another mailbox since the pass began, or as a copy for an
+// address that a prospects page may still add, it waits in the inbox, one WARNING line
+// per pass telling why, and goes once its autoresponder can take it. Published where
+// nobody can ever get it, it leaves the inbox unsent, named.
 TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDroppedButNeverMeetsTheRules) {
   const std::string dropped = "; it is removed from the inbox, and nothing is sent.";
   struct Case {
@@ -362,7 +363,10 @@ TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDropp
          page.reset();
        }},
       {"deleted", "", [](CMailingList& list) { list.Delete(); }, "", {}},
-      {"reading another mailbox now", "", [](CMailingList& list) { list.SetPop3Login("news"); }, "", {}},
+      // Changed while the pass ran: the next pass's hand-on gives it to that mailbox.
+      {"reading another mailbox now", "", [](CMailingList& list) { list.SetPop3Login("news"); },
+       waits("reads another mailbox now, whose inbox folder the next pass gives the message to"),
+       [](CMailingList& list) { list.SetPop3Login("info"); }},
       {"an address that is no prospect", "gone@example.org", {},
        "The message \"News\" was published to gone@example.org, who is not a prospect of the autoresponder "
        "\"News\"" + dropped, {}},
@@ -386,10 +390,7 @@ TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDropp
     if (c.before) c.before(*news);
     std::string logged = c.logged;
     if (logged.empty())
-      logged = "The message \"News\" was published to the autoresponder " +
-               (news->IsDeleted() ? guid + ", which no longer exists" : "\"News\" " + guid +
-                                                                            ", which no longer reads this mailbox") +
-               dropped;
+      logged = "The message \"News\" was published to the autoresponder " + guid + ", which no longer exists" + dropped;
 
     EXPECT_TRUE(Pass());
     const std::string log = LogText();

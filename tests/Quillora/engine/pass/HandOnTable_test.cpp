@@ -1,0 +1,442 @@
+// The hand-on of an inbox folder (InboxFolderFollow.h) as one table of whole passes
+// against dovecot and smtp-sink on loopback, judged by what every sender and prospect
+// receives. "Leave copies on the server" is on, so an answered message stays in the
+// maildrop and only the known UIDs keep it from being answered again.
+//
+// Two autoresponders, "Other Desk" and "Hello Desk", each answering every message with a
+// reply of its own, share the inbox of the mailbox "reader" (H alone, its inbox not
+// shared, for a folder without a record). A first pass answers two senders. Then the
+// folder gets what the row holds, the change comes, the hand-on meets what the row says,
+// one pass runs, the cause is put right, and two more passes run. In the end:
+//   - the two first senders have each desk's reply of the first pass, and nothing more
+//     (an account that downloaded again into an empty UID store would answer again);
+//   - each sender of the mail the folder held has one reply from each desk the row names:
+//     those that read the folder when the mail came, as far as the folder can tell;
+//   - each of the three prospects of the desk that published has "News R1" once;
+//   - nobody else gets anything, and no inbox folder holds a message any more.
+// Where the row says the folder waits, the pass after the change ends with errors, the
+// event log names the folder, and nothing of what the folder holds goes out in it.
+//
+// The dimensions:
+//   folder   Recorded (".Autoresponders" written by the passes), NotRecorded (H's own
+//            folder without its record: an older version's), OlderShared (a shared folder
+//            without its record: it names nobody)
+//   change   Renamed ("localhost" for "127.0.0.1" for every desk: the same mailbox),
+//            AnotherMailbox (every desk to "second-reader"), SharerMovesAway (H alone to
+//            "second-reader"), SharerNotNamedYet (H made after the folder's last record,
+//            sharing it, then to "second-reader")
+//   holds    Downloaded (two messages downloaded and not processed yet), PublishedByNamed
+//            (a broadcast of a desk the folder's record or name names: H, or O where H is
+//            not named), PublishedByUnnamed (a broadcast of H made after the last record;
+//            in an older shared folder, that names nobody, H's broadcast),
+//            Held (a download that a kill left in ".Receiving", its UID not recorded)
+//   hand-on  Succeeds, RecordUnreadable, MessageUnreadable (another user's file: one of
+//            the downloads, the held one, or beside a broadcast one more download),
+//            DiskFull ("Mail/Inbox" on a full tmpfs)
+// Left out, as combinations that cannot occur:
+//   - NotRecorded with a sharer's change, or with a broadcast of an unnamed desk: the folder
+//     is one autoresponder's, and a publication goes to its own autoresponder's folder;
+//   - RecordUnreadable without a record.
+// Left out as the same path as a row that stays:
+//   - SharerMovesAway with PublishedByUnnamed: the row SharerNotNamedYet with it;
+//   - OlderShared with SharerNotNamedYet (it names no sharer: SharerMovesAway is that) and
+//     with PublishedByNamed (it names nobody: PublishedByUnnamed);
+//   - DiskFull where the hand-on writes no file, so that a full disk meets only the later
+//     steps, as in any pass: the folder renamed whole (Renamed; with Held, the held UID's
+//     record takes no new block), publications alone (they move in one rename each), a
+//     folder that hands nothing on (SharerNotNamedYet, OlderShared);
+//   - OlderShared, AnotherMailbox, Held with MessageUnreadable: the folder, which nobody's
+//     mailbox takes, goes without its hold being read, as when it succeeds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/NamedMutex.h"
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/engine/pass/InboxFolderFollow.h"
+#include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/rulespass/PublishedMessages.h"
+#include "Quillora/engine/rulesets/ServerCopySettings.h"
+#include "Quillora/messaging/Message.h"
+#include "Quillora/store/Members.h"
+#include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/Shared/Utility/PrivateMounts.h"
+#include "tests/Quillora/engine/pass/KillRun.h"
+#include "tests/Quillora/engine/pass/PassWorldTest.h"
+#include "tests/Quillora/engine/pass/WithoutPermissionOverride.h"
+
+namespace pass_world {
+namespace {
+
+enum class FolderKind { Recorded, NotRecorded, OlderShared };
+enum class Change { Renamed, AnotherMailbox, SharerMovesAway, SharerNotNamedYet };
+enum class Holds { Downloaded, PublishedByNamed, PublishedByUnnamed, Held };
+enum class HandOn { Succeeds, RecordUnreadable, MessageUnreadable, DiskFull };
+
+struct Row {
+  FolderKind folder;
+  Change change;
+  Holds holds;
+  HandOn handOn;
+  // The desks ("O" Other Desk, "H" Hello Desk) whose reply each sender of the folder's
+  // downloaded or held mail gets once ("" when nobody may answer it, or when the folder
+  // holds no such mail).
+  const char* answeredBy;
+  bool waits;  // the folder is left alone in the pass after the change
+};
+
+std::string RowName(const Row& row) {
+  static const char* const folders[] = {"Recorded", "NotRecorded", "OlderShared"};
+  static const char* const changes[] = {"Renamed", "AnotherMailbox", "SharerMovesAway", "SharerNotNamedYet"};
+  static const char* const holds[] = {"Downloaded", "PublishedByNamed", "PublishedByUnnamed", "Held"};
+  static const char* const handOns[] = {"Succeeds", "RecordUnreadable", "MessageUnreadable", "DiskFull"};
+  return std::string(folders[static_cast<int>(row.folder)]) + "_" + changes[static_cast<int>(row.change)] + "_" +
+         holds[static_cast<int>(row.holds)] + "_" + handOns[static_cast<int>(row.handOn)];
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << RowName(row); }
+
+constexpr const char* kOther = "Other Desk";
+constexpr const char* kHello = "Hello Desk";
+
+std::string ProspectOf(int number) { return "prospect" + std::to_string(number) + "@example.net"; }
+
+// Every desk named, changed as the Mail Servers page changes it.
+void ChangeDesks(const std::vector<std::string>& names, const std::function<void(CMailingList&)>& change) {
+  CMailingLists& lists = GetMailingLists();
+  Platform::NamedMutexLock lock(lists.GetMutex());
+  InvalidateAll();
+  for (int row = 0; row < lists.GetCount(); ++row) {
+    CMailingList list = lists.GetAt(row);
+    if (!list.IsDeleted() && std::find(names.begin(), names.end(), list.GetName()) != names.end()) change(list);
+  }
+}
+
+// The engine's steps, the rules step left out: the mail is downloaded and waits.
+class DownloadOnly : public EnginePassFunctions {
+ public:
+  int ApplyRules() override { return 1; }
+};
+
+class HandOnTableTest : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override { test_home::Root(); }
+  void TearDown() override {
+    disk_.reset();
+    world_.reset();
+  }
+
+  // A desk that answers whatever it takes, leaving the message on the server.
+  CMailingList NewDesk(const std::string& name, bool shared) {
+    CMailingList desk = PassWorld::NewSimpleReplier(
+        name, "From: desk@example.com\nSubject: " + name + " answers\nContent-Type: text/plain\n\nThe end.\n");
+    EXPECT_TRUE(ApplyServerCopySettingsToRules(true, false, desk));
+    desk.SetInboxShared(shared);
+    desks_.push_back(name);
+    return desk;
+  }
+  // A message from the sender of the number to the mailbox "reader".
+  void Ask(int number) {
+    world_->Pop().Deliver(std::to_string(number),
+                          IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n"));
+  }
+  // Three prospects for the desk, and its broadcast waiting in its inbox folder.
+  void Publish(CMailingList& desk) {
+    {
+      std::unique_ptr<CMembers> members = desk.GetMembers();
+      for (int number = 0; number < 3; ++number) members->Add(ProspectOf(number), "Prospect");
+    }
+    CMessage news;
+    news.Parse("From: \"News\" <desk@example.com>\nSubject: News R1\nContent-Type: text/plain\n\nNews.\n");
+    SubmitMessageToList(desk, news);
+    for (int number = 0; number < 3; ++number) expected_[ProspectOf(number)].push_back("News R1");
+  }
+  // Each desk named answers the sender once.
+  void ExpectAnswered(int number, const std::string& deskLetters) {
+    for (const char letter : deskLetters)
+      expected_[SenderOf(number)].push_back(std::string(letter == 'O' ? kOther : kHello) + " answers");
+  }
+  // The messages to process in the folder's batches.
+  static std::vector<fs::path> MessagesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(folder)) return files;
+    for (const auto& batch : fs::directory_iterator(folder)) {
+      if (!batch.is_directory() || batch.path().filename().string().starts_with(".")) continue;
+      for (const auto& file : fs::directory_iterator(batch.path()))
+        if (file.path().extension() == ".eml") files.push_back(file.path());
+    }
+    return files;
+  }
+  // The messages left to process in any inbox folder.
+  static size_t MessagesLeft() {
+    size_t left = 0;
+    const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
+    if (fs::is_directory(inbox))
+      for (const auto& folder : fs::directory_iterator(inbox)) left += MessagesIn(folder.path()).size();
+    return left;
+  }
+  // Runs a pass, without root's right to read every file when unreadable is set.
+  static PassOutcome Pass(bool unreadable = false) {
+    if (!unreadable) return RunProcessingPass(false);
+    WithoutPermissionOverride ordinaryUser;
+    return RunProcessingPass(false);
+  }
+  // The file of that name below the inbox folders.
+  static fs::path Find(const fs::path& name) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(GetAppDataFolder()) / "Mail" / "Inbox"))
+      if (entry.path().filename() == name) return entry.path();
+    return {};
+  }
+  // The log's lines that say the folder waits.
+  static int WaitLines(const std::string& folder) {
+    std::istringstream log(ReadFile(GetEventLogPath()));
+    int count = 0;
+    for (std::string line; std::getline(log, line);)
+      if (line.find("The inbox folder \"" + folder + "\" ") != std::string::npos &&
+          line.find("It stays as it is for this pass") != std::string::npos)
+        ++count;
+    return count;
+  }
+  std::map<std::string, std::vector<std::string>> Received() {
+    std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(*world_);
+    for (auto& [recipient, subjects] : received) std::sort(subjects.begin(), subjects.end());
+    return received;
+  }
+
+  std::unique_ptr<PassWorld> world_;
+  std::optional<private_mounts::SmallDisk> disk_;
+  std::vector<std::string> desks_;
+  std::map<std::string, std::vector<std::string>> expected_;
+};
+
+TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
+  const Row& row = GetParam();
+  if (row.handOn == HandOn::DiskFull) {
+    std::string reason;
+    const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+    if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+    if (place == private_mounts::Place::RanOutside) return;
+  }
+  world_ = std::make_unique<PassWorld>();
+  ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+  WriteIntSetting(1, "MailServers", "LeaveCopies");
+  if (row.handOn == HandOn::DiskFull) {
+    disk_.emplace(fs::path(GetAppDataFolder()) / "Mail" / "Inbox", 1024);
+    ASSERT_TRUE(disk_->Mounted()) << disk_->Failure();
+  }
+
+  // Who reads the folder when the first pass runs: H is named by the folder's record
+  // unless it comes later.
+  const bool helloLater = row.folder == FolderKind::Recorded &&
+                          (row.change == Change::SharerNotNamedYet || row.holds == Holds::PublishedByUnnamed);
+  const bool otherDesk = row.folder != FolderKind::NotRecorded;
+  std::optional<CMailingList> other, hello;
+  if (otherDesk) other.emplace(NewDesk(kOther, true));
+  if (!helloLater) hello.emplace(NewDesk(kHello, otherDesk));
+  const std::string folder = GetInboxFolder(hello ? *hello : *other);
+  const std::string present = std::string(otherDesk ? "O" : "") + (helloLater ? "" : "H");
+  Ask(0);
+  Ask(1);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, present);
+  ExpectAnswered(1, present);
+
+  // What the folder holds; the senders of its mail. Beside a broadcast, the message that
+  // cannot be read is a downloaded one: the broadcast must go all the same.
+  std::vector<int> waitingSenders;
+  if (row.holds == Holds::Downloaded) waitingSenders = {2, 3};
+  if (row.holds == Holds::Held) waitingSenders = {4};
+  if (row.holds != Holds::Downloaded && row.holds != Holds::Held && row.handOn == HandOn::MessageUnreadable)
+    waitingSenders = {5};
+  fs::path unreadable;
+  if (!waitingSenders.empty()) {
+    for (const int number : waitingSenders) Ask(number);
+    SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
+    (void)Pass();
+    InstallEngine();
+    std::vector<fs::path> downloaded = MessagesIn(folder);
+    ASSERT_EQ(downloaded.size(), waitingSenders.size()) << ReadFile(GetEventLogPath());
+    unreadable = downloaded.front();
+    if (row.holds == Holds::Held) {
+      // As a kill right after the message arrived in the hold leaves it: its UID is not
+      // recorded yet.
+      std::string uid;
+      int number = 0;
+      ASSERT_TRUE(ReadDownloadPrefix(unreadable.string(), uid, number));
+      const fs::path hold = fs::path(folder) / ".Receiving";
+      fs::create_directories(hold);
+      fs::rename(unreadable, hold / "1-1-1.inbox");
+      unreadable = hold / "1-1-1.inbox";
+      CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
+      for (int at = 0; at < store.GetCount(); ++at)
+        if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
+      ASSERT_FALSE(store.Contains(uid));
+    }
+    for (const int number : waitingSenders) ExpectAnswered(number, row.answeredBy);
+  }
+  if (helloLater) hello.emplace(NewDesk(kHello, otherDesk));
+  if (row.holds == Holds::PublishedByNamed || row.holds == Holds::PublishedByUnnamed) {
+    Publish(row.holds == Holds::PublishedByNamed && helloLater ? *other : *hello);
+  }
+  ASSERT_EQ(GetInboxFolder(*hello), folder);
+  if (row.folder != FolderKind::Recorded) {
+    ASSERT_TRUE(fs::remove(fs::path(folder) / kInboxFolderRecordName));
+  }
+
+  switch (row.change) {
+    case Change::Renamed:
+      ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      break;
+    case Change::AnotherMailbox:
+      ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+    case Change::SharerMovesAway:
+    case Change::SharerNotNamedYet:
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+  }
+  ASSERT_NE(GetInboxFolder(*hello), folder);
+
+  const bool unreadableFiles = row.handOn == HandOn::RecordUnreadable || row.handOn == HandOn::MessageUnreadable;
+  if (row.handOn == HandOn::RecordUnreadable) unreadable = fs::path(folder) / kInboxFolderRecordName;
+  if (unreadableFiles) {
+    ASSERT_TRUE(MakeUnreadable(unreadable));
+    WithoutPermissionOverride ordinaryUser;
+    if (!CannotRead(unreadable)) GTEST_SKIP() << "the file stays readable to this process";
+  }
+  if (row.handOn == HandOn::DiskFull) disk_->Fill();
+  const std::map<std::string, std::vector<std::string>> before = Received();
+  const PassOutcome broken = Pass(unreadableFiles);
+  if (row.handOn == HandOn::Succeeds) {
+    EXPECT_EQ(broken, PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  } else {
+    EXPECT_EQ(broken, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  }
+  if (row.waits) {
+    EXPECT_EQ(Received(), before) << "nothing of the folder goes while it waits\n" << ReadFile(GetEventLogPath());
+    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
+  } else {
+    EXPECT_EQ(CountInLog("It stays as it is for this pass"), 0) << ReadFile(GetEventLogPath());
+  }
+
+  if (unreadableFiles) {
+    // Wherever the hand-on took it.
+    ASSERT_TRUE(MakeReadable(Find(unreadable.filename())));
+  }
+  if (row.handOn == HandOn::DiskFull) disk_->Free();
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+}
+
+using F = FolderKind;
+using C = Change;
+using K = Holds;
+using O = HandOn;
+
+// Pruned as the file's comment says. answeredBy "" for a broadcast row.
+const Row kRows[] = {
+    // A recorded shared folder. Renamed whole, its unreadable message goes along (the rules
+    // step names it there); a hand-on that takes the mailbox's mail waits for every
+    // message; a used folder that hands nothing on leaves its unreadable message to its
+    // own rules step. What a hold left is finished first: its unreadable file waits.
+    {F::Recorded, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
+    {F::Recorded, C::Renamed, K::Downloaded, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "OH", false},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
+    {F::Recorded, C::Renamed, K::Held, O::Succeeds, "OH", false},
+    {F::Recorded, C::Renamed, K::Held, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "OH", false},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::Succeeds, "OH", false},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::DiskFull, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::Succeeds, "OH", false},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::DiskFull, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::Succeeds, "OH", false},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::DiskFull, "OH", true},
+    // H never read what was downloaded before it came.
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::Succeeds, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::RecordUnreadable, "O", true},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::Succeeds, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::RecordUnreadable, "O", true},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::MessageUnreadable, "O", false},
+    // H's own folder without its record follows the GUID in its name.
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::Succeeds, "H", false},
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "H", false},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "H", false},
+    {F::NotRecorded, C::Renamed, K::Held, O::Succeeds, "H", false},
+    {F::NotRecorded, C::Renamed, K::Held, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "H", false},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::Succeeds, "H", false},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::DiskFull, "H", true},
+    // An older shared folder names nobody: it follows the shared account of its mailbox;
+    // with none, what was downloaded there goes with it, and only a broadcast goes on, to
+    // its desk (while a message cannot be read, it may be that one: the folder stays).
+    {F::OlderShared, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
+    {F::OlderShared, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
+    {F::OlderShared, C::Renamed, K::Held, O::Succeeds, "OH", false},
+    {F::OlderShared, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::Succeeds, "", false},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "", true},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "", true},
+    {F::OlderShared, C::AnotherMailbox, K::Held, O::Succeeds, "", false},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::Succeeds, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::Succeeds, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::MessageUnreadable, "O", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
+                         [](const auto& test) { return RowName(test.param); });
+
+}  // namespace
+}  // namespace pass_world
