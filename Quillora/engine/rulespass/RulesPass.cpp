@@ -77,6 +77,16 @@ InboxMessageOutcome ReportUnreadableMessage(const std::string& path, const std::
   return InboxMessageOutcome::Kept;
 }
 
+// The message file was listed, and another program removed it before it was read: nothing
+// can be done for it, but the user must learn why its sender is never answered.
+InboxMessageOutcome ReportVanishedMessage(const std::string& path) {
+  WriteEventLog(LOG_WARNING, "The message \"" + path +
+                                 "\" was removed by another program before the rules step could read it: it is not "
+                                 "processed, and a received message is neither answered nor deleted from the "
+                                 "server.\n");
+  return InboxMessageOutcome::Kept;
+}
+
 // Every failure of one message is handled here, so that one bad message can neither end
 // the step for the others nor, with DeleteOnApplyFailure on, come back in every pass.
 InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group,
@@ -151,7 +161,10 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // An empty file is an empty message, processed as any; one that cannot be read is a
   // failure of the program's own files, never a message without text (which would be
   // trashed without its UID and so stay on the server unanswered for good).
-  if (!message.LoadFromFile(path) && HasLastErrorText()) return ReportUnreadableMessage(path, GetLastErrorText());
+  if (!message.LoadFromFile(path) && HasLastErrorText()) {
+    if (!PathExists(path)) return ReportVanishedMessage(path);
+    return ReportUnreadableMessage(path, GetLastErrorText());
+  }
   // Outside input can never pass for a message the program published: whatever it brings
   // of the program's marks goes, and it is not even asked.
   const bool downloaded = IsDownloadedMessage(message);
@@ -247,6 +260,8 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
                                            "for the next pass.\n");
             break;
           }
+        } else if (messages.GetListedMessage(path)) {
+          (void)ReportVanishedMessage(path);
         }
         if (storageFailed || IsStopRequested()) break;
       } while (messages.MoveNext());

@@ -18,7 +18,9 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/rulespass/AccountGroups.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
+#include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
@@ -424,6 +426,47 @@ TEST_F(RulesPassTest, DownloadedMailCannotPublishItselfToTheProspects) {
 
   EXPECT_TRUE(Pass());
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+}
+
+// Another program takes a message's file away while the step works through the inbox:
+// nothing can be done for that message, but one WARNING names it (its sender would
+// otherwise wait for an answer that never comes, without a word), the pass is no failure,
+// and the other messages are answered. Gone between the listing and the look (a link to
+// nothing stands for it there), or between the look and the load.
+TEST_F(RulesPassTest, AMessageRemovedBeforeTheStepReadItIsNamedInAWarning) {
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(kPriceRequest);
+  const std::filesystem::path batch = Queued(InboxFolder()).at(0).parent_path();
+  const std::filesystem::path listed = batch / "removed.eml";
+  std::filesystem::create_symlink(batch / "nowhere.eml", listed);
+  const auto warnings = [](const std::filesystem::path& path) {
+    return CountOf(LogText(), "The message \"" + path.string() +
+                                  "\" was removed by another program before the rules step could read it: it is "
+                                  "not processed, and a received message is neither answered nor deleted from the "
+                                  "server.");
+  };
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(warnings(listed), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[WARNING]"), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 0) << LogText();
+  std::filesystem::remove(listed);
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+
+  std::vector<CAccountInfo> in;
+  std::vector<CAccountInfo> out;
+  GetInAccounts(GetMailingLists(), in);
+  GetOutAccounts(GetMailingLists(), out);
+  std::vector<AccountGroup> groups;
+  ASSERT_TRUE(BuildAccountGroups(GetMailingLists(), in, out, groups));
+  CRulesStaging staging(GetRulesPassTempFolder(), InboxFolder());
+  CPublishedWaits waits;
+  const std::filesystem::path read = batch / "read.eml";
+  EXPECT_EQ(ProcessInboxMessage(read.string(), GetMailingLists(), groups.at(0), staging, waits),
+            InboxMessageOutcome::Kept);
+  EXPECT_EQ(warnings(read), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[WARNING]"), 2) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 0) << LogText();
 }
 
 TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
