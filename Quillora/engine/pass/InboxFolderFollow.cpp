@@ -174,6 +174,7 @@ struct WaitingMessage {
   // Downloaded (DownloadPrefix.h), else queued by the program itself: a broadcast, a test
   // copy, an opt-in confirmation of an import (PublishedMessages.h).
   bool downloaded = false;
+  std::string uid;   // of a downloaded message, as the download wrote it
   std::string guid;  // of the autoresponder a queued message is published to, lower case
 };
 
@@ -189,8 +190,9 @@ FolderMessages ReadWaitingMessages(const std::string& folder) {
   for (const std::string& path : QueuedFiles(folder)) {
     CMimeHeader header;
     if (header.LoadFromFile(path)) {
-      found.readable.push_back(
-          {path, IsDownloadedHeader(header), ToLowerAscii(TrimText(header.GetHeader(kListGuidHeader)))});
+      const bool downloaded = IsDownloadedHeader(header);
+      found.readable.push_back({path, downloaded, downloaded ? header.GetHeader(kDownloadUidHeader) : std::string(),
+                                ToLowerAscii(TrimText(header.GetHeader(kListGuidHeader)))});
     } else if (found.unreadable.empty() && PathExists(path)) {
       found.unreadable = GetLastErrorText();
     }
@@ -379,6 +381,19 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
   const auto inbox = [&](size_t t) { return targets[t]->AccountFolder; };
   const auto trash = [&](size_t t) { return JoinPath(targets[t]->AccountFolder, kTrashName); };
 
+  // A target of the same mailbox whose own account downloaded a message already has its
+  // copy, answered or waiting there for all its autoresponders: this folder's copy would
+  // be answered a second time. Asked before the known UIDs are merged.
+  std::vector<std::vector<bool>> hasCopy(messages.readable.size(), std::vector<bool>(targets.size(), false));
+  for (size_t t = 0; t < whole; ++t) {
+    const std::string store = JoinPath(targets[t]->AccountFolder, kUidStoreName);
+    if (!same[t] || !PathExists(store)) continue;
+    CUidlStore known(store, false);
+    for (size_t m = 0; m < messages.readable.size(); ++m) {
+      const WaitingMessage& message = messages.readable[m];
+      hasCopy[m][t] = message.downloaded && !message.uid.empty() && known.Contains(message.uid);
+    }
+  }
   // The mailbox's own state goes to every whole target of the same mailbox.
   std::vector<Taker> sameMailbox;
   for (size_t t = 0; t < whole; ++t) {
@@ -392,16 +407,23 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       for (const Taker& taker : sameMailbox) ++trashed[taker.target];
     }
   }
-  for (const WaitingMessage& message : messages.readable) {
+  for (size_t m = 0; m < messages.readable.size(); ++m) {
+    const WaitingMessage& message = messages.readable[m];
     std::vector<Taker> takers;
-    for (size_t t = 0; t < targets.size(); ++t)
-      if (message.downloaded ? t < whole : UsesGuid(*targets[t], message.guid))
+    bool copied = false;  // a target has its own copy
+    for (size_t t = 0; t < targets.size(); ++t) {
+      if (hasCopy[m][t])
+        copied = true;
+      else if (message.downloaded ? t < whole : UsesGuid(*targets[t], message.guid))
         takers.push_back({t, message.downloaded && !same[t]});
-    if (takers.empty() && !used)
+    }
+    if (takers.empty() && !used && !copied)
       for (size_t t = 0; t < whole; ++t) takers.push_back({t, false});
     // The folder keeps what its own account reads: downloaded mail, and publications of
-    // its own autoresponders or of none.
+    // its own autoresponders or of none. An unused folder's message that every target has
+    // already goes.
     const bool stays = used && (message.downloaded || takers.empty());
+    if (!used && takers.empty() && copied) plan.leaving.push_back(message.path);
     give(message.path, takers, !stays && !takers.empty(), inbox);
     for (const Taker& taker : takers) {
       ++given[taker.target];

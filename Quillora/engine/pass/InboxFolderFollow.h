@@ -45,7 +45,10 @@
 //                                         mailbox. A used folder keeps them for its own
 //                                         account too; an autoresponder missing from the
 //                                         record came after they were downloaded and gets
-//                                         none
+//                                         none. A target of the same mailbox whose UID
+//                                         store knows a message downloaded it itself: its
+//                                         own copy serves, and this one is not given (it
+//                                         would be answered twice there)
 //   UID store and ".Trash"                merged into every whole target of the same
 //                                         mailbox; otherwise they stay, and a folder no
 //                                         account uses is kept while it holds them, so that

@@ -104,6 +104,7 @@ void PrintTo(const Row& row, std::ostream* out) { *out << RowName(row); }
 
 constexpr const char* kOther = "Other Desk";
 constexpr const char* kHello = "Hello Desk";
+constexpr const char* kThird = "Third Desk";
 
 std::string ProspectOf(int number) { return "prospect" + std::to_string(number) + "@example.net"; }
 
@@ -124,7 +125,8 @@ class DownloadOnly : public EnginePassFunctions {
   int ApplyRules() override { return 1; }
 };
 
-class HandOnTableTest : public ::testing::TestWithParam<Row> {
+// The world of the passes below: dovecot and smtp-sink, the desks, and what they receive.
+class HandOnWorld : public ::testing::Test {
  protected:
   void SetUp() override { test_home::Root(); }
   void TearDown() override {
@@ -160,7 +162,8 @@ class HandOnTableTest : public ::testing::TestWithParam<Row> {
   // Each desk named answers the sender once.
   void ExpectAnswered(int number, const std::string& deskLetters) {
     for (const char letter : deskLetters)
-      expected_[SenderOf(number)].push_back(std::string(letter == 'O' ? kOther : kHello) + " answers");
+      expected_[SenderOf(number)].push_back(std::string(letter == 'O' ? kOther : letter == 'H' ? kHello : kThird) +
+                                            " answers");
   }
   // The messages to process in the folder's batches.
   static std::vector<fs::path> MessagesIn(const fs::path& folder) {
@@ -203,10 +206,34 @@ class HandOnTableTest : public ::testing::TestWithParam<Row> {
         ++count;
     return count;
   }
-  std::map<std::string, std::vector<std::string>> Received() {
-    std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(*world_);
+  // What each recipient got, sorted; from the relay's files that the given ones leave out.
+  std::map<std::string, std::vector<std::string>> Received(const std::vector<fs::path>& before = {}) {
+    std::vector<fs::path> dumps;
+    for (const fs::path& dump : world_->Sink().Dumps())
+      if (std::find(before.begin(), before.end(), dump) == before.end()) dumps.push_back(dump);
+    std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(dumps);
     for (auto& [recipient, subjects] : received) std::sort(subjects.begin(), subjects.end());
     return received;
+  }
+  // A world whose desks answer with copies left on the server, its Inbox on a small disk
+  // when asked.
+  void NewWorld(bool smallDisk) {
+    world_ = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    WriteIntSetting(1, "MailServers", "LeaveCopies");
+    if (smallDisk) {
+      disk_.emplace(fs::path(GetAppDataFolder()) / "Mail" / "Inbox", 1024);
+      ASSERT_TRUE(disk_->Mounted()) << disk_->Failure();
+    }
+  }
+  // Downloads the senders' messages, the rules step left out, so that they wait in the
+  // inbox folder; their files.
+  std::vector<fs::path> Download(const std::vector<int>& senders, const std::string& folder) {
+    for (const int number : senders) Ask(number);
+    SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
+    (void)Pass();
+    InstallEngine();
+    return MessagesIn(folder);
   }
 
   std::unique_ptr<PassWorld> world_;
@@ -214,6 +241,8 @@ class HandOnTableTest : public ::testing::TestWithParam<Row> {
   std::vector<std::string> desks_;
   std::map<std::string, std::vector<std::string>> expected_;
 };
+
+class HandOnTableTest : public HandOnWorld, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
   const Row& row = GetParam();
@@ -223,13 +252,8 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
     if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
     if (place == private_mounts::Place::RanOutside) return;
   }
-  world_ = std::make_unique<PassWorld>();
-  ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
-  WriteIntSetting(1, "MailServers", "LeaveCopies");
-  if (row.handOn == HandOn::DiskFull) {
-    disk_.emplace(fs::path(GetAppDataFolder()) / "Mail" / "Inbox", 1024);
-    ASSERT_TRUE(disk_->Mounted()) << disk_->Failure();
-  }
+  NewWorld(row.handOn == HandOn::DiskFull);
+  if (HasFatalFailure()) return;
 
   // Who reads the folder when the first pass runs: H is named by the folder's record
   // unless it comes later.
@@ -256,11 +280,7 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
     waitingSenders = {5};
   fs::path unreadable;
   if (!waitingSenders.empty()) {
-    for (const int number : waitingSenders) Ask(number);
-    SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
-    (void)Pass();
-    InstallEngine();
-    std::vector<fs::path> downloaded = MessagesIn(folder);
+    std::vector<fs::path> downloaded = Download(waitingSenders, folder);
     ASSERT_EQ(downloaded.size(), waitingSenders.size()) << ReadFile(GetEventLogPath());
     unreadable = downloaded.front();
     if (row.holds == Holds::Held) {
@@ -437,6 +457,91 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
                          [](const auto& test) { return RowName(test.param); });
+
+// A kill at every lasting change that the hand-on makes (the preparation of a pass, in the
+// child process of KillRun.h), each time from the same start: the shared folder of both
+// desks holds two downloads and H's broadcast when H alone moves to another mailbox (H
+// gets marked copies of the downloads, the broadcast moves, the folder's record is
+// replaced), or both (the folder's messages leave for the one account of the other
+// mailbox, marked), or both come to the same mailbox under the name ("localhost") through
+// which a third desk has read it all along (the folder is merged into that one, whose
+// account downloaded every message too: its copies serve, and the folder's are not given
+// again). A pass without a kill follows; each sender and prospect gets what is owed, once.
+class HandOnKillTest : public HandOnWorld, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothing) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  const bool merged = GetParam() == Change::Renamed;
+  CMailingList other = NewDesk(kOther, true);
+  CMailingList hello = NewDesk(kHello, true);
+  if (merged) {
+    CMailingList third = NewDesk(kThird, true);
+    third.SetPop3Server("localhost");
+  }
+  const std::string folder = GetInboxFolder(other);
+  Ask(0);
+  Ask(1);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  // What the third desk's account downloaded waits in its own folder.
+  ASSERT_EQ(Download({2, 3}, folder).size(), 2u) << ReadFile(GetEventLogPath());
+  Publish(hello);
+  for (const int number : {2, 3}) ExpectAnswered(number, merged ? "OHT" : "OH");
+  switch (GetParam()) {
+    case Change::SharerMovesAway:
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+    case Change::AnotherMailbox:
+      ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+    default:
+      ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      break;
+  }
+  ASSERT_NE(GetInboxFolder(hello), folder);
+
+  const fs::path data = GetAppDataFolder();
+  const fs::path start = test_home::Root() / "hand-on-start";
+  const fs::path runs = test_home::Root() / "hand-on-runs";
+  fs::create_directories(runs);
+  fs::copy(data, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const auto restart = [&] {
+    fs::remove_all(data);
+    fs::copy(start, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  };
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  // Only what the folder holds goes out from here on.
+  std::map<std::string, std::vector<std::string>> owed = expected_;
+  owed.erase(SenderOf(0));
+  owed.erase(SenderOf(1));
+
+  long changes = 0;
+  for (long n = 0; n == 0 || n <= changes; ++n) {
+    SCOPED_TRACE("killed at the hand-on's change " + std::to_string(n));
+    restart();
+    const std::vector<fs::path> before = world_->Sink().Dumps();
+    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n);
+    if (n == 0) {
+      EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
+      changes = first.changes.at(0);
+      ASSERT_GT(changes, 5);
+    } else {
+      EXPECT_TRUE(first.killed);
+    }
+    if (n > 0) EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(Received(before), owed) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(MessagesLeft(), 0u);
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, HandOnKillTest,
+                         ::testing::Values(Change::SharerMovesAway, Change::AnotherMailbox, Change::Renamed),
+                         [](const auto& test) {
+                           return std::string(test.param == Change::SharerMovesAway  ? "SharerMovesAway"
+                                              : test.param == Change::AnotherMailbox ? "AnotherMailbox"
+                                                                                     : "MergedIntoAFolderInUse");
+                         });
 
 }  // namespace
 }  // namespace pass_world
