@@ -34,6 +34,7 @@
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
+#include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/StopRequest.h"
@@ -197,6 +198,8 @@ FolderMessages ReadWaitingMessages(const std::string& folder) {
       found.unreadable = GetLastErrorText();
     }
   }
+  // A batch folder that cannot be listed hides messages of every kind.
+  if (found.unreadable.empty()) found.unreadable = UnreadableBatchFolder(folder);
   return found;
 }
 

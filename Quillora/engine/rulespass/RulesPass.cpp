@@ -1,14 +1,19 @@
 // The rules step; see RulesPass.h.
 #include "Quillora/engine/rulespass/RulesPass.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <set>
 
-#include <unistd.h>
-
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
+#include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
@@ -112,6 +117,20 @@ InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailing
 }  // namespace
 
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
+
+std::string UnreadableBatchFolder(const std::string& inboxFolder) {
+  for (const std::string& name : SendDaemon::ListSubfolderNames(inboxFolder)) {
+    const std::string batch = JoinPath(inboxFolder, name);
+    DIR* dir = ::opendir(batch.c_str());
+    if (dir != nullptr) {
+      ::closedir(dir);
+    } else if (errno != ENOENT) {  // one removed meanwhile hides nothing
+      PlatformErrorFromErrno(errno, true);
+      return ReadFileErrorText(batch);
+    }
+  }
+  return {};
+}
 
 InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
                                         CRulesStaging& staging, CPublishedWaits& waits) {
@@ -239,6 +258,13 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
         continue;
       }
       CreateFolderTree(group.inAccount.AccountFolder);
+      const std::string unlisted = UnreadableBatchFolder(group.inAccount.AccountFolder);
+      if (!unlisted.empty()) {
+        WriteEventLog(LOG_ERROR, "Messages in the inbox folder of account \"" + group.inAccount.HostAddress +
+                                     "\" cannot be seen: " + unlisted +
+                                     ". They stay there until the program can read their folder.\n");
+        NotePassStepFailed();
+      }
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);
       CRulesStaging staging(base, group.inAccount.AccountFolder);

@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -119,8 +120,14 @@ void ChangeDesks(const std::vector<std::string>& names, const std::function<void
   }
 }
 
-// The engine's steps, the rules step left out: the mail is downloaded and waits.
-class DownloadOnly : public EnginePassFunctions {
+// The engine's steps, the clean-up left out: answered mail waits in the trash.
+class WithoutCleanUp : public EnginePassFunctions {
+ public:
+  int CleanUpAll() override { return 1; }
+};
+
+// And the rules step too: the mail is downloaded and waits.
+class DownloadOnly : public WithoutCleanUp {
  public:
   int ApplyRules() override { return 1; }
 };
@@ -135,10 +142,10 @@ class HandOnWorld : public ::testing::Test {
   }
 
   // A desk that answers whatever it takes, leaving the message on the server.
-  CMailingList NewDesk(const std::string& name, bool shared) {
+  CMailingList NewDesk(const std::string& name, bool shared, bool leaveCopies = true) {
     CMailingList desk = PassWorld::NewSimpleReplier(
         name, "From: desk@example.com\nSubject: " + name + " answers\nContent-Type: text/plain\n\nThe end.\n");
-    EXPECT_TRUE(ApplyServerCopySettingsToRules(true, false, desk));
+    EXPECT_TRUE(ApplyServerCopySettingsToRules(leaveCopies, false, desk));
     desk.SetInboxShared(shared);
     desks_.push_back(name);
     return desk;
@@ -190,10 +197,11 @@ class HandOnWorld : public ::testing::Test {
     WithoutPermissionOverride ordinaryUser;
     return RunProcessingPass(false);
   }
-  // The file of that name below the inbox folders.
-  static fs::path Find(const fs::path& name) {
+  // The file below the inbox folders that nobody may read, wherever a move took it (and
+  // under whatever name).
+  static fs::path FindUnreadable() {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(GetAppDataFolder()) / "Mail" / "Inbox"))
-      if (entry.path().filename() == name) return entry.path();
+      if ((fs::symlink_status(entry.path()).permissions() & fs::perms::all) == fs::perms::none) return entry.path();
     return {};
   }
   // The log's lines that say the folder waits.
@@ -347,7 +355,7 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
 
   if (unreadableFiles) {
     // Wherever the hand-on took it.
-    ASSERT_TRUE(MakeReadable(Find(unreadable.filename())));
+    ASSERT_TRUE(MakeReadable(FindUnreadable()));
   }
   if (row.handOn == HandOn::DiskFull) disk_->Free();
   for (int pass = 0; pass < 2; ++pass)
@@ -527,8 +535,8 @@ TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothin
       ASSERT_GT(changes, 5);
     } else {
       EXPECT_TRUE(first.killed);
+      EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
     }
-    if (n > 0) EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
     EXPECT_EQ(Received(before), owed) << ReadFile(GetEventLogPath());
     EXPECT_EQ(MessagesLeft(), 0u);
     if (HasFailure()) return;
@@ -542,6 +550,103 @@ INSTANTIATE_TEST_SUITE_P(Changes, HandOnKillTest,
                                               : test.param == Change::AnotherMailbox ? "AnotherMailbox"
                                                                                      : "MergedIntoAFolderInUse");
                          });
+
+// Every other file that the hand-on reads, unreadable in turn (another user's, as in the
+// table): the folder's store of known UIDs and that of the folder it is merged into, a
+// batch folder (which hides its messages), a trash file, and the plan of a hand-on that a
+// killed pass decided. Both desks come to the name through which a third desk has read
+// their mailbox all along, as in the kill test, with answered mail in the trash (the
+// clean-up had not run). While the file cannot be read the folder waits, unless the
+// hand-on only moves the file (the trash); once it can, everyone gets what is owed, once.
+enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan };
+
+class HandOnUnreadableTest : public HandOnWorld, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackAndLosesNothing) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  CMailingList other = NewDesk(kOther, true, false);
+  CMailingList hello = NewDesk(kHello, true, false);
+  CMailingList third = NewDesk(kThird, true, false);
+  third.SetPop3Server("localhost");
+  const std::string folder = GetInboxFolder(other);
+  const std::string merged = GetInboxFolder(third);
+  Ask(0);
+  Ask(1);
+  SetPassFunctionsFactory([] { return std::make_unique<WithoutCleanUp>(); });
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  InstallEngine();
+  const std::vector<fs::path> trashed = MessagesIn(fs::path(folder) / ".Trash");
+  ASSERT_EQ(trashed.size(), 2u);
+  const std::vector<fs::path> downloaded = Download({2, 3}, folder);
+  ASSERT_EQ(downloaded.size(), 2u) << ReadFile(GetEventLogPath());
+  Publish(hello);
+  for (const int number : {0, 1, 2, 3}) ExpectAnswered(number, "OHT");
+  ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  ASSERT_EQ(GetInboxFolder(hello), merged);
+
+  fs::path unreadable;
+  bool waits = true;
+  switch (GetParam()) {
+    case Unreadable::OwnUidStore:
+      unreadable = fs::path(folder) / "UIDL.DAT";
+      break;
+    case Unreadable::TargetUidStore:
+      unreadable = fs::path(merged) / "UIDL.DAT";
+      break;
+    case Unreadable::BatchFolder:
+      unreadable = downloaded.front().parent_path();
+      break;
+    case Unreadable::TrashFile:
+      unreadable = trashed.front();
+      waits = false;
+      break;
+    case Unreadable::HandOnPlan: {
+      // Decided: the broadcast goes to the folder it is merged into.
+      fs::path broadcast;
+      for (const fs::path& file : MessagesIn(folder))
+        if (std::find(downloaded.begin(), downloaded.end(), file) == downloaded.end()) broadcast = file;
+      ASSERT_FALSE(broadcast.empty());
+      unreadable = fs::path(folder) / ".Following" / "plan";
+      fs::create_directories(unreadable.parent_path());
+      std::ofstream(unreadable) << "give\n" << broadcast.string() << "\n" << merged << "\n";
+      break;
+    }
+  }
+  ASSERT_TRUE(MakeUnreadable(unreadable));
+  {
+    WithoutPermissionOverride ordinaryUser;
+    if (!CannotRead(unreadable) && !fs::is_directory(unreadable))
+      GTEST_SKIP() << "the file stays readable to this process";
+  }
+  const std::map<std::string, std::vector<std::string>> before = Received();
+  (void)Pass(true);
+  if (waits) {
+    EXPECT_EQ(Received(), before) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
+  }
+
+  const fs::path found = FindUnreadable();
+  ASSERT_TRUE(MakeReadable(found));
+  if (fs::is_directory(found)) fs::permissions(found, fs::perms::owner_all);
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+std::string UnreadableName(Unreadable file) {
+  static const char* const names[] = {"OwnUidStore", "TargetUidStore", "BatchFolder", "TrashFile", "HandOnPlan"};
+  return names[static_cast<int>(file)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HandOnUnreadableTest,
+                         ::testing::Values(Unreadable::OwnUidStore, Unreadable::TargetUidStore,
+                                           Unreadable::BatchFolder, Unreadable::TrashFile, Unreadable::HandOnPlan),
+                         [](const auto& test) { return UnreadableName(test.param); });
 
 }  // namespace
 }  // namespace pass_world

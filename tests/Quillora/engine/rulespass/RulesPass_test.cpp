@@ -25,6 +25,7 @@
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
 #include "tests/Quillora/engine/actions/ActionsTestSupport.h"
+#include "tests/Quillora/engine/pass/WithoutPermissionOverride.h"
 
 namespace actions_test {
 namespace {
@@ -467,6 +468,29 @@ TEST_F(RulesPassTest, AMessageRemovedBeforeTheStepReadItIsNamedInAWarning) {
   EXPECT_EQ(warnings(read), 1) << LogText();
   EXPECT_EQ(CountOf(LogText(), "[WARNING]"), 2) << LogText();
   EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 0) << LogText();
+}
+
+// A batch folder of the inbox that the program cannot list (another user's) hides its
+// messages: the step says so in an ERROR that names it, and answers them once it can.
+TEST_F(RulesPassTest, ABatchFolderThatCannotBeListedIsNamedAndItsMessagesWait) {
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(kPriceRequest);
+  const std::filesystem::path batch = Queued(InboxFolder()).at(0).parent_path();
+  ASSERT_TRUE(pass_world::MakeUnreadable(batch));
+  {
+    pass_world::WithoutPermissionOverride ordinaryUser;
+    if (!pass_world::CannotRead(batch / ".")) GTEST_SKIP() << "the folder stays readable to this process";
+    EXPECT_TRUE(Pass());
+  }
+  EXPECT_EQ(CountOf(LogText(), "cannot be seen: Error reading file \"" + batch.string() + "\": "), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 1) << LogText();
+  EXPECT_EQ(Folders(*list_), "inbox: 1\noutbox:\ntrash: 0");
+
+  ASSERT_TRUE(pass_world::MakeReadable(batch));
+  std::filesystem::permissions(batch, std::filesystem::perms::owner_all);
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 1) << LogText();
 }
 
 TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {
