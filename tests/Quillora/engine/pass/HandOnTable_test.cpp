@@ -1,7 +1,10 @@
 // The hand-on of an inbox folder (InboxFolderFollow.h) as one table of whole passes
 // against dovecot and smtp-sink on loopback, judged by what every sender and prospect
-// receives. "Leave copies on the server" is on, so an answered message stays in the
-// maildrop and only the known UIDs keep it from being answered again.
+// receives; after it, three ways to break it judged the same way: a kill at each of its
+// changes, each other file it reads made unreadable, and the change made while a pass
+// runs. "Leave copies on the server" is on (but for the unreadable files, whose trash
+// matters), so an answered message stays in the maildrop and only the known UIDs keep it
+// from being answered again.
 //
 // Two autoresponders, "Other Desk" and "Hello Desk", each answering every message with a
 // reply of its own, share the inbox of the mailbox "reader" (H alone, its inbox not
@@ -56,6 +59,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/NamedMutex.h"
@@ -647,6 +651,90 @@ INSTANTIATE_TEST_SUITE_P(Files, HandOnUnreadableTest,
                          ::testing::Values(Unreadable::OwnUidStore, Unreadable::TargetUidStore,
                                            Unreadable::BatchFolder, Unreadable::TrashFile, Unreadable::HandOnPlan),
                          [](const auto& test) { return UnreadableName(test.param); });
+
+// H moves to another mailbox while a pass runs on the worker, as the Mail Servers page
+// changes it from the window's thread (under the table mutex, the tables marked changed):
+// before the pass's hand-on, before its download, before its rules step, or between two
+// passes. (Later in a pass the mail was answered with the accounts the pass began with,
+// as between two passes.) The shared folder holds two downloads and H's broadcast.
+// Whatever the pass did with the accounts it began with, the passes after it give H its
+// share: each sender gets both desks' replies once, each prospect the broadcast once.
+enum class Moment { BeforeHandOn, BeforeDownload, BeforeRules, AfterPass };
+
+// The engine's steps, the change made once, right before the step of the moment.
+class ChangeDuringPass : public EnginePassFunctions {
+ public:
+  ChangeDuringPass(Moment moment, std::function<void()> change) : moment_(moment), change_(std::move(change)) {}
+  bool RemoveUnusedInboxFolders() override {
+    At(Moment::BeforeHandOn);
+    return EnginePassFunctions::RemoveUnusedInboxFolders();
+  }
+  int ReceiveAll() override {
+    At(Moment::BeforeDownload);
+    return EnginePassFunctions::ReceiveAll();
+  }
+  int ApplyRules() override {
+    At(Moment::BeforeRules);
+    return EnginePassFunctions::ApplyRules();
+  }
+  int SendAll() override {
+    const int result = EnginePassFunctions::SendAll();
+    At(Moment::AfterPass);
+    return result;
+  }
+
+ private:
+  void At(Moment moment) {
+    if (moment == moment_) change_();
+  }
+  Moment moment_;
+  std::function<void()> change_;
+};
+
+class HandOnDuringPassTest : public HandOnWorld, public ::testing::WithParamInterface<Moment> {};
+
+TEST_P(HandOnDuringPassTest, AChangeAtAnyMomentOfAPassGivesEverySenderAndProspectWhatIsOwedOnce) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  CMailingList other = NewDesk(kOther, true);
+  CMailingList hello = NewDesk(kHello, true);
+  const std::string folder = GetInboxFolder(other);
+  Ask(0);
+  Ask(1);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(Download({2, 3}, folder).size(), 2u) << ReadFile(GetEventLogPath());
+  Publish(hello);
+  for (const int number : {0, 1, 2, 3}) ExpectAnswered(number, "OH");
+
+  // The passes run on this thread from here on, as on the worker's.
+  RegisterWorkerThread();
+  const Moment moment = GetParam();
+  SetPassFunctionsFactory([moment] {
+    return std::make_unique<ChangeDuringPass>(moment, [] {
+      std::thread window(
+          [] { ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); }); });
+      window.join();
+    });
+  });
+  (void)Pass();
+  InstallEngine();
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+  EXPECT_NE(GetInboxFolder(hello), folder);
+}
+
+std::string MomentName(Moment moment) {
+  static const char* const names[] = {"BeforeHandOn", "BeforeDownload", "BeforeRules", "AfterPass"};
+  return names[static_cast<int>(moment)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HandOnDuringPassTest,
+                         ::testing::Values(Moment::BeforeHandOn, Moment::BeforeDownload, Moment::BeforeRules,
+                                           Moment::AfterPass),
+                         [](const auto& test) { return MomentName(test.param); });
 
 }  // namespace
 }  // namespace pass_world
