@@ -1,7 +1,7 @@
 // The hand-on of an inbox folder (InboxFolderFollow.h) as one table of whole passes
 // against dovecot and smtp-sink on loopback, judged by what every sender and prospect
-// receives; after it, three ways to break it judged the same way: a kill at each of its
-// changes, each other file it reads made unreadable, and the change made while a pass
+// receives; after it, three ways to break it judged the same way: a kill after any one
+// of its changes, each other file it reads made unreadable, and the change made while a pass
 // runs. "Leave copies on the server" is on (but for the unreadable files, whose trash
 // matters), so an answered message stays in the maildrop and only the known UIDs keep it
 // from being answered again.
@@ -238,6 +238,23 @@ class HandOnWorld : public ::testing::Test {
       ASSERT_TRUE(disk_->Mounted()) << disk_->Failure();
     }
   }
+  // Both desks share the inbox folder of "reader" (folder_), and a third desk, when asked,
+  // reads the same mailbox as "localhost": two senders answered by a first pass, two more
+  // downloaded and waiting, and H's broadcast.
+  void ShareAFolderWithWaitingMail(bool third) {
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    other_.emplace(NewDesk(kOther, true));
+    hello_.emplace(NewDesk(kHello, true));
+    if (third) NewDesk(kThird, true).SetPop3Server("localhost");
+    folder_ = GetInboxFolder(*other_);
+    Ask(0);
+    Ask(1);
+    ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    // A third desk's account downloads them into its own folder too.
+    ASSERT_EQ(Download({2, 3}, folder_).size(), 2u) << ReadFile(GetEventLogPath());
+    Publish(*hello_);
+  }
   // Downloads the senders' messages, the rules step left out, so that they wait in the
   // inbox folder; their files.
   std::vector<fs::path> Download(const std::vector<int>& senders, const std::string& folder) {
@@ -249,6 +266,8 @@ class HandOnWorld : public ::testing::Test {
   }
 
   std::unique_ptr<PassWorld> world_;
+  std::optional<CMailingList> other_, hello_;
+  std::string folder_;
   std::optional<private_mounts::SmallDisk> disk_;
   std::vector<std::string> desks_;
   std::map<std::string, std::vector<std::string>> expected_;
@@ -482,22 +501,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
 class HandOnKillTest : public HandOnWorld, public ::testing::WithParamInterface<Change> {};
 
 TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothing) {
-  NewWorld(false);
-  if (HasFatalFailure()) return;
   const bool merged = GetParam() == Change::Renamed;
-  CMailingList other = NewDesk(kOther, true);
-  CMailingList hello = NewDesk(kHello, true);
-  if (merged) {
-    CMailingList third = NewDesk(kThird, true);
-    third.SetPop3Server("localhost");
-  }
-  const std::string folder = GetInboxFolder(other);
-  Ask(0);
-  Ask(1);
-  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  // What the third desk's account downloaded waits in its own folder.
-  ASSERT_EQ(Download({2, 3}, folder).size(), 2u) << ReadFile(GetEventLogPath());
-  Publish(hello);
+  ShareAFolderWithWaitingMail(merged);
+  if (HasFatalFailure()) return;
+  const std::string folder = folder_;
   for (const int number : {2, 3}) ExpectAnswered(number, merged ? "OHT" : "OH");
   switch (GetParam()) {
     case Change::SharerMovesAway:
@@ -510,7 +517,7 @@ TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothin
       ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
       break;
   }
-  ASSERT_NE(GetInboxFolder(hello), folder);
+  ASSERT_NE(GetInboxFolder(*hello_), folder);
 
   const fs::path data = GetAppDataFolder();
   const fs::path start = test_home::Root() / "hand-on-start";
@@ -694,16 +701,8 @@ class ChangeDuringPass : public EnginePassFunctions {
 class HandOnDuringPassTest : public HandOnWorld, public ::testing::WithParamInterface<Moment> {};
 
 TEST_P(HandOnDuringPassTest, AChangeAtAnyMomentOfAPassGivesEverySenderAndProspectWhatIsOwedOnce) {
-  NewWorld(false);
+  ShareAFolderWithWaitingMail(false);
   if (HasFatalFailure()) return;
-  CMailingList other = NewDesk(kOther, true);
-  CMailingList hello = NewDesk(kHello, true);
-  const std::string folder = GetInboxFolder(other);
-  Ask(0);
-  Ask(1);
-  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ASSERT_EQ(Download({2, 3}, folder).size(), 2u) << ReadFile(GetEventLogPath());
-  Publish(hello);
   for (const int number : {0, 1, 2, 3}) ExpectAnswered(number, "OH");
 
   // The passes run on this thread from here on, as on the worker's.
@@ -723,7 +722,7 @@ TEST_P(HandOnDuringPassTest, AChangeAtAnyMomentOfAPassGivesEverySenderAndProspec
   for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
   EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
   EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
-  EXPECT_NE(GetInboxFolder(hello), folder);
+  EXPECT_NE(GetInboxFolder(*hello_), folder_);
 }
 
 std::string MomentName(Moment moment) {
