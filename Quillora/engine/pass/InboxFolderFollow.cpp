@@ -221,21 +221,25 @@ std::string RecordText(const CAccountInfo& account) {
   return text;
 }
 
-// What a decided hand-on does (see InboxFolderFollow.h): files given to folders, files
-// that leave the folder, and the folder's next record ("" when it keeps its record).
+// What a decided hand-on does (see InboxFolderFollow.h): known UIDs merged into folders,
+// files given to folders, files that leave the folder, and the folder's next record (""
+// when it keeps its record).
 struct HandOnPlan {
-  struct Give {
-    std::string file;
-    std::string folder;
+  // A file (or a folder's known UIDs) and the folder it goes to.
+  struct Move {
+    std::string from;
+    std::string to;
   };
-  std::vector<Give> gives;
+  std::vector<Move> merges;
+  std::vector<Move> gives;
   std::vector<std::string> leaving;
   std::string record;
 
-  // Three kinds of entry, each a line naming it and a line for each path.
+  // Four kinds of entry, each a line naming it and a line for each path.
   std::string Text() const {
     std::string text;
-    for (const Give& give : gives) text += "give\n" + give.file + "\n" + give.folder + "\n";
+    for (const Move& merge : merges) text += "merge\n" + merge.from + "\n" + merge.to + "\n";
+    for (const Move& give : gives) text += "give\n" + give.from + "\n" + give.to + "\n";
     for (const std::string& file : leaving) text += "leave\n" + file + "\n";
     if (!record.empty()) text += "record\n" + record + "\n";
     return text;
@@ -246,7 +250,9 @@ struct HandOnPlan {
     std::string first;
     std::string second;
     for (std::string kind; std::getline(lines, kind);) {
-      if (kind == "give" && std::getline(lines, first) && std::getline(lines, second))
+      if (kind == "merge" && std::getline(lines, first) && std::getline(lines, second))
+        plan.merges.push_back({first, second});
+      else if (kind == "give" && std::getline(lines, first) && std::getline(lines, second))
         plan.gives.push_back({first, second});
       else if (kind == "leave" && std::getline(lines, first))
         plan.leaving.push_back(first);
@@ -257,23 +263,25 @@ struct HandOnPlan {
   }
 };
 
-// Finishes a decided hand-on: each file still there moves to its folder (a second run
-// gives only what the first left), the leaving files go, the next record replaces the
-// folder's, and the plan goes, the copies left with it. Failures raise CException.
+// Carries out a hand-on: the known UIDs merged (a UID known already is not added again),
+// each file still there moved to its folder (a second run gives only what the first left),
+// the leaving files gone, the next record in place of the folder's, and the plan gone, the
+// copies left with it. Failures raise CException.
 void ApplyHandOnPlan(const std::string& folder, const HandOnPlan& plan) {
+  for (const HandOnPlan::Move& merge : plan.merges) MergeUidStore(merge.from, merge.to);
   struct Intake {
     std::vector<std::string> batches;
     int index = 0;
   };
   std::map<std::string, Intake> intakes;
-  for (const HandOnPlan::Give& give : plan.gives) {
-    if (!PathExists(give.file)) continue;
-    auto [at, added] = intakes.try_emplace(give.folder);
+  for (const HandOnPlan::Move& give : plan.gives) {
+    if (!PathExists(give.from)) continue;
+    auto [at, added] = intakes.try_emplace(give.to);
     if (added) {
-      CreateFolderTree(give.folder);
-      SendDaemon::ListBatchFolders(give.folder, true, at->second.batches);
+      CreateFolderTree(give.to);
+      SendDaemon::ListBatchFolders(give.to, true, at->second.batches);
     }
-    if (!SendDaemon::QueueMessageFile(give.file, give.folder, true, at->second.index, at->second.batches))
+    if (!SendDaemon::QueueMessageFile(give.from, give.to, true, at->second.index, at->second.batches))
       ThrowLastError();
   }
   for (const std::string& file : plan.leaving)
@@ -288,8 +296,8 @@ void ApplyHandOnPlan(const std::string& folder, const HandOnPlan& plan) {
   (void)DeleteFolderTree(staging);
 }
 
-// A hand-on that a kill cut short after it was decided is finished; the copies of one
-// that was not decided are dropped. Failures raise CException.
+// A hand-on that was decided but not carried out to the end (a kill, a failure) is
+// finished; the copies of one that was not decided are dropped. Failures raise CException.
 void FinishInterruptedHandOn(const std::string& folder) {
   const std::string staging = JoinPath(folder, kFollowingName);
   if (!PathExists(staging)) return;
@@ -299,7 +307,8 @@ void FinishInterruptedHandOn(const std::string& folder) {
     return;
   }
   ApplyHandOnPlan(folder, HandOnPlan::Read(plan));
-  WriteEventLog(LOG_INFO, "Finished the hand-on of the inbox folder \"" + folder + "\" that an interrupted pass had decided.\n");
+  WriteEventLog(LOG_INFO,
+                "Finished the hand-on of the inbox folder \"" + folder + "\" that an earlier pass decided.\n");
 }
 
 // The names of the accounts' autoresponders, once each.
@@ -386,7 +395,8 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
 
   // A target of the same mailbox whose own account downloaded a message already has its
   // copy, answered or waiting there for all its autoresponders: this folder's copy would
-  // be answered a second time. Asked before the known UIDs are merged.
+  // be answered a second time. (This folder's known UIDs join the target's only once the
+  // hand-on is decided, so what the target knows now, its account downloaded.)
   std::vector<std::vector<bool>> hasCopy(messages.readable.size(), std::vector<bool>(targets.size(), false));
   for (size_t t = 0; t < whole; ++t) {
     const std::string store = JoinPath(targets[t]->AccountFolder, kUidStoreName);
@@ -401,7 +411,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
   std::vector<Taker> sameMailbox;
   for (size_t t = 0; t < whole; ++t) {
     if (!same[t]) continue;
-    MergeUidStore(folder, targets[t]->AccountFolder);
+    plan.merges.push_back({folder, targets[t]->AccountFolder});
     sameMailbox.push_back({t, false});
   }
   if (!sameMailbox.empty()) {
@@ -433,18 +443,23 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       if (taker.marked) ++marked[taker.target];
     }
   }
-  if (plan.gives.empty() && plan.leaving.empty()) return !used && sameMailbox.empty() && HoldsMailboxState(folder);
+  if (plan.gives.empty() && plan.leaving.empty() && plan.merges.empty())
+    return !used && sameMailbox.empty() && HoldsMailboxState(folder);
 
-  CreateFolderTree(staging);
-  if (used) {
-    // The own account's record, which no longer names the autoresponders given their
-    // share: replaced with the hand-on, so that a later pass never gives it again.
-    plan.record = JoinPath(staging, kNextRecordName);
-    if (WriteMessageFileText(plan.record, RecordText(*own)) != FileWriteResult::Written)
-      ThrowSaveFileError(plan.record);
+  // Files that only move, each in one rename, need no plan: a second run moves what the
+  // first left (publications, say, which a full disk then does not hold back).
+  if (PathExists(staging) || !plan.leaving.empty() || !plan.merges.empty() || (used && whole > 0)) {
+    CreateFolderTree(staging);
+    if (used) {
+      // The own account's record, which no longer names the autoresponders given their
+      // share: replaced with the hand-on, so that a later pass never gives it again.
+      plan.record = JoinPath(staging, kNextRecordName);
+      if (WriteMessageFileText(plan.record, RecordText(*own)) != FileWriteResult::Written)
+        ThrowSaveFileError(plan.record);
+    }
+    const std::string planFile = JoinPath(staging, kPlanName);
+    if (WriteMessageFileText(planFile, plan.Text()) != FileWriteResult::Written) ThrowSaveFileError(planFile);
   }
-  const std::string planFile = JoinPath(staging, kPlanName);
-  if (WriteMessageFileText(planFile, plan.Text()) != FileWriteResult::Written) ThrowSaveFileError(planFile);
   undecided.decided = true;
   ApplyHandOnPlan(folder, plan);
 
@@ -552,8 +567,8 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
     });
     CAccountInfo* own = found != accounts.end() ? &*found : nullptr;
     const bool used = own != nullptr;
-    // What the name tells, and then the record: until it is read, whose the folder is
-    // is not known.
+    // What the name tells, and then the record: until the record is read, the folder's
+    // owner is not known.
     InboxFolderRecord named;
     (void)ParseInboxFolderName(name, named);
     InboxFolderRecord record = named;
@@ -575,11 +590,11 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       if (!held.empty() || !whoseKnown) {
         for (CAccountInfo& account : accounts) {
           if (std::find(held.begin(), held.end(), &account) != held.end() || account.AccountFolder.empty()) continue;
-          const bool sameMailbox =
-              (!record.server.empty() &&
-               IsSameMailbox(record.server, record.login, account.HostAddress, account.LoginName)) ||
-              (!named.server.empty() && IsSameMailbox(named.server, named.login, account.HostAddress, account.LoginName));
-          if (sameMailbox) held.push_back(&account);
+          const auto reads = [&](const InboxFolderRecord& mailbox) {
+            return !mailbox.server.empty() &&
+                   IsSameMailbox(mailbox.server, mailbox.login, account.HostAddress, account.LoginName);
+          };
+          if (reads(record) || reads(named)) held.push_back(&account);
         }
       }
       for (CAccountInfo* account : held) account->IsActive = 0;
@@ -598,7 +613,7 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
     try {
       FinishInterruptedHandOn(folder);
     } catch (const CException& error) {
-      wait("could not finish the hand-on that an interrupted pass decided: " + error.GetErrorMessage(), true);
+      wait("could not finish a hand-on that an earlier pass decided: " + error.GetErrorMessage(), true);
       continue;
     }
     try {

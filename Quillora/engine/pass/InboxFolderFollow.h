@@ -85,14 +85,17 @@
 // A hand-on is one decision that a kill cannot split. Its copies (for every taker of a
 // message but the last, and for a message that must be marked) are made in the folder's
 // ".Following" first, and with them the folder's next record when its own account stays.
-// Then the plan (".Following/plan": each file with the folder it goes to, the files
-// that leave, the record) arrives in one rename: that decides the hand-on. Then each file
+// Then the plan (".Following/plan": the known UIDs to merge into each target of the same
+// mailbox, each file with the folder it goes to, the files that leave, the record)
+// arrives in one rename: that decides the hand-on. Then the UIDs are merged, each file
 // moves to its folder in one rename, the files that leave go, the record is replaced, and
-// the plan goes. A plan found at the next pass is finished first, giving only what is
-// still there; a ".Following" without a plan is dropped, and the hand-on is made anew. So
-// no account gets a message twice, and the record never names a departed autoresponder
-// once it has been given its share, nor stops naming it before. Known UIDs are merged
-// before the plan: a UID known twice is known once.
+// the plan goes. A plan found at the next pass is finished first, merging again only
+// what is missing and giving only what is still there; a ".Following" without a plan is
+// dropped, and the hand-on is made anew. So no account gets a message twice, the record
+// never names a departed autoresponder once it has been given its share, nor stops naming
+// it before, and a target's known UIDs tell only what its own account downloaded until the
+// hand-on is decided. A hand-on whose files only move (publications, say) needs no plan:
+// each moves in one rename, and a second run moves what the first left.
 #pragma once
 
 #include <string>

@@ -181,7 +181,8 @@ TEST_F(FailedStepTest, AHandOnThatFailsEndsThePassWithErrorsAndItsMailGoesOnceIt
     EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
     EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
   }
-  EXPECT_EQ(CountInLog("\" could not be handed on to autoresponder(s) Prices: "), 2) << ReadFile(GetEventLogPath());
+  // The first pass decides the hand-on, the second tries to finish it.
+  EXPECT_EQ(CountInLog("\" could not be handed on to autoresponder(s) Prices: "), 1) << ReadFile(GetEventLogPath());
   EXPECT_EQ(CountInLog("It stays as it is for this pass, and the mail of autoresponder(s) Prices waits with it."), 2);
   EXPECT_EQ(world_->Sink().Dumps().size(), 1u);
 

@@ -35,7 +35,7 @@
 //            Held (a download that a kill left in ".Receiving", its UID not recorded)
 //   hand-on  Succeeds, RecordUnreadable, MessageUnreadable (another user's file: one of
 //            the downloads, the held one, or beside a broadcast one more download),
-//            DiskFull ("Mail/Inbox" on a full tmpfs)
+//            DiskFull ("Mail/Inbox" on a full tmpfs; beside a broadcast, one more download)
 // Left out, as combinations that cannot occur:
 //   - NotRecorded with a sharer's change, or with a broadcast of an unnamed desk: the folder
 //     is one autoresponder's, and a publication goes to its own autoresponder's folder;
@@ -46,8 +46,8 @@
 //     with PublishedByNamed (it names nobody: PublishedByUnnamed);
 //   - DiskFull where the hand-on writes no file, so that a full disk meets only the later
 //     steps, as in any pass: the folder renamed whole (Renamed; with Held, the held UID's
-//     record takes no new block), publications alone (they move in one rename each), a
-//     folder that hands nothing on (SharerNotNamedYet, OlderShared);
+//     record takes no new block), publications alone (they move in one rename each, with
+//     no plan), a folder that hands no download on (SharerNotNamedYet, OlderShared);
 //   - OlderShared, AnotherMailbox, Held with MessageUnreadable: the folder, which nobody's
 //     mailbox takes, goes without its hold being read, as when it succeeds.
 #include <gtest/gtest.h>
@@ -303,11 +303,13 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
   ExpectAnswered(1, present);
 
   // What the folder holds; the senders of its mail. Beside a broadcast, the message that
-  // cannot be read is a downloaded one: the broadcast must go all the same.
+  // cannot be read, or that the full disk meets, is a downloaded one: the broadcast must
+  // go all the same.
   std::vector<int> waitingSenders;
   if (row.holds == Holds::Downloaded) waitingSenders = {2, 3};
   if (row.holds == Holds::Held) waitingSenders = {4};
-  if (row.holds != Holds::Downloaded && row.holds != Holds::Held && row.handOn == HandOn::MessageUnreadable)
+  if (row.holds != Holds::Downloaded && row.holds != Holds::Held &&
+      (row.handOn == HandOn::MessageUnreadable || row.handOn == HandOn::DiskFull))
     waitingSenders = {5};
   fs::path unreadable;
   if (!waitingSenders.empty()) {
@@ -418,9 +420,11 @@ const Row kRows[] = {
     {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
     {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::RecordUnreadable, "", true},
     {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "OH", true},
     {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
     {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
     {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::DiskFull, "OH", true},
     {F::Recorded, C::AnotherMailbox, K::Held, O::Succeeds, "OH", false},
     {F::Recorded, C::AnotherMailbox, K::Held, O::RecordUnreadable, "OH", true},
     {F::Recorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "OH", true},
@@ -432,6 +436,7 @@ const Row kRows[] = {
     {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::Succeeds, "", false},
     {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::RecordUnreadable, "", true},
     {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::DiskFull, "OH", true},
     {F::Recorded, C::SharerMovesAway, K::Held, O::Succeeds, "OH", false},
     {F::Recorded, C::SharerMovesAway, K::Held, O::RecordUnreadable, "OH", true},
     {F::Recorded, C::SharerMovesAway, K::Held, O::MessageUnreadable, "OH", true},
@@ -461,6 +466,7 @@ const Row kRows[] = {
     {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "H", true},
     {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
     {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "H", true},
     {F::NotRecorded, C::AnotherMailbox, K::Held, O::Succeeds, "H", false},
     {F::NotRecorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "H", true},
     {F::NotRecorded, C::AnotherMailbox, K::Held, O::DiskFull, "H", true},
@@ -491,30 +497,40 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
 
 // A kill at every lasting change that the hand-on makes (the preparation of a pass, in the
 // child process of KillRun.h), each time from the same start: the shared folder of both
-// desks holds two downloads and H's broadcast when H alone moves to another mailbox (H
-// gets marked copies of the downloads, the broadcast moves, the folder's record is
-// replaced), or both (the folder's messages leave for the one account of the other
-// mailbox, marked), or both come to the same mailbox under the name ("localhost") through
-// which a third desk has read it all along (the folder is merged into that one, whose
-// account downloaded every message too: its copies serve, and the folder's are not given
-// again). A pass without a kill follows; each sender and prospect gets what is owed, once.
-class HandOnKillTest : public HandOnWorld, public ::testing::WithParamInterface<Change> {};
+// desks holds two downloads and H's broadcast when
+//   - H alone moves to another mailbox: H gets marked copies of the downloads, the
+//     broadcast moves, the folder's record is replaced;
+//   - both do: the folder's messages leave for the one account of the other mailbox,
+//     marked;
+//   - both come to the same mailbox under the name ("localhost") through which a third
+//     desk has read it all along: the folder is merged into that one, whose account
+//     downloaded every message too (its copies serve, and the folder's are not given);
+//   - both come to that name, H no longer sharing: the folder goes to two new folders of
+//     the same mailbox, known UIDs, trash and copies to each.
+// A pass without a kill follows; each sender and prospect gets what is owed, once.
+enum class KillScenario { SharerMovesAway, AnotherMailbox, MergedIntoAFolderInUse, SplitOverTheSameMailbox };
+
+class HandOnKillTest : public HandOnWorld, public ::testing::WithParamInterface<KillScenario> {};
 
 TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothing) {
-  const bool merged = GetParam() == Change::Renamed;
+  const bool merged = GetParam() == KillScenario::MergedIntoAFolderInUse;
   ShareAFolderWithWaitingMail(merged);
   if (HasFatalFailure()) return;
   const std::string folder = folder_;
   for (const int number : {2, 3}) ExpectAnswered(number, merged ? "OHT" : "OH");
   switch (GetParam()) {
-    case Change::SharerMovesAway:
+    case KillScenario::SharerMovesAway:
       ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
       break;
-    case Change::AnotherMailbox:
+    case KillScenario::AnotherMailbox:
       ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
       break;
-    default:
+    case KillScenario::MergedIntoAFolderInUse:
       ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      break;
+    case KillScenario::SplitOverTheSameMailbox:
+      ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(false); });
       break;
   }
   ASSERT_NE(GetInboxFolder(*hello_), folder);
@@ -554,13 +570,17 @@ TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothin
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, HandOnKillTest,
-                         ::testing::Values(Change::SharerMovesAway, Change::AnotherMailbox, Change::Renamed),
-                         [](const auto& test) {
-                           return std::string(test.param == Change::SharerMovesAway  ? "SharerMovesAway"
-                                              : test.param == Change::AnotherMailbox ? "AnotherMailbox"
-                                                                                     : "MergedIntoAFolderInUse");
-                         });
+std::string KillScenarioName(KillScenario scenario) {
+  static const char* const names[] = {"SharerMovesAway", "AnotherMailbox", "MergedIntoAFolderInUse",
+                                      "SplitOverTheSameMailbox"};
+  return names[static_cast<int>(scenario)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HandOnKillTest,
+                         ::testing::Values(KillScenario::SharerMovesAway, KillScenario::AnotherMailbox,
+                                           KillScenario::MergedIntoAFolderInUse,
+                                           KillScenario::SplitOverTheSameMailbox),
+                         [](const auto& test) { return KillScenarioName(test.param); });
 
 // Every other file that the hand-on reads, unreadable in turn (another user's, as in the
 // table): the folder's store of known UIDs and that of the folder it is merged into, a
