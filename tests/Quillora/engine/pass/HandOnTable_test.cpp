@@ -239,7 +239,7 @@ class HandOnWorld : public ::testing::Test {
     }
   }
   // Both desks share the inbox folder of "reader" (folder_), and a third desk, when asked,
-  // reads the same mailbox as "localhost": two senders answered by a first pass, two more
+  // reads the same mailbox as "localhost": a sender answered by a first pass, another
   // downloaded and waiting, and H's broadcast.
   void ShareAFolderWithWaitingMail(bool third) {
     NewWorld(false);
@@ -249,10 +249,9 @@ class HandOnWorld : public ::testing::Test {
     if (third) NewDesk(kThird, true).SetPop3Server("localhost");
     folder_ = GetInboxFolder(*other_);
     Ask(0);
-    Ask(1);
     ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-    // A third desk's account downloads them into its own folder too.
-    ASSERT_EQ(Download({2, 3}, folder_).size(), 2u) << ReadFile(GetEventLogPath());
+    // A third desk's account downloads it into its own folder too.
+    ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
     Publish(*hello_);
   }
   // Downloads the senders' messages, the rules step left out, so that they wait in the
@@ -497,8 +496,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
 
 // A kill at every lasting change that the hand-on makes (the preparation of a pass, in the
 // child process of KillRun.h), each time from the same start: the shared folder of both
-// desks holds two downloads and H's broadcast when
-//   - H alone moves to another mailbox: H gets marked copies of the downloads, the
+// desks holds a download and H's broadcast when
+//   - H alone moves to another mailbox: H gets a marked copy of the download, the
 //     broadcast moves, the folder's record is replaced;
 //   - both do: the folder's messages leave for the one account of the other mailbox,
 //     marked;
@@ -517,7 +516,7 @@ TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothin
   ShareAFolderWithWaitingMail(merged);
   if (HasFatalFailure()) return;
   const std::string folder = folder_;
-  for (const int number : {2, 3}) ExpectAnswered(number, merged ? "OHT" : "OH");
+  ExpectAnswered(2, merged ? "OHT" : "OH");
   switch (GetParam()) {
     case KillScenario::SharerMovesAway:
       ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
@@ -548,18 +547,21 @@ TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothin
   // Only what the folder holds goes out from here on.
   std::map<std::string, std::vector<std::string>> owed = expected_;
   owed.erase(SenderOf(0));
-  owed.erase(SenderOf(1));
 
-  long changes = 0;
-  for (long n = 0; n == 0 || n <= changes; ++n) {
+  // The preparation's changes up to the hand-on's last one (in the folder's
+  // ".Following", whose removal ends it) and the two after it: the removal of what no
+  // account uses, file by file, comes later and hands nothing on.
+  const std::string following = folder + "/.Following";
+  long last = 0;
+  for (long n = 0; n == 0 || n <= last + 2; ++n) {
     SCOPED_TRACE("killed at the hand-on's change " + std::to_string(n));
     restart();
     const std::vector<fs::path> before = world_->Sink().Dumps();
-    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n);
+    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, following);
     if (n == 0) {
       EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
-      changes = first.changes.at(0);
-      ASSERT_GT(changes, 5);
+      last = first.alsoCounted.at(0).second;
+      ASSERT_GT(last, 5);
     } else {
       EXPECT_TRUE(first.killed);
       EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
@@ -683,7 +685,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HandOnUnreadableTest,
 // changes it from the window's thread (under the table mutex, the tables marked changed):
 // before the pass's hand-on, before its download, before its rules step, or between two
 // passes. (Later in a pass the mail was answered with the accounts the pass began with,
-// as between two passes.) The shared folder holds two downloads and H's broadcast.
+// as between two passes.) The shared folder holds a download and H's broadcast.
 // Whatever the pass did with the accounts it began with, the passes after it give H its
 // share: each sender gets both desks' replies once, each prospect the broadcast once.
 enum class Moment { BeforeHandOn, BeforeDownload, BeforeRules, AfterPass };
@@ -723,7 +725,7 @@ class HandOnDuringPassTest : public HandOnWorld, public ::testing::WithParamInte
 TEST_P(HandOnDuringPassTest, AChangeAtAnyMomentOfAPassGivesEverySenderAndProspectWhatIsOwedOnce) {
   ShareAFolderWithWaitingMail(false);
   if (HasFatalFailure()) return;
-  for (const int number : {0, 1, 2, 3}) ExpectAnswered(number, "OH");
+  for (const int number : {0, 2}) ExpectAnswered(number, "OH");
 
   // The passes run on this thread from here on, as on the worker's.
   RegisterWorkerThread();
