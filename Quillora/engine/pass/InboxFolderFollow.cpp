@@ -332,8 +332,8 @@ bool RenamesWhole(const std::string& folder, const InboxFolderRecord& record, co
 // published to them alone (see InboxFolderFollow.h). own: the folder's own account, or
 // nullptr. A message that cannot be read fails the hand-on when it takes the mailbox's
 // messages; otherwise it stays where it is. True when the folder, used by no account, must
-// stay for what it holds of its own mailbox. Failures raise CException, and nothing has
-// been given then.
+// stay for what it holds of its own mailbox. Failures raise CException: before the
+// hand-on is decided nothing has been given; after, a later pass finishes it.
 bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CAccountInfo* own,
             const std::vector<CAccountInfo*>& targets, size_t whole) {
   const bool used = own != nullptr;

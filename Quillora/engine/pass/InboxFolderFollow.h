@@ -17,12 +17,13 @@
 // an address in common ("localhost" and "127.0.0.1" are one server); a name that does not
 // resolve now is taken for another server. Every other change is another mailbox.
 //
-// At the start of every pass each folder is looked at, whatever account uses it, and the
-// first row that applies decides:
+// At the start of every pass each folder is looked at, whatever account uses it, and what
+// it is and holds goes as the rows below say (a WAIT row leaves the whole folder alone):
 //
 //   what the folder is, or holds          what happens
 //   ------------------------------------  ------------------------------------------------
-//   a hand-on decided by a killed pass    finished first (see below), then the rows again
+//   a hand-on that an earlier pass        finished first (see below), then the rows again
+//     decided (then killed, or failed)
 //   a record that is there but cannot be  WAIT: whose the folder is cannot be told; its
 //     read (no access, an I/O error, a    name alone would pass it for an older folder.
 //     folder in its place)                Also held: the account of the GUID in its name
@@ -62,13 +63,15 @@
 //                                         and the downloads a killed pass held in
 //                                         ".Receiving" finished (HeldDownload.h). While the
 //                                         window holds the prospects: WAIT, a WARNING only
-//   a message that cannot be read         WAIT when the hand-on takes downloaded messages
-//                                         or the folder is unused: where it goes cannot be
-//                                         told. Otherwise (a used folder that only hands on
-//                                         publications) it stays for the own account, whose
-//                                         rules step names it, and the others go
+//   a message that cannot be read, or a   WAIT when the hand-on takes downloaded messages
+//     batch folder that cannot be listed  or the folder is unused: where it goes cannot be
+//                                         told. Otherwise (a used folder that only hands
+//                                         on publications, a folder renamed whole) it
+//                                         stays or goes along, for the rules step, which
+//                                         names it, and the others go
 //   a copy, mark or move that fails (a    WAIT: nothing is given, for the hand-on is
-//     full disk, no access)               decided only once every copy is made
+//     full disk, no access)               decided only once every copy is made; one that
+//                                         fails after that is finished by a later pass
 //   no live autoresponder uses it, and    removed once its records are settled (kept,
 //     nothing is published to one         with a WARNING, while they cannot be)
 //
