@@ -109,4 +109,10 @@ bool CMessageIterator::GetCurrentMessage(std::string& path) const {
   return true;
 }
 
+bool CMessageIterator::GetListedMessage(std::string& path) const {
+  if (m_messageSearch == nullptr || m_currentMessage.empty()) return false;
+  path = m_currentMessage;
+  return true;
+}
+
 }  // namespace SendDaemon

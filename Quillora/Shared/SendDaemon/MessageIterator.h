@@ -27,6 +27,9 @@ class CMessageIterator {
   bool MoveNext();
   // False with "No current message." when there is none or it no longer exists.
   bool GetCurrentMessage(std::string& path) const;
+  // The file the cursor is at, also one removed since the folder was listed; false when
+  // there is none.
+  bool GetListedMessage(std::string& path) const;
   void Close();
 
  private:

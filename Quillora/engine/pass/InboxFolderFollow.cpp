@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -32,6 +34,7 @@
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
+#include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/StopRequest.h"
@@ -41,9 +44,12 @@ namespace {
 
 constexpr const char* kUidStoreName = "UIDL.DAT";
 constexpr const char* kTrashName = ".Trash";
-// Copies on their way to another folder, made and marked here before they move there in
-// one rename; what a kill leaves in it never reached that folder and goes.
+// The hand-on's own folder (InboxFolderFollow.h): the copies it makes, the folder's next
+// record, and the plan that decides it.
 constexpr const char* kFollowingName = ".Following";
+constexpr const char* kPlanName = "plan";
+constexpr const char* kCopiesName = "copies";
+constexpr const char* kNextRecordName = "record";
 
 std::string Comparable(const std::string& path) { return ToLowerAscii(GetFullPath(path)); }
 
@@ -123,12 +129,6 @@ bool Settle(const std::string& folder, const CAccountInfo& account) {
   return true;
 }
 
-// A hand-on that failed: the pass ends with errors (the accounts' wait is told apart).
-void ReportHandOnFailure(const CException& error) {
-  WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
-  NotePassStepFailed();
-}
-
 // Whether the folder holds what belongs to its mailbox: trashed messages or known UIDs.
 bool HoldsMailboxState(const std::string& folder) {
   if (!IsQueueFolderEmpty(JoinPath(folder, kTrashName))) return true;
@@ -169,142 +169,342 @@ std::vector<std::string> QueuedFiles(const std::string& folder) {
   return files;
 }
 
-// A message to process in a folder that is handed on.
+// A message to process in a folder.
 struct WaitingMessage {
   std::string path;
   // Downloaded (DownloadPrefix.h), else queued by the program itself: a broadcast, a test
   // copy, an opt-in confirmation of an import (PublishedMessages.h).
   bool downloaded = false;
+  std::string uid;   // of a downloaded message, as the download wrote it
   std::string guid;  // of the autoresponder a queued message is published to, lower case
 };
 
-// The folder's messages to process, told apart as the rules step tells them. A message
-// that cannot be read fails the hand-on: it is not known how it may go.
-std::vector<WaitingMessage> WaitingMessages(const std::string& folder) {
-  std::vector<WaitingMessage> waiting;
-  for (const std::string& path : QueuedFiles(folder)) {
-    CMimeHeader header;
-    if (!header.LoadFromFile(path)) ThrowLastError();
-    waiting.push_back({path, IsDownloadedHeader(header), ToLowerAscii(TrimText(header.GetHeader(kListGuidHeader)))});
-  }
-  return waiting;
-}
-
-// Files given to the batch folders of one folder, in the order given: moved, or copied
-// through the staging folder; a file marked for another mailbox is marked before it
-// arrives, so the folder never holds it unmarked. Failures raise CException.
-class CFolderIntake {
- public:
-  CFolderIntake(std::string folder, std::string staging) : m_folder(std::move(folder)), m_staging(std::move(staging)) {}
-
-  void Give(const std::string& file, bool marked, bool move) {
-    if (!m_opened) {
-      CreateFolderTree(m_folder);
-      SendDaemon::ListBatchFolders(m_folder, true, m_batches);
-      m_opened = true;
-    }
-    std::string given = file;
-    if (!move) {
-      CreateFolderTree(m_staging);
-      if (!SendDaemon::CopyMessageToFolder(file, m_staging, given)) ThrowLastError();
-    }
-    if (marked && !MarkFromAnotherMailbox(given)) ThrowLastError();
-    if (!SendDaemon::QueueMessageFile(given, m_folder, true, m_index, m_batches)) ThrowLastError();
-    ++m_given;
-    if (marked) ++m_marked;
-  }
-  int Given() const { return m_given; }
-  int Marked() const { return m_marked; }
-
- private:
-  std::string m_folder;
-  std::string m_staging;
-  bool m_opened = false;
-  std::vector<std::string> m_batches;
-  int m_index = 0;
-  int m_given = 0;
-  int m_marked = 0;
+// The folder's messages to process, told apart as the rules step tells them, and the
+// first one that cannot be read ("" when all can; a file gone meanwhile is no message).
+struct FolderMessages {
+  std::vector<WaitingMessage> readable;
+  std::string unreadable;
 };
 
-// Gives a settled folder's content to the accounts its autoresponders went to: the first
-// whole ones take what the folder holds of its mailbox, the others (those found only as
-// the accounts of messages published in a folder without a record) those messages alone.
-// True when the folder, used by no account, must stay for what it holds of its own
-// mailbox.
-bool GiveToTargets(const std::string& folder, const InboxFolderRecord& record, bool used,
-                   const std::vector<const CAccountInfo*>& targets, size_t whole) {
-  const std::string staging = JoinPath(folder, kFollowingName);
-  if (PathExists(staging)) DeleteFolderTree(staging);
-  // Who takes each message to process. A downloaded one: every whole target, and the mark
-  // when it goes to another mailbox, whose UIDs it does not name. A message the program
-  // queued itself names no mailbox's message: it goes unmarked, to the account of the
-  // autoresponder it was published to, the one account that sends it; marked, it would
-  // pass for received mail and be answered as such. One whose autoresponder uses none of
-  // the targets stays with the folder's own account, or, when no account uses the folder,
-  // goes to every whole target, whose rules step says why nothing is sent for it.
-  const std::vector<WaitingMessage> waiting = WaitingMessages(folder);
-  std::vector<std::vector<size_t>> takers(waiting.size());
-  std::vector<bool> stays(waiting.size(), false);  // the folder keeps the message, the takers copies
-  for (size_t m = 0; m < waiting.size(); ++m) {
-    const WaitingMessage& message = waiting[m];
-    for (size_t t = 0; t < targets.size(); ++t)
-      if (message.downloaded ? t < whole : UsesGuid(*targets[t], message.guid)) takers[m].push_back(t);
-    if (takers[m].empty() && !used)
-      for (size_t t = 0; t < whole; ++t) takers[m].push_back(t);
-    stays[m] = used && (message.downloaded || takers[m].empty());
+FolderMessages ReadWaitingMessages(const std::string& folder) {
+  FolderMessages found;
+  for (const std::string& path : QueuedFiles(folder)) {
+    CMimeHeader header;
+    if (header.LoadFromFile(path)) {
+      const bool downloaded = IsDownloadedHeader(header);
+      found.readable.push_back({path, downloaded, downloaded ? header.GetHeader(kDownloadUidHeader) : std::string(),
+                                ToLowerAscii(TrimText(header.GetHeader(kListGuidHeader)))});
+    } else if (found.unreadable.empty() && PathExists(path)) {
+      found.unreadable = GetLastErrorText();
+    }
   }
-  bool sameMailbox = false;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    const CAccountInfo& target = *targets[i];
-    // Of the mailbox, a target that is not whole takes nothing.
-    const bool same =
-        i < whole && IsSameMailbox(record.server, record.login, target.HostAddress, target.LoginName);
-    if (same && !used && targets.size() == 1 && !PathExists(target.AccountFolder)) {
-      if (::rename(folder.c_str(), target.AccountFolder.c_str()) != 0) {
-        PlatformErrorFromErrno(errno, true);
-        ThrowSaveFileError(target.AccountFolder);
+  // A batch folder that cannot be listed hides messages of every kind.
+  if (found.unreadable.empty()) found.unreadable = UnreadableBatchFolder(folder);
+  return found;
+}
+
+// The text as a sentence: error texts end with a full stop or without one.
+std::string Sentence(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty() || text.back() != '.') text += '.';
+  return text;
+}
+
+[[noreturn]] void ThrowErrno(int error, const std::string& path) {
+  PlatformErrorFromErrno(error, true);
+  ThrowSaveFileError(path);
+}
+
+std::string RecordText(const CAccountInfo& account) {
+  std::string text = "server " + account.HostAddress + "\nlogin " + account.LoginName + "\n";
+  for (const std::string& guid : account.ListGuids) text += "guid " + guid + "\n";
+  return text;
+}
+
+// What a decided hand-on does (see InboxFolderFollow.h): known UIDs merged into folders,
+// files given to folders, files that leave the folder, and the folder's next record (""
+// when it keeps its record).
+struct HandOnPlan {
+  // A file (or a folder's known UIDs) and the folder it goes to.
+  struct Move {
+    std::string from;
+    std::string to;
+  };
+  std::vector<Move> merges;
+  std::vector<Move> gives;
+  std::vector<std::string> leaving;
+  std::string record;
+
+  // Four kinds of entry, each a line naming it and a line for each path.
+  std::string Text() const {
+    std::string text;
+    for (const Move& merge : merges) text += "merge\n" + merge.from + "\n" + merge.to + "\n";
+    for (const Move& give : gives) text += "give\n" + give.from + "\n" + give.to + "\n";
+    for (const std::string& file : leaving) text += "leave\n" + file + "\n";
+    if (!record.empty()) text += "record\n" + record + "\n";
+    return text;
+  }
+  static HandOnPlan Read(const std::string& path) {
+    std::istringstream lines(ReadTextFile(path));
+    HandOnPlan plan;
+    std::string first;
+    std::string second;
+    for (std::string kind; std::getline(lines, kind);) {
+      if (kind == "merge" && std::getline(lines, first) && std::getline(lines, second))
+        plan.merges.push_back({first, second});
+      else if (kind == "give" && std::getline(lines, first) && std::getline(lines, second))
+        plan.gives.push_back({first, second});
+      else if (kind == "leave" && std::getline(lines, first))
+        plan.leaving.push_back(first);
+      else if (kind == "record" && std::getline(lines, first))
+        plan.record = first;
+    }
+    return plan;
+  }
+};
+
+// Carries out a hand-on: the known UIDs merged (a UID known already is not added again),
+// each file still there moved to its folder (a second run gives only what the first left),
+// the leaving files gone, the next record in place of the folder's, and the plan gone, the
+// copies left with it. Failures raise CException.
+void ApplyHandOnPlan(const std::string& folder, const HandOnPlan& plan) {
+  for (const HandOnPlan::Move& merge : plan.merges) MergeUidStore(merge.from, merge.to);
+  struct Intake {
+    std::vector<std::string> batches;
+    int index = 0;
+  };
+  std::map<std::string, Intake> intakes;
+  for (const HandOnPlan::Move& give : plan.gives) {
+    if (!PathExists(give.from)) continue;
+    auto [at, added] = intakes.try_emplace(give.to);
+    if (added) {
+      CreateFolderTree(give.to);
+      SendDaemon::ListBatchFolders(give.to, true, at->second.batches);
+    }
+    if (!SendDaemon::QueueMessageFile(give.from, give.to, true, at->second.index, at->second.batches))
+      ThrowLastError();
+  }
+  for (const std::string& file : plan.leaving)
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, file);
+  const std::string record = JoinPath(folder, kInboxFolderRecordName);
+  if (!plan.record.empty() && PathExists(plan.record) && ::rename(plan.record.c_str(), record.c_str()) != 0)
+    ThrowErrno(errno, record);
+  const std::string staging = JoinPath(folder, kFollowingName);
+  const std::string planFile = JoinPath(staging, kPlanName);
+  if (::unlink(planFile.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, planFile);
+  // Without its plan, what is left there is dropped by the next look at the folder.
+  (void)DeleteFolderTree(staging);
+}
+
+// A hand-on that was decided but not carried out to the end (a kill, a failure) is
+// finished; the copies of one that was not decided are dropped. Failures raise CException.
+void FinishInterruptedHandOn(const std::string& folder) {
+  const std::string staging = JoinPath(folder, kFollowingName);
+  if (!PathExists(staging)) return;
+  const std::string plan = JoinPath(staging, kPlanName);
+  if (!PathExists(plan)) {
+    if (!DeleteFolderTree(staging)) ThrowLastError();
+    return;
+  }
+  ApplyHandOnPlan(folder, HandOnPlan::Read(plan));
+  WriteEventLog(LOG_INFO,
+                "Finished the hand-on of the inbox folder \"" + folder + "\" that an earlier pass decided.\n");
+}
+
+// The names of the accounts' autoresponders, once each.
+std::string AutoresponderNames(const std::vector<CAccountInfo*>& accounts) {
+  std::string names;
+  for (const CAccountInfo* account : accounts) names += (names.empty() ? "" : ", ") + account->ListNames;
+  return names;
+}
+
+// Whether the folder, used by no account, goes whole to its one target, the same mailbox
+// under its new name: renamed, whatever it holds.
+bool RenamesWhole(const std::string& folder, const InboxFolderRecord& record, const CAccountInfo* own,
+                  const std::vector<CAccountInfo*>& targets, size_t whole) {
+  return own == nullptr && targets.size() == 1 && whole == 1 && !PathExists(targets[0]->AccountFolder) &&
+         Comparable(targets[0]->AccountFolder) != Comparable(folder) &&
+         IsSameMailbox(record.server, record.login, targets[0]->HostAddress, targets[0]->LoginName);
+}
+
+// Hands a settled folder's content on to the accounts its autoresponders went to, the
+// first `whole` of them taking what it holds of its mailbox, the others the messages
+// published to them alone (see InboxFolderFollow.h). own: the folder's own account, or
+// nullptr. A message that cannot be read fails the hand-on when it takes the mailbox's
+// messages; otherwise it stays where it is. True when the folder, used by no account, must
+// stay for what it holds of its own mailbox. Failures raise CException: before the
+// hand-on is decided nothing has been given; after, a later pass finishes it.
+bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CAccountInfo* own,
+            const std::vector<CAccountInfo*>& targets, size_t whole) {
+  const bool used = own != nullptr;
+  if (RenamesWhole(folder, record, own, targets, whole)) {
+    const CAccountInfo& target = *targets.front();
+    if (::rename(folder.c_str(), target.AccountFolder.c_str()) != 0) ThrowErrno(errno, target.AccountFolder);
+    WriteEventLog(LOG_INFO, "The inbox folder \"" + folder + "\" follows autoresponder(s) " + target.ListNames +
+                                " to the same mailbox under its new name: \"" + target.AccountFolder + "\".\n");
+    return false;
+  }
+  std::vector<bool> same(targets.size(), false);
+  for (size_t t = 0; t < whole; ++t)
+    same[t] = IsSameMailbox(record.server, record.login, targets[t]->HostAddress, targets[t]->LoginName);
+  const FolderMessages messages = ReadWaitingMessages(folder);
+  if ((whole > 0 || !used) && !messages.unreadable.empty()) throw CVekException(messages.unreadable);
+
+  // Who takes each message. A downloaded one: every whole target, marked for another
+  // mailbox. A published one: the account of its autoresponder, unmarked; marked, it
+  // would pass for received mail there and be answered as such. One whose autoresponder
+  // none of the targets uses stays with the folder's own account, or, when no account
+  // uses the folder, goes to every whole target, whose rules step says why nothing is
+  // sent for it.
+  struct Taker {
+    size_t target;
+    bool marked;
+  };
+  HandOnPlan plan;
+  const std::string staging = JoinPath(folder, kFollowingName);
+  const std::string copies = JoinPath(staging, kCopiesName);
+  // Dropped when a failure ends the hand-on before it is decided: nothing was given.
+  struct DropUndecided {
+    const std::string& staging;
+    bool decided = false;
+    ~DropUndecided() {
+      if (!decided) (void)DeleteFolderTree(staging);
+    }
+  } undecided{staging};
+  std::vector<int> given(targets.size(), 0), marked(targets.size(), 0), trashed(targets.size(), 0);
+  // The file to each taker: a copy (marked when asked) for every taker but the last, which
+  // takes the file itself when it leaves the folder unmarked.
+  const auto give = [&](const std::string& file, const std::vector<Taker>& takers, bool leaves,
+                        const std::function<std::string(size_t)>& folderOf) {
+    bool moves = false;
+    for (size_t k = 0; k < takers.size(); ++k) {
+      const Taker& taker = takers[k];
+      std::string path = file;
+      moves = leaves && !taker.marked && k + 1 == takers.size();
+      if (!moves) {
+        CreateFolderTree(copies);
+        if (!SendDaemon::CopyMessageToFolder(file, copies, path)) ThrowLastError();
+        if (taker.marked && !MarkFromAnotherMailbox(path)) ThrowLastError();
       }
-      WriteEventLog(LOG_INFO, "The inbox folder \"" + folder + "\" follows autoresponder(s) " + target.ListNames +
-                                  " to the same mailbox under its new name: \"" + target.AccountFolder + "\".\n");
-      return false;
+      plan.gives.push_back({path, folderOf(taker.target)});
     }
-    int trashed = 0;
-    if (same) {
-      MergeUidStore(folder, target.AccountFolder);
-      CFolderIntake trash(JoinPath(target.AccountFolder, kTrashName), staging);
-      const bool move = !used && i + 1 == whole;
-      for (const std::string& file : QueuedFiles(JoinPath(folder, kTrashName))) trash.Give(file, false, move);
-      trashed = trash.Given();
-      sameMailbox = true;
+    if (leaves && !moves) plan.leaving.push_back(file);
+  };
+  const auto inbox = [&](size_t t) { return targets[t]->AccountFolder; };
+  const auto trash = [&](size_t t) { return JoinPath(targets[t]->AccountFolder, kTrashName); };
+
+  // A target of the same mailbox whose own account downloaded a message already has its
+  // copy, answered or waiting there for all its autoresponders: this folder's copy would
+  // be answered a second time. (This folder's known UIDs join the target's only once the
+  // hand-on is decided, so what the target knows now, its account downloaded.)
+  std::vector<std::vector<bool>> hasCopy(messages.readable.size(), std::vector<bool>(targets.size(), false));
+  for (size_t t = 0; t < whole; ++t) {
+    const std::string store = JoinPath(targets[t]->AccountFolder, kUidStoreName);
+    if (!same[t] || !PathExists(store)) continue;
+    CUidlStore known(store, false);
+    for (size_t m = 0; m < messages.readable.size(); ++m) {
+      const WaitingMessage& message = messages.readable[m];
+      hasCopy[m][t] = message.downloaded && !message.uid.empty() && known.Contains(message.uid);
     }
-    CFolderIntake intake(target.AccountFolder, staging);
-    for (size_t m = 0; m < waiting.size(); ++m) {
-      if (std::find(takers[m].begin(), takers[m].end(), i) == takers[m].end()) continue;
-      // Moved to its last taker, unless the folder keeps it.
-      intake.Give(waiting[m].path, !same && waiting[m].downloaded, !stays[m] && takers[m].back() == i);
+  }
+  // The mailbox's own state goes to every whole target of the same mailbox.
+  std::vector<Taker> sameMailbox;
+  for (size_t t = 0; t < whole; ++t) {
+    if (!same[t]) continue;
+    plan.merges.push_back({folder, targets[t]->AccountFolder});
+    sameMailbox.push_back({t, false});
+  }
+  if (!sameMailbox.empty()) {
+    for (const std::string& file : QueuedFiles(JoinPath(folder, kTrashName))) {
+      give(file, sameMailbox, !used, trash);
+      for (const Taker& taker : sameMailbox) ++trashed[taker.target];
     }
-    if (i >= whole) {
-      if (intake.Given() > 0)
+  }
+  for (size_t m = 0; m < messages.readable.size(); ++m) {
+    const WaitingMessage& message = messages.readable[m];
+    std::vector<Taker> takers;
+    bool copied = false;  // a target has its own copy
+    for (size_t t = 0; t < targets.size(); ++t) {
+      if (hasCopy[m][t])
+        copied = true;
+      else if (message.downloaded ? t < whole : UsesGuid(*targets[t], message.guid))
+        takers.push_back({t, message.downloaded && !same[t]});
+    }
+    if (takers.empty() && !used && !copied)
+      for (size_t t = 0; t < whole; ++t) takers.push_back({t, false});
+    // The folder keeps what its own account reads: downloaded mail, and publications of
+    // its own autoresponders or of none. An unused folder's message that every target has
+    // already goes.
+    const bool stays = used && (message.downloaded || takers.empty());
+    if (!used && takers.empty() && copied) plan.leaving.push_back(message.path);
+    give(message.path, takers, !stays && !takers.empty(), inbox);
+    for (const Taker& taker : takers) {
+      ++given[taker.target];
+      if (taker.marked) ++marked[taker.target];
+    }
+  }
+  if (plan.gives.empty() && plan.leaving.empty() && plan.merges.empty())
+    return !used && sameMailbox.empty() && HoldsMailboxState(folder);
+
+  // Files that only move, each in one rename, need no plan: a second run moves what the
+  // first left (publications, say, which a full disk then does not hold back).
+  if (PathExists(staging) || !plan.leaving.empty() || !plan.merges.empty() || (used && whole > 0)) {
+    CreateFolderTree(staging);
+    if (used) {
+      // The own account's record, which no longer names the autoresponders given their
+      // share: replaced with the hand-on, so that a later pass never gives it again.
+      plan.record = JoinPath(staging, kNextRecordName);
+      if (WriteMessageFileText(plan.record, RecordText(*own)) != FileWriteResult::Written)
+        ThrowSaveFileError(plan.record);
+    }
+    const std::string planFile = JoinPath(staging, kPlanName);
+    if (WriteMessageFileText(planFile, plan.Text()) != FileWriteResult::Written) ThrowSaveFileError(planFile);
+  }
+  undecided.decided = true;
+  ApplyHandOnPlan(folder, plan);
+
+  for (size_t t = 0; t < targets.size(); ++t) {
+    const CAccountInfo& target = *targets[t];
+    if (t >= whole) {
+      if (given[t] > 0)
         WriteEventLog(LOG_INFO, "The inbox folder \"%s\" gave %i message(s) published to autoresponder(s) %s to its "
                                 "inbox folder \"%s\".\n",
-                      folder.c_str(), intake.Given(), target.ListNames.c_str(), target.AccountFolder.c_str());
+                      folder.c_str(), given[t], target.ListNames.c_str(), target.AccountFolder.c_str());
       continue;
     }
     // A folder kept for its own mailbox meets its departed autoresponders at every pass:
     // only what was handed on is told.
-    if (same || intake.Given() > 0)
+    if (same[t] || given[t] > 0)
       WriteEventLog(LOG_INFO, "The inbox folder \"%s\" gave %i message(s) to process%s to the inbox folder \"%s\" "
                               "of autoresponder(s) %s%s.\n",
-                    folder.c_str(), intake.Given(),
-                    same ? "" : (" (" + std::to_string(intake.Marked()) + " marked: from another mailbox)").c_str(),
+                    folder.c_str(), given[t],
+                    same[t] ? "" : (" (" + std::to_string(marked[t]) + " marked: from another mailbox)").c_str(),
                     target.AccountFolder.c_str(), target.ListNames.c_str(),
-                    same ? (", with " + std::to_string(trashed) + " trashed message(s) and its known UIDs (the same "
-                                                                    "mailbox)")
-                               .c_str()
-                         : "");
+                    same[t] ? (", with " + std::to_string(trashed[t]) +
+                               " trashed message(s) and its known UIDs (the same mailbox)")
+                                  .c_str()
+                            : "");
   }
-  if (PathExists(staging)) DeleteFolderTree(staging);
-  return !used && !sameMailbox && HoldsMailboxState(folder);
+  return !used && sameMailbox.empty() && HoldsMailboxState(folder);
+}
+
+// The accounts, other than own, that use one of the GUIDs, added once each.
+void AddAccountsOf(const std::vector<std::string>& guids, std::vector<CAccountInfo>& accounts,
+                   const CAccountInfo* own, std::vector<CAccountInfo*>& into) {
+  for (const std::string& guid : guids) {
+    for (CAccountInfo& account : accounts) {
+      if (&account == own || account.AccountFolder.empty() || !UsesGuid(account, guid)) continue;
+      if (std::find(into.begin(), into.end(), &account) == into.end()) into.push_back(&account);
+    }
+  }
+}
+
+// The GUIDs that the folder's readable published messages name.
+std::vector<std::string> PublishedGuids(const FolderMessages& messages) {
+  std::vector<std::string> guids;
+  for (const WaitingMessage& message : messages.readable)
+    if (!message.downloaded && !message.guid.empty()) guids.push_back(message.guid);
+  return guids;
 }
 
 }  // namespace
@@ -334,8 +534,7 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
 }
 
 void WriteInboxFolderRecord(const CAccountInfo& account) {
-  std::string text = "server " + account.HostAddress + "\nlogin " + account.LoginName + "\n";
-  for (const std::string& guid : account.ListGuids) text += "guid " + guid + "\n";
+  const std::string text = RecordText(account);
   CreateFolderTree(account.AccountFolder);
   const std::string path = JoinPath(account.AccountFolder, kInboxFolderRecordName);
   std::string stored;
@@ -358,40 +557,80 @@ bool IsSameMailbox(const std::string& serverA, const std::string& loginA, const 
 bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& mailFolder,
                         std::vector<std::string>& kept) {
   const std::string root = GetFullPath(mailFolder);
-  // Used folders whose departed autoresponders wait: their records keep naming them.
+  // Used folders that wait: their records keep naming whom they name.
   std::set<std::string> waiting;
   for (const std::string& name : FolderNames(root)) {
     if (IsStopRequested()) return false;
     const std::string folder = JoinPath(root, name);
-    const auto own = std::find_if(accounts.begin(), accounts.end(), [&](const CAccountInfo& account) {
+    const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const CAccountInfo& account) {
       return !account.AccountFolder.empty() && Comparable(account.AccountFolder) == Comparable(folder);
     });
-    const bool used = own != accounts.end();
-    // Whose the folder or its messages are cannot be told: it stays as it is, its record
-    // too, and the pass ends with errors.
-    const auto keepAsItIs = [&](const CException& error) {
-      ReportHandOnFailure(error);
+    CAccountInfo* own = found != accounts.end() ? &*found : nullptr;
+    const bool used = own != nullptr;
+    // What the name tells, and then the record: until the record is read, the folder's
+    // owner is not known.
+    InboxFolderRecord named;
+    (void)ParseInboxFolderName(name, named);
+    InboxFolderRecord record = named;
+    bool whoseKnown = false;
+    FolderMessages messages;
+    // The accounts the folder goes to: the whole targets first, then those of the
+    // autoresponders its published messages name.
+    std::vector<CAccountInfo*> targets;
+    size_t whole = 0;
+
+    // The folder stays as it is for the pass, record and all, and the accounts that would
+    // touch it are held back with it (see InboxFolderFollow.h).
+    const auto wait = [&](const std::string& why, bool failed) {
+      std::vector<CAccountInfo*> held;
+      if (used) held.push_back(own);
+      held.insert(held.end(), targets.begin(), targets.end());
+      if (!whoseKnown) AddAccountsOf(named.guids, accounts, own, held);
+      // A folder of no live autoresponder holds back nobody's mail.
+      if (!held.empty() || !whoseKnown) {
+        for (CAccountInfo& account : accounts) {
+          if (std::find(held.begin(), held.end(), &account) != held.end() || account.AccountFolder.empty()) continue;
+          const auto reads = [&](const InboxFolderRecord& mailbox) {
+            return !mailbox.server.empty() &&
+                   IsSameMailbox(mailbox.server, mailbox.login, account.HostAddress, account.LoginName);
+          };
+          if (reads(record) || reads(named)) held.push_back(&account);
+        }
+      }
+      for (CAccountInfo* account : held) account->IsActive = 0;
       if (used)
         waiting.insert(Comparable(folder));
       else
         kept.push_back(folder);
+      const std::string names = AutoresponderNames(held);
+      WriteEventLog(failed ? LOG_ERROR : LOG_WARNING,
+                    "The inbox folder \"" + folder + "\" " + Sentence(why) + " It stays as it is for this pass" +
+                        (names.empty() ? "." : ", and the mail of autoresponder(s) " + names + " waits with it.") +
+                        "\n");
+      if (failed) NotePassStepFailed();
     };
-    InboxFolderRecord record;
+
     try {
-      (void)ReadInboxFolderRecord(folder, record);
+      FinishInterruptedHandOn(folder);
     } catch (const CException& error) {
-      keepAsItIs(error);
+      wait("could not finish a hand-on that an earlier pass decided: " + error.GetErrorMessage(), true);
       continue;
     }
-    // The accounts that the folder's autoresponders use now, other than its own.
-    std::vector<CAccountInfo*> targets;
-    for (const std::string& guid : record.guids) {
-      if (used && UsesGuid(*own, guid)) continue;
-      for (CAccountInfo& account : accounts) {
-        if ((used && &account == &*own) || account.AccountFolder.empty() || !UsesGuid(account, guid)) continue;
-        if (std::find(targets.begin(), targets.end(), &account) == targets.end()) targets.push_back(&account);
-      }
+    try {
+      InboxFolderRecord read;
+      (void)ReadInboxFolderRecord(folder, read);
+      record = read;
+      whoseKnown = true;
+    } catch (const CException& error) {
+      // Those its published messages name would take from it too.
+      AddAccountsOf(PublishedGuids(ReadWaitingMessages(folder)), accounts, own, targets);
+      wait("cannot be told whose it is, for its record of autoresponders cannot be read: " + error.GetErrorMessage(),
+           true);
+      continue;
     }
+    messages = ReadWaitingMessages(folder);
+    // The accounts that the folder's autoresponders use now, other than its own.
+    AddAccountsOf(record.guids, accounts, own, targets);
     // A shared folder of an older version: the shared accounts of its mailbox.
     if (!used && !record.recorded && record.guids.empty() && !record.server.empty()) {
       for (CAccountInfo& account : accounts) {
@@ -400,33 +639,34 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
           targets.push_back(&account);
       }
     }
-    // A folder without a record (an older version's, or one the window made for what it
-    // published before any pass ran) does not name every autoresponder that used it; the
-    // messages published in it name theirs, and go to them.
-    const size_t whole = targets.size();
-    if (!record.recorded) {
-      try {
-        for (const WaitingMessage& message : WaitingMessages(folder)) {
-          if (message.downloaded || (used && UsesGuid(*own, message.guid))) continue;
-          for (CAccountInfo& account : accounts) {
-            if ((used && &account == &*own) || account.AccountFolder.empty() || !UsesGuid(account, message.guid))
-              continue;
-            if (std::find(targets.begin(), targets.end(), &account) == targets.end()) targets.push_back(&account);
-          }
-        }
-      } catch (const CException& error) {
-        keepAsItIs(error);
+    whole = targets.size();
+    // Whatever the record says, a published message goes to its autoresponder's account.
+    AddAccountsOf(PublishedGuids(messages), accounts, own, targets);
+    // The hand-on takes what belongs to the mailbox (downloaded mail, or a folder that
+    // goes away): it is settled first, and every message in it must be read, unless it
+    // goes whole.
+    const bool takesMailbox = whole > 0 || !used;
+    const bool readsAll = takesMailbox && !RenamesWhole(folder, record, own, targets, whole);
+    const std::string handOn = "could not be handed on to autoresponder(s) " + AutoresponderNames(targets);
+
+    if (targets.empty()) {
+      // No live autoresponder's folder: removed once settled, never with records left, nor
+      // with a message that cannot be read (it may be a publication of a live one).
+      if (used) continue;
+      if (!messages.unreadable.empty()) {
+        wait("is no longer used, but stays: a message in it cannot be read, and it may be one published to an "
+             "autoresponder that still exists: " + messages.unreadable,
+             true);
         continue;
       }
-    }
-    if (targets.empty()) {
-      // No live autoresponder's folder: removed once settled, never with records left.
-      if (used) continue;
       bool settled = false;
       try {
         settled = SettleRecords(folder);
       } catch (const CException& error) {
-        ReportHandOnFailure(error);
+        wait("is no longer used, but its records of an interrupted pass could not be settled: " +
+                 error.GetErrorMessage(),
+             true);
+        continue;
       }
       if (!settled) {
         WriteEventLog(LOG_WARNING, "The inbox folder \"" + folder +
@@ -436,28 +676,22 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       }
       continue;
     }
-    std::string names;
-    for (const CAccountInfo* target : targets) names += (names.empty() ? "" : ", ") + target->ListNames;
-    const auto wait = [&] {
-      for (CAccountInfo* target : targets) target->IsActive = 0;
-      if (used)
-        waiting.insert(Comparable(folder));
-      else
-        kept.push_back(folder);
-      WriteEventLog(LOG_WARNING, "The mail of autoresponder(s) " + names +
-                                     " waits for the next pass: its former inbox folder \"" + folder +
-                                     "\" could not be settled and handed on yet.\n");
-    };
+    if (readsAll && !messages.unreadable.empty()) {
+      wait(handOn + ", for a message in it cannot be read: " + messages.unreadable, true);
+      continue;
+    }
     try {
-      if (!Settle(folder, used ? *own : *targets.front())) {
-        wait();
+      // Publications alone leave a used folder as they are, unsettled records and all:
+      // the own account's steps settle those.
+      if (takesMailbox && !Settle(folder, used ? *own : *targets.front())) {
+        wait(handOn + " yet: the prospect changes of a message that an interrupted pass did not commit cannot be "
+                      "taken back while the prospects are open in a window",
+             false);
         continue;
       }
-      std::vector<const CAccountInfo*> givenTo(targets.begin(), targets.end());
-      if (GiveToTargets(folder, record, used, givenTo, whole)) kept.push_back(folder);
+      if (HandOn(folder, record, own, targets, whole)) kept.push_back(folder);
     } catch (const CException& error) {
-      ReportHandOnFailure(error);
-      wait();
+      wait(handOn + ": " + error.GetErrorMessage(), true);
     }
   }
   for (const CAccountInfo& account : accounts) {

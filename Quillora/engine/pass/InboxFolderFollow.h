@@ -7,44 +7,98 @@
 // Its name follows the mailbox's server and login, so any change of them (even
 // "localhost" for "127.0.0.1") names another folder. Each folder therefore carries a
 // record, ".Autoresponders", of the server and login it was made for and of the GUIDs of
-// the autoresponders that used it, rewritten at every pass; a folder without one (made by
-// an older version) is known by its name alone: the GUID in it, when it has one. A shared
-// folder of an older version names no autoresponder; it follows the shared accounts of the
-// same mailbox (the autoresponders of a shared inbox are one group, and what it holds
-// belongs to the mailbox), and is removed as before when there is none.
+// the autoresponders that used it, rewritten at every pass. A folder without one (made by
+// an older version, or by the window for what it published before any pass ran) is known
+// by its name alone: the GUID in it, when it has one. A shared folder of an older version
+// names no autoresponder; what it downloaded belongs to its mailbox, so it follows the
+// shared accounts of the same mailbox.
 //
-// Before the pass, every folder whose recorded autoresponders now use another folder
-// first settles its records (FinishInterruptedCommits, as the rules step does at its
-// start: commits finished, undo records taken back) and finishes the downloads that a
-// killed pass left in its ".Receiving" (HeldDownload.h), whose messages then wait with
-// the others. A folder that cannot be settled
-// stays untouched, and the accounts that would take from it wait (they are made inactive
-// for this pass): their messages would otherwise be read against prospects that are
-// still to be taken back, or downloaded again into an empty UID store. A settled folder
-// gives each account its autoresponders went to:
-// - the same mailbox under another name (the same login, and a server of the same name or
-//   of a common address: "localhost" and "127.0.0.1" are one server): everything, its
-//   messages to process, its trash and its UID store. A folder that no account uses any
-//   more and goes to one account whose folder does not exist yet is simply renamed.
-// - another mailbox (another login, or a server without a common address, also when a
-//   name does not resolve now): only its messages to process, each downloaded one marked
-//   (kOtherMailboxMark) so that the new mailbox's clean-up deletes nothing there for it.
-//   The UID store and the trash name messages of the old mailbox only: they stay in the
-//   old folder, which is kept (not removed) while it holds them, so an autoresponder that
-//   goes back finds them again. Moving them along would make the new mailbox skip or
-//   delete its own messages that happen to carry the same UIDs.
-// Messages the program queued itself (broadcasts, test copies, opt-in confirmations of an
-// import: no download UID line in front) name no message of any mailbox and are never
-// marked, for a marked message is received mail to the rules step, which would answer the
-// program's own message. Each goes, either way, to the account of the autoresponder it was
-// published to, the one that sends it; one whose autoresponder none of them uses stays
-// with the folder's own account, or goes to each of them when no account uses the folder.
-// A folder that no live autoresponder uses any more is removed once settled; one that
-// could not be settled is kept for the next pass. A hand-on that fails (a file that cannot
-// be read, moved or written, a record that cannot be read) leaves the folder as it is,
-// logs an ERROR and ends the pass with errors (NotePassStepFailed). Messages given to several accounts are
-// copied to each but the last (a kill in between can give one account a copy twice); to a
-// single account they move, each in one rename.
+// Same mailbox: the same login (in any letter case) on a server of the same name or with
+// an address in common ("localhost" and "127.0.0.1" are one server); a name that does not
+// resolve now is taken for another server. Every other change is another mailbox.
+//
+// At the start of every pass each folder is looked at, whatever account uses it, and what
+// it is and holds goes as the rows below say (a WAIT row leaves the whole folder alone):
+//
+//   what the folder is, or holds          what happens
+//   ------------------------------------  ------------------------------------------------
+//   a hand-on that an earlier pass        finished first (see below), then the rows again
+//     decided (then killed, or failed)
+//   a record that is there but cannot be  WAIT: whose the folder is cannot be told; its
+//     read (no access, an I/O error, a    name alone would pass it for an older folder.
+//     folder in its place)                Also held: the account of the GUID in its name
+//                                         and each account that reads the mailbox its name
+//                                         names, which would otherwise download every kept
+//                                         copy again into an empty UID store
+//   a message the program queued itself   moves, unmarked, to the account that reads mail
+//     (a broadcast, a test copy, an       now for the autoresponder named by its GUID, with
+//     opt-in confirmation: no UID line    or without a record, in use or not, whether the
+//     first), its autoresponder alive     record lists that autoresponder or not: that
+//                                         account alone sends it
+//   one whose autoresponder is gone       stays with the folder's own account (whose rules
+//                                         step drops it, saying so); in an unused folder
+//                                         it goes with the downloaded messages
+//   downloaded messages (UID line first)  to every account that the autoresponders named by
+//                                         the record (or the name, or for an older shared
+//                                         folder the shared accounts of its mailbox) use
+//                                         now, other than the folder's own: the "whole"
+//                                         targets. Marked (kOtherMailboxMark) for another
+//                                         mailbox. A used folder keeps them for its own
+//                                         account too; an autoresponder missing from the
+//                                         record came after they were downloaded and gets
+//                                         none. A target of the same mailbox whose UID
+//                                         store knows a message downloaded it itself: its
+//                                         own copy serves, and this one is not given (it
+//                                         would be answered twice there)
+//   UID store and ".Trash"                merged into every whole target of the same
+//                                         mailbox; otherwise they stay, and a folder no
+//                                         account uses is kept while it holds them, so that
+//                                         an autoresponder that goes back finds them (moved
+//                                         along, they would make another mailbox skip or
+//                                         delete its own messages of the same UIDs)
+//   unused, one whole target of the same  renamed whole, in one rename
+//     mailbox, its folder not there yet
+//   a hand-on that takes downloaded       settled first: interrupted commits finished,
+//     messages, or an unused folder       undo records taken back (FinishInterruptedCommits),
+//                                         and the downloads a killed pass held in
+//                                         ".Receiving" finished (HeldDownload.h). While the
+//                                         window holds the prospects: WAIT, a WARNING only
+//   a message that cannot be read, or a   WAIT when the hand-on takes downloaded messages
+//     batch folder that cannot be listed  or the folder is unused: where it goes cannot be
+//                                         told. Otherwise (a used folder that only hands
+//                                         on publications, a folder renamed whole) it
+//                                         stays or goes along, for the rules step, which
+//                                         names it, and the others go
+//   a copy, mark or move that fails (a    WAIT: nothing is given, for the hand-on is
+//     full disk, no access)               decided only once every copy is made; one that
+//                                         fails after that is finished by a later pass
+//   no live autoresponder uses it, and    removed once its records are settled (kept,
+//     nothing is published to one         with a WARNING, while they cannot be)
+//
+// WAIT: the folder stays exactly as it is for this pass, record and all; none of its
+// messages is answered, moved or deleted. The accounts that would touch it are held back
+// with it (IsActive 0 for this pass: no download, no rules, no clean-up): the one that
+// uses it, those it would give to (mail of its mailbox, or a publication), and each one
+// that reads its mailbox. Had the folder's own account gone on, its rules step would
+// answer downloaded mail that the departed autoresponders never get, and meet
+// publications it cannot send. One line names the folder, the hand-on, the reason and the
+// autoresponders held back: an ERROR, after which the pass reports its failure
+// (NotePassStepFailed); only the wait for the prospects window, no failure, is a WARNING.
+//
+// A hand-on is one decision that a kill cannot split. Its copies (for every taker of a
+// message but the last, and for a message that must be marked) are made in the folder's
+// ".Following" first, and with them the folder's next record when its own account stays.
+// Then the plan (".Following/plan": the known UIDs to merge into each target of the same
+// mailbox, each file with the folder it goes to, the files that leave, the record)
+// arrives in one rename: that decides the hand-on. Then the UIDs are merged, each file
+// moves to its folder in one rename, the files that leave go, the record is replaced, and
+// the plan goes. A plan found at the next pass is finished first, merging again only
+// what is missing and giving only what is still there; a ".Following" without a plan is
+// dropped, and the hand-on is made anew. So no account gets a message twice, the record
+// never names a departed autoresponder once it has been given its share, nor stops naming
+// it before, and a target's known UIDs tell only what its own account downloaded until the
+// hand-on is decided. A hand-on whose files only move (publications, say) needs no plan:
+// each moves in one rename, and a second run moves what the first left.
 #pragma once
 
 #include <string>

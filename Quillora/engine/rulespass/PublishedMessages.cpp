@@ -156,8 +156,12 @@ PublishedFate PrepareMessageForLists(CMessage& message, CMailingLists& lists, Ac
   const int row = lists.FindByGuid(guid);
   if (row < 0) return Drop(message, "the autoresponder " + guid + ", which no longer exists");
   CMailingList list = lists.GetAt(row);
-  if (GetInAccountName(list) != group.inAccount.AccountName)
-    return Drop(message, "the autoresponder \"" + list.GetName() + "\" " + guid + ", which no longer reads this mailbox");
+  // Its autoresponder went to another mailbox after this pass began: the next pass hands
+  // the message on to it (InboxFolderFollow.h).
+  if (GetInAccountName(list) != group.inAccount.AccountName) {
+    waits.Note(list.GetName(), "reads another mailbox now, whose inbox folder the next pass gives the message to");
+    return PublishedFate::Waits;
+  }
   waits.Note(list.GetName(), WhyNotServed(list));
   return PublishedFate::Waits;
 }

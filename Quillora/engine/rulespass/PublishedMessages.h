@@ -16,9 +16,11 @@
 //     yet, disabled, outside its send window, without a sending account) keeps it in the
 //     inbox for a later pass; so does a served one whose To is no prospect while a
 //     prospects page is open, for the page adds what it imported only at its OK;
-//   - one that is gone, or reads another mailbox now, can never take it; nor can a served
-//     one take a copy for an address that is no prospect. The message leaves the inbox
-//     unsent, with a WARNING line that names it.
+//   - one that exists and reads another mailbox now (changed after the pass began) keeps
+//     it too: the next pass gives it to that mailbox's inbox folder (InboxFolderFollow.h);
+//   - one that is gone can never take it; nor can a served one take a copy for an address
+//     that is no prospect. The message leaves the inbox unsent, with a WARNING line that
+//     names it.
 // The messages that wait are told once per mailbox and pass (CPublishedWaits).
 #pragma once
 

@@ -1,14 +1,19 @@
 // The rules step; see RulesPass.h.
 #include "Quillora/engine/rulespass/RulesPass.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <set>
 
-#include <unistd.h>
-
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
+#include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/EventLogSwitchesHold.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
@@ -77,6 +82,16 @@ InboxMessageOutcome ReportUnreadableMessage(const std::string& path, const std::
   return InboxMessageOutcome::Kept;
 }
 
+// The message file was listed, and another program removed it before it was read: nothing
+// can be done for it, but the user must learn why its sender is never answered.
+InboxMessageOutcome ReportVanishedMessage(const std::string& path) {
+  WriteEventLog(LOG_WARNING, "The message \"" + path +
+                                 "\" was removed by another program before the rules step could read it: it is not "
+                                 "processed, and a received message is neither answered nor deleted from the "
+                                 "server.\n");
+  return InboxMessageOutcome::Kept;
+}
+
 // Every failure of one message is handled here, so that one bad message can neither end
 // the step for the others nor, with DeleteOnApplyFailure on, come back in every pass.
 InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group,
@@ -102,6 +117,20 @@ InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailing
 }  // namespace
 
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
+
+std::string UnreadableBatchFolder(const std::string& inboxFolder) {
+  for (const std::string& name : SendDaemon::ListSubfolderNames(inboxFolder)) {
+    const std::string batch = JoinPath(inboxFolder, name);
+    DIR* dir = ::opendir(batch.c_str());
+    if (dir != nullptr) {
+      ::closedir(dir);
+    } else if (errno != ENOENT) {  // one removed meanwhile hides nothing
+      PlatformErrorFromErrno(errno, true);
+      return ReadFileErrorText(batch);
+    }
+  }
+  return {};
+}
 
 InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
                                         CRulesStaging& staging, CPublishedWaits& waits) {
@@ -151,7 +180,10 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // An empty file is an empty message, processed as any; one that cannot be read is a
   // failure of the program's own files, never a message without text (which would be
   // trashed without its UID and so stay on the server unanswered for good).
-  if (!message.LoadFromFile(path) && HasLastErrorText()) return ReportUnreadableMessage(path, GetLastErrorText());
+  if (!message.LoadFromFile(path) && HasLastErrorText()) {
+    if (!PathExists(path)) return ReportVanishedMessage(path);
+    return ReportUnreadableMessage(path, GetLastErrorText());
+  }
   // Outside input can never pass for a message the program published: whatever it brings
   // of the program's marks goes, and it is not even asked.
   const bool downloaded = IsDownloadedMessage(message);
@@ -226,6 +258,13 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
         continue;
       }
       CreateFolderTree(group.inAccount.AccountFolder);
+      const std::string unlisted = UnreadableBatchFolder(group.inAccount.AccountFolder);
+      if (!unlisted.empty()) {
+        WriteEventLog(LOG_ERROR, "Messages in the inbox folder of account \"" + group.inAccount.HostAddress +
+                                     "\" cannot be seen: " + unlisted +
+                                     ". They stay there until the program can read their folder.\n");
+        NotePassStepFailed();
+      }
       SendDaemon::CMessageIterator messages;
       messages.Initialize(group.inAccount.AccountFolder);
       CRulesStaging staging(base, group.inAccount.AccountFolder);
@@ -247,6 +286,8 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
                                            "for the next pass.\n");
             break;
           }
+        } else if (messages.GetListedMessage(path)) {
+          (void)ReportVanishedMessage(path);
         }
         if (storageFailed || IsStopRequested()) break;
       } while (messages.MoveNext());

@@ -27,6 +27,9 @@
 // change of the tables by another thread ends the whole step too. A commit that an
 // earlier step could not finish also makes the pass end with errors.
 //
+// A batch folder of the inbox that the program cannot list (access denied) hides its
+// messages: they stay, and the step says so in an ERROR, as for a message it cannot read.
+//
 // While the window holds the prospects, a message that asks for a prospect change cannot
 // be served: it stays in the inbox (and on the server) for the next pass, and the step
 // says so once for its mailbox in a WARNING. The step waits for the window once, not once
@@ -74,3 +77,8 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
 
 // "Temp/Rules" in the data folder.
 std::string GetRulesPassTempFolder();
+
+// The error text ("Error reading file ...") of the first batch folder of the inbox folder
+// that the program cannot list, whose messages it cannot even see; "" when it can list
+// them all.
+std::string UnreadableBatchFolder(const std::string& inboxFolder);

@@ -1,6 +1,8 @@
 // dovecot's POP3 server for the client tests: a private configuration, a passwd-file
-// with one mailbox ("reader"), a maildir owned by "nobody", APOP on or off. Started on a
-// free port from a fresh base folder and stopped by its own process id.
+// with two mailboxes ("reader", whose maildir the tests use, and "second-reader" with the
+// same password, another mailbox of the same server), maildirs owned by "nobody", APOP on
+// or off. Started on a free port from a fresh base folder and stopped by its own process
+// id.
 #pragma once
 
 #include <pwd.h>
@@ -12,21 +14,26 @@ namespace mail_peers {
 class DovecotPop3 {
  public:
   static constexpr const char* kUser = "reader";
+  static constexpr const char* kSecondUser = "second-reader";
   static constexpr const char* kPassword = "pop secret";
 
   // uidlFormat: dovecot's pop3_uidl_format (variables %u, %v, ...; other text is kept).
   explicit DovecotPop3(bool apop, const std::string& uidlFormat = "%08Xu%08Xv")
       : m_folder(MakeFolder(apop ? "dovecot-apop" : "dovecot")), m_port(FreePort()) {
-    ::chmod(m_folder.c_str(), 0711);
     const passwd* nobody = ::getpwnam("nobody");
     m_uid = nobody != nullptr ? nobody->pw_uid : 65534;
     m_gid = nobody != nullptr ? nobody->pw_gid : 65534;
-    for (const char* sub : {"Maildir/new", "Maildir/cur", "Maildir/tmp"}) fs::create_directories(m_folder / sub);
-    Own(m_folder / "Maildir");
+    for (const fs::path& home : {m_folder, SecondHome()}) {
+      for (const char* sub : {"Maildir/new", "Maildir/cur", "Maildir/tmp"}) fs::create_directories(home / sub);
+      ::chmod(home.c_str(), 0711);
+      Own(home / "Maildir");
+    }
     std::string password = kPassword;
     if (!apop) password = Crypt(kPassword);
-    std::ofstream(m_folder / "passwd") << kUser << ":" << (apop ? "{PLAIN}" + password : password) << ":"
-                                       << m_uid << ":" << m_gid << "::" << m_folder.string() << "::\n";
+    password = apop ? "{PLAIN}" + password : password;
+    std::ofstream(m_folder / "passwd")
+        << kUser << ":" << password << ":" << m_uid << ":" << m_gid << "::" << m_folder.string() << "::\n"
+        << kSecondUser << ":" << password << ":" << m_uid << ":" << m_gid << "::" << SecondHome().string() << "::\n";
     std::ofstream(m_folder / "dovecot.conf")
         << "protocols = pop3\n"
         << "listen = 127.0.0.1\n"
@@ -39,7 +46,7 @@ class DovecotPop3 {
         << "auth_mechanisms = plain" << (apop ? " apop" : "") << "\n"
         << "default_internal_user = root\n"
         << "default_login_user = dovenull\n"
-        << "mail_location = maildir:" << (m_folder / "Maildir").string() << "\n"
+        << "mail_location = maildir:~/Maildir\n"
         << "pop3_uidl_format = " << uidlFormat << "\n"
         << "passdb {\n  driver = passwd-file\n  args = " << (m_folder / "passwd").string() << "\n}\n"
         << "userdb {\n  driver = passwd-file\n  args = " << (m_folder / "passwd").string() << "\n}\n"
@@ -62,18 +69,24 @@ class DovecotPop3 {
   // Delivers a message into the maildir (lines end in a line feed, as dovecot keeps them):
   // written whole and given to dovecot's user in "tmp", then renamed into "new", so a
   // session running meanwhile never meets a half-written file or one it may not read.
-  void Deliver(const std::string& name, const std::string& text) {
-    const fs::path written = m_folder / "Maildir/tmp" / (name + ".host");
-    std::ofstream(written, std::ios::binary) << text;
-    Own(written);
-    fs::rename(written, m_folder / "Maildir/new" / (name + ".host"));
-  }
+  void Deliver(const std::string& name, const std::string& text) { DeliverTo(m_folder, name, text); }
+  // The same into the second mailbox.
+  void DeliverToSecond(const std::string& name, const std::string& text) { DeliverTo(SecondHome(), name, text); }
   fs::path MaildirFolder() const { return m_folder / "Maildir"; }
-  size_t MessageCount() const {
-    return FilesIn(m_folder / "Maildir/new").size() + FilesIn(m_folder / "Maildir/cur").size();
-  }
+  size_t MessageCount() const { return CountIn(m_folder); }
+  size_t SecondMessageCount() const { return CountIn(SecondHome()); }
 
  private:
+  fs::path SecondHome() const { return m_folder / "second"; }
+  void DeliverTo(const fs::path& home, const std::string& name, const std::string& text) {
+    const fs::path written = home / "Maildir/tmp" / (name + ".host");
+    std::ofstream(written, std::ios::binary) << text;
+    Own(written);
+    fs::rename(written, home / "Maildir/new" / (name + ".host"));
+  }
+  static size_t CountIn(const fs::path& home) {
+    return FilesIn(home / "Maildir/new").size() + FilesIn(home / "Maildir/cur").size();
+  }
   void Own(const fs::path& path) {
     ::chown(path.c_str(), m_uid, m_gid);
     if (fs::is_directory(path))

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +60,11 @@ inline Place EnterPrivateMounts(std::string& reason) {
   }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  const std::filesystem::path marker = test_home::Root() / (name + ".inside");
-  const std::filesystem::path output = test_home::Root() / (name + ".inside.log");
+  // A parameterised test's name holds slashes; its files lie directly in the home.
+  std::string fileName = name;
+  std::replace(fileName.begin(), fileName.end(), '/', '-');
+  const std::filesystem::path marker = test_home::Root() / (fileName + ".inside");
+  const std::filesystem::path output = test_home::Root() / (fileName + ".inside.log");
   std::filesystem::remove(marker);
   const std::string command = std::string("unshare --mount -- env ") + kInsideVariable + "=" + marker.string() +
                               " /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter=" + name + " >" +

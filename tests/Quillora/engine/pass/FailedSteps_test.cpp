@@ -3,9 +3,7 @@
 // pass, exactly once: against dovecot and smtp-sink on loopback, one step broken at a time.
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -23,37 +21,13 @@
 #include "Quillora/store/Members.h"
 #include "Quillora/store/StopRequest.h"
 #include "tests/Quillora/engine/pass/PassWorldTest.h"
+#include "tests/Quillora/engine/pass/WithoutPermissionOverride.h"
 
 namespace pass_world {
 namespace {
 
 constexpr const char* kReply =
     "From: \"Price Desk\" <info@example.com>\nSubject: Our prices\nContent-Type: text/plain\n\nPrices inside.\n";
-
-// While it lives, the calling thread (on which the pass runs) goes without root's right to
-// pass over file permissions, as the program running as an ordinary user does; the right
-// stays permitted and is taken up again at the end. Capabilities belong to each thread.
-class WithoutPermissionOverride {
- public:
-  WithoutPermissionOverride() {
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    header_.pid = 0;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~WithoutPermissionOverride() {
-    if (lowered_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool lowered_ = false;
-};
 
 // The one message file waiting in the inbox folder.
 fs::path WaitingMessageFile() {
@@ -156,19 +130,10 @@ TEST_F(FailedStepTest, AMessageTheProgramCannotReadWaitsAndIsAnsweredOnceItCanBe
   ASSERT_FALSE(file.empty()) << ReadFile(GetEventLogPath());
   world_->Pop().Deliver("2", IncomingMessage("ann@example.org", "Price list please", "Send it.\n"));
 
-  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-  const bool root = ::geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-  } else {
-    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-  }
+  ASSERT_TRUE(MakeUnreadable(file));
   {
     WithoutPermissionOverride ordinaryUser;
-    if (FILE* readable = std::fopen(file.c_str(), "rb")) {
-      std::fclose(readable);
-      GTEST_SKIP() << "the file stays readable to this process";
-    }
+    if (!CannotRead(file)) GTEST_SKIP() << "the file stays readable to this process";
     EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
   }
   EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
@@ -181,8 +146,7 @@ TEST_F(FailedStepTest, AMessageTheProgramCannotReadWaitsAndIsAnsweredOnceItCanBe
   EXPECT_EQ(RepliesTo("joe@example.org"), 0);
   EXPECT_EQ(world_->Pop().MessageCount(), 1u);
 
-  ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
-  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  ASSERT_TRUE(MakeReadable(file));
   EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   EXPECT_EQ(RepliesTo("joe@example.org"), 1) << ReadFile(GetEventLogPath());
@@ -217,7 +181,9 @@ TEST_F(FailedStepTest, AHandOnThatFailsEndsThePassWithErrorsAndItsMailGoesOnceIt
     EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
     EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
   }
-  EXPECT_GE(CountInLog("could not be settled and handed on yet"), 2) << ReadFile(GetEventLogPath());
+  // The first pass decides the hand-on, the second tries to finish it.
+  EXPECT_EQ(CountInLog("\" could not be handed on to autoresponder(s) Prices: "), 1) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("It stays as it is for this pass, and the mail of autoresponder(s) Prices waits with it."), 2);
   EXPECT_EQ(world_->Sink().Dumps().size(), 1u);
 
   fs::remove(blocker);

@@ -243,7 +243,8 @@ const Case kCases[] = {
     // The same mailbox under a name whose folder exists already with known UIDs of its own
     // (one in common): the folder is merged into it, and its store ends as the union of
     // both, so that with copies left on the server nothing is downloaded and answered again.
-    {"SameMailboxIntoAnExistingFolder", {kFirst}, true, {{"localhost", "u", {kFirst}, false}}, {4, 1, 2, 0}, false,
+    // The message whose UID it knew, its account downloaded too: that copy is not given.
+    {"SameMailboxIntoAnExistingFolder", {kFirst}, true, {{"localhost", "u", {kFirst}, false}}, {4, 1, 1, 0}, false,
      std::nullopt, {"uid-3", "uid-9"}},
 };
 

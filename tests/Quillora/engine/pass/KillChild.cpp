@@ -3,7 +3,8 @@
 // with SIGKILL right after the n-th lasting change it makes while the given step runs: a
 // change in the mail folders or bytes sent to a server (KillHooks.c).
 //
-//   engine_pass_kill_child <step> <n> [prefix]   step: the step's status code; n 0: no kill;
+//   engine_pass_kill_child <step> <n> [prefix]   step: the step's status code (0: the
+//                                                 preparation before the first); n 0: no kill;
 //                                                 prefix: more files whose changes count
 //
 // Exits 0 after a pass that finished, 1 after one that finished with errors, and prints
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   Platform::RegisterStatusSink(&follower);
   const PassOutcome outcome = RunProcessingPass(false);
   Platform::RegisterStatusSink(nullptr);
+  // Step 0 is the preparation, before the first step: the inbox folders' hand-on.
+  std::printf("0 %ld %ld %ld\n", KillHooks_Count(0), KillHooks_FirstAlso(0), KillHooks_LastAlso(0));
   for (const ServerStatus step : kSteps)
     std::printf("%d %ld %ld %ld\n", static_cast<int>(step), KillHooks_Count(static_cast<int>(step)),
                 KillHooks_FirstAlso(static_cast<int>(step)), KillHooks_LastAlso(static_cast<int>(step)));

@@ -72,11 +72,11 @@ inline std::string HeaderOf(const std::string& message, const std::string& name)
 
 inline std::string SenderOf(int number) { return "sender" + std::to_string(number) + "@example.org"; }
 
-// What reached the relay: by recipient, the subjects in the order of smtp-sink's file
-// names, the confirmation by that name.
-inline std::map<std::string, std::vector<std::string>> SubjectsByRecipient(PassWorld& world) {
+// What reached the relay in the given files of smtp-sink: by recipient, the subjects in
+// the files' order, the confirmation by that name.
+inline std::map<std::string, std::vector<std::string>> SubjectsByRecipient(const std::vector<fs::path>& dumps) {
   std::map<std::string, std::vector<std::string>> received;
-  for (const fs::path& dump : world.Sink().Dumps()) {
+  for (const fs::path& dump : dumps) {
     const std::string message = ReadFile(dump);
     const std::string to = HeaderOf(message, "To");
     const std::string subject = HeaderOf(message, "Subject");
@@ -84,6 +84,11 @@ inline std::map<std::string, std::vector<std::string>> SubjectsByRecipient(PassW
         subject.starts_with("Please confirm your subscription") ? "confirmation" : subject);
   }
   return received;
+}
+
+// The same for everything that reached it, in the order of smtp-sink's file names.
+inline std::map<std::string, std::vector<std::string>> SubjectsByRecipient(PassWorld& world) {
+  return SubjectsByRecipient(world.Sink().Dumps());
 }
 
 // A sign-up from the sender of the number, on the server.

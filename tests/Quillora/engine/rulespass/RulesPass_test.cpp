@@ -18,11 +18,14 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/rulespass/AccountGroups.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
+#include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/rulesets/RuleNames.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/store/AccountInfo.h"
 #include "tests/Quillora/engine/actions/ActionsTestSupport.h"
+#include "tests/Quillora/engine/pass/WithoutPermissionOverride.h"
 
 namespace actions_test {
 namespace {
@@ -326,9 +329,10 @@ TEST_F(RulesPassTest, PublishedMessagesReachActiveProspectsOrTheOneAddressed) {
 // A published message comes from the program, never from the outside: the rules of the
 // mailbox, where another autoresponder answers everything, never take it (they would mail
 // the program itself). Published to an autoresponder that reads the mailbox but is not
-// served now, or as a copy for an address that a prospects page may still add, it waits
-// in the inbox, one WARNING line per pass telling why, and goes once its autoresponder
-// can take it. Published where nobody can ever get it, it leaves the inbox unsent, named.
+// served now, or that reads another mailbox since the pass began, or as a copy for an
+// address that a prospects page may still add, it waits in the inbox, one WARNING line
+// per pass telling why, and goes once its autoresponder can take it. Published where
+// nobody can ever get it, it leaves the inbox unsent, named.
 TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDroppedButNeverMeetsTheRules) {
   const std::string dropped = "; it is removed from the inbox, and nothing is sent.";
   struct Case {
@@ -362,7 +366,10 @@ TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDropp
          page.reset();
        }},
       {"deleted", "", [](CMailingList& list) { list.Delete(); }, "", {}},
-      {"reading another mailbox now", "", [](CMailingList& list) { list.SetPop3Login("news"); }, "", {}},
+      // Changed while the pass ran: the next pass's hand-on gives it to that mailbox.
+      {"reading another mailbox now", "", [](CMailingList& list) { list.SetPop3Login("news"); },
+       waits("reads another mailbox now, whose inbox folder the next pass gives the message to"),
+       [](CMailingList& list) { list.SetPop3Login("info"); }},
       {"an address that is no prospect", "gone@example.org", {},
        "The message \"News\" was published to gone@example.org, who is not a prospect of the autoresponder "
        "\"News\"" + dropped, {}},
@@ -386,10 +393,7 @@ TEST_F(RulesPassTest, APublishedMessageThatNoAutoresponderTakesNowWaitsOrIsDropp
     if (c.before) c.before(*news);
     std::string logged = c.logged;
     if (logged.empty())
-      logged = "The message \"News\" was published to the autoresponder " +
-               (news->IsDeleted() ? guid + ", which no longer exists" : "\"News\" " + guid +
-                                                                            ", which no longer reads this mailbox") +
-               dropped;
+      logged = "The message \"News\" was published to the autoresponder " + guid + ", which no longer exists" + dropped;
 
     EXPECT_TRUE(Pass());
     const std::string log = LogText();
@@ -423,6 +427,70 @@ TEST_F(RulesPassTest, DownloadedMailCannotPublishItselfToTheProspects) {
 
   EXPECT_TRUE(Pass());
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+}
+
+// Another program takes a message's file away while the step works through the inbox:
+// nothing can be done for that message, but one WARNING names it (its sender would
+// otherwise wait for an answer that never comes, without a word), the pass is no failure,
+// and the other messages are answered. Gone between the listing and the look (a link to
+// nothing stands for it there), or between the look and the load.
+TEST_F(RulesPassTest, AMessageRemovedBeforeTheStepReadItIsNamedInAWarning) {
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(kPriceRequest);
+  const std::filesystem::path batch = Queued(InboxFolder()).at(0).parent_path();
+  const std::filesystem::path listed = batch / "removed.eml";
+  std::filesystem::create_symlink(batch / "nowhere.eml", listed);
+  const auto warnings = [](const std::filesystem::path& path) {
+    return CountOf(LogText(), "The message \"" + path.string() +
+                                  "\" was removed by another program before the rules step could read it: it is "
+                                  "not processed, and a received message is neither answered nor deleted from the "
+                                  "server.");
+  };
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(warnings(listed), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[WARNING]"), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 0) << LogText();
+  std::filesystem::remove(listed);
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+
+  std::vector<CAccountInfo> in;
+  std::vector<CAccountInfo> out;
+  GetInAccounts(GetMailingLists(), in);
+  GetOutAccounts(GetMailingLists(), out);
+  std::vector<AccountGroup> groups;
+  ASSERT_TRUE(BuildAccountGroups(GetMailingLists(), in, out, groups));
+  CRulesStaging staging(GetRulesPassTempFolder(), InboxFolder());
+  CPublishedWaits waits;
+  const std::filesystem::path read = batch / "read.eml";
+  EXPECT_EQ(ProcessInboxMessage(read.string(), GetMailingLists(), groups.at(0), staging, waits),
+            InboxMessageOutcome::Kept);
+  EXPECT_EQ(warnings(read), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[WARNING]"), 2) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 0) << LogText();
+}
+
+// A batch folder of the inbox that the program cannot list (another user's) hides its
+// messages: the step says so in an ERROR that names it, and answers them once it can.
+TEST_F(RulesPassTest, ABatchFolderThatCannotBeListedIsNamedAndItsMessagesWait) {
+  AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  Deliver(kPriceRequest);
+  const std::filesystem::path batch = Queued(InboxFolder()).at(0).parent_path();
+  ASSERT_TRUE(pass_world::MakeUnreadable(batch));
+  {
+    pass_world::WithoutPermissionOverride ordinaryUser;
+    if (!pass_world::CannotRead(batch / ".")) GTEST_SKIP() << "the folder stays readable to this process";
+    EXPECT_TRUE(Pass());
+  }
+  EXPECT_EQ(CountOf(LogText(), "cannot be seen: Error reading file \"" + batch.string() + "\": "), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 1) << LogText();
+  EXPECT_EQ(Folders(*list_), "inbox: 1\noutbox:\ntrash: 0");
+
+  ASSERT_TRUE(pass_world::MakeReadable(batch));
+  std::filesystem::permissions(batch, std::filesystem::perms::owner_all);
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+  EXPECT_EQ(CountOf(LogText(), "[ERROR]"), 1) << LogText();
 }
 
 TEST_F(RulesPassTest, AFailingMessageIsLoggedAndDeletedOrKeptAsSet) {

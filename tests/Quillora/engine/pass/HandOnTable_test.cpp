@@ -1,0 +1,761 @@
+// The hand-on of an inbox folder (InboxFolderFollow.h) as one table of whole passes
+// against dovecot and smtp-sink on loopback, judged by what every sender and prospect
+// receives; after it, three ways to break it judged the same way: a kill after any one
+// of its changes, each other file it reads made unreadable, and the change made while a pass
+// runs. "Leave copies on the server" is on (but for the unreadable files, whose trash
+// matters), so an answered message stays in the maildrop and only the known UIDs keep it
+// from being answered again.
+//
+// Two autoresponders, "Other Desk" and "Hello Desk", each answering every message with a
+// reply of its own, share the inbox of the mailbox "reader" (H alone, its inbox not
+// shared, for a folder without a record). A first pass answers two senders. Then the
+// folder gets what the row holds, the change comes, the hand-on meets what the row says,
+// one pass runs, the cause is put right, and two more passes run. In the end:
+//   - the two first senders have each desk's reply of the first pass, and nothing more
+//     (an account that downloaded again into an empty UID store would answer again);
+//   - each sender of the mail the folder held has one reply from each desk the row names:
+//     those that read the folder when the mail came, as far as the folder can tell;
+//   - each of the three prospects of the desk that published has "News R1" once;
+//   - nobody else gets anything, and no inbox folder holds a message any more.
+// Where the row says the folder waits, the pass after the change ends with errors, the
+// event log names the folder, and nothing of what the folder holds goes out in it.
+//
+// The dimensions:
+//   folder   Recorded (".Autoresponders" written by the passes), NotRecorded (H's own
+//            folder without its record: an older version's), OlderShared (a shared folder
+//            without its record: it names nobody)
+//   change   Renamed ("localhost" for "127.0.0.1" for every desk: the same mailbox),
+//            AnotherMailbox (every desk to "second-reader"), SharerMovesAway (H alone to
+//            "second-reader"), SharerNotNamedYet (H made after the folder's last record,
+//            sharing it, then to "second-reader")
+//   holds    Downloaded (two messages downloaded and not processed yet), PublishedByNamed
+//            (a broadcast of a desk the folder's record or name names: H, or O where H is
+//            not named), PublishedByUnnamed (a broadcast of H made after the last record;
+//            in an older shared folder, that names nobody, H's broadcast),
+//            Held (a download that a kill left in ".Receiving", its UID not recorded)
+//   hand-on  Succeeds, RecordUnreadable, MessageUnreadable (another user's file: one of
+//            the downloads, the held one, or beside a broadcast one more download),
+//            DiskFull ("Mail/Inbox" on a full tmpfs; beside a broadcast, one more download)
+// Left out, as combinations that cannot occur:
+//   - NotRecorded with a sharer's change, or with a broadcast of an unnamed desk: the folder
+//     is one autoresponder's, and a publication goes to its own autoresponder's folder;
+//   - RecordUnreadable without a record.
+// Left out as the same path as a row that stays:
+//   - SharerMovesAway with PublishedByUnnamed: the row SharerNotNamedYet with it;
+//   - OlderShared with SharerNotNamedYet (it names no sharer: SharerMovesAway is that) and
+//     with PublishedByNamed (it names nobody: PublishedByUnnamed);
+//   - DiskFull where the hand-on writes no file, so that a full disk meets only the later
+//     steps, as in any pass: the folder renamed whole (Renamed; with Held, the held UID's
+//     record takes no new block), publications alone (they move in one rename each, with
+//     no plan), a folder that hands no download on (SharerNotNamedYet, OlderShared);
+//   - OlderShared, AnotherMailbox, Held with MessageUnreadable: the folder, which nobody's
+//     mailbox takes, goes without its hold being read, as when it succeeds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/NamedMutex.h"
+#include "Quillora/Shared/Utility/Validation.h"
+#include "Quillora/engine/pass/InboxFolderFollow.h"
+#include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/rulespass/PublishedMessages.h"
+#include "Quillora/engine/rulesets/ServerCopySettings.h"
+#include "Quillora/messaging/Message.h"
+#include "Quillora/store/Members.h"
+#include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/Shared/Utility/PrivateMounts.h"
+#include "tests/Quillora/engine/pass/KillRun.h"
+#include "tests/Quillora/engine/pass/PassWorldTest.h"
+#include "tests/Quillora/engine/pass/WithoutPermissionOverride.h"
+
+namespace pass_world {
+namespace {
+
+enum class FolderKind { Recorded, NotRecorded, OlderShared };
+enum class Change { Renamed, AnotherMailbox, SharerMovesAway, SharerNotNamedYet };
+enum class Holds { Downloaded, PublishedByNamed, PublishedByUnnamed, Held };
+enum class HandOn { Succeeds, RecordUnreadable, MessageUnreadable, DiskFull };
+
+struct Row {
+  FolderKind folder;
+  Change change;
+  Holds holds;
+  HandOn handOn;
+  // The desks ("O" Other Desk, "H" Hello Desk) whose reply each sender of the folder's
+  // downloaded or held mail gets once ("" when nobody may answer it, or when the folder
+  // holds no such mail).
+  const char* answeredBy;
+  bool waits;  // the folder is left alone in the pass after the change
+};
+
+std::string RowName(const Row& row) {
+  static const char* const folders[] = {"Recorded", "NotRecorded", "OlderShared"};
+  static const char* const changes[] = {"Renamed", "AnotherMailbox", "SharerMovesAway", "SharerNotNamedYet"};
+  static const char* const holds[] = {"Downloaded", "PublishedByNamed", "PublishedByUnnamed", "Held"};
+  static const char* const handOns[] = {"Succeeds", "RecordUnreadable", "MessageUnreadable", "DiskFull"};
+  return std::string(folders[static_cast<int>(row.folder)]) + "_" + changes[static_cast<int>(row.change)] + "_" +
+         holds[static_cast<int>(row.holds)] + "_" + handOns[static_cast<int>(row.handOn)];
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << RowName(row); }
+
+constexpr const char* kOther = "Other Desk";
+constexpr const char* kHello = "Hello Desk";
+constexpr const char* kThird = "Third Desk";
+
+std::string ProspectOf(int number) { return "prospect" + std::to_string(number) + "@example.net"; }
+
+// Every desk named, changed as the Mail Servers page changes it.
+void ChangeDesks(const std::vector<std::string>& names, const std::function<void(CMailingList&)>& change) {
+  CMailingLists& lists = GetMailingLists();
+  Platform::NamedMutexLock lock(lists.GetMutex());
+  InvalidateAll();
+  for (int row = 0; row < lists.GetCount(); ++row) {
+    CMailingList list = lists.GetAt(row);
+    if (!list.IsDeleted() && std::find(names.begin(), names.end(), list.GetName()) != names.end()) change(list);
+  }
+}
+
+// The engine's steps, the clean-up left out: answered mail waits in the trash.
+class WithoutCleanUp : public EnginePassFunctions {
+ public:
+  int CleanUpAll() override { return 1; }
+};
+
+// And the rules step too: the mail is downloaded and waits.
+class DownloadOnly : public WithoutCleanUp {
+ public:
+  int ApplyRules() override { return 1; }
+};
+
+// The world of the passes below: dovecot and smtp-sink, the desks, and what they receive.
+class HandOnWorld : public ::testing::Test {
+ protected:
+  void SetUp() override { test_home::Root(); }
+  void TearDown() override {
+    disk_.reset();
+    world_.reset();
+  }
+
+  // A desk that answers whatever it takes, leaving the message on the server.
+  CMailingList NewDesk(const std::string& name, bool shared, bool leaveCopies = true) {
+    CMailingList desk = PassWorld::NewSimpleReplier(
+        name, "From: desk@example.com\nSubject: " + name + " answers\nContent-Type: text/plain\n\nThe end.\n");
+    EXPECT_TRUE(ApplyServerCopySettingsToRules(leaveCopies, false, desk));
+    desk.SetInboxShared(shared);
+    desks_.push_back(name);
+    return desk;
+  }
+  // A message from the sender of the number to the mailbox "reader".
+  void Ask(int number) {
+    world_->Pop().Deliver(std::to_string(number),
+                          IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n"));
+  }
+  // Three prospects for the desk, and its broadcast waiting in its inbox folder.
+  void Publish(CMailingList& desk) {
+    {
+      std::unique_ptr<CMembers> members = desk.GetMembers();
+      for (int number = 0; number < 3; ++number) members->Add(ProspectOf(number), "Prospect");
+    }
+    CMessage news;
+    news.Parse("From: \"News\" <desk@example.com>\nSubject: News R1\nContent-Type: text/plain\n\nNews.\n");
+    SubmitMessageToList(desk, news);
+    for (int number = 0; number < 3; ++number) expected_[ProspectOf(number)].push_back("News R1");
+  }
+  // Each desk named answers the sender once.
+  void ExpectAnswered(int number, const std::string& deskLetters) {
+    for (const char letter : deskLetters)
+      expected_[SenderOf(number)].push_back(std::string(letter == 'O' ? kOther : letter == 'H' ? kHello : kThird) +
+                                            " answers");
+  }
+  // The messages to process in the folder's batches.
+  static std::vector<fs::path> MessagesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(folder)) return files;
+    for (const auto& batch : fs::directory_iterator(folder)) {
+      if (!batch.is_directory() || batch.path().filename().string().starts_with(".")) continue;
+      for (const auto& file : fs::directory_iterator(batch.path()))
+        if (file.path().extension() == ".eml") files.push_back(file.path());
+    }
+    return files;
+  }
+  // The messages left to process in any inbox folder.
+  static size_t MessagesLeft() {
+    size_t left = 0;
+    const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
+    if (fs::is_directory(inbox))
+      for (const auto& folder : fs::directory_iterator(inbox)) left += MessagesIn(folder.path()).size();
+    return left;
+  }
+  // Runs a pass, without root's right to read every file when unreadable is set.
+  static PassOutcome Pass(bool unreadable = false) {
+    if (!unreadable) return RunProcessingPass(false);
+    WithoutPermissionOverride ordinaryUser;
+    return RunProcessingPass(false);
+  }
+  // The file below the inbox folders that nobody may read, wherever a move took it (and
+  // under whatever name).
+  static fs::path FindUnreadable() {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(GetAppDataFolder()) / "Mail" / "Inbox"))
+      if ((fs::symlink_status(entry.path()).permissions() & fs::perms::all) == fs::perms::none) return entry.path();
+    return {};
+  }
+  // The log's lines that say the folder waits.
+  static int WaitLines(const std::string& folder) {
+    std::istringstream log(ReadFile(GetEventLogPath()));
+    int count = 0;
+    for (std::string line; std::getline(log, line);)
+      if (line.find("The inbox folder \"" + folder + "\" ") != std::string::npos &&
+          line.find("It stays as it is for this pass") != std::string::npos)
+        ++count;
+    return count;
+  }
+  // What each recipient got, sorted; from the relay's files that the given ones leave out.
+  std::map<std::string, std::vector<std::string>> Received(const std::vector<fs::path>& before = {}) {
+    std::vector<fs::path> dumps;
+    for (const fs::path& dump : world_->Sink().Dumps())
+      if (std::find(before.begin(), before.end(), dump) == before.end()) dumps.push_back(dump);
+    std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(dumps);
+    for (auto& [recipient, subjects] : received) std::sort(subjects.begin(), subjects.end());
+    return received;
+  }
+  // A world whose desks answer with copies left on the server, its Inbox on a small disk
+  // when asked.
+  void NewWorld(bool smallDisk) {
+    world_ = std::make_unique<PassWorld>();
+    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
+    WriteIntSetting(1, "MailServers", "LeaveCopies");
+    if (smallDisk) {
+      disk_.emplace(fs::path(GetAppDataFolder()) / "Mail" / "Inbox", 1024);
+      ASSERT_TRUE(disk_->Mounted()) << disk_->Failure();
+    }
+  }
+  // Both desks share the inbox folder of "reader" (folder_), and a third desk, when asked,
+  // reads the same mailbox as "localhost": a sender answered by a first pass, another
+  // downloaded and waiting, and H's broadcast.
+  void ShareAFolderWithWaitingMail(bool third) {
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    other_.emplace(NewDesk(kOther, true));
+    hello_.emplace(NewDesk(kHello, true));
+    if (third) NewDesk(kThird, true).SetPop3Server("localhost");
+    folder_ = GetInboxFolder(*other_);
+    Ask(0);
+    ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    // A third desk's account downloads it into its own folder too.
+    ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+    Publish(*hello_);
+  }
+  // Downloads the senders' messages, the rules step left out, so that they wait in the
+  // inbox folder; their files.
+  std::vector<fs::path> Download(const std::vector<int>& senders, const std::string& folder) {
+    for (const int number : senders) Ask(number);
+    SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
+    (void)Pass();
+    InstallEngine();
+    return MessagesIn(folder);
+  }
+
+  std::unique_ptr<PassWorld> world_;
+  std::optional<CMailingList> other_, hello_;
+  std::string folder_;
+  std::optional<private_mounts::SmallDisk> disk_;
+  std::vector<std::string> desks_;
+  std::map<std::string, std::vector<std::string>> expected_;
+};
+
+class HandOnTableTest : public HandOnWorld, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
+  const Row& row = GetParam();
+  if (row.handOn == HandOn::DiskFull) {
+    std::string reason;
+    const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+    if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+    if (place == private_mounts::Place::RanOutside) return;
+  }
+  NewWorld(row.handOn == HandOn::DiskFull);
+  if (HasFatalFailure()) return;
+
+  // Who reads the folder when the first pass runs: H is named by the folder's record
+  // unless it comes later.
+  const bool helloLater = row.folder == FolderKind::Recorded &&
+                          (row.change == Change::SharerNotNamedYet || row.holds == Holds::PublishedByUnnamed);
+  const bool otherDesk = row.folder != FolderKind::NotRecorded;
+  std::optional<CMailingList> other, hello;
+  if (otherDesk) other.emplace(NewDesk(kOther, true));
+  if (!helloLater) hello.emplace(NewDesk(kHello, otherDesk));
+  const std::string folder = GetInboxFolder(hello ? *hello : *other);
+  const std::string present = std::string(otherDesk ? "O" : "") + (helloLater ? "" : "H");
+  Ask(0);
+  Ask(1);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, present);
+  ExpectAnswered(1, present);
+
+  // What the folder holds; the senders of its mail. Beside a broadcast, the message that
+  // cannot be read, or that the full disk meets, is a downloaded one: the broadcast must
+  // go all the same.
+  std::vector<int> waitingSenders;
+  if (row.holds == Holds::Downloaded) waitingSenders = {2, 3};
+  if (row.holds == Holds::Held) waitingSenders = {4};
+  if (row.holds != Holds::Downloaded && row.holds != Holds::Held &&
+      (row.handOn == HandOn::MessageUnreadable || row.handOn == HandOn::DiskFull))
+    waitingSenders = {5};
+  fs::path unreadable;
+  if (!waitingSenders.empty()) {
+    std::vector<fs::path> downloaded = Download(waitingSenders, folder);
+    ASSERT_EQ(downloaded.size(), waitingSenders.size()) << ReadFile(GetEventLogPath());
+    unreadable = downloaded.front();
+    if (row.holds == Holds::Held) {
+      // As a kill right after the message arrived in the hold leaves it: its UID is not
+      // recorded yet.
+      std::string uid;
+      int number = 0;
+      ASSERT_TRUE(ReadDownloadPrefix(unreadable.string(), uid, number));
+      const fs::path hold = fs::path(folder) / ".Receiving";
+      fs::create_directories(hold);
+      fs::rename(unreadable, hold / "1-1-1.inbox");
+      unreadable = hold / "1-1-1.inbox";
+      CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
+      for (int at = 0; at < store.GetCount(); ++at)
+        if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
+      ASSERT_FALSE(store.Contains(uid));
+    }
+    for (const int number : waitingSenders) ExpectAnswered(number, row.answeredBy);
+  }
+  if (helloLater) hello.emplace(NewDesk(kHello, otherDesk));
+  if (row.holds == Holds::PublishedByNamed || row.holds == Holds::PublishedByUnnamed) {
+    Publish(row.holds == Holds::PublishedByNamed && helloLater ? *other : *hello);
+  }
+  ASSERT_EQ(GetInboxFolder(*hello), folder);
+  if (row.folder != FolderKind::Recorded) {
+    ASSERT_TRUE(fs::remove(fs::path(folder) / kInboxFolderRecordName));
+  }
+
+  switch (row.change) {
+    case Change::Renamed:
+      ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      break;
+    case Change::AnotherMailbox:
+      ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+    case Change::SharerMovesAway:
+    case Change::SharerNotNamedYet:
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+  }
+  ASSERT_NE(GetInboxFolder(*hello), folder);
+
+  const bool unreadableFiles = row.handOn == HandOn::RecordUnreadable || row.handOn == HandOn::MessageUnreadable;
+  if (row.handOn == HandOn::RecordUnreadable) unreadable = fs::path(folder) / kInboxFolderRecordName;
+  if (unreadableFiles) {
+    ASSERT_TRUE(MakeUnreadable(unreadable));
+    WithoutPermissionOverride ordinaryUser;
+    if (!CannotRead(unreadable)) GTEST_SKIP() << "the file stays readable to this process";
+  }
+  if (row.handOn == HandOn::DiskFull) disk_->Fill();
+  const std::map<std::string, std::vector<std::string>> before = Received();
+  const PassOutcome broken = Pass(unreadableFiles);
+  if (row.handOn == HandOn::Succeeds) {
+    EXPECT_EQ(broken, PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  } else {
+    EXPECT_EQ(broken, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  }
+  if (row.waits) {
+    EXPECT_EQ(Received(), before) << "nothing of the folder goes while it waits\n" << ReadFile(GetEventLogPath());
+    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
+  } else {
+    EXPECT_EQ(CountInLog("It stays as it is for this pass"), 0) << ReadFile(GetEventLogPath());
+  }
+
+  if (unreadableFiles) {
+    // Wherever the hand-on took it.
+    ASSERT_TRUE(MakeReadable(FindUnreadable()));
+  }
+  if (row.handOn == HandOn::DiskFull) disk_->Free();
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+}
+
+using F = FolderKind;
+using C = Change;
+using K = Holds;
+using O = HandOn;
+
+// Pruned as the file's comment says. answeredBy "" for a broadcast row.
+const Row kRows[] = {
+    // A recorded shared folder. Renamed whole, its unreadable message goes along (the rules
+    // step names it there); a hand-on that takes the mailbox's mail waits for every
+    // message; a used folder that hands nothing on leaves its unreadable message to its
+    // own rules step. What a hold left is finished first: its unreadable file waits.
+    {F::Recorded, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
+    {F::Recorded, C::Renamed, K::Downloaded, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "OH", false},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
+    {F::Recorded, C::Renamed, K::Held, O::Succeeds, "OH", false},
+    {F::Recorded, C::Renamed, K::Held, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "OH", false},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::DiskFull, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::Succeeds, "OH", false},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::DiskFull, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::Succeeds, "OH", false},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::DiskFull, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::DiskFull, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::Succeeds, "OH", false},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::RecordUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::MessageUnreadable, "OH", true},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::DiskFull, "OH", true},
+    // H never read what was downloaded before it came.
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::Succeeds, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::RecordUnreadable, "O", true},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::Succeeds, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::RecordUnreadable, "O", true},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::MessageUnreadable, "O", false},
+    // H's own folder without its record follows the GUID in its name.
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::Succeeds, "H", false},
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "H", false},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "H", false},
+    {F::NotRecorded, C::Renamed, K::Held, O::Succeeds, "H", false},
+    {F::NotRecorded, C::Renamed, K::Held, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "H", false},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::Succeeds, "H", false},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "H", true},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::DiskFull, "H", true},
+    // An older shared folder names nobody: it follows the shared account of its mailbox;
+    // with none, what was downloaded there goes with it, and only a broadcast goes on, to
+    // its desk (while a message cannot be read, it may be that one: the folder stays).
+    {F::OlderShared, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
+    {F::OlderShared, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
+    {F::OlderShared, C::Renamed, K::Held, O::Succeeds, "OH", false},
+    {F::OlderShared, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::Succeeds, "", false},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "", true},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "", true},
+    {F::OlderShared, C::AnotherMailbox, K::Held, O::Succeeds, "", false},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::Succeeds, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::Succeeds, "", false},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::Succeeds, "O", false},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::MessageUnreadable, "O", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
+                         [](const auto& test) { return RowName(test.param); });
+
+// A kill at every lasting change that the hand-on makes (the preparation of a pass, in the
+// child process of KillRun.h), each time from the same start: the shared folder of both
+// desks holds a download and H's broadcast when
+//   - H alone moves to another mailbox: H gets a marked copy of the download, the
+//     broadcast moves, the folder's record is replaced;
+//   - both do: the folder's messages leave for the one account of the other mailbox,
+//     marked;
+//   - both come to the same mailbox under the name ("localhost") through which a third
+//     desk has read it all along: the folder is merged into that one, whose account
+//     downloaded every message too (its copies serve, and the folder's are not given);
+//   - both come to that name, H no longer sharing: the folder goes to two new folders of
+//     the same mailbox, known UIDs, trash and copies to each.
+// A pass without a kill follows; each sender and prospect gets what is owed, once.
+enum class KillScenario { SharerMovesAway, AnotherMailbox, MergedIntoAFolderInUse, SplitOverTheSameMailbox };
+
+class HandOnKillTest : public HandOnWorld, public ::testing::WithParamInterface<KillScenario> {};
+
+TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothing) {
+  const bool merged = GetParam() == KillScenario::MergedIntoAFolderInUse;
+  ShareAFolderWithWaitingMail(merged);
+  if (HasFatalFailure()) return;
+  const std::string folder = folder_;
+  ExpectAnswered(2, merged ? "OHT" : "OH");
+  switch (GetParam()) {
+    case KillScenario::SharerMovesAway:
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+    case KillScenario::AnotherMailbox:
+      ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      break;
+    case KillScenario::MergedIntoAFolderInUse:
+      ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      break;
+    case KillScenario::SplitOverTheSameMailbox:
+      ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(false); });
+      break;
+  }
+  ASSERT_NE(GetInboxFolder(*hello_), folder);
+
+  const fs::path data = GetAppDataFolder();
+  const fs::path start = test_home::Root() / "hand-on-start";
+  const fs::path runs = test_home::Root() / "hand-on-runs";
+  fs::create_directories(runs);
+  fs::copy(data, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const auto restart = [&] {
+    fs::remove_all(data);
+    fs::copy(start, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  };
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  // Only what the folder holds goes out from here on.
+  std::map<std::string, std::vector<std::string>> owed = expected_;
+  owed.erase(SenderOf(0));
+
+  // The preparation's changes up to the hand-on's last one (in the folder's
+  // ".Following", whose removal ends it) and the two after it: the removal of what no
+  // account uses, file by file, comes later and hands nothing on.
+  const std::string following = folder + "/.Following";
+  long last = 0;
+  for (long n = 0; n == 0 || n <= last + 2; ++n) {
+    SCOPED_TRACE("killed at the hand-on's change " + std::to_string(n));
+    restart();
+    const std::vector<fs::path> before = world_->Sink().Dumps();
+    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, following);
+    if (n == 0) {
+      EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
+      last = first.alsoCounted.at(0).second;
+      ASSERT_GT(last, 5);
+    } else {
+      EXPECT_TRUE(first.killed);
+      EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
+    }
+    EXPECT_EQ(Received(before), owed) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(MessagesLeft(), 0u);
+    if (HasFailure()) return;
+  }
+}
+
+std::string KillScenarioName(KillScenario scenario) {
+  static const char* const names[] = {"SharerMovesAway", "AnotherMailbox", "MergedIntoAFolderInUse",
+                                      "SplitOverTheSameMailbox"};
+  return names[static_cast<int>(scenario)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HandOnKillTest,
+                         ::testing::Values(KillScenario::SharerMovesAway, KillScenario::AnotherMailbox,
+                                           KillScenario::MergedIntoAFolderInUse,
+                                           KillScenario::SplitOverTheSameMailbox),
+                         [](const auto& test) { return KillScenarioName(test.param); });
+
+// Every other file that the hand-on reads, unreadable in turn (another user's, as in the
+// table): the folder's store of known UIDs and that of the folder it is merged into, a
+// batch folder (which hides its messages), a trash file, and the plan of a hand-on that a
+// killed pass decided. Both desks come to the name through which a third desk has read
+// their mailbox all along, as in the kill test, with answered mail in the trash (the
+// clean-up had not run). While the file cannot be read the folder waits, unless the
+// hand-on only moves the file (the trash); once it can, everyone gets what is owed, once.
+enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan };
+
+class HandOnUnreadableTest : public HandOnWorld, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackAndLosesNothing) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  CMailingList other = NewDesk(kOther, true, false);
+  CMailingList hello = NewDesk(kHello, true, false);
+  CMailingList third = NewDesk(kThird, true, false);
+  third.SetPop3Server("localhost");
+  const std::string folder = GetInboxFolder(other);
+  const std::string merged = GetInboxFolder(third);
+  Ask(0);
+  Ask(1);
+  SetPassFunctionsFactory([] { return std::make_unique<WithoutCleanUp>(); });
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  InstallEngine();
+  const std::vector<fs::path> trashed = MessagesIn(fs::path(folder) / ".Trash");
+  ASSERT_EQ(trashed.size(), 2u);
+  const std::vector<fs::path> downloaded = Download({2, 3}, folder);
+  ASSERT_EQ(downloaded.size(), 2u) << ReadFile(GetEventLogPath());
+  Publish(hello);
+  for (const int number : {0, 1, 2, 3}) ExpectAnswered(number, "OHT");
+  ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  ASSERT_EQ(GetInboxFolder(hello), merged);
+
+  fs::path unreadable;
+  bool waits = true;
+  switch (GetParam()) {
+    case Unreadable::OwnUidStore:
+      unreadable = fs::path(folder) / "UIDL.DAT";
+      break;
+    case Unreadable::TargetUidStore:
+      unreadable = fs::path(merged) / "UIDL.DAT";
+      break;
+    case Unreadable::BatchFolder:
+      unreadable = downloaded.front().parent_path();
+      break;
+    case Unreadable::TrashFile:
+      unreadable = trashed.front();
+      waits = false;
+      break;
+    case Unreadable::HandOnPlan: {
+      // Decided: the broadcast goes to the folder it is merged into.
+      fs::path broadcast;
+      for (const fs::path& file : MessagesIn(folder))
+        if (std::find(downloaded.begin(), downloaded.end(), file) == downloaded.end()) broadcast = file;
+      ASSERT_FALSE(broadcast.empty());
+      unreadable = fs::path(folder) / ".Following" / "plan";
+      fs::create_directories(unreadable.parent_path());
+      std::ofstream(unreadable) << "give\n" << broadcast.string() << "\n" << merged << "\n";
+      break;
+    }
+  }
+  ASSERT_TRUE(MakeUnreadable(unreadable));
+  {
+    WithoutPermissionOverride ordinaryUser;
+    if (!CannotRead(unreadable) && !fs::is_directory(unreadable))
+      GTEST_SKIP() << "the file stays readable to this process";
+  }
+  const std::map<std::string, std::vector<std::string>> before = Received();
+  (void)Pass(true);
+  if (waits) {
+    EXPECT_EQ(Received(), before) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
+  }
+
+  const fs::path found = FindUnreadable();
+  ASSERT_TRUE(MakeReadable(found));
+  if (fs::is_directory(found)) fs::permissions(found, fs::perms::owner_all);
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u);
+}
+
+std::string UnreadableName(Unreadable file) {
+  static const char* const names[] = {"OwnUidStore", "TargetUidStore", "BatchFolder", "TrashFile", "HandOnPlan"};
+  return names[static_cast<int>(file)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HandOnUnreadableTest,
+                         ::testing::Values(Unreadable::OwnUidStore, Unreadable::TargetUidStore,
+                                           Unreadable::BatchFolder, Unreadable::TrashFile, Unreadable::HandOnPlan),
+                         [](const auto& test) { return UnreadableName(test.param); });
+
+// H moves to another mailbox while a pass runs on the worker, as the Mail Servers page
+// changes it from the window's thread (under the table mutex, the tables marked changed):
+// before the pass's hand-on, before its download, before its rules step, or between two
+// passes. (Later in a pass the mail was answered with the accounts the pass began with,
+// as between two passes.) The shared folder holds a download and H's broadcast.
+// Whatever the pass did with the accounts it began with, the passes after it give H its
+// share: each sender gets both desks' replies once, each prospect the broadcast once.
+enum class Moment { BeforeHandOn, BeforeDownload, BeforeRules, AfterPass };
+
+// The engine's steps, the change made once, right before the step of the moment.
+class ChangeDuringPass : public EnginePassFunctions {
+ public:
+  ChangeDuringPass(Moment moment, std::function<void()> change) : moment_(moment), change_(std::move(change)) {}
+  bool RemoveUnusedInboxFolders() override {
+    At(Moment::BeforeHandOn);
+    return EnginePassFunctions::RemoveUnusedInboxFolders();
+  }
+  int ReceiveAll() override {
+    At(Moment::BeforeDownload);
+    return EnginePassFunctions::ReceiveAll();
+  }
+  int ApplyRules() override {
+    At(Moment::BeforeRules);
+    return EnginePassFunctions::ApplyRules();
+  }
+  int SendAll() override {
+    const int result = EnginePassFunctions::SendAll();
+    At(Moment::AfterPass);
+    return result;
+  }
+
+ private:
+  void At(Moment moment) {
+    if (moment == moment_) change_();
+  }
+  Moment moment_;
+  std::function<void()> change_;
+};
+
+class HandOnDuringPassTest : public HandOnWorld, public ::testing::WithParamInterface<Moment> {};
+
+TEST_P(HandOnDuringPassTest, AChangeAtAnyMomentOfAPassGivesEverySenderAndProspectWhatIsOwedOnce) {
+  ShareAFolderWithWaitingMail(false);
+  if (HasFatalFailure()) return;
+  for (const int number : {0, 2}) ExpectAnswered(number, "OH");
+
+  // The passes run on this thread from here on, as on the worker's.
+  RegisterWorkerThread();
+  const Moment moment = GetParam();
+  SetPassFunctionsFactory([moment] {
+    return std::make_unique<ChangeDuringPass>(moment, [] {
+      std::thread window(
+          [] { ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); }); });
+      window.join();
+    });
+  });
+  (void)Pass();
+  InstallEngine();
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+  EXPECT_NE(GetInboxFolder(*hello_), folder_);
+}
+
+std::string MomentName(Moment moment) {
+  static const char* const names[] = {"BeforeHandOn", "BeforeDownload", "BeforeRules", "AfterPass"};
+  return names[static_cast<int>(moment)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HandOnDuringPassTest,
+                         ::testing::Values(Moment::BeforeHandOn, Moment::BeforeDownload, Moment::BeforeRules,
+                                           Moment::AfterPass),
+                         [](const auto& test) { return MomentName(test.param); });
+
+}  // namespace
+}  // namespace pass_world
