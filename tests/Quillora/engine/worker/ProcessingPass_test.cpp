@@ -213,13 +213,21 @@ TEST_F(PassTest, AStartDuringASendOnlyPassIsKept) {
   EXPECT_EQ(IsInactive(), 0);
 }
 
+// Thrown from the preparation, and before the pass started (its steps cannot be made).
 TEST_F(PassTest, ASendOnlyPassThatThrowsStillRestoresTheFlagAndTheRequest) {
-  SetInactive();
-  WriteIntSetting(1, "Service", "SendOnce");
-  script_.getInAccounts = [] { throw CVekException("accounts unreadable"); };
-  EXPECT_THROW(RunSendOncePass(), CVekException);
-  EXPECT_EQ(IsInactive(), 1);
-  EXPECT_EQ(GetSendOnce(), 0);
+  for (const bool started : {true, false}) {
+    SCOPED_TRACE(started ? "started" : "not started");
+    SetInactive();
+    WriteIntSetting(1, "Service", "SendOnce");
+    if (started)
+      script_.getInAccounts = [] { throw CVekException("accounts unreadable"); };
+    else
+      SetPassFunctionsFactory([]() -> std::unique_ptr<IPassFunctions> { throw CVekException("no steps"); });
+    EXPECT_THROW(RunSendOncePass(), CVekException);
+    EXPECT_EQ(IsInactive(), 1);
+    EXPECT_EQ(GetSendOnce(), 0);
+    EXPECT_EQ(IsProcessingInProgress(), 0);
+  }
 }
 
 TEST_F(PassTest, APassThatThrowsAfterStartingClearsItsFlagAndReportsFailure) {
