@@ -145,7 +145,7 @@ struct Step {
 constexpr Step ReceiveStep{"About to start receiving.\n", ServerStatus::Receiving, IDS_ERROR_DOWNLOADING, 0,
                             &IPassFunctions::ReceiveAll};
 constexpr Step ApplyRulesStep{"About to start applying the rules.\n", ServerStatus::ApplyingRules,
-                               IDS_ERROR_PROCESSING_MESSAGE, IDS_DATABASE_CHANGED, &IPassFunctions::ApplyRules};
+                               IDS_ERROR_APPLYING_RULES, IDS_DATABASE_CHANGED, &IPassFunctions::ApplyRules};
 constexpr Step FollowUpStep{"About to start following up.\n", ServerStatus::FollowingUp, IDS_ERROR_FOLLOWING_UP,
                              IDS_DATABASE_CHANGED_FOLLOWING_UP, &IPassFunctions::FollowUp};
 constexpr Step CleanUpStep{"About to start cleaning-up.\n", ServerStatus::CleaningUp,
