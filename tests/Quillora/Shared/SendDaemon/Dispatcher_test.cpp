@@ -541,8 +541,8 @@ TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwn
 
 // The account's server cannot be had: the first outcome says so, and the dispatcher hands
 // out nothing more in the pass. Only the job running and the one in its line are tried,
-// one line names the account and the reason, and the other messages stay in the account
-// folder; the next pass hands every one of them out.
+// one line names the server, the autoresponders and the reason, and the other messages
+// stay in the account folder; the next pass hands every one of them out.
 TEST_F(DispatcherTest, AServerThatCannotBeHadEndsTheHandingOutWithOneLine) {
   ASSERT_TRUE(kOutcomeRegistered);
   ASSERT_TRUE(config_->Set("SendMethod", "OutcomeSender"));
