@@ -146,7 +146,7 @@ CMessageEditorWindow::CMessageEditorWindow(int mode, Host* host, const CMimeMess
   // A dialog by its class, yet a document window to the user: the window manager keeps a
   // dialog-type window that has no owner above every window of the program, the modal
   // dialogs that the main window opens included, which would then wait hidden under it.
-  SetNormalWindowType(*this);
+  SetWindowKind(*this, WindowKind::Normal);
 }
 
 CMessageEditorWindow::~CMessageEditorWindow() {

@@ -247,11 +247,11 @@ const Row kRows[] = {
      Landing::TakerEnds},
 };
 
-class AModalWindowAgainstAClick : public testing::TestWithParam<Row> {};
+class AModalWindowAgainstAClick : public testing::TestWithParam<std::tuple<Row, WindowManager>> {};
 
 TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
-  const Row& row = GetParam();
-  Desktop screen;
+  const Row& row = std::get<0>(GetParam());
+  Desktop screen(std::get<1>(GetParam()));
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   ProgramFolders folders;
   ASSERT_TRUE(SeedAutoresponder(folders, 1, 1, "Answer", "Thanks."));
@@ -379,7 +379,10 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
   ExpectOrderlyEnd(program);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfModalWindow, AModalWindowAgainstAClick, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryKindOfModalWindow, AModalWindowAgainstAClick,
+                         testing::Combine(testing::ValuesIn(kRows), testing::ValuesIn(kEveryWindowManager)),
+                         [](const testing::TestParamInfo<std::tuple<Row, WindowManager>>& row) {
+                           return std::get<0>(row.param).name + Name(std::get<1>(row.param));
+                         });
 
 }  // namespace
