@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -345,6 +346,20 @@ Desktop::~Desktop() {
 std::string Desktop::Log() const {
   return "display " + m_display + "\n" + ReadText(m_folder / "xvfb.log") + ReadText(m_folder / "bus.log") + ReadText(m_folder / "settings.log") +
          ReadText(m_folder / "window-manager.log") + ReadText(m_folder / "xdotool.log");
+}
+
+std::string Desktop::Describe() const {
+  std::string text;
+  const auto hex = [](Window id) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%lx", id);
+    return std::string(buffer);
+  };
+  for (const WindowInfo& window : Windows()) {
+    text += hex(window.id) + " " + window.type + " \"" + window.name + "\" owner " + hex(window.transientFor) +
+            (window.modal ? " modal" : "") + (window.viewable ? "" : " hidden") + "\n";
+  }
+  return text + "active " + hex(ActiveWindow()) + "\n";
 }
 
 WindowInfo Desktop::Info(Window window) const {

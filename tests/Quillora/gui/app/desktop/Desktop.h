@@ -107,6 +107,9 @@ class Desktop {
   const std::string& DisplayName() const { return m_display; }
   // What went wrong while starting, for a failure message.
   std::string Log() const;
+  // The managed windows bottom to top (id, type, name, owner, modal state) and the active
+  // one, for a failure message.
+  std::string Describe() const;
 
   // The managed windows from bottom to top, as the window manager stacks them.
   std::vector<WindowInfo> Windows() const;
