@@ -94,6 +94,18 @@ Rect UncoveredPart(const Desktop& screen, Window window, const Rect& area, int s
   return {-1, 0, 0, 0};
 }
 
+// Whether the message editor's place holds over a round trip through the window manager:
+// an editor opened while another is open moves after it shows, one step down the cascade
+// from the other, and a click meant for one of its boxes must wait for that (a loaded
+// machine may move it between the pointer's move and the click, which then lands on the
+// window beneath).
+bool PlaceHolds(const Desktop& screen, Window editor) {
+  return WaitUntil([&] {
+    const Rect before = screen.Info(editor).rect;
+    return screen.Settle() && screen.Info(editor).rect == before;
+  });
+}
+
 // A broadcast draft opened from the main window by Alt+U, its subject typed; 0 when it
 // did not come or did not take the subject.
 Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::string& subject) {
@@ -101,14 +113,7 @@ Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::s
   const Window draft =
       screen.OpenWindow(program, "^Untitled - Message \\(Html\\)$", [&] { screen.Key("alt+u"); });
   if (draft == 0) return 0;
-  // A draft opened while another is open moves after it shows, one step down the cascade
-  // from the other: its boxes are looked for once its place holds over a round trip
-  // through the window manager, or the click meant for the Subject lands a box higher.
-  if (!WaitUntil([&] {
-        const Rect before = screen.Info(draft).rect;
-        return screen.Settle() && screen.Info(draft).rect == before;
-      }))
-    return 0;
+  if (!PlaceHolds(screen, draft)) return 0;
   const std::vector<Rect> boxes = EditorBoxes(screen, draft, 4);
   if (boxes.size() < 2 || !screen.Activate(draft)) return 0;
   const Rect& box = boxes[boxes.size() - 2];
@@ -119,8 +124,8 @@ Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::s
 
 // A click into the editor's Subject box (the box above its body) and then the keys.
 bool KeysInTheSubject(const Desktop& screen, Window editor, const std::string& keys) {
-  // Found on the screen: first on top of any other window.
-  if (!screen.Activate(editor)) return false;
+  // Found on the screen: first on top of any other window, at its cascaded place.
+  if (!screen.Activate(editor) || !PlaceHolds(screen, editor)) return false;
   const std::vector<Rect> boxes = EditorBoxes(screen, editor, 4);
   if (boxes.size() < 2) return false;
   const Rect& box = boxes[boxes.size() - 2];
