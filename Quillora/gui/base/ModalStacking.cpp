@@ -225,6 +225,14 @@ void CModalStacking::Release(Link& link) {
   SetNativeOwner(*window, nullptr);
   if (link.madeDialog) SetWindowKind(*window, WindowKind::Normal);
   link.madeDialog = false;
+  // Still on the screen (the dialogs beneath it ended without it): shown anew, as the
+  // window manager reads a new kind only as it maps a window (BesideModalDialog.cpp).
+  if (OnScreen(*window)) {
+    window->CallAfter([window] {
+      window->Hide();
+      window->Show();
+    });
+  }
 }
 
 void CModalStacking::Restack() {

@@ -26,8 +26,8 @@ void KeepAbove(wxTopLevelWindow& window, wxTopLevelWindow* owner);
 enum class WindowKind { Normal, Dialog };
 
 // The window manager's type of the window, whatever class it is made of: a document window
-// (_NET_WM_WINDOW_TYPE_NORMAL) or a dialog. Also while the window is on the screen, where
-// openbox, xfwm4 and metacity read the new type at once.
+// (_NET_WM_WINDOW_TYPE_NORMAL) or a dialog. Set it before the window comes on the screen:
+// a window manager need not read a new type of a window it manages already.
 void SetWindowKind(wxTopLevelWindow& window, WindowKind kind);
 WindowKind GetWindowKind(wxTopLevelWindow& window);
 

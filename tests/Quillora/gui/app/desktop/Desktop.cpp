@@ -328,6 +328,11 @@ Desktop::Desktop(WindowManager manager) {
     if (!m_windowManager.Running()) return true;
     return !Property<unsigned long>(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
   }) && m_windowManager.Running();
+  // Ready once it answers requests: xfwm4 names itself before it has set up the screen,
+  // and a window mapped in between is managed but left out of its window lists for good.
+  m_ready = m_ready && WaitUntil([&] {
+    return !Property<unsigned long>(x, DefaultRootWindow(x), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL).empty();
+  }) && Settle();
   g_current = this;
 }
 

@@ -158,6 +158,12 @@ Opened Beside(Opened opened) {
 // A sheet of an autoresponder (Home: the saved "Offers", End: the sequential "Series").
 Opened OpenSheet(const Session& at, const std::string& which) {
   Opened opened;
+  // The click into the list must find the main window on top of the drafts, which a
+  // loaded machine may raise it over only after it is active: the click would land on a
+  // draft, and the keys meant for the list with it.
+  if (!at.screen.Activate(at.main) ||
+      !WaitUntil([&] { return at.screen.Settle() && at.screen.WindowsOver(at.main).empty(); }))
+    return opened;
   const Window sheet = OpenAutoresponder(at.screen, at.program, at.main, which);
   if (sheet != 0) opened.chain.push_back(sheet);
   opened.taker = sheet;
@@ -467,9 +473,7 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
       // again: its Escape ends it.
       if (!opened.chain.empty() && opened.chain.back() != opened.taker) {
         const Window dialog = opened.chain.back();
-        ASSERT_TRUE(screen.Activate(dialog));
-        screen.Key("Escape");
-        EXPECT_TRUE(WaitUntil([&] { return !screen.Info(dialog).viewable; }))
+        EXPECT_TRUE(screen.EndWindow(program.Pid(), dialog, "^" + screen.Info(dialog).name + "$", "Escape"))
             << "the dialog beneath did not take Escape: see the screenshot " << screen.Screenshot(ShotName("beneath"));
       }
       break;
