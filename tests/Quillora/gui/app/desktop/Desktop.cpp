@@ -364,7 +364,11 @@ std::string Desktop::Describe() const {
     text += hex(window.id) + " " + window.type + " \"" + window.name + "\" owner " + hex(window.transientFor) +
             (window.modal ? " modal" : "") + (window.viewable ? "" : " hidden") + "\n";
   }
-  return text + "active " + hex(ActiveWindow()) + "\n";
+  ::Display* x = X(m_x);
+  text += "listed";
+  for (unsigned long id : Property<unsigned long>(x, DefaultRootWindow(x), "_NET_CLIENT_LIST", XA_WINDOW))
+    text += " " + hex(id);
+  return text + "\nactive " + hex(ActiveWindow()) + "\n";
 }
 
 WindowInfo Desktop::Info(Window window) const {
@@ -402,9 +406,42 @@ WindowInfo Desktop::Info(Window window) const {
 std::vector<WindowInfo> Desktop::Windows() const {
   ::Display* x = X(m_x);
   XSync(x, False);
+  const Window root = DefaultRootWindow(x);
+  std::vector<unsigned long> stacking = Property<unsigned long>(x, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+  const std::vector<unsigned long> managed = Property<unsigned long>(x, root, "_NET_CLIENT_LIST", XA_WINDOW);
+  // xfwm4 now and then leaves a window that it manages out of its stacking list, for good
+  // (seen for a main window mapped soon after the window manager started): the order is
+  // then the X server's own, of the windows' frames among the root's children.
+  if (std::any_of(managed.begin(), managed.end(), [&](unsigned long id) {
+        return std::find(stacking.begin(), stacking.end(), id) == stacking.end();
+      })) {
+    stacking = managed;
+    ::Window unusedRoot = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<::Window> order;
+    if (XQueryTree(x, root, &unusedRoot, &parent, &children, &count) != 0) order.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+    // A client's place: that of its ancestor among the root's children, its frame.
+    const auto place = [&](unsigned long id) {
+      ::Window at = id;
+      for (int step = 0; step < 16; ++step) {
+        ::Window* below = nullptr;
+        unsigned int belowCount = 0;
+        ::Window up = 0;
+        if (XQueryTree(x, at, &unusedRoot, &up, &below, &belowCount) == 0) break;
+        if (below != nullptr) XFree(below);
+        if (up == root) break;
+        at = up;
+      }
+      return std::find(order.begin(), order.end(), at) - order.begin();
+    };
+    std::stable_sort(stacking.begin(), stacking.end(),
+                     [&](unsigned long a, unsigned long b) { return place(a) < place(b); });
+  }
   std::vector<WindowInfo> windows;
-  for (unsigned long id : Property<unsigned long>(x, DefaultRootWindow(x), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
-    windows.push_back(Info(id));
+  for (unsigned long id : stacking) windows.push_back(Info(id));
   return windows;
 }
 
