@@ -3,6 +3,7 @@
 #include "Quillora/gui/base/ModalStacking.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <glib-object.h>
 #include <wx/dialog.h>
@@ -193,6 +194,7 @@ bool CModalStacking::TakeIntoChain(wxTopLevelWindow& window) {
 }
 
 void CModalStacking::OnUnmapped(wxTopLevelWindow& window) {
+  if (m_releasing) return;
   const auto at = std::find_if(m_chain.begin(), m_chain.end(),
                                [&window](const Link& link) { return link.beside && link.window.get() == &window; });
   if (at == m_chain.end()) return;
@@ -205,34 +207,36 @@ void CModalStacking::OnUnmapped(wxTopLevelWindow& window) {
 
 void CModalStacking::Prune() {
   std::erase_if(m_chain, [](const Link& link) { return !link.window; });
-  // A window beside others needs a modal window beneath it.
+  // A window beside others needs a modal window beneath it. Released once out of the
+  // chain: its release may take it off the screen and back, and the map restacks the chain.
   bool modalBeneath = false;
-  std::erase_if(m_chain, [&modalBeneath](Link& link) {
+  std::vector<Link> alone;
+  std::erase_if(m_chain, [&modalBeneath, &alone](const Link& link) {
     if (!link.beside) {
       modalBeneath = true;
       return false;
     }
     if (modalBeneath) return false;
-    Release(link);
+    alone.push_back(link);
     return true;
   });
+  for (Link& link : alone) Release(link);
 }
 
 void CModalStacking::Release(Link& link) {
   wxTopLevelWindow* window = link.window.get();
   if (window == nullptr) return;
-  SetModal(*window, false);
-  SetNativeOwner(*window, nullptr);
-  if (link.madeDialog) SetWindowKind(*window, WindowKind::Normal);
-  link.madeDialog = false;
-  // Still on the screen (the dialogs beneath it ended without it): shown anew, as the
-  // window manager reads a new kind only as it maps a window (BesideModalDialog.cpp).
-  if (OnScreen(*window)) {
-    window->CallAfter([window] {
-      window->Hide();
-      window->Show();
-    });
-  }
+  // Still on the screen when the dialogs beneath it ended without it: changed off the
+  // screen, as the window manager may read a new kind only as it maps a window.
+  const bool madeDialog = std::exchange(link.madeDialog, false);
+  // Its leaving the screen for the change is no closing (OnUnmapped).
+  const bool releasing = std::exchange(m_releasing, true);
+  ChangeOffTheScreen(*window, [window, madeDialog] {
+    SetModal(*window, false);
+    SetNativeOwner(*window, nullptr);
+    if (madeDialog) SetWindowKind(*window, WindowKind::Normal);
+  });
+  m_releasing = releasing;
 }
 
 void CModalStacking::Restack() {

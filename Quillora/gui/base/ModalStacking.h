@@ -10,13 +10,15 @@
 // A running modal window takes every key of the program: the toolkit's grab sends it the
 // keys typed into any window that it blocks. The modal windows that run now, one waiting on
 // the next, form one chain for the window manager: the first of them is transient for the
-// program's whole window group (openbox, xfwm4 and metacity keep such a window above every
-// window of the group that is no dialog, whichever the user clicks: a message editor, the
-// main window, the help), and each later one is transient for the one before it, so the
-// chain keeps its order above all the rest. Every window of the chain is a dialog to the
-// window manager, whatever it shows (the modal message editor too): metacity keeps the
-// first window of the chain above every window of the group that is not a dialog, later
-// windows of the chain included.
+// program's whole window group (WM_TRANSIENT_FOR the root window; openbox and xfwm4 keep
+// such a window above every window of the group, whichever the user clicks: a message
+// editor, the main window, the help; metacity reads that owner as none, and keeps a dialog
+// without an owner above the group's windows that are no dialogs), and each later one is
+// transient for the one before it, so the chain keeps its order above all the rest. Every
+// window of the chain is a dialog to the window manager, whatever it shows (the modal
+// message editor too, a normal window by its own choice): metacity keeps the first window
+// of the chain above every window of the group that is no dialog, so a normal window later
+// in the chain opened under it, active and taking the keys.
 //
 // A window opened beside the innermost modal window (TakeIntoChain; BesideModalDialog.h)
 // becomes the chain's innermost window: a dialog to the window manager, transient for the
@@ -79,7 +81,7 @@ class CModalStacking : public wxModalDialogHook {
   // Drops the links of windows that have gone; a window beside others that has no modal
   // window beneath any more becomes an ordinary window.
   void Prune();
-  static void Release(Link& link);
+  void Release(Link& link);
 
   // Outermost first. Weak: a dialog that another hook answered without showing it never
   // reports its end, but its reference empties when the dialog goes.
@@ -87,4 +89,5 @@ class CModalStacking : public wxModalDialogHook {
   unsigned long m_mapHook = 0;
   unsigned long m_unmapHook = 0;
   unsigned long m_focusHook = 0;
+  bool m_releasing = false;  // a window leaves the screen only to be changed
 };

@@ -16,6 +16,9 @@ struct _GtkWidget;
 struct _GdkWindow;
 struct _GdkDisplay;
 _GdkWindow* gtk_widget_get_window(_GtkWidget* widget);
+gboolean gtk_widget_get_mapped(_GtkWidget* widget);
+void gtk_widget_map(_GtkWidget* widget);
+void gtk_widget_unmap(_GtkWidget* widget);
 _GdkWindow* gdk_get_default_root_window();
 _GdkDisplay* gdk_window_get_display(_GdkWindow* window);
 void gdk_window_set_transient_for(_GdkWindow* window, _GdkWindow* parent);
@@ -81,4 +84,18 @@ void SetModal(wxTopLevelWindow& window, bool modal) {
   GObject* native = Native(window);
   if (native == nullptr) return;
   g_object_set(native, "modal", modal ? TRUE : FALSE, nullptr);
+}
+
+void ChangeOffTheScreen(wxTopLevelWindow& window, const std::function<void()>& change) {
+  auto* native = static_cast<_GtkWidget*>(static_cast<void*>(window.GetHandle()));
+  if (native == nullptr || gtk_widget_get_mapped(native) == FALSE) {
+    change();
+    return;
+  }
+  const wxPoint place = window.GetPosition();
+  gtk_widget_unmap(native);
+  change();
+  gtk_widget_map(native);
+  // The toolkit lets the window manager place a window it maps again.
+  window.Move(place);
 }

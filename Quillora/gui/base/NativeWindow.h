@@ -5,6 +5,8 @@
 // file choosers too.)
 #pragma once
 
+#include <functional>
+
 class wxTopLevelWindow;
 
 // Makes the window transient for the owner (the window manager keeps it above the owner
@@ -17,9 +19,10 @@ void SetNativeOwner(wxTopLevelWindow& window, wxTopLevelWindow* owner);
 // given an owner again): makes the window transient for the given one, or with null for
 // the program's whole window group (WM_TRANSIENT_FOR the root window, which window
 // managers read as the window-manager hints describe: kept above every window of the
-// group that is not itself so kept). Written only when it changes: metacity takes every
-// write of the hint, even of the same owner, as a new window to put on top of its layer.
-// Nothing before the window was first shown.
+// group that is not itself so kept; metacity reads the root window as no owner at all, and
+// keeps a dialog without an owner above the group's other windows). Written only when it
+// changes: it is written at every map of a window of the program, and each write is a
+// change that the window manager handles anew. Nothing before the window was first shown.
 void KeepAbove(wxTopLevelWindow& window, wxTopLevelWindow* owner);
 
 // The kinds of window the window manager tells apart for the program's windows.
@@ -37,3 +40,10 @@ WindowKind GetWindowKind(wxTopLevelWindow& window);
 // waits until it ends: the toolkit stacks the grabs), and the window manager is told that
 // it is modal for its owner (_NET_WM_STATE_MODAL). Hiding the window gives the grab up.
 void SetModal(wxTopLevelWindow& window, bool modal);
+
+// Takes a window that is on the screen off it, makes the change and puts it back where it
+// was, as the toolkit's own: the window manager reads the window's hints anew as it maps it
+// (openbox reads neither a new owner nor a new kind of a window it manages already), and
+// the program's own idea of the window (shown all the while: no show or hide event) stays.
+// A window not on the screen gets the change alone.
+void ChangeOffTheScreen(wxTopLevelWindow& window, const std::function<void()>& change);
