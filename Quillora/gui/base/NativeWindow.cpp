@@ -4,20 +4,26 @@
 #include <glib-object.h>
 #include <wx/toplevel.h>
 
+// Last: its macros (None, Bool, Status) would clash with names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 // The calls of the toolkit that no object property reaches, from the libraries that
-// wxWidgets is built on (GTK and its GDK, stable since GTK 2; their headers are not
+// wxWidgets is built on (GTK and its GDK, stable since GTK 3.0; their headers are not
 // needed for a few calls).
 extern "C" {
-struct _GtkWindowGroup;
-struct _GtkWindow;
 struct _GtkWidget;
 struct _GdkWindow;
-_GtkWindowGroup* gtk_window_group_new();
-void gtk_window_group_add_window(_GtkWindowGroup* group, _GtkWindow* window);
+struct _GdkDisplay;
 _GdkWindow* gtk_widget_get_window(_GtkWidget* widget);
+gboolean gtk_widget_get_mapped(_GtkWidget* widget);
+void gtk_widget_map(_GtkWidget* widget);
+void gtk_widget_unmap(_GtkWidget* widget);
 _GdkWindow* gdk_get_default_root_window();
+_GdkDisplay* gdk_window_get_display(_GdkWindow* window);
 void gdk_window_set_transient_for(_GdkWindow* window, _GdkWindow* parent);
-void gdk_window_set_modal_hint(_GdkWindow* window, gboolean modal);
+::Display* gdk_x11_display_get_xdisplay(_GdkDisplay* display);
+::Window gdk_x11_window_get_xid(_GdkWindow* window);
 }
 
 namespace {
@@ -32,18 +38,20 @@ _GdkWindow* ScreenWindow(wxTopLevelWindow& window) {
   return native != nullptr ? gtk_widget_get_window(static_cast<_GtkWidget*>(static_cast<void*>(native))) : nullptr;
 }
 
-// GDK_WINDOW_TYPE_HINT_NORMAL of GdkWindowTypeHint.
+// GDK_WINDOW_TYPE_HINT_NORMAL and _DIALOG of GdkWindowTypeHint.
 constexpr int kNormalTypeHint = 0;
+constexpr int kDialogTypeHint = 1;
+
+// The owner the window manager reads now (WM_TRANSIENT_FOR), 0 when there is none.
+::Window TransientFor(_GdkWindow* screen) {
+  ::Window owner = 0;
+  if (XGetTransientForHint(gdk_x11_display_get_xdisplay(gdk_window_get_display(screen)),
+                           gdk_x11_window_get_xid(screen), &owner) == 0)
+    return 0;
+  return owner;
+}
 
 }  // namespace
-
-void PutIntoWindowGroupOfItsOwn(wxTopLevelWindow& window) {
-  GObject* native = Native(window);
-  if (native == nullptr) return;
-  _GtkWindowGroup* group = gtk_window_group_new();
-  gtk_window_group_add_window(group, static_cast<_GtkWindow*>(static_cast<void*>(native)));
-  g_object_unref(group);  // the window holds the group from now on
-}
 
 void SetNativeOwner(wxTopLevelWindow& window, wxTopLevelWindow* owner) {
   GObject* native = Native(window);
@@ -51,21 +59,43 @@ void SetNativeOwner(wxTopLevelWindow& window, wxTopLevelWindow* owner) {
   g_object_set(native, "transient-for", owner != nullptr ? Native(*owner) : nullptr, nullptr);
 }
 
-void SetNormalWindowType(wxTopLevelWindow& window) {
-  GObject* native = Native(window);
-  if (native == nullptr) return;
-  g_object_set(native, "type-hint", kNormalTypeHint, nullptr);
-}
-
 void KeepAbove(wxTopLevelWindow& window, wxTopLevelWindow* owner) {
   _GdkWindow* screen = ScreenWindow(window);
   if (screen == nullptr) return;
   _GdkWindow* ownerOnScreen = owner != nullptr ? ScreenWindow(*owner) : gdk_get_default_root_window();
-  if (ownerOnScreen != nullptr) gdk_window_set_transient_for(screen, ownerOnScreen);
+  if (ownerOnScreen == nullptr || TransientFor(screen) == gdk_x11_window_get_xid(ownerOnScreen)) return;
+  gdk_window_set_transient_for(screen, ownerOnScreen);
 }
 
-void SetModalHint(wxTopLevelWindow& window, bool modal) {
-  // Before the first show the toolkit has no screen window yet and writes the hint when it
-  // makes one; afterwards the window manager is asked to change the state.
-  if (_GdkWindow* screen = ScreenWindow(window)) gdk_window_set_modal_hint(screen, modal ? TRUE : FALSE);
+void SetWindowKind(wxTopLevelWindow& window, WindowKind kind) {
+  GObject* native = Native(window);
+  if (native == nullptr) return;
+  g_object_set(native, "type-hint", kind == WindowKind::Dialog ? kDialogTypeHint : kNormalTypeHint, nullptr);
+}
+
+WindowKind GetWindowKind(wxTopLevelWindow& window) {
+  GObject* native = Native(window);
+  int hint = kNormalTypeHint;
+  if (native != nullptr) g_object_get(native, "type-hint", &hint, nullptr);
+  return hint == kDialogTypeHint ? WindowKind::Dialog : WindowKind::Normal;
+}
+
+void SetModal(wxTopLevelWindow& window, bool modal) {
+  GObject* native = Native(window);
+  if (native == nullptr) return;
+  g_object_set(native, "modal", modal ? TRUE : FALSE, nullptr);
+}
+
+void ChangeOffTheScreen(wxTopLevelWindow& window, const std::function<void()>& change) {
+  auto* native = static_cast<_GtkWidget*>(static_cast<void*>(window.GetHandle()));
+  if (native == nullptr || gtk_widget_get_mapped(native) == FALSE) {
+    change();
+    return;
+  }
+  const wxPoint place = window.GetPosition();
+  gtk_widget_unmap(native);
+  change();
+  gtk_widget_map(native);
+  // The toolkit lets the window manager place a window it maps again.
+  window.Move(place);
 }

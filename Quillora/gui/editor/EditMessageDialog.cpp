@@ -20,3 +20,11 @@ void CEditMessageDialog::Send(CMimeMessageComposer& message, CMessageEditorWindo
 }
 
 void CEditMessageDialog::Close(CMessageEditorWindow*) { EndWindow(wxID_CANCEL); }
+
+void CEditMessageDialog::OnEscape() {
+  if (HasChanges()) {
+    Close();
+  } else {
+    EndWindow(wxID_CANCEL);
+  }
+}

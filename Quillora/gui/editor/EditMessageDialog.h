@@ -1,8 +1,9 @@
 // CEditMessageDialog: the message editor as a modal dialog over a stored message of the
 // caller (a reply, a follow-up, a confirmation, a test message). The editor works on a
 // copy; only finishing replaces the caller's message, by the edited message's text parsed
-// into it. Cancel, Esc or the close box leave the caller's message as it was. The dialog
-// is its own owner: it offers no Test and sends nothing.
+// into it. Cancel, Esc or the close box leave the caller's message as it was: Esc ends the
+// editor at once when nothing was changed, and otherwise asks first, as the close box does.
+// The dialog is its own owner: it offers no Test and sends nothing.
 #pragma once
 
 #include <string>
@@ -31,8 +32,8 @@ class CEditMessageDialog : public CMessageEditorWindow::Host, public CMessageEdi
   bool CanSendTest() override { return false; }
 
  protected:
-  // Esc ends the dialog with Cancel at once, without the closing question.
-  void OnEscape() override { EndWindow(wxID_CANCEL); }
+  // Esc: Cancel at once when nothing was changed, else the close box's question first.
+  void OnEscape() override;
 
  private:
   CMessage* m_target;

@@ -41,6 +41,10 @@ namespace {
 constexpr const char* kPlacementSection = "Message Editor";
 constexpr int kMissingPlacement = -32000;
 constexpr const char* kScriptHandler = "quilloraEditor";
+// The edited document as the browser writes it.
+constexpr const char* kPageScript =
+    "(document.doctype?new XMLSerializer().serializeToString(document.doctype):'')"
+    "+document.documentElement.outerHTML";
 
 // The editors that have been shown, in the order they first showed (GUI thread only); a
 // closed one drops out by itself.
@@ -146,7 +150,7 @@ CMessageEditorWindow::CMessageEditorWindow(int mode, Host* host, const CMimeMess
   // A dialog by its class, yet a document window to the user: the window manager keeps a
   // dialog-type window that has no owner above every window of the program, the modal
   // dialogs that the main window opens included, which would then wait hidden under it.
-  SetNormalWindowType(*this);
+  SetWindowKind(*this, WindowKind::Normal);
 }
 
 CMessageEditorWindow::~CMessageEditorWindow() {
@@ -220,6 +224,7 @@ void CMessageEditorWindow::Build() {
 
   RestorePlacement();
   ShowMessage();
+  m_shownFields = FieldsText();
 }
 
 wxToolBar* CMessageEditorWindow::MakeTopBar() {
@@ -359,6 +364,8 @@ int CMessageEditorWindow::GetBodyMode() const {
 }
 
 void CMessageEditorWindow::ShowMessage() {
+  // After the first showing, only a command that replaced the message shows it again.
+  if (m_shownFields) m_changedByCommand = true;
   m_subject->ChangeValue(ToWxString(m_composer.GetSubject()));
   m_from->ChangeValue(ToWxString(m_composer.GetFrom()));
   m_cc->ChangeValue(ToWxString(m_composer.GetCC()));
@@ -400,6 +407,11 @@ void CMessageEditorWindow::OnPageLoaded(wxWebViewEvent& event) {
       "window.webkit.messageHandlers.%s.postMessage(f+'\\n'+z);});})()",
       kScriptHandler);
   m_runner->Run(listener);
+  if (!m_shownPage && !m_changedByCommand) {
+    m_runner->Run(kPageScript, [this](bool ok, const wxString& page) {
+      if (ok && !m_shownPage) m_shownPage = page;
+    });
+  }
 }
 
 void CMessageEditorWindow::OnScriptMessage(wxWebViewEvent& event) {
@@ -426,10 +438,24 @@ void CMessageEditorWindow::ApplyFontLists(const wxString& fontName, const wxStri
 
 bool CMessageEditorWindow::ReadPage(wxString* html) {
   if (m_runner == nullptr || !m_pageLoaded) return false;
-  return m_runner->RunNow(
-      "(document.doctype?new XMLSerializer().serializeToString(document.doctype):'')"
-      "+document.documentElement.outerHTML",
-      html);
+  return m_runner->RunNow(kPageScript, html);
+}
+
+std::string CMessageEditorWindow::FieldsText() const {
+  std::string text;
+  const wxTextCtrl* boxes[] = {m_from, m_to, m_cc, m_replyTo, m_subject};
+  for (const wxTextCtrl* box : boxes)
+    text += ToUtf8(box->GetValue()) + '\x1f';
+  text += std::to_string(GetBodyMode()) + '\x1f';
+  if (m_text != nullptr) text += ToUtf8(m_text->GetValue());
+  return text;
+}
+
+bool CMessageEditorWindow::HasChanges() {
+  if (m_changedByCommand || !m_shownFields || FieldsText() != *m_shownFields) return true;
+  if (m_html == nullptr || !m_shownPage) return false;
+  wxString page;
+  return !ReadPage(&page) || page != *m_shownPage;
 }
 
 void CMessageEditorWindow::UpdateMessage() {
@@ -529,10 +555,14 @@ void CMessageEditorWindow::OnCommand(wxCommandEvent& event) {
     case ID_EDITOR_OPEN: OpenFile(); break;
     case ID_EDITOR_SAVE_AS: SaveFile(); break;
     case ID_EDITOR_ATTACHMENTS:
-      if (dialogs.editAttachments) dialogs.editAttachments(this, m_composer.GetMessage());
+      // The dialog has no Cancel: whatever it did counts.
+      if (dialogs.editAttachments) {
+        dialogs.editAttachments(this, m_composer.GetMessage());
+        m_changedByCommand = true;
+      }
       break;
     case ID_EDITOR_PROPERTIES:
-      if (dialogs.editMessageProperties) dialogs.editMessageProperties(this, m_composer);
+      if (dialogs.editMessageProperties && dialogs.editMessageProperties(this, m_composer)) m_changedByCommand = true;
       break;
     case ID_EDITOR_DATA_FIELD:
       if (dialogs.pickDataField && m_host != nullptr) {

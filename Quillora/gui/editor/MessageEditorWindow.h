@@ -90,6 +90,12 @@ class CMessageEditorWindow : public wxDialog {
   // Ends the window with the code: the modal loop when it runs, else the window hides.
   void EndWindow(int code);
 
+  // Whether the user changed anything of the message since the window showed it: a box, the
+  // body, the body's format, or the message through a command (clearing it, opening a file,
+  // its properties, attachments or target lists). The body of a page still loading is the
+  // one shown; a page that cannot be read now counts as changed.
+  bool HasChanges();
+
  protected:
   // Esc: the stand-alone window asks to close, as its close box does.
   virtual void OnEscape() { Close(); }
@@ -123,6 +129,9 @@ class CMessageEditorWindow : public wxDialog {
   void OnScriptMessage(wxWebViewEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);
+
+  // The boxes' texts, the body's format and a plain body, joined.
+  std::string FieldsText() const;
 
   void Finish(bool test);
   void ClearMessage();
@@ -160,4 +169,10 @@ class CMessageEditorWindow : public wxDialog {
   wxString m_pageBase;
   bool m_pageLoaded = false;
   int m_selectionReports = 0;
+  // What the window showed first: its fields, and its page once loaded (as the browser
+  // writes it, so that an untouched page reads the same); a command that replaced the
+  // message since.
+  std::optional<std::string> m_shownFields;
+  std::optional<wxString> m_shownPage;
+  bool m_changedByCommand = false;
 };

@@ -1,6 +1,7 @@
 // The modal editor over a caller's message: Cancel leaves the message byte for byte,
 // finishing gives the edited one, a predefined recipient stays "%"; and the keys a user
-// presses: typing with completion and Backspace, Ctrl+V in the text body, Enter.
+// presses: Esc (at once when nothing changed, else after the closing question), typing
+// with completion and Backspace, Ctrl+V in the text body, Enter.
 #include "Quillora/gui/editor/EditMessageDialog.h"
 
 #include <wx/clipbrd.h>
@@ -12,6 +13,7 @@
 #include "Quillora/Shared/Mime/MimeMessage.h"
 #include "Quillora/gui/editor/AddressEdit.h"
 #include "Quillora/gui/editor/AddressHistory.h"
+#include "Quillora/gui/editor/EditorDialogs.h"
 #include "Quillora/gui/editor/EditorIds.h"
 #include "Quillora/gui/editor/MessageEdit.h"
 #include "tests/Quillora/gui/editor/EditorTestSupport.h"
@@ -42,6 +44,80 @@ int RunDialog(CEditMessageDialog& dialog, const std::function<void(CEditMessageD
   return result;
 }
 
+// Esc in the dialog as a person presses it.
+void PressEscape(CEditMessageDialog& shown) {
+  wxKeyEvent key(wxEVT_CHAR_HOOK);
+  key.m_keyCode = WXK_ESCAPE;
+  shown.GetEventHandler()->ProcessEvent(key);
+}
+
+// A stored HTML message, for the body's own edits.
+CMessage StoredHtmlReply() {
+  CMessage message;
+  message.Parse("From: Support <support@example.com>\r\nTo: %\r\nSubject: Your question\r\n"
+                "Content-Type: text/html; charset=\"us-ascii\"\r\n\r\n"
+                "<html><body><p>Thank you for writing.</p></body></html>\r\n");
+  return message;
+}
+
+// Esc ends an untouched editor at once; after a change (a box, the body, the properties)
+// it asks first, as the close box does: No keeps the editor open with the change, Yes
+// cancels. Either way the caller's message stays as it was.
+struct EscapeCase {
+  const char* name;
+  bool html;
+  std::function<void(CEditMessageDialog&)> change;  // none: nothing is changed
+};
+
+TEST(EditMessageDialog, EscapeAsksOnlyWhenSomethingWasChanged) {
+  const EscapeCase cases[] = {
+      {"untouched", false, {}},
+      {"untouched page", true, {}},
+      {"subject", false, [](CEditMessageDialog& shown) { Box(&shown, IDC_EDITOR_SUBJECT)->SetValue("Changed"); }},
+      {"plain body", false, [](CEditMessageDialog& shown) { shown.GetTextBody()->SetValue("Other text"); }},
+      {"page", true,
+       [](CEditMessageDialog& shown) {
+         ASSERT_TRUE(shown.GetScriptRunner()->RunNow("document.body.appendChild(document.createTextNode('More'));"
+                                                     "true"));
+       }},
+      {"properties", false,
+       [](CEditMessageDialog& shown) {
+         EditorDialogs().editMessageProperties = [](wxWindow*, CMimeMessageComposer& composer) {
+           composer.GetMessage().SetHeader("X-Priority", "1");
+           return true;
+         };
+         shown.RunCommand(ID_EDITOR_PROPERTIES);
+         EditorDialogs().editMessageProperties = {};
+       }},
+  };
+  for (const EscapeCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    CMessage target = test.html ? StoredHtmlReply() : StoredReply();
+    const std::string before = target.ToString();
+    CEditMessageDialog dialog(&target, nullptr);
+    const int result = RunDialog(dialog, [&](CEditMessageDialog& shown) {
+      if (test.html) {
+        // The page as first shown is known once it has loaded.
+        ASSERT_TRUE(gui_test::WaitFor([&] { return shown.IsPageLoaded() && !shown.GetScriptRunner()->IsBusy(); },
+                                      60000));
+        wxTheApp->Yield(true);
+      }
+      if (!test.change) {
+        EXPECT_FALSE(shown.HasChanges());
+        PressEscape(shown);  // an unexpected question fails the test
+        return;
+      }
+      test.change(shown);
+      EXPECT_TRUE(shown.HasChanges());
+      wxTEST_DIALOG(PressEscape(shown), gui_test::ExpectMessageBox(wxID_NO, nullptr));
+      EXPECT_EQ(shown.GetReturnCode(), 0) << "No ended the editor";
+      wxTEST_DIALOG(PressEscape(shown), gui_test::ExpectMessageBox(wxID_YES, nullptr));
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(target.ToString(), before);
+  }
+}
+
 TEST(EditMessageDialog, CancelLeavesTheMessageAndSaveGivesTheEditedOne) {
   CMessage target = StoredReply();
   const std::string before = target.ToString();
@@ -49,7 +125,7 @@ TEST(EditMessageDialog, CancelLeavesTheMessageAndSaveGivesTheEditedOne) {
     CEditMessageDialog dialog(&target, nullptr);
     EXPECT_EQ(dialog.GetMode(), 1);
     const int result = RunDialog(dialog, [](CEditMessageDialog& shown) {
-      // Edits of the copy, properties included, then Esc: no question, Cancel.
+      // Edits of the copy, properties included, then Esc and Yes to its question: Cancel.
       Box(&shown, IDC_EDITOR_SUBJECT)->SetValue("Changed");
       shown.GetComposer().GetMessage().SetHeader("X-Priority", "1");
       EXPECT_EQ(static_cast<wxToolBar*>(shown.FindWindow(IDC_EDITOR_TOP_BAR))->FindById(ID_EDITOR_TEST), nullptr);
@@ -57,9 +133,7 @@ TEST(EditMessageDialog, CancelLeavesTheMessageAndSaveGivesTheEditedOne) {
                 "Save && Close");
       EXPECT_EQ(Box(&shown, IDC_EDITOR_TO)->GetValue(), "");
       EXPECT_FALSE(Box(&shown, IDC_EDITOR_TO)->IsEnabled());
-      wxKeyEvent key(wxEVT_CHAR_HOOK);
-      key.m_keyCode = WXK_ESCAPE;
-      shown.GetEventHandler()->ProcessEvent(key);
+      wxTEST_DIALOG(PressEscape(shown), gui_test::ExpectMessageBox(wxID_YES, nullptr));
       gui_test::SaveScreenshot(&shown, "edit-message-dialog");
     });
     EXPECT_EQ(result, wxID_CANCEL);

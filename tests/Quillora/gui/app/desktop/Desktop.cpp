@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -140,7 +141,47 @@ const bool g_screenOnFailure = [] {
   return true;
 }();
 
+// Starts a server that writes one line on a descriptor once it serves (an X server its
+// display number, a bus its address): "{fd}" in the arguments stands for the descriptor.
+// The line without its end, or nothing when none came within a minute.
+Child StartAnnouncing(std::vector<std::string> argv, const std::vector<std::pair<std::string, std::string>>& env,
+                      const fs::path& log, std::string* line) {
+  line->clear();
+  int pipe[2];
+  if (::pipe(pipe) != 0) return {};
+  for (std::string& argument : argv) {
+    if (const size_t at = argument.find("{fd}"); at != std::string::npos)
+      argument.replace(at, 4, std::to_string(pipe[1]));
+  }
+  Child child(argv, env, log, pipe[1]);
+  ::close(pipe[1]);
+  std::string said;
+  pollfd wait{pipe[0], POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (::poll(&wait, 1, 100) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    said.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(pipe[0]);
+  if (const size_t newline = said.find('\n'); newline != std::string::npos) *line = said.substr(0, newline);
+  return child;
+}
+
 }  // namespace
+
+std::string Name(WindowManager manager) {
+  switch (manager) {
+    case WindowManager::Openbox: return "Openbox";
+    case WindowManager::Xfwm4: return "Xfwm4";
+    case WindowManager::Metacity: return "Metacity";
+  }
+  return "Unknown";
+}
+
+void PrintTo(WindowManager manager, std::ostream* out) { *out << Name(manager); }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -219,66 +260,115 @@ bool Rect::Overlaps(const Rect& other) const {
   return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
 }
 
-Desktop::Desktop() {
+Desktop::Desktop(WindowManager manager) {
   std::string pattern = (fs::temp_directory_path() / "quillora-desktop-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return;
   m_folder = pattern;
   XSetErrorHandler(IgnoreXErrors);
 
-  // The server names its display on this pipe once it listens (-displayfd).
-  int pipe[2];
-  if (::pipe(pipe) != 0) return;
-  m_server = Child({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                   {}, m_folder / "xvfb.log", pipe[1]);
-  ::close(pipe[1]);
-  std::string number;
-  pollfd wait{pipe[0], POLLIN, 0};
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-    if (::poll(&wait, 1, 100) <= 0) continue;
-    char buffer[16];
-    const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    number.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipe[0]);
-  if (number.find('\n') == std::string::npos) return;
-  m_display = ":" + number.substr(0, number.find('\n'));
+  // The server names its display on the pipe once it listens (-displayfd).
+  m_server = StartAnnouncing({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+                             m_folder / "xvfb.log", &m_display);
+  if (m_display.empty()) return;
+  m_display.insert(0, ":");
   m_x = XOpenDisplay(m_display.c_str());
   if (m_x == nullptr) return;
 
-  // openbox with its stock settings: no user configuration is found in the private home.
-  m_windowManager = Child({"openbox", "--sm-disable"},
-                          {{"DISPLAY", m_display},
-                           {"HOME", m_folder.string()},
-                           {"XDG_CONFIG_HOME", (m_folder / "config").string()},
-                           {"XDG_CACHE_HOME", (m_folder / "cache").string()},
-                           {"XDG_DATA_HOME", (m_folder / "data").string()}},
-                          m_folder / "openbox.log");
+  // Stock settings: no user configuration is found in the private home, and no
+  // accessibility bus is started beside the window manager.
+  std::vector<std::pair<std::string, std::string>> env{{"DISPLAY", m_display},
+                                                       {"HOME", m_folder.string()},
+                                                       {"XDG_CONFIG_HOME", (m_folder / "config").string()},
+                                                       {"XDG_CACHE_HOME", (m_folder / "cache").string()},
+                                                       {"XDG_DATA_HOME", (m_folder / "data").string()},
+                                                       {"NO_AT_BRIDGE", "1"},
+                                                       {"GSETTINGS_BACKEND", "memory"}};
+  std::vector<std::string> command;
+  switch (manager) {
+    case WindowManager::Openbox:
+      command = {"openbox", "--sm-disable"};
+      break;
+    case WindowManager::Xfwm4: {
+      // xfwm4 runs only with a session bus, and takes its key bindings (Alt+F4 among them)
+      // from the settings daemon, which a desktop's bus would start on demand: this bus
+      // starts no service, and the daemon is started here, so that both are ended by
+      // their own process ids.
+      std::ofstream(m_folder / "bus.conf")
+          << "<busconfig><type>session</type><listen>unix:dir=" << m_folder.string()
+          << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+             "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
+      std::string bus;
+      m_bus = StartAnnouncing({"dbus-daemon", "--config-file=" + (m_folder / "bus.conf").string(), "--nofork",
+                               "--print-address={fd}"},
+                              {}, m_folder / "bus.log", &bus);
+      if (bus.empty()) return;
+      env.emplace_back("DBUS_SESSION_BUS_ADDRESS", bus);
+      m_settings = Child({QUILLORA_XFCONFD}, env, m_folder / "settings.log");
+      // xfwm4 reads its settings once, as it starts: the daemon must own its name first.
+      const bool served = WaitUntil([&] {
+        if (!m_settings.Running()) return true;
+        const fs::path answer = m_folder / "name.log";
+        fs::remove(answer);
+        Child ask({"dbus-send", "--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                   "org.freedesktop.DBus.NameHasOwner", "string:org.xfce.Xfconf"},
+                  {}, answer);
+        return ask.WaitForExit(60s) && ReadText(answer).find("boolean true") != std::string::npos;
+      }) && m_settings.Running();
+      if (!served) return;
+      command = {"xfwm4", "--compositor=off", "--sm-client-disable"};
+      break;
+    }
+    case WindowManager::Metacity:
+      command = {"metacity", "--sm-disable", "--compositor=none"};
+      break;
+  }
+  m_windowManager = Child(command, env, m_folder / "window-manager.log");
   ::Display* x = X(m_x);
   m_ready = WaitUntil([&] {
     if (!m_windowManager.Running()) return true;
     return !Property<unsigned long>(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
   }) && m_windowManager.Running();
+  // Ready once it answers requests: xfwm4 names itself before it has set up the screen,
+  // and a window mapped in between is managed but left out of its window lists for good.
+  m_ready = m_ready && WaitUntil([&] {
+    return !Property<unsigned long>(x, DefaultRootWindow(x), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL).empty();
+  }) && Settle();
   g_current = this;
 }
 
 Desktop::~Desktop() {
   if (g_current == this) g_current = nullptr;
   if (m_x != nullptr) XCloseDisplay(X(m_x));
-  m_windowManager.Signal(SIGTERM);
-  m_windowManager.WaitForExit(10s);
-  m_windowManager.Kill();
-  m_server.Signal(SIGTERM);
-  m_server.WaitForExit(10s);
-  m_server.Kill();
+  for (Child* child : {&m_windowManager, &m_settings, &m_bus, &m_server}) {
+    child->Signal(SIGTERM);
+    child->WaitForExit(10s);
+    child->Kill();
+  }
   std::error_code ignored;
   if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
 }
 
 std::string Desktop::Log() const {
-  return "display " + m_display + "\n" + ReadText(m_folder / "xvfb.log") + ReadText(m_folder / "openbox.log") +
-         ReadText(m_folder / "xdotool.log");
+  return "display " + m_display + "\n" + ReadText(m_folder / "xvfb.log") + ReadText(m_folder / "bus.log") + ReadText(m_folder / "settings.log") +
+         ReadText(m_folder / "window-manager.log") + ReadText(m_folder / "xdotool.log");
+}
+
+std::string Desktop::Describe() const {
+  std::string text;
+  const auto hex = [](Window id) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%lx", id);
+    return std::string(buffer);
+  };
+  for (const WindowInfo& window : Windows()) {
+    text += hex(window.id) + " " + window.type + " \"" + window.name + "\" owner " + hex(window.transientFor) +
+            (window.modal ? " modal" : "") + (window.viewable ? "" : " hidden") + "\n";
+  }
+  ::Display* x = X(m_x);
+  text += "listed";
+  for (unsigned long id : Property<unsigned long>(x, DefaultRootWindow(x), "_NET_CLIENT_LIST", XA_WINDOW))
+    text += " " + hex(id);
+  return text + "\nactive " + hex(ActiveWindow()) + "\n";
 }
 
 WindowInfo Desktop::Info(Window window) const {
@@ -316,9 +406,42 @@ WindowInfo Desktop::Info(Window window) const {
 std::vector<WindowInfo> Desktop::Windows() const {
   ::Display* x = X(m_x);
   XSync(x, False);
+  const Window root = DefaultRootWindow(x);
+  std::vector<unsigned long> stacking = Property<unsigned long>(x, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+  const std::vector<unsigned long> managed = Property<unsigned long>(x, root, "_NET_CLIENT_LIST", XA_WINDOW);
+  // xfwm4 now and then leaves a window that it manages out of its stacking list, for good
+  // (seen for a main window mapped soon after the window manager started): the order is
+  // then the X server's own, of the windows' frames among the root's children.
+  if (std::any_of(managed.begin(), managed.end(), [&](unsigned long id) {
+        return std::find(stacking.begin(), stacking.end(), id) == stacking.end();
+      })) {
+    stacking = managed;
+    ::Window unusedRoot = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<::Window> order;
+    if (XQueryTree(x, root, &unusedRoot, &parent, &children, &count) != 0) order.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+    // A client's place: that of its ancestor among the root's children, its frame.
+    const auto place = [&](unsigned long id) {
+      ::Window at = id;
+      for (int step = 0; step < 16; ++step) {
+        ::Window* below = nullptr;
+        unsigned int belowCount = 0;
+        ::Window up = 0;
+        if (XQueryTree(x, at, &unusedRoot, &up, &below, &belowCount) == 0) break;
+        if (below != nullptr) XFree(below);
+        if (up == root) break;
+        at = up;
+      }
+      return std::find(order.begin(), order.end(), at) - order.begin();
+    };
+    std::stable_sort(stacking.begin(), stacking.end(),
+                     [&](unsigned long a, unsigned long b) { return place(a) < place(b); });
+  }
   std::vector<WindowInfo> windows;
-  for (unsigned long id : Property<unsigned long>(x, DefaultRootWindow(x), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
-    windows.push_back(Info(id));
+  for (unsigned long id : stacking) windows.push_back(Info(id));
   return windows;
 }
 

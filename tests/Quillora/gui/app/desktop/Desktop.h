@@ -1,5 +1,6 @@
 // A desktop of its own for tests that use the built program as a person does: a private X
-// server (Xvfb) with a small window manager (openbox), input only as the X server's
+// server (Xvfb) with a window manager (openbox unless the test chooses xfwm4 or metacity),
+// input only as the X server's
 // synthetic keyboard and mouse (xdotool), and what the screen shows read from outside
 // (the window manager's window list and stacking order, window names and places,
 // screenshots written to build/screenshots/).
@@ -8,7 +9,8 @@
 // a window, and minutes are allowed. A request to the window manager that may be dropped
 // (activate, minimise) is made again while its effect has not come; a double click that
 // the toolkit may take as two single clicks is made again while no window came. The
-// processes it starts are ended by their own process ids when it goes.
+// processes it starts (the server, the window manager, and xfwm4's session bus and
+// settings daemon) are ended by their own process ids when it goes.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,16 @@ struct Rect {
 
 using Window = unsigned long;
 
+// The window managers a desktop can run, each with its stock settings in a private home:
+// openbox; xfwm4 without its compositor, with its settings daemon on a session bus of the
+// desktop's own; metacity without its compositor, its settings in memory.
+enum class WindowManager { Openbox, Xfwm4, Metacity };
+inline constexpr WindowManager kEveryWindowManager[] = {WindowManager::Openbox, WindowManager::Xfwm4,
+                                                       WindowManager::Metacity};
+// Its name as a test's name shows it ("Openbox", "Xfwm4", "Metacity").
+std::string Name(WindowManager manager);
+void PrintTo(WindowManager manager, std::ostream* out);
+
 // What the window manager knows of a client window.
 struct WindowInfo {
   Window id = 0;
@@ -83,9 +96,9 @@ struct WindowInfo {
 
 class Desktop {
  public:
-  // Starts Xvfb (1280x1024, the first free display) and openbox with its stock settings;
-  // Ready() says whether both came up.
-  Desktop();
+  // Starts Xvfb (1280x1024, the first free display) and the window manager; Ready() says
+  // whether both came up.
+  explicit Desktop(WindowManager manager = WindowManager::Openbox);
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -94,6 +107,9 @@ class Desktop {
   const std::string& DisplayName() const { return m_display; }
   // What went wrong while starting, for a failure message.
   std::string Log() const;
+  // The managed windows bottom to top (id, type, name, owner, modal state) and the active
+  // one, for a failure message.
+  std::string Describe() const;
 
   // The managed windows from bottom to top, as the window manager stacks them.
   std::vector<WindowInfo> Windows() const;
@@ -203,6 +219,8 @@ class Desktop {
   std::string m_display;
   void* m_x = nullptr;  // the connection of the queries (Display*)
   Child m_server;
+  Child m_bus;       // xfwm4's session bus
+  Child m_settings;  // and its settings daemon
   Child m_windowManager;
   bool m_ready = false;
 };

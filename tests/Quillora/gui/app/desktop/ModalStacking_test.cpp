@@ -1,12 +1,15 @@
 // A running modal window against a click on another window of the program, as a person
-// meets them, one program start per row: the modal window (or the help page or event
-// viewer opened beside it) is open, the person clicks a part of another window that still
-// shows (a broadcast draft, the main window, the sheet beneath), then types. Sound: the
-// window that takes the keys is the active one and lies under no window but its own, the
-// modal windows lie under nothing but their own, the clicked draft draws itself anew, and
-// the keys land in that window (judged from what they do: a title that changes, a dialog
-// that ends) and in no draft. Judged from the window manager's stacking list and active
-// window, and the windows' titles.
+// meets them, one program start per row and window manager (openbox, xfwm4, metacity):
+// the modal window (or the help page or event viewer opened beside it, fresh or open
+// already as an ordinary window before the dialog came) is open, the person clicks a part
+// of another window that still shows (a broadcast draft, the main window, the window
+// beneath, an ordinary help window), then types. Sound: the window that takes the keys is
+// the active one and lies under no window but its own, the modal windows lie under nothing
+// but their own, the clicked draft draws itself anew, and the keys land in that window
+// (judged from what they do: a title that changes, a window that ends) and in no draft; a
+// help window left open beside the modal ones is an ordinary window again once they end.
+// Judged from the window manager's stacking list and active window, and the windows'
+// titles.
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,14 +41,16 @@ struct Session {
 
 // What a row opened: the modal windows, outermost first, and the window that is to take
 // the keys (the innermost of them, or the one opened beside it); none when one did not come.
+// A help window opened from the main window before them, left an ordinary window.
 struct Opened {
   std::vector<Window> chain;
   Window taker = 0;
+  Window ordinaryHelp = 0;
 };
 
-// The window the person clicks: the last broadcast draft (its body), the main window or the
-// outermost window of the chain (their title bars).
-enum class Clicked { Draft, Main, Outermost };
+// The window the person clicks: the last broadcast draft (its body), the main window, the
+// outermost window of the chain (their title bars) or the ordinary help window.
+enum class Clicked { Draft, Main, Outermost, OrdinaryHelp };
 
 // What the keys do in the window that takes them: change its title, end it, or leave it
 // as it is.
@@ -54,6 +59,8 @@ enum class Landing { TakersTitle, TakerEnds, TakerStays };
 struct Row {
   std::string name;
   size_t drafts;
+  // The event viewer shows from the program's start, an ordinary window.
+  bool viewerAtStart;
   std::function<Opened(const Session&)> open;
   Clicked clicked;
   std::string keys;  // key names; typed text when `typed`
@@ -87,6 +94,18 @@ Rect UncoveredPart(const Desktop& screen, Window window, const Rect& area, int s
   return {-1, 0, 0, 0};
 }
 
+// Whether the message editor's place holds over a round trip through the window manager:
+// an editor opened while another is open moves after it shows, one step down the cascade
+// from the other, and a click meant for one of its boxes must wait for that (a loaded
+// machine may move it between the pointer's move and the click, which then lands on the
+// window beneath).
+bool PlaceHolds(const Desktop& screen, Window editor) {
+  return WaitUntil([&] {
+    const Rect before = screen.Info(editor).rect;
+    return screen.Settle() && screen.Info(editor).rect == before;
+  });
+}
+
 // A broadcast draft opened from the main window by Alt+U, its subject typed; 0 when it
 // did not come or did not take the subject.
 Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::string& subject) {
@@ -94,14 +113,7 @@ Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::s
   const Window draft =
       screen.OpenWindow(program, "^Untitled - Message \\(Html\\)$", [&] { screen.Key("alt+u"); });
   if (draft == 0) return 0;
-  // A draft opened while another is open moves after it shows, one step down the cascade
-  // from the other: its boxes are looked for once its place holds over a round trip
-  // through the window manager, or the click meant for the Subject lands a box higher.
-  if (!WaitUntil([&] {
-        const Rect before = screen.Info(draft).rect;
-        return screen.Settle() && screen.Info(draft).rect == before;
-      }))
-    return 0;
+  if (!PlaceHolds(screen, draft)) return 0;
   const std::vector<Rect> boxes = EditorBoxes(screen, draft, 4);
   if (boxes.size() < 2 || !screen.Activate(draft)) return 0;
   const Rect& box = boxes[boxes.size() - 2];
@@ -112,8 +124,8 @@ Window OpenDraft(const Desktop& screen, pid_t program, Window main, const std::s
 
 // A click into the editor's Subject box (the box above its body) and then the keys.
 bool KeysInTheSubject(const Desktop& screen, Window editor, const std::string& keys) {
-  // Found on the screen: first on top of any other window.
-  if (!screen.Activate(editor)) return false;
+  // Found on the screen: first on top of any other window, at its cascaded place.
+  if (!screen.Activate(editor) || !PlaceHolds(screen, editor)) return false;
   const std::vector<Rect> boxes = EditorBoxes(screen, editor, 4);
   if (boxes.size() < 2) return false;
   const Rect& box = boxes[boxes.size() - 2];
@@ -146,6 +158,12 @@ Opened Beside(Opened opened) {
 // A sheet of an autoresponder (Home: the saved "Offers", End: the sequential "Series").
 Opened OpenSheet(const Session& at, const std::string& which) {
   Opened opened;
+  // The click into the list must find the main window on top of the drafts, which a
+  // loaded machine may raise it over only after it is active: the click would land on a
+  // draft, and the keys meant for the list with it.
+  if (!at.screen.Activate(at.main) ||
+      !WaitUntil([&] { return at.screen.Settle() && at.screen.WindowsOver(at.main).empty(); }))
+    return opened;
   const Window sheet = OpenAutoresponder(at.screen, at.program, at.main, which);
   if (sheet != 0) opened.chain.push_back(sheet);
   opened.taker = sheet;
@@ -213,54 +231,144 @@ Opened OpenHelpOverProspectProperties(const Session& at) {
   return Beside(OpenByKeys(at, {{"F1", kHelp}}, opened));
 }
 
+// Help opened from the main window by F1 and left open: an ordinary window.
+Opened OpenHelpFromTheMainWindow(const Session& at) {
+  Opened opened;
+  if (!at.screen.Activate(at.main)) return opened;
+  opened.ordinaryHelp = at.screen.OpenWindow(at.program, kHelp, [&] { at.screen.Key("F1"); });
+  return opened;
+}
+
+// The window of the chain's innermost one taken beside it, by the keys: the window that is
+// open already (the ordinary help, the event viewer shown from the start) is re-used, and
+// counts once it is owned by that window.
+Opened TakeBeside(const Session& at, Opened opened, const std::string& keys, const std::string& title) {
+  if (opened.chain.empty() || !at.screen.Activate(opened.chain.back())) return {};
+  const std::vector<WindowInfo> open = at.screen.Find(at.program, title);
+  if (open.size() != 1) return {};
+  at.screen.Key(keys);
+  const Window window = open.front().id;
+  if (!WaitUntil([&] { return at.screen.Info(window).transientFor == opened.chain.back(); })) return {};
+  opened.taker = window;
+  return opened;
+}
+
+Opened OpenReusedHelpOverProspectProperties(const Session& at) {
+  const Opened before = OpenHelpFromTheMainWindow(at);
+  if (before.ordinaryHelp == 0) return {};
+  Opened opened = OpenProspectProperties(at);
+  if (opened.chain.size() < 2) return {};
+  return TakeBeside(at, opened, "F1", kHelp);
+}
+
+Opened OpenReusedHelpOverOptions(const Session& at) {
+  if (OpenHelpFromTheMainWindow(at).ordinaryHelp == 0) return {};
+  return TakeBeside(at, OpenOptions(at), "F1", kHelp);
+}
+
+// Prospect Properties' "Full name..." dialog: a third modal window, help over it.
+Opened OpenHelpOverNameDetails(const Session& at) {
+  Opened opened = OpenProspectProperties(at);
+  if (opened.chain.size() < 2) return {};
+  return Beside(OpenByKeys(at, {{"alt+f", "^Name Details$"}, {"F1", kHelp}}, opened));
+}
+
+Opened OpenReusedViewLogBesideOptions(const Session& at) {
+  return TakeBeside(at, OpenOptions(at), "ctrl+Page_Down ctrl+Page_Down alt+v", "^Event Viewer$");
+}
+
+// A new sequential autoresponder's sheet from the "New" chooser, a new follow-up's
+// properties on its fourth page, and their message editor, the focus in its Subject box.
+Opened OpenNewFollowUpEditor(const Session& at) {
+  Opened opened = OpenByKeys(at, {{"alt+n", "^New$"},
+                                  {"Right Return", kAutoresponderSheet},
+                                  {kToPage4 + "alt+d", "^Follow Up Properties$"},
+                                  {"alt+m", "Untitled - Message \\(.*\\)"}});
+  if (opened.chain.size() < 4 || !KeysInTheSubject(at.screen, opened.taker, "")) return {};
+  return opened;
+}
+
+// The options over a help window that the main window opened before.
+Opened OpenOptionsOverAnOrdinaryHelp(const Session& at) {
+  const Opened before = OpenHelpFromTheMainWindow(at);
+  if (before.ordinaryHelp == 0) return {};
+  Opened opened = OpenOptions(at);
+  opened.ordinaryHelp = before.ordinaryHelp;
+  return opened;
+}
+
 const Row kRows[] = {
     // The follow-up's message editor over two drafts: a click on a draft, text typed.
-    {"FollowUpEditorOverTwoDrafts", 2, OpenFollowUpEditor, Clicked::Draft, " ZZZQ", true, Landing::TakersTitle,
+    {"FollowUpEditorOverTwoDrafts", 2, false, OpenFollowUpEditor, Clicked::Draft, " ZZZQ", true, Landing::TakersTitle,
      "Lesson one ZZZQ - Message \\(.*\\)"},
     // The same with that editor's data field dialog open: the field is chosen.
-    {"FollowUpEditorsDataFieldOverTwoDrafts", 2, OpenFollowUpEditorsDataField, Clicked::Draft, "Down Return", false,
+    {"FollowUpEditorsDataFieldOverTwoDrafts", 2, false, OpenFollowUpEditorsDataField, Clicked::Draft, "Down Return", false,
      Landing::TakerEnds},
     // A draft's own data field dialog, a click on the other draft, Escape.
-    {"DraftsDataFieldBesideTheOtherDraft", 2, OpenDraftsDataField, Clicked::Draft, "Escape", false,
+    {"DraftsDataFieldBesideTheOtherDraft", 2, false, OpenDraftsDataField, Clicked::Draft, "Escape", false,
      Landing::TakerEnds},
-    {"DraftsDataFieldAgainstTheMainWindow", 1, OpenDraftsDataField, Clicked::Main, "Escape", false,
+    {"DraftsDataFieldAgainstTheMainWindow", 1, false, OpenDraftsDataField, Clicked::Main, "Escape", false,
      Landing::TakerEnds},
     // The options from the main window with a draft beside: a click on the draft, "55".
-    {"OptionsBesideADraft", 1, OpenOptions, Clicked::Draft, "55", true, Landing::TakerStays},
-    {"BackupRestoreBesideADraft", 1, OpenBackupRestore, Clicked::Draft, "Escape", false, Landing::TakerEnds},
+    {"OptionsBesideADraft", 1, false, OpenOptions, Clicked::Draft, "55", true, Landing::TakerStays},
+    {"BackupRestoreBesideADraft", 1, false, OpenBackupRestore, Clicked::Draft, "Escape", false, Landing::TakerEnds},
     // A dialog of a sheet against a draft and against the main window.
-    {"ProspectPropertiesBesideADraft", 1, OpenProspectProperties, Clicked::Draft, "Escape", false,
+    {"ProspectPropertiesBesideADraft", 1, false, OpenProspectProperties, Clicked::Draft, "Escape", false,
      Landing::TakerEnds},
-    {"ProspectPropertiesAgainstTheMainWindow", 0, OpenProspectProperties, Clicked::Main, "Escape", false,
+    {"ProspectPropertiesAgainstTheMainWindow", 0, false, OpenProspectProperties, Clicked::Main, "Escape", false,
      Landing::TakerEnds},
     // Help over a dialog of a sheet: a click on the sheet's title bar beneath; the window
     // manager's close key then goes to the help, which is the active window.
-    {"HelpOverProspectPropertiesAgainstTheSheet", 0, OpenHelpOverProspectProperties, Clicked::Outermost, "alt+F4",
+    {"HelpOverProspectPropertiesAgainstTheSheet", 0, false, OpenHelpOverProspectProperties, Clicked::Outermost, "alt+F4",
      false, Landing::TakerEnds},
-    {"HelpOverProspectPropertiesAgainstADraft", 1, OpenHelpOverProspectProperties, Clicked::Draft, "alt+F4", false,
+    {"HelpOverProspectPropertiesAgainstADraft", 1, false, OpenHelpOverProspectProperties, Clicked::Draft, "alt+F4", false,
      Landing::TakerEnds},
-    {"HelpOverOptionsAgainstADraft", 1, OpenHelpOverOptions, Clicked::Draft, "alt+F4", false, Landing::TakerEnds},
-    // The event viewer beside the options: a click on the main window beneath.
-    {"ViewLogBesideOptionsAgainstTheMainWindow", 0, OpenViewLogBesideOptions, Clicked::Main, "alt+F4", false,
+    {"HelpOverOptionsAgainstADraft", 1, false, OpenHelpOverOptions, Clicked::Draft, "alt+F4", false, Landing::TakerEnds},
+    // The event viewer beside the options: a click on the main window beneath; its own
+    // Escape closes it.
+    {"ViewLogBesideOptionsAgainstTheMainWindow", 0, false, OpenViewLogBesideOptions, Clicked::Main, "Escape", false,
      Landing::TakerEnds},
-    {"ViewLogBesideOptionsAgainstADraft", 1, OpenViewLogBesideOptions, Clicked::Draft, "alt+F4", false,
+    {"ViewLogBesideOptionsAgainstADraft", 1, false, OpenViewLogBesideOptions, Clicked::Draft, "Escape", false,
      Landing::TakerEnds},
+    // Help open from the main window already, asked for again in a dialog of a sheet and
+    // in the options: the same window comes over the dialog and takes the keys.
+    {"ReusedHelpOverProspectPropertiesAgainstTheSheet", 0, false, OpenReusedHelpOverProspectProperties,
+     Clicked::Outermost, "alt+F4", false, Landing::TakerEnds},
+    {"ReusedHelpOverOptionsAgainstTheMainWindow", 0, false, OpenReusedHelpOverOptions, Clicked::Main, "alt+F4",
+     false, Landing::TakerEnds},
+    // Help at the third depth of dialogs.
+    {"HelpOverNameDetailsAgainstADraft", 1, false, OpenHelpOverNameDetails, Clicked::Draft, "alt+F4", false,
+     Landing::TakerEnds},
+    // The event viewer shown since the start, asked for by the options.
+    {"ReusedViewLogBesideOptionsAgainstTheMainWindow", 0, true, OpenReusedViewLogBesideOptions, Clicked::Main,
+     "Escape", false, Landing::TakerEnds},
+    // The message editor of a new follow-up of a new sequential autoresponder, reached
+    // through the "New" chooser: a click on a draft, text typed.
+    {"NewFollowUpsEditorThroughTheNewChooser", 2, false, OpenNewFollowUpEditor, Clicked::Draft, "ZZZQ", true,
+     Landing::TakersTitle, "ZZZQ - Message \\(.*\\)"},
+    // A help window that the main window opened, clicked while the options run.
+    {"OptionsAgainstAnOrdinaryHelp", 0, false, OpenOptionsOverAnOrdinaryHelp, Clicked::OrdinaryHelp, "Escape",
+     false, Landing::TakerEnds},
 };
 
-class AModalWindowAgainstAClick : public testing::TestWithParam<Row> {};
+class AModalWindowAgainstAClick : public testing::TestWithParam<std::tuple<Row, WindowManager>> {};
 
 TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
-  const Row& row = GetParam();
-  Desktop screen;
+  const Row& row = std::get<0>(GetParam());
+  Desktop screen(std::get<1>(GetParam()));
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   ProgramFolders folders;
   ASSERT_TRUE(SeedAutoresponder(folders, 1, 1, "Answer", "Thanks."));
   ASSERT_TRUE(SeedSeries(folders));
   SetUpWithoutAStartPass(folders);
+  if (row.viewerAtStart) {
+    folders.SetSetting("Log Details Window", "LoadAtStartup", "1");
+    folders.SetSetting("Log Details Window", "ShowAtStartup", "1");
+  }
 
   Child program = StartProgram(screen, folders);
   Session session{screen, program.Pid(), ActiveMainWindow(screen, program.Pid()), {}};
-  ASSERT_NE(session.main, 0u) << folders.LogText();
+  ASSERT_NE(session.main, 0u) << folders.LogText() << screen.Describe() << screen.Log();
   // The main window in the screen's bottom left corner, the drafts in its top left and
   // bottom right corners: the windows that open later in the middle leave a part of each
   // showing.
@@ -308,6 +416,11 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
       clicked = opened.chain.front();
       // Its title bar, clear of the window menu's icon on the left and the buttons on the right.
       area = {40, -14, screen.Info(clicked).rect.width - 140, 4};
+      break;
+    case Clicked::OrdinaryHelp:
+      clicked = opened.ordinaryHelp;
+      // Below its tool bar.
+      area = {8, 60, screen.Info(clicked).rect.width - 16, screen.Info(clicked).rect.height - 68};
       break;
   }
   const Rect point = UncoveredPart(screen, clicked, area, 4);
@@ -360,9 +473,7 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
       // again: its Escape ends it.
       if (!opened.chain.empty() && opened.chain.back() != opened.taker) {
         const Window dialog = opened.chain.back();
-        ASSERT_TRUE(screen.Activate(dialog));
-        screen.Key("Escape");
-        EXPECT_TRUE(WaitUntil([&] { return !screen.Info(dialog).viewable; }))
+        EXPECT_TRUE(screen.EndWindow(program.Pid(), dialog, "^" + screen.Info(dialog).name + "$", "Escape"))
             << "the dialog beneath did not take Escape: see the screenshot " << screen.Screenshot(ShotName("beneath"));
       }
       break;
@@ -376,10 +487,22 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
     EXPECT_FALSE(screen.Find(program.Pid(), DraftTitle(kDraftSubjects[i])).empty())
         << "the keys reached \"" << kDraftSubjects[i] << "\"";
   ExpectSoundWindows(screen, program.Pid(), "keys");
+  // Beside no modal window any more, the help left open is an ordinary window.
+  if (opened.ordinaryHelp != 0 && ProgramBox(screen, program.Pid()) == 0 &&
+      screen.Find(program.Pid(), "^Options$").empty()) {
+    const WindowInfo help = screen.Info(opened.ordinaryHelp);
+    EXPECT_TRUE(help.viewable);
+    EXPECT_EQ(help.type, "NORMAL");
+    EXPECT_FALSE(help.modal) << "the help is still marked modal";
+    EXPECT_EQ(help.transientFor, 0u);
+  }
   ExpectOrderlyEnd(program);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfModalWindow, AModalWindowAgainstAClick, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryKindOfModalWindow, AModalWindowAgainstAClick,
+                         testing::Combine(testing::ValuesIn(kRows), testing::ValuesIn(kEveryWindowManager)),
+                         [](const testing::TestParamInfo<std::tuple<Row, WindowManager>>& row) {
+                           return std::get<0>(row.param).name + Name(std::get<1>(row.param));
+                         });
 
 }  // namespace
