@@ -3,6 +3,7 @@
 // the exit code the shell decided (0 also when this start only brought the running
 // instance to the front).
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -13,6 +14,13 @@
 #include "Quillora/gui/app/ProgramWindows.h"
 
 int main(int argc, char** argv) {
+  // The web views (the HTML editor's body, the help pages) draw each page into their own
+  // window rather than through the web engine's accelerated compositing. Composited, a part
+  // of a page that another window had covered came back as bare grey once uncovered, and
+  // stayed so until the page itself changed: the X server asks a window to draw what is
+  // uncovered only once, and without a compositing window manager nothing keeps a copy.
+  // Read by the engine as it makes its first view; a value the user set is kept.
+  ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   ConnectProgramWindows();
   auto* app = new CThisApp;
   wxApp::SetInstance(app);

@@ -88,9 +88,7 @@ std::vector<std::pair<std::string, std::string>> ProgramFolders::Environment() c
           {"XDG_DATA_HOME", (m_root / "data").string()},
           {"XDG_CONFIG_HOME", (m_root / "config").string()},
           {"XDG_CACHE_HOME", (m_root / "cache").string()},
-          {"XDG_RUNTIME_DIR", (m_root / "run").string()},
-          // WebKit draws into the X window itself, so screenshots show the pages.
-          {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
+          {"XDG_RUNTIME_DIR", (m_root / "run").string()}};
 }
 
 Child StartProgram(const Desktop& screen, const ProgramFolders& folders) {
