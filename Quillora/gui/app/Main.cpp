@@ -2,6 +2,7 @@
 // set-up windows connected to the shell's first start and repair question, and
 // the exit code the shell decided (0 also when this start only brought the running
 // instance to the front).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   // uncovered only once, and without a compositing window manager nothing keeps a copy.
   // Read by the engine as it makes its first view; a value the user set is kept.
   ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  // A write past the file size limit of the session (ulimit -f) fails with "file too
+  // large" like any refused write, which every writer of the program reports and the
+  // engine handles; by default the system would end the whole program at that write.
+  ::signal(SIGXFSZ, SIG_IGN);
   ConnectProgramWindows();
   auto* app = new CThisApp;
   wxApp::SetInstance(app);

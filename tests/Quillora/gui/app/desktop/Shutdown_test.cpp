@@ -3,6 +3,8 @@
 // editor over them, with words typed and nothing saved. The program ends in order (exit
 // code 0, the next start asks no repair question), and the half-made autoresponder is
 // gone with its files, as if every window had been cancelled.
+#include <sys/resource.h>
+
 #include <regex>
 #include <string>
 
@@ -48,6 +50,32 @@ TEST(ATerminationSignal, WhileANewAutoresponderIsBeingMadeEndsInOrderAndUndoesIt
   ExpectOrderlyEnd(program);
   EXPECT_EQ(folders.Setting("Execution", "WasShutDown"), "1");
   EXPECT_EQ(AutoresponderTables(folders.DataFolder()), 0) << "the half-made autoresponder stayed";
+}
+
+// A session with a file size limit (ulimit -f) below the size of the settings file: every
+// rewrite of that file is refused. The program starts, takes the refusals as the failed
+// writes they are, and ends in order at the end of the session, rather than being ended by
+// the system at its first such write.
+TEST(ATerminationSignal, UnderAFileSizeLimitTheProgramLivesAndEndsInOrder) {
+  Desktop screen;
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  ProgramFolders folders;
+  SetUpWithoutAStartPass(folders);
+  folders.SetSetting("Test", "Padding", std::string(32 * 1024, 'p'));
+
+  // Only the program is started under the limit; the test's own files are not.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 16 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Child program = StartProgram(screen, folders);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+
+  ASSERT_NE(WaitForMainWindow(screen, program.Pid()), 0u)
+      << "no main window: see the screenshot " << screen.Screenshot("file-size-limit-no-main") << "\n"
+      << folders.LogText();
+  ExpectOrderlyEnd(program);
 }
 
 }  // namespace
