@@ -340,4 +340,27 @@ TEST_F(WorkerTest, APassWhoseEndTheSettingsFileRefusesFailsAndTheWorkerWaits) {
   }
 }
 
+// The SMTP test's request (SendOnce=1) is in the settings file when the file stops taking
+// writes (the disk filled meanwhile; here a file size limit below its size): the send-only
+// pass runs, but neither its end nor the clearing of the request can be written. The
+// worker must not then run a send-only pass, with its rules step, its sending and its
+// error line, at every cycle for as long as the file refuses: one pass, then the pause
+// after a failed one, as for a full pass.
+TEST_F(WorkerTest, ASendOnceRequestThatCannotBeClearedRunsOnePassNotOneAtEveryCycle) {
+  SetWorkerTimings({5ms, 10, std::chrono::hours(1)});
+  SetEngineClock(&engine_test::TestClock);
+  WriteIntSetting(static_cast<int32_t>(engine_test::g_now), "Service", "LastCompleted");
+  WriteIntSetting(1, "Service", "SendOnce");
+  WriteStringSetting(std::string(64 * 1024, 'p'), "Test", "Padding");
+  file_limits::FileSizeLimit limit(16 * 1024);
+  ASSERT_TRUE(limit.Set());
+  ASSERT_TRUE(StartWorkerThread());
+  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 8; }));
+  const std::vector<std::string> calls = script_.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("send")), 1) << "send-only passes at every cycle";
+  EXPECT_LE(CountInLog("[ERROR]"), 1) << LogText();
+  limit.Lift();
+  EndWorkerThread();
+}
+
 }  // namespace
