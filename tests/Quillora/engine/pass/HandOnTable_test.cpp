@@ -1073,5 +1073,25 @@ TEST_F(HandOnBreakTest, ATrashThatCannotBeListedHoldsTheFolderBackAndTheServerIs
                                                << ReadFile(GetEventLogPath());
 }
 
+// H, reading through an inbox of its own, publishes a broadcast and is deleted before the
+// next pass. Nobody may send the broadcast, but the program drops what it published only
+// with a warning that names it; here the folder, which no live autoresponder uses, is
+// removed with the broadcast in it and the event log says nothing of it.
+TEST_F(HandOnBreakTest, ABroadcastOfADeletedDeskIsDroppedWithAWarningThatNamesIt) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  hello_.emplace(NewDesk(kHello, false));
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  CMessage news;
+  news.Parse("From: \"News\" <desk@example.com>\nSubject: News R1\nContent-Type: text/plain\n\nNews.\n");
+  SubmitMessageToList(*hello_, news);
+  ASSERT_EQ(MessagesIn(GetInboxFolder(*hello_)).size(), 1u);
+  hello_->Delete();
+  (void)Pass();
+  EXPECT_EQ(CountInLog("\"News R1\""), 1) << ReadFile(GetEventLogPath());
+}
+
 }  // namespace
 }  // namespace pass_world

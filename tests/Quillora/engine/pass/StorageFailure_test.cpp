@@ -242,6 +242,30 @@ TEST_F(StorageFailurePass, AMessageTooLargeForTheFileSystemIsNamedWithItsFileAnd
   EXPECT_EQ(RepliesByRecipient(*world_), EachSenderOnce()) << world_->ServerLogs();
 }
 
+// A message that the file system can never take (larger than the largest file it keeps;
+// here past the process's file size limit, which every other file stays under) fails
+// alone, as it should; but it fails again at every pass, downloaded whole each time, and
+// every pass ends with errors, which brings the next full pass after the minute's pause
+// instead of at its scheduled time, for as long as the message stays on the server, where
+// nothing ever answers or removes it. Like a message over the largest the client takes, it
+// must be handled once (as too large: its header block fits) and leave the later passes
+// without errors.
+TEST_F(StorageFailurePass, AMessageTheFileSystemNeverTakesDoesNotFailEveryPassForGood) {
+  if (!Inside()) return;
+  NewWorld();
+  if (HasFatalFailure()) return;
+  world_->Pop().Deliver("9", IncomingMessage("big@example.org", "Huge", std::string(200 * 1024, 'h') + "\n"));
+  FileSizeLimit limit(128 * 1024);
+  ASSERT_TRUE(limit.Set());
+  std::vector<PassOutcome> outcomes;
+  for (int pass = 0; pass < 3; ++pass) outcomes.push_back(RunProcessingPass(false));
+  limit.Lift();
+  const std::string log = ReadFile(GetEventLogPath());
+  EXPECT_LE(CountIn(log, "could not be downloaded"), 1) << log;
+  EXPECT_EQ(outcomes.back(), PassOutcome::Finished) << log;
+  EXPECT_EQ(RepliesByRecipient(*world_)[SenderOf(1)], 1) << world_->ServerLogs();
+}
+
 using FollowUpRecordFailure = PassWorldTest;
 
 // "To | Subject" of every message smtp-sink took, sorted.
