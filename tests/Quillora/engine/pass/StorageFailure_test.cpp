@@ -222,35 +222,17 @@ TEST_F(StorageFailurePass, AFullTemporaryFolderStopsTheDownloadWithOneLineNaming
   EXPECT_EQ(RepliesByRecipient(*world_), EachSenderOnce()) << world_->ServerLogs();
 }
 
-// A message too large for the file system (here past the process's file size limit, which
-// every other file stays under) fails that message alone; its error line must say which
-// file was refused and why, so that the user can tell a file system limit from a fault of
-// the server.
-TEST_F(StorageFailurePass, AMessageTooLargeForTheFileSystemIsNamedWithItsFileAndTheReason) {
-  if (!Inside()) return;
-  NewWorld();
-  if (HasFatalFailure()) return;
-  world_->Pop().Deliver("9", IncomingMessage("big@example.org", "Huge", std::string(200 * 1024, 'h') + "\n"));
-  {
-    FileSizeLimit limit(128 * 1024);
-    ASSERT_TRUE(limit.Set());
-    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
-  }
-  const std::string log = ReadFile(GetEventLogPath());
-  EXPECT_EQ(CountIn(log, "could not be downloaded"), 1) << log;
-  EXPECT_EQ(CountIn(log, "The file size exceeds the limit allowed and cannot be saved."), 1) << log;
-  EXPECT_EQ(RepliesByRecipient(*world_), EachSenderOnce()) << world_->ServerLogs();
-}
-
 // A message that the file system can never take (larger than the largest file it keeps;
 // here past the process's file size limit, which every other file stays under) fails
-// alone, as it should; but it fails again at every pass, downloaded whole each time, and
-// every pass ends with errors, which brings the next full pass after the minute's pause
-// instead of at its scheduled time, for as long as the message stays on the server, where
-// nothing ever answers or removes it. Like a message over the largest the client takes, it
-// must be handled once (as too large: its header block fits) and leave the later passes
-// without errors.
-TEST_F(StorageFailurePass, AMessageTheFileSystemNeverTakesDoesNotFailEveryPassForGood) {
+// alone, as it should. But its error line says neither which file was refused nor why
+// ("Unable to read or write the message file"), so the user cannot tell a file system
+// limit from a fault of the server; and it fails again at every pass, downloaded whole
+// each time, every pass ending with errors, which brings the next full pass after the
+// minute's pause instead of at its scheduled time, for as long as the message stays on the
+// server, where nothing ever answers or removes it. Like a message over the largest the
+// client takes, it must be named with the reason and handled once (as too large: its
+// header block fits), leaving the later passes without errors.
+TEST_F(StorageFailurePass, AMessageTheFileSystemNeverTakesIsNamedWithTheReasonAndDoesNotFailEveryPass) {
   if (!Inside()) return;
   NewWorld();
   if (HasFatalFailure()) return;
@@ -261,6 +243,7 @@ TEST_F(StorageFailurePass, AMessageTheFileSystemNeverTakesDoesNotFailEveryPassFo
   for (int pass = 0; pass < 3; ++pass) outcomes.push_back(RunProcessingPass(false));
   limit.Lift();
   const std::string log = ReadFile(GetEventLogPath());
+  EXPECT_GE(CountIn(log, "The file size exceeds the limit allowed and cannot be saved."), 1) << log;
   EXPECT_LE(CountIn(log, "could not be downloaded"), 1) << log;
   EXPECT_EQ(outcomes.back(), PassOutcome::Finished) << log;
   EXPECT_EQ(RepliesByRecipient(*world_)[SenderOf(1)], 1) << world_->ServerLogs();
