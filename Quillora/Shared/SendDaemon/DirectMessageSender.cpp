@@ -28,6 +28,7 @@ constexpr size_t kMaxExchangersPerDomain = 5;
 // ... and no further one is started once this many time-outs have passed for the domain.
 constexpr int kDomainTimeoutsBudget = 10;
 constexpr int kDefaultTimeout = 30;  // the relay sender's, for an account without one
+constexpr unsigned kExchangerPort = 25;
 
 // The recipients grouped by domain (compared without case), each group a comma-separated
 // list, in the order the domains first appear.
@@ -237,14 +238,14 @@ bool CDirectMessageSender::SendThroughHost(const std::string& file, const std::s
     std::string value;
     written = written && configuration.Get(key, value) && exchanger.Set(key, value);
   }
-  written = written && exchanger.Set("Port", "0") && exchanger.Set("HostName", address) &&
+  written = written && exchanger.Set("Port", std::to_string(kExchangerPort)) && exchanger.Set("HostName", address) &&
             exchanger.Set("MaxMessagesPerConnection", "1");
   if (!written) {
     SetLastErrorToInternalError(kUnit, kConfigurationErrorLine);
     return false;
   }
   const bool sent = m_smtpSender.Send(&exchanger, sender, recipients, file);
-  NoteHostOutcome(sent, true);
+  NoteHostOutcome(sent, host);
   return sent;
 }
 
@@ -256,20 +257,26 @@ bool CDirectMessageSender::SendThroughConfiguredHost(const std::string& file, co
   if (!configuration.Get("HostName", host)) return false;
   LogInfo("Sending through the following server: \"" + host + "\".");
   const bool sent = m_smtpSender.Send(&configuration, sender, recipients, file);
-  NoteHostOutcome(sent, false);
+  NoteHostOutcome(sent, "");
   return sent;
 }
 
-void CDirectMessageSender::NoteHostOutcome(bool sent, bool exchanger) {
+void CDirectMessageSender::NoteHostOutcome(bool sent, const std::string& exchanger) {
   const SendOutcome outcome = m_smtpSender.GetLastOutcome(sent);
   m_lastHostLeft = sent ? outcome.recipientsLeft : std::vector<std::string>();
-  if (!outcome.accountRefusal.empty()) m_outcome.accountRefusal = outcome.accountRefusal;
+  // The exchanger is named by the outcome, for the account's line would name the relay
+  // of the settings, which had no say in this.
+  if (!outcome.accountRefusal.empty()) {
+    m_outcome.accountRefusal = outcome.accountRefusal;
+    m_outcome.refusingHost = exchanger;
+    m_outcome.refusingPort = exchanger.empty() ? 0 : kExchangerPort;
+  }
   // The domain's own exchanger, refusing each of its recipients, has the last word on
   // them; the account's relay, refusing everyone over a connection that took nothing, may
   // be refusing this client (SmtpMessageSender2.h).
   m_lastHostRefusedForGood =
       !sent && (outcome.verdict == SendOutcome::Verdict::Refused ||
-                (exchanger && outcome.verdict == SendOutcome::Verdict::RecipientsRefused));
+                (!exchanger.empty() && outcome.verdict == SendOutcome::Verdict::RecipientsRefused));
 }
 
 bool RegisterDirectMessageSender(CSenderFactory& factory) {

@@ -15,7 +15,8 @@
 // (WasRefusedForGood) when each domain was: one of its exchangers refused the message,
 // or each of its recipients, with a permanent reply, or the fall-back relay, tried last,
 // refused the message itself. A permanent reply that speaks of the client (SmtpRefusals.h:
-// relaying denied, the sender refused) refuses no message; it is named in the outcome.
+// relaying denied, the sender refused) refuses no message; it is named in the outcome,
+// with the exchanger that gave it (none when the fall-back relay did).
 #pragma once
 
 #include <atomic>
@@ -64,9 +65,9 @@ class CDirectMessageSender : public CMessageSender {
   CMxRecordEnumerator m_enumerator;
   SmtpMessageSender2 m_smtpSender{false};
   std::atomic<bool> m_disconnectAfter{false};
-  // Takes in the held sender's outcome after a send through one host (an exchanger, or
-  // the fall-back relay).
-  void NoteHostOutcome(bool sent, bool exchanger);
+  // Takes in the held sender's outcome after a send through one host: the exchanger
+  // named, or the fall-back relay ("").
+  void NoteHostOutcome(bool sent, const std::string& exchanger);
 
   // Of the last message, of its domain in hand, of that domain's exchangers, and of the
   // last host tried.

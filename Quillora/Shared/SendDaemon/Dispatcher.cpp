@@ -474,8 +474,9 @@ void CDispatcher::OnSendRefused(const std::string& messageFile) {
 void CDispatcher::OnSendOutcome(const std::string& messageFile, const SendOutcome& outcome) {
   const std::string reason = GetLastErrorText();
   if (!outcome.accountRefusal.empty())
-    WriteAccountLine("The server refused the sending account \"" + m_accountName + "\" rather than its messages (" +
-                     outcome.accountRefusal + "): they stay queued and are tried again at the next pass.");
+    WriteAccountLine(AccountServerName(outcome.refusingHost, outcome.refusingPort) +
+                     " refused the sending account rather than its messages (" + outcome.accountRefusal +
+                     "): they stay queued and are tried again at the next pass.");
   else if (!outcome.serverUnavailable.empty())
     WriteAccountLine(AccountServerName() + " cannot be reached (" + outcome.serverUnavailable +
                      "): its messages stay queued and are tried again at the next pass.");
@@ -573,12 +574,14 @@ void CDispatcher::ParkHeldMessages(uint64_t session) {
   for (const auto& [path, reason] : held) MoveToRefused(path, reason);
 }
 
-std::string CDispatcher::AccountServerName() const {
+std::string CDispatcher::AccountServerName(const std::string& otherHost, unsigned otherPort) const {
   // Read from the file, not the step's snapshot: this runs on a sender's thread.
-  std::string host, port, autoresponders;
+  std::string host = otherHost, port = otherHost.empty() ? "" : std::to_string(otherPort), autoresponders;
   if (m_configuration != nullptr) {
-    m_configuration->Get("HostName", host);
-    m_configuration->Get("Port", port);
+    if (otherHost.empty()) {
+      m_configuration->Get("HostName", host);
+      m_configuration->Get("Port", port);
+    }
     m_configuration->Get("Autoresponders", autoresponders);
   }
   std::string text = "The SMTP server \"" + host + "\"";
@@ -594,9 +597,8 @@ void CDispatcher::WriteAccountLine(const std::string& text) {
 void CDispatcher::SettleHeldMessages(const std::map<uint64_t, HeldMessages>& held) {
   const auto refusedAll = std::find_if(held.begin(), held.end(), [](const auto& entry) { return !entry.second.empty(); });
   if (refusedAll == held.end()) return;
-  WriteAccountLine("The server refused every recipient of every message that the sending account \"" + m_accountName +
-                   "\" sent over one connection (" + refusedAll->second.front().second +
-                   "): they stay queued and are tried again at the next pass.");
+  WriteAccountLine(AccountServerName() + " refused every recipient of every message sent over one connection (" +
+                   refusedAll->second.front().second + "): they stay queued and are tried again at the next pass.");
 }
 
 void CDispatcher::EndJob() {

@@ -30,16 +30,18 @@
 // Refusals of the account: a refusal that speaks of the account rather than the message
 // (SendOutcome::accountRefusal: a log-in wanted, relaying denied, the sender refused)
 // leaves the message failed, to be tried again, with one error line per dispatcher (that
-// is, per send pass) that names the account and the server's reply. A message whose every
-// recipient was refused over a connection that had taken nothing yet moves to ".Errors" too
-// and is remembered with its connection: when the same connection then takes a message,
-// the refusal was the message's own and it moves on to ".Errors/.Refused"; when the
-// dispatching ends (Dispatch found nothing more and no job is out) with such a connection
-// that took nothing, the server refused everyone alike, and the account's line says so.
+// is, per send pass) that names the server that refused (the account's relay, or the
+// outcome's refusingHost), the autoresponders the account sends for (its
+// "Autoresponders" setting; the account folder without one) and the server's reply. A
+// message whose every recipient was refused over a connection that had taken nothing
+// yet moves to ".Errors" too and is remembered with its connection: when the same
+// connection then takes a message, the refusal was the message's own and it moves on to
+// ".Errors/.Refused"; when the dispatching ends (Dispatch found nothing more and no job
+// is out) with such a connection that took nothing, the server refused everyone alike,
+// and the account's line says so, naming the relay and the autoresponders alike.
 // When the account's server cannot be had at all (SendOutcome::serverUnavailable: no
 // connection, or its greeting, EHLO or log-in failed), the account's line names the
-// server, the autoresponders the account sends for (its "Autoresponders" setting; the
-// account folder without one) and the reason, and the dispatcher hands out nothing more
+// server, the autoresponders and the reason, and the dispatcher hands out nothing more
 // in the pass: the messages not yet handed out stay in the account folder, the failed
 // ones in ".Errors", all for the next pass. Only the jobs already out are tried (per
 // sender the one running and the one in its line), not one per message.
@@ -164,9 +166,9 @@ class CDispatcher : public CObserver, public IMessageSender_SendMessageEvents {
   // The error line about the account, written at most once per dispatcher.
   void WriteAccountLine(const std::string& text);
   // "The SMTP server "host" at port n of autoresponder "names"": the relay of the
-  // account's settings, and whom the account sends for ("Autoresponders"), or the
-  // account folder where the settings name nobody.
-  std::string AccountServerName() const;
+  // account's settings (or otherHost at otherPort, when given), and whom the account
+  // sends for ("Autoresponders"), or the account folder where the settings name nobody.
+  std::string AccountServerName(const std::string& otherHost = "", unsigned otherPort = 0) const;
   // The account's line for connections whose every message was refused.
   void SettleHeldMessages(const std::map<uint64_t, HeldMessages>& held);
   // The end of one job: the active count goes down (after the settling above when this

@@ -81,6 +81,10 @@ struct SendOutcome {
   // next pass. Only a sender that talks to the account's relay says so (a direct
   // delivery's exchanger is the recipient domain's, not the account's).
   std::string serverUnavailable;
+  // With accountRefusal, when another server than the relay of the account's settings
+  // refused (a direct delivery's exchanger): its name and port; "" and 0 otherwise.
+  std::string refusingHost;
+  unsigned refusingPort = 0;
 };
 
 // Told the outcome of a sending job, on the sender's thread.

@@ -29,6 +29,17 @@ bool TakeUserPassRequest();
 void NoteSendOnceRequest();
 bool TakeSendOnceRequest();
 
+// The send-only pass that the settings file asks for ([Service] SendOnce nonzero), a
+// request that outlives the program. A send-only pass serves it at its end
+// (ServeSendOnceSetting): the value goes back to 0. When the file refuses that write,
+// an error line names the file and the reason, and the request counts as served: it
+// asks for no further pass (IsSendOnceSettingAsked) until the user asks again (the
+// request in memory, which a pass serves again) or the value can be cleared, which each
+// look tries again without a word; a value set after that is a new request.
+bool IsSendOnceSettingAsked();
+// False, after the error line, when the value could not be cleared.
+bool ServeSendOnceSetting();
+
 // IsExitRequested() is the exit flag of StopRequest.h.
 void RequestWorkerExit();
 

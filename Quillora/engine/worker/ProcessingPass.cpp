@@ -56,13 +56,17 @@ std::unique_ptr<IPassFunctions> MakePassFunctions() {
 // The in-progress span of one pass. Start raises the flag; Finish does the finish
 // bookkeeping. Left without Finish (an exception from the preparation or from the finish
 // before its bookkeeping), the pass counts as failed: the flag drops, the failure is
-// logged and posted, and LastCompleted keeps its value.
+// logged and posted, and LastCompleted keeps its value. A send-only pass serves the
+// settings' request whichever way it ends, also when it throws before it started, and
+// before its outcome is posted: a request that could not be cleared is that pass's error.
 class PassInProgress {
  public:
-  PassInProgress() = default;
+  explicit PassInProgress(bool sendOnly) : sendOnly_(sendOnly) {}
   PassInProgress(const PassInProgress&) = delete;
   PassInProgress& operator=(const PassInProgress&) = delete;
   ~PassInProgress() {
+    if (ended_) return;
+    if (sendOnly_) ServeSendOnceSetting();
     if (!started_) return;
     OnProcessingFailed();
     PostServerStatus(ServerStatus::FinishedWithErrors, 0);
@@ -72,9 +76,11 @@ class PassInProgress {
     started_ = true;
     OnProcessingStarted();
   }
-  // False when the pass ends with errors: it failed, or its end could not be recorded.
+  // False when the pass ends with errors: it failed, or its end (or a send-only pass's
+  // request) could not be recorded.
   bool Finish(bool failed) {
-    started_ = false;
+    ended_ = true;
+    if (sendOnly_ && !ServeSendOnceSetting()) failed = true;
     if (failed) {
       OnProcessingFailed();
     } else if (OnProcessingFinished()) {
@@ -86,7 +92,9 @@ class PassInProgress {
   }
 
  private:
+  const bool sendOnly_;
   bool started_ = false;
+  bool ended_ = false;
 };
 
 void LogStep(const char* text) { WriteEventLog(LOG_DEBUGLVL2, std::string(text)); }
@@ -137,7 +145,7 @@ struct Step {
 constexpr Step ReceiveStep{"About to start receiving.\n", ServerStatus::Receiving, IDS_ERROR_DOWNLOADING, 0,
                             &IPassFunctions::ReceiveAll};
 constexpr Step ApplyRulesStep{"About to start applying the rules.\n", ServerStatus::ApplyingRules,
-                               IDS_ERROR_PROCESSING_MESSAGE, IDS_DATABASE_CHANGED, &IPassFunctions::ApplyRules};
+                               IDS_ERROR_APPLYING_RULES, IDS_DATABASE_CHANGED, &IPassFunctions::ApplyRules};
 constexpr Step FollowUpStep{"About to start following up.\n", ServerStatus::FollowingUp, IDS_ERROR_FOLLOWING_UP,
                              IDS_DATABASE_CHANGED_FOLLOWING_UP, &IPassFunctions::FollowUp};
 constexpr Step CleanUpStep{"About to start cleaning-up.\n", ServerStatus::CleaningUp,
@@ -210,8 +218,8 @@ void SetPassFunctionsFactory(PassFunctionsFactory factory) {
 }
 
 PassOutcome RunProcessingPass(bool sendOnly) {
+  PassInProgress pass(sendOnly);
   std::unique_ptr<IPassFunctions> functions = MakePassFunctions();
-  PassInProgress pass;
   int error = 0;
   bool failed = false;
   t_stepFailed = false;
@@ -232,14 +240,12 @@ PassOutcome RunProcessingPass(bool sendOnly) {
 }
 
 PassOutcome RunSendOncePass() {
-  // Restores the flag and clears the request also when the pass throws, so the request is
-  // not repeated every second.
+  // Restores the flag also when the pass throws (the pass serves the request itself).
   struct Restore {
     bool wasInactive = IsInactive() != 0;
     uint64_t resumes = GetResumeCount();
     ~Restore() {
       if (wasInactive && GetResumeCount() == resumes) SetInactive();
-      WriteIntSetting(0, "Service", "SendOnce");
     }
   } restore;
   if (restore.wasInactive) ClearInactive();

@@ -55,7 +55,10 @@ enum class PassOutcome {
   FinishedWithErrors,  // a step threw or noted a failure, or LastCompleted could not be written
 };
 
-// One pass; sendOnly runs only the apply-rules and send steps.
+// One pass; sendOnly runs only the apply-rules and send steps, and serves the settings'
+// request of a send-only pass at its end (ServeSendOnceSetting, ProcessFlags.h), also when
+// it throws: a request that cannot be cleared ends the pass with errors, LastCompleted
+// unchanged.
 PassOutcome RunProcessingPass(bool sendOnly);
 
 // For a step that goes on after a failure it logged (an account whose server cannot be
@@ -64,7 +67,7 @@ PassOutcome RunProcessingPass(bool sendOnly);
 // tries again. Called on the pass's own thread.
 void NotePassStepFailed();
 
-// Runs a send-only pass, clearing the inactive flag while it runs, and afterwards sets
-// [Service] SendOnce to 0. The flag is raised again afterwards only when it was raised
-// before and the user did not start the server meanwhile.
+// Runs a send-only pass, clearing the inactive flag while it runs. The flag is raised
+// again afterwards only when it was raised before and the user did not start the server
+// meanwhile.
 PassOutcome RunSendOncePass();

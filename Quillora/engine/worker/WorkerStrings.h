@@ -7,7 +7,7 @@
 
 inline constexpr uint32_t IDS_UNKNOWN_EXCEPTION = 62556;
 inline constexpr uint32_t IDS_ERROR_DOWNLOADING = 62630;
-inline constexpr uint32_t IDS_ERROR_PROCESSING_MESSAGE = 62632;
+inline constexpr uint32_t IDS_ERROR_APPLYING_RULES = 62632;
 inline constexpr uint32_t IDS_DATABASE_CHANGED = 62633;
 inline constexpr uint32_t IDS_ERROR_REMOVING_MESSAGES = 62634;
 inline constexpr uint32_t IDS_ERROR_SENDING = 62635;
@@ -19,8 +19,9 @@ inline constexpr uint32_t IDS_DATABASE_CHANGED_FOLLOWING_UP = 63507;
 inline constexpr Platform::StringTableEntry kWorkerStrings[] = {
     {IDS_UNKNOWN_EXCEPTION, "IDS_UNKNOWN_EXCEPTION", "An unknown exception occurred."},
     {IDS_ERROR_DOWNLOADING, "IDS_ERROR_DOWNLOADING", "An error occurred while downloading the messages: %s\n"},
-    {IDS_ERROR_PROCESSING_MESSAGE, "IDS_ERROR_PROCESSING_MESSAGE",
-     "An error occurred while processing the message: %s\n"},
+    // What reaches the rules step's line never comes from a message: the step logs the
+    // failures of each message itself, naming it.
+    {IDS_ERROR_APPLYING_RULES, "IDS_ERROR_APPLYING_RULES", "An error occurred while applying the rules: %s\n"},
     {IDS_DATABASE_CHANGED, "IDS_DATABASE_CHANGED", "The database has been changed.\n"},
     {IDS_ERROR_REMOVING_MESSAGES, "IDS_ERROR_REMOVING_MESSAGES",
      "An error occurred while removing selected messages: %s\n"},

@@ -98,7 +98,7 @@ unsigned WorkerThreadProc() {
         if (RunProcessingPass(false) == PassOutcome::FinishedWithErrors) {
           retryNotBefore = SteadyClock::now() + timings.failureBackoff;
         }
-      } else if (TakeSendOnceRequest() || GetSendOnce() != 0) {
+      } else if (TakeSendOnceRequest() || IsSendOnceSettingAsked()) {
         RunSendOncePass();
       }
     } catch (const CException& e) {

@@ -1,9 +1,10 @@
 // The worker thread: the server of the program's texts.
 //
 // About once a second it runs a full pass when the server is active and the schedule is
-// due, or else a send-only pass when one was asked for; then it posts Idle or Inactive
-// and sleeps in ten steps of 100 ms, testing the exit flag before each. It runs at the
-// lowest priority. After a pass that failed it waits at least a minute before the next
+// due, or else a send-only pass when one was asked for (once per request: one that the
+// settings file keeps because it cannot be written asks no more, ProcessFlags.h); then it
+// posts Idle or Inactive and sleeps in ten steps of 100 ms, testing the exit flag before
+// each. It runs at the lowest priority. After a pass that failed it waits at least a minute before the next
 // full pass, so that a broken dial-up or server is not tried every second; the user's
 // Send/receive ends that wait, and makes a full pass due whatever the schedule says
 // (kept in memory until one starts, since its settings write may fail).

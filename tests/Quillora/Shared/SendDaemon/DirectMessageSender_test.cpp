@@ -115,8 +115,10 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
   mail_peers::SmtpSink second({}, "mx-accepting", "127.0.0.1", 25);
   mail_peers::SmtpSink other({}, "mx-other", "127.0.0.3", 25);
   mail_peers::SmtpSink refusing({"-f", "RCPT"}, "mx-refusing-for-good", "127.0.0.4", 25);
+  mail_peers::SmtpSink refusingSender({"-f", "MAIL"}, "mx-refusing-the-sender", "127.0.0.5", 25);
   mail_peers::SmtpSink relay({}, "relay");
-  ASSERT_TRUE(first.Ready() && second.Ready() && other.Ready() && refusing.Ready() && relay.Ready());
+  ASSERT_TRUE(first.Ready() && second.Ready() && other.Ready() && refusing.Ready() && refusingSender.Ready() &&
+              relay.Ready());
   const unsigned dnsPort = mail_peers::FreePort(SOCK_DGRAM);
   mail_peers::Process dns({"/usr/sbin/dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
                            "--bind-interfaces", "--listen-address=127.0.0.1", "--pid-file=",
@@ -128,6 +130,7 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
                            "--mx-host=d.test,mx1.d.test,10", "--host-record=mx1.d.test,127.0.0.2",
                            "--mx-host=d.test,mx2.d.test,20", "--host-record=mx2.d.test,127.0.0.4",
                            "--mx-host=e.test,mx.e.test,10", "--host-record=mx.e.test,127.0.0.2",
+                           "--mx-host=f.test,mx.f.test,10", "--host-record=mx.f.test,127.0.0.5",
                            "--host-record=nodata.test,127.0.0.1", "--address=/nx.test/"});
   ASSERT_TRUE(mail_peers::WaitForPort(dns, dnsPort));
 
@@ -212,6 +215,21 @@ TEST(DirectSenderTest, ExchangersInOrderPerDomainWithTheFallBackRelay) {
     EXPECT_EQ(sender.Send(&configuration, "a@example.com", c.recipients, file), c.sent) << GetLastErrorText();
     EXPECT_EQ(sender.WasRefusedForGood(), c.forGood) << GetLastErrorText();
   }
+
+  // f.test's one exchanger refuses the sender address (MAIL FROM): a refusal of the
+  // account, not of the message, which the outcome names with that exchanger and its
+  // port (the account's line names them), not the relay of the settings.
+  EXPECT_FALSE(sender.Send(&configuration, "a@example.com", "x@f.test", file));
+  EXPECT_FALSE(sender.WasRefusedForGood());
+  SendOutcome outcome = sender.GetLastOutcome(false);
+  EXPECT_EQ(outcome.accountRefusal.substr(0, 4), "500 ") << outcome.accountRefusal;  // smtp-sink's refusal
+  EXPECT_EQ(outcome.refusingHost, "mx.f.test");
+  EXPECT_EQ(outcome.refusingPort, 25u);
+  // The next message's outcome is its own.
+  ASSERT_TRUE(sender.Send(&configuration, "a@example.com", "x@a.test", file)) << GetLastErrorText();
+  outcome = sender.GetLastOutcome(true);
+  EXPECT_TRUE(outcome.accountRefusal.empty()) << outcome.accountRefusal;
+  EXPECT_TRUE(outcome.refusingHost.empty());
   CMessageLogger::SetInstance(new CMessageLogger);
 }
 

@@ -447,14 +447,18 @@ TEST_F(DispatcherTest, ADeliveringSenderTakesThreeInLineAndAStopPutsThemBackInTh
 // line says the server refused everyone. A refusal of the account leaves the messages in
 // ".Errors" with one line for them all. A message taken with a recipient left is
 // rewritten to name that recipient alone, told as delivered to the others, and waits in
-// ".Errors".
+// ".Errors". The account's line names the relay and the autoresponders of the settings
+// (the account folder while they name none), or the exchanger that refused.
 TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwnAreParked) {
   ASSERT_TRUE(kOutcomeRegistered);
   ASSERT_TRUE(config_->Set("SendMethod", "OutcomeSender"));
+  ASSERT_TRUE(config_->Set("HostName", "relay.example.com") && config_->Set("Port", "587"));
   using Verdict = SendOutcome::Verdict;
   const auto outcome = [](Verdict verdict, uint64_t session, std::string account = {},
-                          std::vector<std::string> left = {}) {
-    return SendOutcome{verdict, session, std::move(account), std::move(left), {}};
+                          std::vector<std::string> left = {}, std::string refusingHost = {}) {
+    const unsigned refusingPort = refusingHost.empty() ? 0u : 25u;
+    return SendOutcome{verdict, session, std::move(account), std::move(left), {}, std::move(refusingHost),
+                       refusingPort};
   };
   auto* lines = new Lines;
   CMessageLogger::SetInstance(lines);
@@ -481,12 +485,15 @@ TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwn
   EXPECT_EQ(events_.sent.size(), 1u);
   EXPECT_EQ(errorsWith("for good (550 5.1.1 no such user here)"), 1);
   EXPECT_EQ(errorsWith("for good"), 1);
-  EXPECT_EQ(errorsWith("The server refused every recipient of every message that the sending account \"" +
-                       account_.string() + "\" sent over one connection (550 5.1.1 no such user anywhere)"),
+  EXPECT_EQ(errorsWith("The SMTP server \"relay.example.com\" at port 587 of the sending account \"" +
+                       account_.string() +
+                       "\" refused every recipient of every message sent over one connection (550 5.1.1 no such "
+                       "user anywhere): they stay queued and are tried again at the next pass."),
             1);
 
-  // The next pass: the account refused twice, one line; then a message taken with one of
-  // its recipients left.
+  // The next pass, the settings naming the autoresponders: the account refused twice, one
+  // line; then a message taken with one of its recipients left.
+  ASSERT_TRUE(config_->Set("Autoresponders", "Replies, Prices"));
   for (int i = 0; i < 3; ++i) Queue(MessageText("pass two " + std::to_string(i), "a@x.com", "b@y.com, c@y.com"));
   {
     std::lock_guard<std::mutex> guard(g_scriptLock);
@@ -496,10 +503,12 @@ TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwn
   }
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
   RunUntilDone(dispatcher);
-  EXPECT_EQ(errorsWith("The server refused the sending account \"" + account_.string() +
-                       "\" rather than its messages (530 5.7.0 Authentication required)"),
+  EXPECT_EQ(errorsWith("The SMTP server \"relay.example.com\" at port 587 of autoresponder \"Replies, Prices\" "
+                       "refused the sending account rather than its messages (530 5.7.0 Authentication "
+                       "required): they stay queued and are tried again at the next pass."),
             1);
-  EXPECT_EQ(errorsWith("The server refused"), 3);
+  EXPECT_EQ(errorsWith("refused the sending account"), 1);
+  EXPECT_EQ(errorsWith("refused"), 3);
   EXPECT_EQ(CountIn(account_ / ".Errors" / ".Refused"), 1u);
   ASSERT_EQ(CountIn(account_ / ".Errors"), 4u);
   ASSERT_EQ(events_.sent.size(), 2u);
@@ -513,13 +522,27 @@ TEST_F(DispatcherTest, RefusalsOfTheAccountWaitInErrorsWithOneLineAndMessagesOwn
     EXPECT_NE(ReadAll(file).find("To: b@y.com, c@y.com"), std::string::npos) << "its headers stay";
   }
   EXPECT_EQ(rewritten, 1u);
+
+  // A pass of direct delivery: a recipient domain's exchanger refused the account, which
+  // the line names instead of the relay of the settings.
+  Queue(MessageText("pass three"));
+  {
+    std::lock_guard<std::mutex> guard(g_scriptLock);
+    g_script = {{outcome(Verdict::Failed, 0, "553 5.7.1 Sender address rejected", {}, "mx.example.org"), "553"}};
+  }
+  ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
+  RunUntilDone(dispatcher);
+  EXPECT_EQ(errorsWith("The SMTP server \"mx.example.org\" at port 25 of autoresponder \"Replies, Prices\" refused "
+                       "the sending account rather than its messages (553 5.7.1 Sender address rejected)"),
+            1);
+  EXPECT_EQ(errorsWith("refused the sending account"), 2);
   CMessageLogger::SetInstance(nullptr);
 }
 
 // The account's server cannot be had: the first outcome says so, and the dispatcher hands
 // out nothing more in the pass. Only the job running and the one in its line are tried,
-// one line names the account and the reason, and the other messages stay in the account
-// folder; the next pass hands every one of them out.
+// one line names the server, the autoresponders and the reason, and the other messages
+// stay in the account folder; the next pass hands every one of them out.
 TEST_F(DispatcherTest, AServerThatCannotBeHadEndsTheHandingOutWithOneLine) {
   ASSERT_TRUE(kOutcomeRegistered);
   ASSERT_TRUE(config_->Set("SendMethod", "OutcomeSender"));
@@ -562,7 +585,7 @@ TEST_F(DispatcherTest, AServerThatCannotBeHadEndsTheHandingOutWithOneLine) {
   ASSERT_TRUE(errors.MoveAllToAndClear(root));
   {
     std::lock_guard<std::mutex> guard(g_scriptLock);
-    g_script.assign(kMessages, {SendOutcome{SendOutcome::Verdict::Sent, 74, {}, {}, {}}, ""});
+    g_script.assign(kMessages, {SendOutcome{SendOutcome::Verdict::Sent, 74, {}, {}, {}, {}, 0}, ""});
   }
   ASSERT_TRUE(dispatcher.Initialize(account_.string(), config_.get(), &events_));
   RunUntilDone(dispatcher);

@@ -60,17 +60,19 @@ class SendRefusalsTest : public SendTest {
 
 // A relay that refuses the account in the first connection only, as one does until the
 // user puts the account right: the first pass sends nothing and says once what the relay
-// said of the account; every message waits in ".Errors", none in ".Errors/.Refused", and
-// the next pass sends each of them once.
+// said of the account, naming the relay and the autoresponder; every message waits in
+// ".Errors", none in ".Errors/.Refused", and the next pass sends each of them once.
 TEST_F(SendRefusalsTest, ARelayThatRefusesTheAccountLeavesEveryMessageForTheNextPass) {
   const struct {
     const char* mode;
-    const char* line;   // the account's error line
+    const char* line;   // what the account's error line says after the relay's name
     const char* reply;  // the relay's words in it
   } cases[] = {
-      {"policy-denyfirst", "The server refused the sending account", "554 5.7.1 <ann@example.org>: Relay access denied"},
-      {"policy-senderfirst", "The server refused the sending account", "553 5.1.8 <auto@example.com>: Domain not found"},
-      {"policy-refusefirst", "The server refused every recipient of every message", "User unknown"},
+      {"policy-denyfirst", "refused the sending account rather than its messages (",
+       "554 5.7.1 <ann@example.org>: Relay access denied"},
+      {"policy-senderfirst", "refused the sending account rather than its messages (",
+       "553 5.1.8 <auto@example.com>: Domain not found"},
+      {"policy-refusefirst", "refused every recipient of every message sent over one connection (", "User unknown"},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -78,17 +80,21 @@ TEST_F(SendRefusalsTest, ARelayThatRefusesTheAccountLeavesEveryMessageForTheNext
     fs::remove(GetEventLogPath());
     scripted_peers::ScriptedSmtp relay(c.mode);
     ASSERT_TRUE(relay.WaitReady()) << relay.Output();
-    CMailingList list = NewAutoresponder("Sales " + std::to_string(++serial), relay.Port());
+    const std::string name = "Sales " + std::to_string(++serial);
+    CMailingList list = NewAutoresponder(name, relay.Port());
     const CAccountInfo account = OutAccountOf(list);
     const std::vector<std::string> to = {"ann@example.org", "bob@example.org", "cy@example.org"};
     for (const std::string& address : to) QueueFrom(list, address, "Auto-Reply Rule");
+    const std::string line = "The SMTP server \"127.0.0.1\" at port " + std::to_string(relay.Port()) +
+                             " of autoresponder \"" + name + "\" " + c.line;
 
     ASSERT_EQ(SendAll({account}, daemon_), 1);
     EXPECT_EQ(relay.Count("delivered"), 0u) << relay.Events();
     EXPECT_EQ(In(account, ".Errors").size(), 3u);
     EXPECT_TRUE(In(account, ".Errors/.Refused").empty());
     EXPECT_EQ(CountInLog(c.line), 1) << LogText();
-    EXPECT_EQ(CountInLog(account.AccountFolder + "\""), 1) << LogText();
+    EXPECT_EQ(CountInLog(line), 1) << LogText();
+    EXPECT_EQ(CountInLog(account.AccountFolder + "\""), 0) << LogText();
     EXPECT_GE(CountInLog(c.reply), 1) << LogText();
     EXPECT_EQ(CountInLog("for good"), 0) << LogText();
 
@@ -121,8 +127,8 @@ TEST_F(SendRefusalsTest, AMessageRefusedAmongTakenOnesIsParkedAloneAndExpires) {
   EXPECT_NE(ReadText(refused[0]).find("To: refused-joe@example.org"), std::string::npos);
   EXPECT_TRUE(In(account, ".Errors").empty());
   EXPECT_EQ(CountInLog("for good (The server refused every recipient -> 550 5.1.1"), 1) << LogText();
-  EXPECT_EQ(CountInLog("The server refused the sending account"), 0) << LogText();
-  EXPECT_EQ(CountInLog("The server refused every recipient of every message"), 0) << LogText();
+  EXPECT_EQ(CountInLog("refused the sending account"), 0) << LogText();
+  EXPECT_EQ(CountInLog("refused every recipient of every message"), 0) << LogText();
 
   // Expired with the failed messages once old enough; a fresh one stays.
   WriteIntSetting(1, "Service", "ExpireOutgoingMessages");

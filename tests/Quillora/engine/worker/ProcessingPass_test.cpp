@@ -1,7 +1,7 @@
 // The pass chain with scripted steps: exact status sequences, log lines and LastCompleted
-// for the normal pass, no autoresponders, a stop during receive, exceptions in steps, a
-// step that notes a failure, a failing clean-up, a database changed by another thread (no
-// failure), and the send-only pass.
+// for the normal pass, no autoresponders, a stop during receive, exceptions in steps and
+// each step's error line, a step that notes a failure, a failing clean-up, a database
+// changed by another thread (no failure), and the send-only pass.
 #include "Quillora/engine/worker/ProcessingPass.h"
 
 #include <stdexcept>
@@ -101,6 +101,36 @@ TEST_F(PassTest, AnExceptionInAStepIsLoggedAndTheChainGoesOn) {
     EXPECT_EQ(CountInLog("Processing finished. One or more errors or user abort."), 1);
     EXPECT_EQ(LastCompleted(), 777);
     EXPECT_EQ(IsProcessingInProgress(), 0);
+  }
+}
+
+// Each step's line says what the step was doing. The rules step's failures that reach
+// the pass come from outside any message (a condition table that a full disk keeps from
+// being made on an idle pass, say): the step names each message's own failures itself,
+// so its line names no message.
+TEST_F(PassTest, EachStepsErrorLineSaysWhatTheStepWasDoing) {
+  const struct {
+    std::function<int()> engine_test::Script::*step;
+    const char* doing;
+  } cases[] = {
+      {&engine_test::Script::receive, "downloading the messages"},
+      {&engine_test::Script::applyRules, "applying the rules"},
+      {&engine_test::Script::followUp, "following up"},
+      {&engine_test::Script::send, "sending the messages"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doing);
+    std::filesystem::remove(GetEventLogPath());
+    script_.*c.step = [] () -> int {
+      throw CStorageException("Cannot write file \"R.CST.ver\"", Platform::kErrorDiskFull);
+    };
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+    EXPECT_EQ(CountInLog(std::string("[ERROR]       An error occurred while ") + c.doing +
+                         ": Cannot write file \"R.CST.ver\" : (0x70) There is not enough space on the disk."),
+              1)
+        << LogText();
+    EXPECT_EQ(CountInLog("message:"), 0) << LogText();
+    script_.*c.step = [] { return 1; };
   }
 }
 
@@ -213,13 +243,21 @@ TEST_F(PassTest, AStartDuringASendOnlyPassIsKept) {
   EXPECT_EQ(IsInactive(), 0);
 }
 
+// Thrown from the preparation, and before the pass started (its steps cannot be made).
 TEST_F(PassTest, ASendOnlyPassThatThrowsStillRestoresTheFlagAndTheRequest) {
-  SetInactive();
-  WriteIntSetting(1, "Service", "SendOnce");
-  script_.getInAccounts = [] { throw CVekException("accounts unreadable"); };
-  EXPECT_THROW(RunSendOncePass(), CVekException);
-  EXPECT_EQ(IsInactive(), 1);
-  EXPECT_EQ(GetSendOnce(), 0);
+  for (const bool started : {true, false}) {
+    SCOPED_TRACE(started ? "started" : "not started");
+    SetInactive();
+    WriteIntSetting(1, "Service", "SendOnce");
+    if (started)
+      script_.getInAccounts = [] { throw CVekException("accounts unreadable"); };
+    else
+      SetPassFunctionsFactory([]() -> std::unique_ptr<IPassFunctions> { throw CVekException("no steps"); });
+    EXPECT_THROW(RunSendOncePass(), CVekException);
+    EXPECT_EQ(IsInactive(), 1);
+    EXPECT_EQ(GetSendOnce(), 0);
+    EXPECT_EQ(IsProcessingInProgress(), 0);
+  }
 }
 
 TEST_F(PassTest, APassThatThrowsAfterStartingClearsItsFlagAndReportsFailure) {

@@ -1,7 +1,8 @@
 // The worker thread: cycles and their status, stop and exit within bounds (also during a
 // pass), the pause after a failed pass and none after one that met the window's edit,
 // exceptions that reach the cycle, priority, and while the settings file cannot be
-// written, the user's requests and a pass whose end cannot be recorded.
+// written, the user's requests, a pass whose end cannot be recorded and a send-only
+// request that cannot be cleared.
 #include "Quillora/engine/worker/WorkerThread.h"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "Platform/ThreadLauncher.h"
@@ -64,6 +67,20 @@ class WorkerTest : public engine_test::EngineTest {
   int CountSeen(ServerStatus code) {
     return static_cast<int>(std::count(seen_.begin(), seen_.end(), static_cast<int>(code)));
   }
+  // The next case of a table after a worker that ended: no exit asked, nothing seen or
+  // called yet, an empty event log.
+  void StartCase() {
+    SetExitRequested(false);
+    seen_.clear();
+    script_.calls.clear();
+    std::filesystem::remove(GetEventLogPath());
+  }
+  // How often the passes called the step ("receive" once per full pass, "send" once per
+  // pass of either kind).
+  int CountCalls(const std::string& step) {
+    const std::vector<std::string> calls = script_.Calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), step));
+  }
 
   std::vector<int> seen_;
 };
@@ -104,6 +121,41 @@ class ImmutableFile {
   std::string path_;
   bool set_ = false;
   std::string failure_;
+};
+
+// The settings file made to refuse every write while its folder stays writable, in one
+// of two ways, while the object lives: a file size limit below its size (the file is
+// padded past it first), or its immutable attribute. Set() is false, and Failure() says
+// why, where the way cannot be had here.
+struct UnwritableSettingsWay {
+  const char* name;
+  const char* reason;  // the platform's text in the error lines
+};
+constexpr UnwritableSettingsWay kUnwritableSettingsWays[] = {
+    {"file size limit", "The file size exceeds the limit allowed and cannot be saved."},
+    {"immutable", "Access is denied."},
+};
+
+class UnwritableSettings {
+ public:
+  explicit UnwritableSettings(const UnwritableSettingsWay& way) {
+    WriteStringSetting(std::string(64 * 1024, 'p'), "Test", "Padding");
+    if (std::string(way.name) == "immutable") {
+      immutable_ = std::make_unique<ImmutableFile>(GetSettingsFilePath());
+    } else {
+      limit_ = std::make_unique<file_limits::FileSizeLimit>(16 * 1024);
+    }
+  }
+  bool Set() const { return immutable_ ? immutable_->Set() : limit_->Set(); }
+  std::string Failure() const { return immutable_ ? immutable_->Failure() : "the file size limit cannot be set"; }
+  void Lift() {
+    if (immutable_) immutable_->Lift();
+    if (limit_) limit_->Lift();
+  }
+
+ private:
+  std::unique_ptr<ImmutableFile> immutable_;
+  std::unique_ptr<file_limits::FileSizeLimit> limit_;
 };
 
 TEST_F(WorkerTest, ADuePassRunsThenTheWorkerIdlesAndStopsWhenAsked) {
@@ -285,35 +337,14 @@ TEST_F(WorkerTest, TheUsersRequestsStartTheirPassesWhenTheSettingsCannotBeWritte
 TEST_F(WorkerTest, APassWhoseEndTheSettingsFileRefusesFailsAndTheWorkerWaits) {
   SetWorkerTimings({5ms, 10, std::chrono::hours(1)});
   SetEngineClock(&engine_test::TestClock);
-  const struct {
-    const char* name;
-    const char* reason;  // the platform's text in the error line
-  } cases[] = {
-      {"file size limit", "The file size exceeds the limit allowed and cannot be saved."},
-      {"immutable", "Access is denied."},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kUnwritableSettingsWays) {
     SCOPED_TRACE(c.name);
-    SetExitRequested(false);
-    seen_.clear();
-    script_.calls.clear();
-    std::filesystem::remove(GetEventLogPath());
+    StartCase();
     // The pass of 10:00 is due: the last one completed a day earlier.
     WriteIntSetting(static_cast<int32_t>(engine_test::g_now - 86400), "Service", "LastCompleted");
-    WriteStringSetting(std::string(64 * 1024, 'p'), "Test", "Padding");
-    file_limits::FileSizeLimit limit(16 * 1024);
-    std::unique_ptr<ImmutableFile> immutable;
-    if (std::string(c.name) == "immutable") {
-      limit.Lift();
-      immutable = std::make_unique<ImmutableFile>(GetSettingsFilePath());
-      if (!immutable->Set()) GTEST_SKIP() << immutable->Failure();
-    } else {
-      ASSERT_TRUE(limit.Set());
-    }
-    const auto passes = [&] {
-      const std::vector<std::string> calls = script_.Calls();
-      return std::count(calls.begin(), calls.end(), std::string("receive"));
-    };
+    UnwritableSettings unwritable(c);
+    if (!unwritable.Set()) GTEST_SKIP() << unwritable.Failure();
+    const auto passes = [&] { return CountCalls("receive"); };
 
     ASSERT_TRUE(StartWorkerThread());
     ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 6; }));
@@ -328,8 +359,7 @@ TEST_F(WorkerTest, APassWhoseEndTheSettingsFileRefusesFailsAndTheWorkerWaits) {
     EXPECT_EQ(CountInLog("Processing finished. One or more errors or user abort."), 1) << LogText();
     EXPECT_EQ(LastCompleted(), static_cast<int>(engine_test::g_now - 86400));
 
-    limit.Lift();
-    if (immutable) immutable->Lift();
+    unwritable.Lift();
     RequestProcessingNow(0);
     ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1; }));
     const int idle = CountSeen(ServerStatus::Idle);
@@ -340,27 +370,56 @@ TEST_F(WorkerTest, APassWhoseEndTheSettingsFileRefusesFailsAndTheWorkerWaits) {
   }
 }
 
-// The SMTP test's request (SendOnce=1) is in the settings file when the file stops taking
-// writes (the disk filled meanwhile; here a file size limit below its size): the send-only
-// pass runs, but neither its end nor the clearing of the request can be written. The
-// worker must not then run a send-only pass, with its rules step, its sending and its
-// error line, at every cycle for as long as the file refuses: one pass, then the pause
-// after a failed one, as for a full pass.
-TEST_F(WorkerTest, ASendOnceRequestThatCannotBeClearedRunsOnePassNotOneAtEveryCycle) {
-  SetWorkerTimings({5ms, 10, std::chrono::hours(1)});
+// The settings ask for a send-only pass ([Service] SendOnce = 1, as the SMTP test of the
+// Mail Servers page leaves it, or a run that ended before its pass) and the file then
+// refuses every write: the pass cannot clear the request, which would start it again at
+// every cycle. It runs once and ends with errors, with one error line that names the file
+// and the reason, and no other pass follows; the user's next request runs one more. Once
+// the file can be written, the served value is cleared without a pass, and a value set
+// after that is a new request, which runs its pass.
+TEST_F(WorkerTest, ASendOnlyRequestTheSettingsFileKeepsRunsOnceAndEndsWithErrors) {
   SetEngineClock(&engine_test::TestClock);
-  WriteIntSetting(static_cast<int32_t>(engine_test::g_now), "Service", "LastCompleted");
-  WriteIntSetting(1, "Service", "SendOnce");
-  WriteStringSetting(std::string(64 * 1024, 'p'), "Test", "Padding");
-  file_limits::FileSizeLimit limit(16 * 1024);
-  ASSERT_TRUE(limit.Set());
-  ASSERT_TRUE(StartWorkerThread());
-  ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 8; }));
-  const std::vector<std::string> calls = script_.Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("send")), 1) << "send-only passes at every cycle";
-  EXPECT_LE(CountInLog("[ERROR]"), 1) << LogText();
-  limit.Lift();
-  EndWorkerThread();
+  for (const auto& c : kUnwritableSettingsWays) {
+    SCOPED_TRACE(c.name);
+    StartCase();
+    // The pass of 10:00 completed: the schedule asks for nothing.
+    WriteIntSetting(static_cast<int32_t>(engine_test::g_now), "Service", "LastCompleted");
+    WriteIntSetting(1, "Service", "SendOnce");
+    UnwritableSettings unwritable(c);
+    if (!unwritable.Set()) GTEST_SKIP() << unwritable.Failure();
+    const auto passes = [&] { return CountCalls("send"); };
+    const std::string line = "[ERROR]       The request of a send-only pass cannot be cleared in the settings file \"" +
+                             GetSettingsFilePath() + "\": " + c.reason;
+
+    ASSERT_TRUE(StartWorkerThread());
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= 6; }));
+    EXPECT_EQ(passes(), 1) << "the send-only pass was started again";
+    EXPECT_EQ(CountSeen(ServerStatus::FinishedWithErrors), 1);
+    EXPECT_EQ(CountSeen(ServerStatus::Finished), 0);
+    EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+    EXPECT_EQ(CountInLog(line), 1) << LogText();
+    EXPECT_EQ(CountInLog("Processing finished. One or more errors or user abort."), 1) << LogText();
+    EXPECT_EQ(GetSendOnce(), 1) << "the write was not refused";
+
+    RequestProcessingNow(1);
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::FinishedWithErrors) >= 2; }));
+    int idle = CountSeen(ServerStatus::Idle);
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= idle + 5; }));
+    EXPECT_EQ(passes(), 2);
+    EXPECT_EQ(CountInLog(line), 2) << LogText();
+
+    unwritable.Lift();
+    ASSERT_TRUE(WaitFor([&] { return GetSendOnce() == 0; })) << "the served value was never cleared";
+    idle = CountSeen(ServerStatus::Idle);
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Idle) >= idle + 3; }));
+    EXPECT_EQ(passes(), 2);
+    WriteIntSetting(1, "Service", "SendOnce");
+    ASSERT_TRUE(WaitFor([&] { return CountSeen(ServerStatus::Finished) >= 1; }));
+    EXPECT_EQ(passes(), 3);
+    EXPECT_EQ(GetSendOnce(), 0);
+    EXPECT_EQ(CountInLog("[ERROR]"), 2) << LogText();
+    EndWorkerThread();
+  }
 }
 
 }  // namespace
