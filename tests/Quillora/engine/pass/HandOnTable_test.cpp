@@ -55,6 +55,7 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -259,6 +260,21 @@ class HandOnWorld : public ::testing::Test {
     ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
     Publish(*hello_);
   }
+  // The downloaded message as a kill right after it arrived in the folder's hold
+  // (".Receiving") leaves it: its UID not recorded yet. Its path there.
+  static fs::path Hold(const fs::path& downloaded, const std::string& folder) {
+    std::string uid;
+    int number = 0;
+    EXPECT_TRUE(ReadDownloadPrefix(downloaded.string(), uid, number));
+    const fs::path hold = fs::path(folder) / ".Receiving";
+    fs::create_directories(hold);
+    fs::rename(downloaded, hold / "1-1-1.inbox");
+    CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
+    for (int at = 0; at < store.GetCount(); ++at)
+      if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
+    EXPECT_FALSE(store.Contains(uid));
+    return hold / "1-1-1.inbox";
+  }
   // Downloads the senders' messages, the rules step left out, so that they wait in the
   // inbox folder; their files.
   std::vector<fs::path> Download(const std::vector<int>& senders, const std::string& folder) {
@@ -320,21 +336,7 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
     std::vector<fs::path> downloaded = Download(waitingSenders, folder);
     ASSERT_EQ(downloaded.size(), waitingSenders.size()) << ReadFile(GetEventLogPath());
     unreadable = downloaded.front();
-    if (row.holds == Holds::Held) {
-      // As a kill right after the message arrived in the hold leaves it: its UID is not
-      // recorded yet.
-      std::string uid;
-      int number = 0;
-      ASSERT_TRUE(ReadDownloadPrefix(unreadable.string(), uid, number));
-      const fs::path hold = fs::path(folder) / ".Receiving";
-      fs::create_directories(hold);
-      fs::rename(unreadable, hold / "1-1-1.inbox");
-      unreadable = hold / "1-1-1.inbox";
-      CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
-      for (int at = 0; at < store.GetCount(); ++at)
-        if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
-      ASSERT_FALSE(store.Contains(uid));
-    }
+    if (row.holds == Holds::Held) unreadable = Hold(unreadable, folder);
     for (const int number : waitingSenders) ExpectAnswered(number, row.answeredBy);
   }
   if (helloLater) hello.emplace(NewDesk(kHello, otherDesk));
@@ -596,7 +598,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, HandOnKillTest,
 // their mailbox all along, as in the kill test, with answered mail in the trash (the
 // clean-up had not run). While the file cannot be read the folder waits, unless the
 // hand-on only moves the file (the trash); once it can, everyone gets what is owed, once.
-enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan };
+// Besides, the folder's hold (".Receiving", where a killed pass left a download) that
+// cannot be listed: listed as empty, the download in it would be left behind.
+enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan, HoldFolder };
 
 class HandOnUnreadableTest : public HandOnWorld, public ::testing::WithParamInterface<Unreadable> {};
 
@@ -651,6 +655,9 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
       std::ofstream(unreadable) << "give\n" << broadcast.string() << "\n" << merged << "\n";
       break;
     }
+    case Unreadable::HoldFolder:
+      unreadable = Hold(downloaded.back(), folder).parent_path();
+      break;
   }
   ASSERT_TRUE(MakeUnreadable(unreadable));
   {
@@ -677,13 +684,15 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
 }
 
 std::string UnreadableName(Unreadable file) {
-  static const char* const names[] = {"OwnUidStore", "TargetUidStore", "BatchFolder", "TrashFile", "HandOnPlan"};
+  static const char* const names[] = {"OwnUidStore", "TargetUidStore", "BatchFolder",
+                                      "TrashFile",   "HandOnPlan",     "HoldFolder"};
   return names[static_cast<int>(file)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HandOnUnreadableTest,
                          ::testing::Values(Unreadable::OwnUidStore, Unreadable::TargetUidStore,
-                                           Unreadable::BatchFolder, Unreadable::TrashFile, Unreadable::HandOnPlan),
+                                           Unreadable::BatchFolder, Unreadable::TrashFile, Unreadable::HandOnPlan,
+                                           Unreadable::HoldFolder),
                          [](const auto& test) { return UnreadableName(test.param); });
 
 // H moves to another mailbox while a pass runs on the worker, as the Mail Servers page
@@ -777,6 +786,18 @@ std::string InboxFolderLines() {
 // sender and prospect receives over whole passes.
 class HandOnBreakTest : public HandOnWorld {
  protected:
+  // Another name of the loopback host, which no name service knows.
+  static constexpr const char* kNewServerName = "mail.quillora.test";
+  // In a private mount namespace: no name service answers but the hosts file, which names
+  // kNewServerName only once the file returned is mounted over it (as when connected).
+  static fs::path NameServiceDown() {
+    const fs::path resolver = test_home::Root() / "resolv.conf";
+    const fs::path hosts = test_home::Root() / "hosts";
+    std::ofstream(resolver) << "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
+    std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.1 " << kNewServerName << "\n";
+    EXPECT_EQ(::mount(resolver.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    return hosts;
+  }
   // Both desks share the inbox of "reader" (folder_); a first pass answers sender 0.
   void ShareAFolder() {
     NewWorld(false);
@@ -882,13 +903,10 @@ TEST_P(HandOnNameServiceTest, ANewServerNameThatResolvesOnlyAtTheDownloadAnswers
   const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
   if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
   if (place == private_mounts::Place::RanOutside) return;
-  const std::string name = "mail.quillora.test";
+  const std::string name = kNewServerName;
   // No name service but the hosts file, which names the host only once connected.
-  const fs::path resolver = test_home::Root() / "resolv.conf";
-  const fs::path hosts = test_home::Root() / "hosts";
-  std::ofstream(resolver) << "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
-  std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.1 " << name << "\n";
-  ASSERT_EQ(::mount(resolver.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
   ShareAFolder();
   if (HasFatalFailure()) return;
   Ask(1);
@@ -1091,6 +1109,164 @@ TEST_F(HandOnBreakTest, ABroadcastOfADeletedDeskIsDroppedWithAWarningThatNamesIt
   hello_->Delete();
   (void)Pass();
   EXPECT_EQ(CountInLog("\"News R1\""), 1) << ReadFile(GetEventLogPath());
+}
+
+// The desks' server changes to a name of the same host that the name service knows only
+// once the line is up, as for a dial-up user. Without the line, the pass cannot tell
+// whether the folder is the new name's mailbox: it waits, with an error line that names
+// the folder, the name and the desks that wait, and the next pass in which the name
+// resolves hands it on. With dial-up set, the pass dials before it looks the name up, as
+// the download would, and hands the folder on at once. Either way no kept copy is
+// downloaded or answered again.
+enum class NameService { ResolvesLater, DialUpConnects };
+
+class HandOnLookupTest : public HandOnBreakTest, public ::testing::WithParamInterface<NameService> {};
+
+TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMakesItResolve) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const std::string name = kNewServerName;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  const bool dials = GetParam() == NameService::DialUpConnects;
+  // A dial-up controller of the test's own, found on the PATH: dialling brings the name
+  // service up; it says the line is up once it has dialled.
+  const fs::path dialer = test_home::Root() / "dialer";
+  const fs::path dialled = test_home::Root() / "dialled";
+  if (dials) {
+    fs::create_directories(dialer);
+    std::ofstream(dialer / "Pelorn.vek")
+        << "#!/bin/sh\ncase \"$1\" in\n"
+        << "-connected) test -e " << dialled << " && exit 0; exit 255 ;;\n"
+        << "-dial*) mount --bind " << hosts << " /etc/hosts || exit 1; echo dialled >>" << dialled << "; exit 0 ;;\n"
+        << "esac\nexit 0\n";
+    fs::permissions(dialer / "Pelorn.vek", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ::setenv("PATH", (dialer.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+  }
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  Ask(1);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(1, "OH");
+  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  if (dials) {
+    WriteIntSetting(1, "Connection", "Dial");
+    WriteStringSetting("office line", "Connection", "Default");
+  }
+  ChangeDesks(desks_, [&](CMailingList& desk) { desk.SetPop3Server(name); });
+
+  const std::map<std::string, std::vector<std::string>> before = Received();
+  const PassOutcome first = Pass();
+  const std::string followed = "\"" + folder_ + "\" follows autoresponder(s) Other Desk, Hello Desk to the same mailbox";
+  if (dials) {
+    EXPECT_EQ(first, PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(ReadFile(dialled), "dialled\n");
+    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
+  } else {
+    EXPECT_EQ(first, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(Received(), before);
+    EXPECT_EQ(CountInLog("The inbox folder \"" + folder_ + "\" could not be handed on to autoresponder(s) Other Desk, "
+                         "Hello Desk: whether the servers \"127.0.0.1\" and \"" + name + "\" are one cannot be told, "
+                         "for the name \"" + name + "\" does not resolve now ("),
+              1)
+        << InboxFolderLines();
+    EXPECT_EQ(WaitLines(folder_), 1) << InboxFolderLines();
+    ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
+  }
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(NameServices, HandOnLookupTest,
+                         ::testing::Values(NameService::ResolvesLater, NameService::DialUpConnects),
+                         [](const auto& test) {
+                           return std::string(test.param == NameService::ResolvesLater ? "ResolvesLater"
+                                                                                       : "DialUpConnects");
+                         });
+
+// H's broadcast names H by its GUID in another letter case than the table's. H moves to
+// "second-reader", and the hand-on, which reads a GUID in any case, gives the broadcast to
+// H's new folder; there the rules step must read it the same way, or it drops the
+// broadcast as published to an autoresponder that no longer exists.
+TEST_F(HandOnBreakTest, ABroadcastThatNamesItsDeskInAnotherLetterCaseReachesEveryProspect) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  Publish(*hello_);
+  const std::vector<fs::path> published = MessagesIn(folder_);
+  ASSERT_EQ(published.size(), 1u);
+  std::string text = ReadFile(published.front());
+  const std::string guid = hello_->GetGuid();
+  std::string other = ToLowerAscii(guid);
+  if (other == guid)
+    for (char& c : other) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(text.find(guid), std::string::npos);
+  text.replace(text.find(guid), guid.size(), other);
+  std::ofstream(published.front(), std::ios::binary | std::ios::trunc) << text;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// O and H share the inbox of "reader"; a third desk reads the shared inbox of
+// "second-reader". H moves there while a download waits: the copy that H takes along is
+// H's to answer, not the third desk's, which never read "reader".
+TEST_F(HandOnBreakTest, ADeskThatJoinsAnotherSharedInboxIsTheOnlyOneThereToAnswerWhatItBrings) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  NewDesk(kThird, true).SetPop3Login(DovecotPop3::kSecondUser);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "OH");
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// H reads "reader" through an inbox of its own, and then shares O's: its own folder, now
+// unused, is merged into the shared one and found free to remove. Before the pass removes
+// it, the window gives H its own inbox again and publishes H's broadcast there. The pass's
+// accounts are those it began with, by which the folder is unused: it must stay all the
+// same, broadcast and all.
+TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWhatIsPublishedThere) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  hello_.emplace(NewDesk(kHello, false));
+  folder_ = GetInboxFolder(*other_);
+  const std::string own = GetInboxFolder(*hello_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "OH");
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(true); });
+
+  RegisterWorkerThread();
+  bool done = false;
+  std::string publishedTo;
+  Shell::SetLogLineReceiver([&] {
+    bool moment = false;
+    for (const std::string& line : Shell::TakeQueuedLogLines())
+      moment = moment || line.find("The inbox folder \"" + own + "\" gave") != std::string::npos;
+    if (!moment || done) return;
+    done = true;
+    std::thread window([&] {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(false); });
+      Publish(*hello_);
+      publishedTo = GetInboxFolder(*hello_);
+    });
+    window.join();
+  });
+  (void)Pass();
+  Shell::SetLogLineReceiver({});
+  ASSERT_TRUE(done) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(publishedTo, own);
+  EXPECT_EQ(MessagesIn(own).size(), 1u) << InboxFolderLines();
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
 }
 
 }  // namespace
