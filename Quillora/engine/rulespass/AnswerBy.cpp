@@ -73,6 +73,7 @@ bool WriteAnswerBy(const std::string& path, const std::vector<std::string>& guid
   if (LineIsField(FirstLine(text, afterFirst), kAnswerByHeader) &&
       LineIsField(FirstLine(afterFirst, rest), kMsgIdHeader))
     body = afterFirst;
+  if (guids.empty() && body.size() == text.size()) return true;  // no line to take away
   std::string written;
   if (!guids.empty()) {
     written = std::string(kAnswerByHeader) + ":";
