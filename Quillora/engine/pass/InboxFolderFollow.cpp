@@ -800,10 +800,10 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       }
       if (!used) kept.push_back(folder);
       const std::string heldNames = AutoresponderNames(held);
-      WriteEventLog(failed ? LOG_ERROR : LOG_WARNING,
-                    "The inbox folder \"" + folder + "\" " + Sentence(why) + " It stays as it is for this pass" +
-                        (heldNames.empty() ? "." : ", and the mail of autoresponder(s) " + heldNames + " waits with it.") +
-                        "\n");
+      const std::string withIt =
+          heldNames.empty() ? "." : ", and the mail of autoresponder(s) " + heldNames + " waits with it.";
+      WriteEventLog(failed ? LOG_ERROR : LOG_WARNING, "The inbox folder \"" + folder + "\" " + Sentence(why) +
+                                                          " It stays as it is for this pass" + withIt + "\n");
       if (failed) NotePassStepFailed();
     };
 
@@ -814,8 +814,8 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
         if (Comparable(GetFolderPath(reached)) != Comparable(root)) continue;
         const std::string again = JoinPath(root, GetFileName(reached));
         forget(again);
-        if (std::none_of(pending.begin(), pending.end(), [&](const std::string& queued) { return Comparable(queued) == Comparable(again); }))
-          pending.push_back(again);
+        const auto queued = [&](const std::string& listed) { return Comparable(listed) == Comparable(again); };
+        if (std::none_of(pending.begin(), pending.end(), queued)) pending.push_back(again);
       }
     } catch (const CException& error) {
       wait("could not finish a hand-on that an earlier pass decided: " + error.GetErrorMessage(), true);

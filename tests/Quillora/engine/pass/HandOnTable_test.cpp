@@ -1160,7 +1160,8 @@ TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMak
 
   const std::map<std::string, std::vector<std::string>> before = Received();
   const PassOutcome first = Pass();
-  const std::string followed = "\"" + folder_ + "\" follows autoresponder(s) Other Desk, Hello Desk to the same mailbox";
+  const std::string followed =
+      "\"" + folder_ + "\" follows autoresponder(s) Other Desk, Hello Desk to the same mailbox";
   if (dials) {
     EXPECT_EQ(first, PassOutcome::Finished) << ReadFile(GetEventLogPath());
     EXPECT_EQ(ReadFile(dialled), "dialled\n");

@@ -494,8 +494,9 @@ TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames
   EXPECT_TRUE(Pass());
   EXPECT_EQ(answeredBy(), "first second");
 
-  const std::string waits = "1 handed-on message(s) in the inbox folder of account \"pop.example.com\" wait for a "
-                            "later pass, and nothing is sent for them now: the autoresponder \"Second\" is disabled (1).";
+  const std::string waits =
+      "1 handed-on message(s) in the inbox folder of account \"pop.example.com\" wait for a later pass, and nothing "
+      "is sent for them now: the autoresponder \"Second\" is disabled (1).";
   second->SetEnabled(false);
   handedOn(goneGuid + ", " + secondGuid);
   EXPECT_TRUE(Pass());
