@@ -2,7 +2,6 @@
 #include "Quillora/engine/pass/EnginePassFunctions.h"
 
 #include <memory>
-#include <set>
 
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
@@ -36,16 +35,14 @@ void EnginePassFunctions::GetOutAccounts() {
 }
 
 // A folder follows its autoresponders to their mailbox's new name first; one that no account
-// uses stays while it holds what must not be lost (InboxFolderFollow.h).
+// uses stays while it holds what must not be lost, and only one that the look found so is
+// removed (InboxFolderFollow.h).
 bool EnginePassFunctions::RemoveUnusedInboxFolders() {
   const std::string inbox = JoinPath(GetAppDataFolder(), "Mail\\Inbox");
   m_keptInboxFolders.clear();
-  if (!FollowInboxFolders(m_inAccounts, inbox, m_keptInboxFolders)) return false;
-  std::set<std::string> kept;
-  for (const std::string& folder : m_keptInboxFolders) kept.insert(ToLowerAscii(GetFileName(folder)));
-  return RemoveUnusedAccountFolders(m_inAccounts, inbox, [&kept](const std::string& folder) {
-    return kept.count(ToLowerAscii(GetFileName(folder))) != 0;
-  });
+  std::vector<std::string> removable;
+  return FollowInboxFolders(m_inAccounts, inbox, m_keptInboxFolders, removable) &&
+         ::RemoveUnusedInboxFolders(m_inAccounts, removable);
 }
 
 bool EnginePassFunctions::RemoveUnusedOutboxFolders() {

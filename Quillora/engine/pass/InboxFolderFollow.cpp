@@ -3,8 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "Platform/NamedMutex.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
@@ -28,22 +29,27 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
+#include "Quillora/engine/rulespass/AnswerBy.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/StopRequest.h"
+#include "Quillora/store/TypedTable.h"
 #include "Quillora/store/UidlStore.h"
 
 namespace {
 
 constexpr const char* kUidStoreName = "UIDL.DAT";
 constexpr const char* kTrashName = ".Trash";
+// Where a download waits until it is complete (HeldDownload.h).
+constexpr const char* kHoldName = ".Receiving";
 // The hand-on's own folder (InboxFolderFollow.h): the copies it makes, the folder's next
 // record, and the plan that decides it.
 constexpr const char* kFollowingName = ".Following";
@@ -70,10 +76,7 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
-bool UsesGuid(const CAccountInfo& account, const std::string& guid) {
-  return std::any_of(account.ListGuids.begin(), account.ListGuids.end(),
-                     [&](const std::string& own) { return ToLowerAscii(own) == guid; });
-}
+bool UsesGuid(const CAccountInfo& account, const std::string& guid) { return NamesGuid(account.ListGuids, guid); }
 
 // "<login>@<server>" and " - {GUID}" when the inbox is not shared; a login may hold "@".
 bool ParseInboxFolderName(std::string name, InboxFolderRecord& record) {
@@ -95,20 +98,18 @@ bool ReadsAsUnshared(const CAccountInfo& account) {
   return ParseInboxFolderName(GetFileName(account.AccountFolder), named) && !named.guids.empty();
 }
 
-std::vector<std::string> Addresses(const std::string& host) {
-  std::vector<std::string> found;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return found;
-  for (const addrinfo* at = list; at != nullptr; at = at->ai_next) {
-    char text[NI_MAXHOST] = {};
-    if (::getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
-      found.emplace_back(text);
+// The error text of a folder that is there but cannot be listed, or else of the first of
+// its batch folders that cannot be; "" when all can be (or the folder is not there). What
+// such a folder holds cannot be seen, and must not be taken for nothing.
+std::string UnlistedFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) return {};
+    PlatformErrorFromErrno(errno, true);
+    return ReadFileErrorText(folder);
   }
-  ::freeaddrinfo(list);
-  return found;
+  ::closedir(dir);
+  return UnreadableBatchFolder(folder);
 }
 
 // Commits finished and undo records taken back, as the rules step does at its start;
@@ -123,6 +124,10 @@ bool SettleRecords(const std::string& folder) {
 // merged into another or removed would lose it. Failures raise CException.
 bool Settle(const std::string& folder, const CAccountInfo& account) {
   if (!SettleRecords(folder)) return false;
+  // A hold that cannot be listed would pass for an empty one: the downloads in it would be
+  // left behind, their UIDs known to nobody.
+  const std::string unlisted = UnlistedFolder(JoinPath(folder, kHoldName));
+  if (!unlisted.empty()) throw CVekException(unlisted);
   CAccountInfo former = account;
   former.AccountFolder = folder;
   if (!Engine::FinishHeldDownloads(former)) ThrowLastError();
@@ -177,6 +182,11 @@ struct WaitingMessage {
   bool downloaded = false;
   std::string uid;   // of a downloaded message, as the download wrote it
   std::string guid;  // of the autoresponder a queued message is published to, lower case
+  // A downloaded copy that a hand-on gave on: the autoresponders that still owe it their
+  // answer (AnswerBy.h), lower case.
+  bool handedOn = false;
+  std::vector<std::string> answerBy;
+  std::string subject;
 };
 
 // The folder's messages to process, told apart as the rules step tells them, and the
@@ -191,9 +201,17 @@ FolderMessages ReadWaitingMessages(const std::string& folder) {
   for (const std::string& path : QueuedFiles(folder)) {
     CMimeHeader header;
     if (header.LoadFromFile(path)) {
-      const bool downloaded = IsDownloadedHeader(header);
-      found.readable.push_back({path, downloaded, downloaded ? header.GetHeader(kDownloadUidHeader) : std::string(),
-                                ToLowerAscii(TrimText(header.GetHeader(kListGuidHeader)))});
+      WaitingMessage message;
+      message.path = path;
+      message.downloaded = IsDownloadedHeader(header);
+      if (message.downloaded) {
+        message.uid = header.GetHeader(kDownloadUidHeader);
+        message.handedOn = ReadAnswerBy(header, message.answerBy);
+      } else {
+        message.guid = ToLowerAscii(TrimText(header.GetHeader(kListGuidHeader)));
+      }
+      message.subject = header.GetHeader("Subject");
+      found.readable.push_back(std::move(message));
     } else if (found.unreadable.empty() && PathExists(path)) {
       found.unreadable = GetLastErrorText();
     }
@@ -297,18 +315,27 @@ void ApplyHandOnPlan(const std::string& folder, const HandOnPlan& plan) {
 }
 
 // A hand-on that was decided but not carried out to the end (a kill, a failure) is
-// finished; the copies of one that was not decided are dropped. Failures raise CException.
-void FinishInterruptedHandOn(const std::string& folder) {
+// finished; the copies of one that was not decided are dropped. The folders it gave to or
+// merged into, other than this one: they have to be looked at again, for what they were
+// given may now belong elsewhere. Failures raise CException.
+std::vector<std::string> FinishInterruptedHandOn(const std::string& folder) {
   const std::string staging = JoinPath(folder, kFollowingName);
-  if (!PathExists(staging)) return;
-  const std::string plan = JoinPath(staging, kPlanName);
-  if (!PathExists(plan)) {
+  if (!PathExists(staging)) return {};
+  const std::string planFile = JoinPath(staging, kPlanName);
+  if (!PathExists(planFile)) {
     if (!DeleteFolderTree(staging)) ThrowLastError();
-    return;
+    return {};
   }
-  ApplyHandOnPlan(folder, HandOnPlan::Read(plan));
+  const HandOnPlan plan = HandOnPlan::Read(planFile);
+  ApplyHandOnPlan(folder, plan);
   WriteEventLog(LOG_INFO,
                 "Finished the hand-on of the inbox folder \"" + folder + "\" that an earlier pass decided.\n");
+  std::vector<std::string> reached;
+  for (const HandOnPlan::Move& merge : plan.merges) reached.push_back(merge.to);
+  for (const HandOnPlan::Move& give : plan.gives)
+    reached.push_back(GetFileName(give.to) == kTrashName ? GetFolderPath(give.to) : give.to);
+  std::erase_if(reached, [&](const std::string& to) { return Comparable(to) == Comparable(folder); });
+  return reached;
 }
 
 // The names of the accounts' autoresponders, once each.
@@ -318,47 +345,166 @@ std::string AutoresponderNames(const std::vector<CAccountInfo*>& accounts) {
   return names;
 }
 
+// Whether the account reads the mailbox of the folder's record; raises CVekException, with
+// the name that did not resolve, when that cannot be told (SameMailbox.h).
+bool ReadsSameMailbox(const InboxFolderRecord& record, const CAccountInfo& account, CServerNames& names) {
+  std::string why;
+  const MailboxMatch match = names.Compare(record.server, record.login, account.HostAddress, account.LoginName, why);
+  if (match == MailboxMatch::Unknown) throw CVekException(why);
+  return match == MailboxMatch::Same;
+}
+
 // Whether the folder, used by no account, goes whole to its one target, the same mailbox
-// under its new name: renamed, whatever it holds.
+// under its new name: renamed, whatever it holds. (Not when that cannot be told: the
+// hand-on then says why.)
 bool RenamesWhole(const std::string& folder, const InboxFolderRecord& record, const CAccountInfo* own,
-                  const std::vector<CAccountInfo*>& targets, size_t whole) {
+                  const std::vector<CAccountInfo*>& targets, size_t whole, CServerNames& names) {
+  std::string why;
   return own == nullptr && targets.size() == 1 && whole == 1 && !PathExists(targets[0]->AccountFolder) &&
          Comparable(targets[0]->AccountFolder) != Comparable(folder) &&
-         IsSameMailbox(record.server, record.login, targets[0]->HostAddress, targets[0]->LoginName);
+         names.Compare(record.server, record.login, targets[0]->HostAddress, targets[0]->LoginName, why) ==
+             MailboxMatch::Same;
 }
+
+// The copy of a downloaded message that a hand-on gives: marked when it goes to another
+// mailbox, and naming the autoresponders that owe it their answer there (AnswerBy.h).
+// Failures raise CException.
+void MakeHandedCopy(const std::string& path, bool marked, const std::vector<std::string>& answerBy) {
+  // The mark goes on the UID line, which must come first for it.
+  if (marked && !(WriteAnswerBy(path, {}) && MarkFromAnotherMailbox(path))) ThrowLastError();
+  if (!WriteAnswerBy(path, answerBy)) ThrowLastError();
+}
+
+// Who read each folder in the last pass, as its record named them when the look began,
+// before a hand-on of the look replaced it; a folder made since, as its record names them
+// now. A record that names nobody (an older folder's) tells nothing.
+class CFormerReaders {
+ public:
+  explicit CFormerReaders(const std::vector<CAccountInfo>& accounts) {
+    for (const CAccountInfo& account : accounts) {
+      if (account.AccountFolder.empty() || !IsDirectory(account.AccountFolder)) continue;
+      Former& former = m_records[Comparable(account.AccountFolder)];
+      try {
+        InboxFolderRecord record;
+        (void)ReadInboxFolderRecord(account.AccountFolder, record);
+        former.guids = record.guids;
+      } catch (const CException& error) {
+        former.failure = error.GetErrorMessage();
+      }
+    }
+  }
+
+  // The GUIDs, lower case. Raises CException when the record cannot be read.
+  std::vector<std::string> Of(const std::string& folder) const {
+    const auto found = m_records.find(Comparable(folder));
+    if (found == m_records.end()) {
+      InboxFolderRecord record;
+      (void)ReadInboxFolderRecord(folder, record);
+      return record.guids;
+    }
+    if (!found->second.failure.empty()) throw CVekException(found->second.failure);
+    return found->second.guids;
+  }
+
+ private:
+  struct Former {
+    std::vector<std::string> guids;
+    std::string failure;
+  };
+  std::map<std::string, Former> m_records;
+};
+
+// What a folder of the same mailbox did with the messages that its own account downloaded,
+// read when first asked: by UID, the autoresponders that answer its own copy. A copy
+// waiting there is answered by those its answer-by line names, else by all its account's;
+// one processed already was answered by those that read the folder then, as its record
+// names them (all its account's, for a record that names nobody).
+class CTargetCopies {
+ public:
+  CTargetCopies(const CAccountInfo& target, const CFormerReaders& readers) : m_target(target), m_readers(readers) {}
+
+  // The GUIDs (any letter case) of those that answer, or answered, the target's own copy
+  // of the UID; nullopt when its account never downloaded it. Raises CException when that
+  // cannot be told.
+  std::optional<std::vector<std::string>> AnsweredBy(const std::string& uid) {
+    Read();
+    if (uid.empty() || !m_known || !m_known->Contains(uid)) return std::nullopt;
+    const auto waiting = m_waiting.find(uid);
+    return waiting != m_waiting.end() ? waiting->second : m_processedBy;
+  }
+
+ private:
+  void Read() {
+    if (m_read) return;
+    const std::string store = JoinPath(m_target.AccountFolder, kUidStoreName);
+    if (PathExists(store)) {
+      const FolderMessages messages = ReadWaitingMessages(m_target.AccountFolder);
+      if (!messages.unreadable.empty()) throw CVekException(messages.unreadable);
+      for (const WaitingMessage& message : messages.readable) {
+        if (!message.downloaded) continue;
+        std::vector<std::string>& by = m_waiting[message.uid];
+        for (const std::string& guid : message.handedOn ? message.answerBy : m_target.ListGuids)
+          if (!NamesGuid(by, guid)) by.push_back(guid);
+      }
+      m_processedBy = m_readers.Of(m_target.AccountFolder);
+      if (m_processedBy.empty()) m_processedBy = m_target.ListGuids;
+      m_known = std::make_unique<CUidlStore>(store, false);
+    }
+    m_read = true;
+  }
+
+  const CAccountInfo& m_target;
+  const CFormerReaders& m_readers;
+  bool m_read = false;
+  std::unique_ptr<CUidlStore> m_known;
+  std::map<std::string, std::vector<std::string>> m_waiting;
+  std::vector<std::string> m_processedBy;
+};
 
 // Hands a settled folder's content on to the accounts its autoresponders went to, the
 // first `whole` of them taking what it holds of its mailbox, the others the messages
-// published to them alone (see InboxFolderFollow.h). own: the folder's own account, or
-// nullptr. A message that cannot be read fails the hand-on when it takes the mailbox's
-// messages; otherwise it stays where it is. True when the folder, used by no account, must
-// stay for what it holds of its own mailbox. Failures raise CException: before the
-// hand-on is decided nothing has been given; after, a later pass finishes it.
+// published to them, or handed on for them, alone (see InboxFolderFollow.h). own: the
+// folder's own account, or nullptr. A message that cannot be read fails the hand-on when
+// it takes the mailbox's messages; otherwise it stays where it is. True when the folder,
+// used by no account, must stay for what it holds of its own mailbox. Failures raise
+// CException: before the hand-on is decided nothing has been given; after, a later pass
+// finishes it.
 bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CAccountInfo* own,
-            const std::vector<CAccountInfo*>& targets, size_t whole) {
+            const std::vector<CAccountInfo*>& targets, size_t whole, CServerNames& names,
+            const CFormerReaders& readers) {
   const bool used = own != nullptr;
-  if (RenamesWhole(folder, record, own, targets, whole)) {
+  if (RenamesWhole(folder, record, own, targets, whole, names)) {
     const CAccountInfo& target = *targets.front();
     if (::rename(folder.c_str(), target.AccountFolder.c_str()) != 0) ThrowErrno(errno, target.AccountFolder);
     WriteEventLog(LOG_INFO, "The inbox folder \"" + folder + "\" follows autoresponder(s) " + target.ListNames +
                                 " to the same mailbox under its new name: \"" + target.AccountFolder + "\".\n");
     return false;
   }
-  std::vector<bool> same(targets.size(), false);
-  for (size_t t = 0; t < whole; ++t)
-    same[t] = IsSameMailbox(record.server, record.login, targets[t]->HostAddress, targets[t]->LoginName);
   const FolderMessages messages = ReadWaitingMessages(folder);
   if ((whole > 0 || !used) && !messages.unreadable.empty()) throw CVekException(messages.unreadable);
+  // Whether a target reads the folder's mailbox, asked only of those that would take its
+  // downloaded mail or its state; and what such a target has of them already.
+  std::vector<std::optional<bool>> sameAs(targets.size());
+  const auto same = [&](size_t t) {
+    if (!sameAs[t]) sameAs[t] = ReadsSameMailbox(record, *targets[t], names);
+    return *sameAs[t];
+  };
+  std::vector<std::unique_ptr<CTargetCopies>> ownCopies(targets.size());
 
-  // Who takes each message. A downloaded one: every whole target, marked for another
-  // mailbox. A published one: the account of its autoresponder, unmarked; marked, it
-  // would pass for received mail there and be answered as such. One whose autoresponder
-  // none of the targets uses stays with the folder's own account, or, when no account
-  // uses the folder, goes to every whole target, whose rules step says why nothing is
-  // sent for it.
+  // Who takes each message. A downloaded one: each account of the autoresponders that owe
+  // it their answer, as a copy that names them (AnswerBy.h), marked for another mailbox.
+  // Its answer-by line names them; without one, they are the whole targets' autoresponders
+  // that the record names as reading the mailbox when it came, and those that came to the
+  // target along with them (not named by the target's own record: they read no other
+  // folder in the last pass). A published one: the account of its autoresponder,
+  // unmarked; marked, it would pass for received mail there and be answered as such. One
+  // whose autoresponder none of the targets uses stays with the folder's own account, or,
+  // when no account uses the folder, goes to every whole target, whose rules step says
+  // why nothing is sent for it.
   struct Taker {
     size_t target;
     bool marked;
+    std::vector<std::string> answerBy;  // of a downloaded message
   };
   HandOnPlan plan;
   const std::string staging = JoinPath(folder, kFollowingName);
@@ -372,19 +518,26 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     }
   } undecided{staging};
   std::vector<int> given(targets.size(), 0), marked(targets.size(), 0), trashed(targets.size(), 0);
-  // The file to each taker: a copy (marked when asked) for every taker but the last, which
-  // takes the file itself when it leaves the folder unmarked.
-  const auto give = [&](const std::string& file, const std::vector<Taker>& takers, bool leaves,
+  // A copy of the file in the hand-on's own folder; its path.
+  const auto copy = [&](const std::string& file) {
+    std::string path;
+    CreateFolderTree(copies);
+    if (!SendDaemon::CopyMessageToFolder(file, copies, path)) ThrowLastError();
+    return path;
+  };
+  // The file to each taker: a copy for every taker but the last, which takes the file
+  // itself when it leaves the folder as it is. A downloaded message goes as a copy made
+  // for its taker, and so does a marked one.
+  const auto give = [&](const std::string& file, bool downloaded, const std::vector<Taker>& takers, bool leaves,
                         const std::function<std::string(size_t)>& folderOf) {
     bool moves = false;
     for (size_t k = 0; k < takers.size(); ++k) {
       const Taker& taker = takers[k];
+      moves = leaves && !downloaded && !taker.marked && k + 1 == takers.size();
       std::string path = file;
-      moves = leaves && !taker.marked && k + 1 == takers.size();
       if (!moves) {
-        CreateFolderTree(copies);
-        if (!SendDaemon::CopyMessageToFolder(file, copies, path)) ThrowLastError();
-        if (taker.marked && !MarkFromAnotherMailbox(path)) ThrowLastError();
+        path = copy(file);
+        if (downloaded) MakeHandedCopy(path, taker.marked, taker.answerBy);
       }
       plan.gives.push_back({path, folderOf(taker.target)});
     }
@@ -393,51 +546,87 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
   const auto inbox = [&](size_t t) { return targets[t]->AccountFolder; };
   const auto trash = [&](size_t t) { return JoinPath(targets[t]->AccountFolder, kTrashName); };
 
-  // A target of the same mailbox whose own account downloaded a message already has its
-  // copy, answered or waiting there for all its autoresponders: this folder's copy would
-  // be answered a second time. (This folder's known UIDs join the target's only once the
-  // hand-on is decided, so what the target knows now, its account downloaded.)
-  std::vector<std::vector<bool>> hasCopy(messages.readable.size(), std::vector<bool>(targets.size(), false));
-  for (size_t t = 0; t < whole; ++t) {
-    const std::string store = JoinPath(targets[t]->AccountFolder, kUidStoreName);
-    if (!same[t] || !PathExists(store)) continue;
-    CUidlStore known(store, false);
-    for (size_t m = 0; m < messages.readable.size(); ++m) {
-      const WaitingMessage& message = messages.readable[m];
-      hasCopy[m][t] = message.downloaded && !message.uid.empty() && known.Contains(message.uid);
-    }
-  }
   // The mailbox's own state goes to every whole target of the same mailbox.
   std::vector<Taker> sameMailbox;
   for (size_t t = 0; t < whole; ++t) {
-    if (!same[t]) continue;
+    if (!same(t)) continue;
     plan.merges.push_back({folder, targets[t]->AccountFolder});
-    sameMailbox.push_back({t, false});
+    sameMailbox.push_back({t, false, {}});
   }
   if (!sameMailbox.empty()) {
-    for (const std::string& file : QueuedFiles(JoinPath(folder, kTrashName))) {
-      give(file, sameMailbox, !used, trash);
+    // A batch of the trash that cannot be listed would stay behind while the known UIDs
+    // go: its messages would never be deleted on the server.
+    const std::string trashFolder = JoinPath(folder, kTrashName);
+    const std::string unlisted = UnlistedFolder(trashFolder);
+    if (!unlisted.empty()) throw CVekException(unlisted);
+    for (const std::string& file : QueuedFiles(trashFolder)) {
+      give(file, false, sameMailbox, !used, trash);
       for (const Taker& taker : sameMailbox) ++trashed[taker.target];
     }
   }
-  for (size_t m = 0; m < messages.readable.size(); ++m) {
-    const WaitingMessage& message = messages.readable[m];
+  for (const WaitingMessage& message : messages.readable) {
     std::vector<Taker> takers;
-    bool copied = false;  // a target has its own copy
-    for (size_t t = 0; t < targets.size(); ++t) {
-      if (hasCopy[m][t])
-        copied = true;
-      else if (message.downloaded ? t < whole : UsesGuid(*targets[t], message.guid))
-        takers.push_back({t, message.downloaded && !same[t]});
+    bool served = false;  // a target's own copy serves those that owe this one there
+    bool stays = false;
+    std::vector<std::string> ownShare;  // a handed-on copy's answerers that the folder keeps
+    if (!message.downloaded) {
+      for (size_t t = 0; t < targets.size(); ++t)
+        if (UsesGuid(*targets[t], message.guid)) takers.push_back({t, false, {}});
+      if (takers.empty() && !used)
+        for (size_t t = 0; t < whole; ++t) takers.push_back({t, false, {}});
+      // The folder keeps publications of its own autoresponders or of none.
+      stays = used && takers.empty();
+    } else {
+      // An older shared folder names nobody: all the autoresponders of the accounts of its
+      // mailbox that it goes to owe its mail.
+      const bool anyone = !message.handedOn && record.guids.empty();
+      for (size_t t = 0; t < targets.size(); ++t) {
+        if (!message.handedOn && t >= whole) continue;
+        std::vector<std::string> share;
+        const std::vector<std::string> former =
+            message.handedOn || anyone ? std::vector<std::string>() : readers.Of(targets[t]->AccountFolder);
+        for (const std::string& guid : targets[t]->ListGuids) {
+          const bool owes = message.handedOn ? NamesGuid(message.answerBy, guid)
+                                             : anyone || NamesGuid(record.guids, guid) || !NamesGuid(former, guid);
+          if (owes) share.push_back(guid);
+        }
+        if (share.empty()) continue;
+        // A target of the same mailbox whose own account downloaded the message has its
+        // own copy, answered or waiting there: given this one too, its answerers would
+        // answer twice. (This folder's known UIDs join the target's only once the hand-on
+        // is decided, so what the target knows now, its account downloaded.)
+        if (same(t)) {
+          if (!ownCopies[t]) ownCopies[t] = std::make_unique<CTargetCopies>(*targets[t], readers);
+          if (const auto answering = ownCopies[t]->AnsweredBy(message.uid))
+            std::erase_if(share, [&](const std::string& guid) { return NamesGuid(*answering, guid); });
+          if (share.empty()) {
+            served = true;
+            continue;
+          }
+        }
+        takers.push_back({t, !same(t), std::move(share)});
+      }
+      // The folder keeps its downloaded mail for its own account's autoresponders; of a
+      // handed-on copy, for those of them that owe it, or all of it when nobody can take it.
+      if (used) {
+        for (const std::string& guid : own->ListGuids)
+          if (!message.handedOn || NamesGuid(message.answerBy, guid)) ownShare.push_back(guid);
+        stays = !ownShare.empty() || takers.empty();
+      }
     }
-    if (takers.empty() && !used && !copied)
-      for (size_t t = 0; t < whole; ++t) takers.push_back({t, false});
-    // The folder keeps what its own account reads: downloaded mail, and publications of
-    // its own autoresponders or of none. An unused folder's message that every target has
-    // already goes.
-    const bool stays = used && (message.downloaded || takers.empty());
-    if (!used && takers.empty() && copied) plan.leaving.push_back(message.path);
-    give(message.path, takers, !stays && !takers.empty(), inbox);
+    // A message that the folder keeps while others take their share elsewhere is kept as a
+    // copy that names its own account's autoresponders alone: a departed one that comes
+    // back must not answer both its share and this.
+    const bool narrowed = stays && !takers.empty() && !ownShare.empty() &&
+                          (!message.handedOn || ownShare.size() < message.answerBy.size());
+    if (narrowed) {
+      const std::string path = copy(message.path);
+      MakeHandedCopy(path, false, ownShare);
+      plan.gives.push_back({path, folder});
+    }
+    // An unused folder's message that every target has already goes.
+    if (!used && takers.empty() && served) plan.leaving.push_back(message.path);
+    give(message.path, message.downloaded, takers, (!stays || narrowed) && !takers.empty(), inbox);
     for (const Taker& taker : takers) {
       ++given[taker.target];
       if (taker.marked) ++marked[taker.target];
@@ -447,7 +636,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     return !used && sameMailbox.empty() && HoldsMailboxState(folder);
 
   // Files that only move, each in one rename, need no plan: a second run moves what the
-  // first left (publications, say, which a full disk then does not hold back).
+  // first left (publications, say, which a full disk then does not hold back). Copies do.
   if (PathExists(staging) || !plan.leaving.empty() || !plan.merges.empty() || (used && whole > 0)) {
     CreateFolderTree(staging);
     if (used) {
@@ -467,20 +656,20 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     const CAccountInfo& target = *targets[t];
     if (t >= whole) {
       if (given[t] > 0)
-        WriteEventLog(LOG_INFO, "The inbox folder \"%s\" gave %i message(s) published to autoresponder(s) %s to its "
-                                "inbox folder \"%s\".\n",
+        WriteEventLog(LOG_INFO, "The inbox folder \"%s\" gave %i message(s) published to, or handed on for, "
+                                "autoresponder(s) %s to its inbox folder \"%s\".\n",
                       folder.c_str(), given[t], target.ListNames.c_str(), target.AccountFolder.c_str());
       continue;
     }
     // A folder kept for its own mailbox meets its departed autoresponders at every pass:
     // only what was handed on is told.
-    if (same[t] || given[t] > 0)
+    if (same(t) || given[t] > 0)
       WriteEventLog(LOG_INFO, "The inbox folder \"%s\" gave %i message(s) to process%s to the inbox folder \"%s\" "
                               "of autoresponder(s) %s%s.\n",
                     folder.c_str(), given[t],
-                    same[t] ? "" : (" (" + std::to_string(marked[t]) + " marked: from another mailbox)").c_str(),
+                    same(t) ? "" : (" (" + std::to_string(marked[t]) + " marked: from another mailbox)").c_str(),
                     target.AccountFolder.c_str(), target.ListNames.c_str(),
-                    same[t] ? (", with " + std::to_string(trashed[t]) +
+                    same(t) ? (", with " + std::to_string(trashed[t]) +
                                " trashed message(s) and its known UIDs (the same mailbox)")
                                   .c_str()
                             : "");
@@ -499,11 +688,14 @@ void AddAccountsOf(const std::vector<std::string>& guids, std::vector<CAccountIn
   }
 }
 
-// The GUIDs that the folder's readable published messages name.
-std::vector<std::string> PublishedGuids(const FolderMessages& messages) {
+// The GUIDs that the folder's readable messages are for: those its published messages are
+// published to, and those its handed-on copies are owed by.
+std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   std::vector<std::string> guids;
-  for (const WaitingMessage& message : messages.readable)
+  for (const WaitingMessage& message : messages.readable) {
     if (!message.downloaded && !message.guid.empty()) guids.push_back(message.guid);
+    guids.insert(guids.end(), message.answerBy.begin(), message.answerBy.end());
+  }
   return guids;
 }
 
@@ -543,25 +735,26 @@ void WriteInboxFolderRecord(const CAccountInfo& account) {
   if (WriteMessageFileText(path, text) != FileWriteResult::Written) ThrowSaveFileError(path);
 }
 
-bool IsSameMailbox(const std::string& serverA, const std::string& loginA, const std::string& serverB,
-                   const std::string& loginB) {
-  if (ToLowerAscii(loginA) != ToLowerAscii(loginB)) return false;
-  if (ToLowerAscii(serverA) == ToLowerAscii(serverB)) return true;
-  // A name that does not resolve now proves nothing: not taken for the same server.
-  const std::vector<std::string> a = Addresses(serverA), b = Addresses(serverB);
-  return std::any_of(a.begin(), a.end(), [&](const std::string& address) {
-    return std::find(b.begin(), b.end(), address) != b.end();
-  });
-}
-
 bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& mailFolder,
-                        std::vector<std::string>& kept) {
+                        std::vector<std::string>& kept, std::vector<std::string>& removable) {
   const std::string root = GetFullPath(mailFolder);
-  // Used folders that wait: their records keep naming whom they name.
+  CServerNames names;
+  const CFormerReaders readers(accounts);
+  // The folders of the accounts held back with a folder that waits.
   std::set<std::string> waiting;
-  for (const std::string& name : FolderNames(root)) {
+  // The folders to look at: those there now, and then each that a finished hand-on gave
+  // to, which was not there yet (or had been looked at) and may now belong elsewhere.
+  std::deque<std::string> pending;
+  for (const std::string& name : FolderNames(root)) pending.push_back(JoinPath(root, name));
+  const auto forget = [&](const std::string& folder) {
+    std::erase_if(removable, [&](const std::string& listed) { return Comparable(listed) == Comparable(folder); });
+  };
+  while (!pending.empty()) {
     if (IsStopRequested()) return false;
-    const std::string folder = JoinPath(root, name);
+    const std::string folder = pending.front();
+    pending.pop_front();
+    if (!IsDirectory(folder)) continue;  // renamed into another by this look
+    const std::string name = GetFileName(folder);
     const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const CAccountInfo& account) {
       return !account.AccountFolder.empty() && Comparable(account.AccountFolder) == Comparable(folder);
     });
@@ -575,7 +768,7 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
     bool whoseKnown = false;
     FolderMessages messages;
     // The accounts the folder goes to: the whole targets first, then those of the
-    // autoresponders its published messages name.
+    // autoresponders its published messages and handed-on copies name.
     std::vector<CAccountInfo*> targets;
     size_t whole = 0;
 
@@ -590,28 +783,40 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       if (!held.empty() || !whoseKnown) {
         for (CAccountInfo& account : accounts) {
           if (std::find(held.begin(), held.end(), &account) != held.end() || account.AccountFolder.empty()) continue;
+          // One that may read the mailbox, as far as can be told, is held back too.
           const auto reads = [&](const InboxFolderRecord& mailbox) {
-            return !mailbox.server.empty() &&
-                   IsSameMailbox(mailbox.server, mailbox.login, account.HostAddress, account.LoginName);
+            std::string unknown;
+            return !mailbox.server.empty() && names.Compare(mailbox.server, mailbox.login, account.HostAddress,
+                                                            account.LoginName, unknown) != MailboxMatch::Other;
           };
           if (reads(record) || reads(named)) held.push_back(&account);
         }
       }
-      for (CAccountInfo* account : held) account->IsActive = 0;
-      if (used)
-        waiting.insert(Comparable(folder));
-      else
-        kept.push_back(folder);
-      const std::string names = AutoresponderNames(held);
-      WriteEventLog(failed ? LOG_ERROR : LOG_WARNING,
-                    "The inbox folder \"" + folder + "\" " + Sentence(why) + " It stays as it is for this pass" +
-                        (names.empty() ? "." : ", and the mail of autoresponder(s) " + names + " waits with it.") +
-                        "\n");
+      // The records of the folders held back keep naming whom they name: none of them read
+      // mail in this pass.
+      for (CAccountInfo* account : held) {
+        account->IsActive = 0;
+        waiting.insert(Comparable(account->AccountFolder));
+      }
+      if (!used) kept.push_back(folder);
+      const std::string heldNames = AutoresponderNames(held);
+      const std::string withIt =
+          heldNames.empty() ? "." : ", and the mail of autoresponder(s) " + heldNames + " waits with it.";
+      WriteEventLog(failed ? LOG_ERROR : LOG_WARNING, "The inbox folder \"" + folder + "\" " + Sentence(why) +
+                                                          " It stays as it is for this pass" + withIt + "\n");
       if (failed) NotePassStepFailed();
     };
 
+    // Looked at again below, this folder is no longer known to be free to remove.
+    forget(folder);
     try {
-      FinishInterruptedHandOn(folder);
+      for (const std::string& reached : FinishInterruptedHandOn(folder)) {
+        if (Comparable(GetFolderPath(reached)) != Comparable(root)) continue;
+        const std::string again = JoinPath(root, GetFileName(reached));
+        forget(again);
+        const auto queued = [&](const std::string& listed) { return Comparable(listed) == Comparable(again); };
+        if (std::none_of(pending.begin(), pending.end(), queued)) pending.push_back(again);
+      }
     } catch (const CException& error) {
       wait("could not finish a hand-on that an earlier pass decided: " + error.GetErrorMessage(), true);
       continue;
@@ -622,8 +827,8 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       record = read;
       whoseKnown = true;
     } catch (const CException& error) {
-      // Those its published messages name would take from it too.
-      AddAccountsOf(PublishedGuids(ReadWaitingMessages(folder)), accounts, own, targets);
+      // Those its messages name would take from it too.
+      AddAccountsOf(NamedGuids(ReadWaitingMessages(folder)), accounts, own, targets);
       wait("cannot be told whose it is, for its record of autoresponders cannot be read: " + error.GetErrorMessage(),
            true);
       continue;
@@ -631,22 +836,28 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
     messages = ReadWaitingMessages(folder);
     // The accounts that the folder's autoresponders use now, other than its own.
     AddAccountsOf(record.guids, accounts, own, targets);
-    // A shared folder of an older version: the shared accounts of its mailbox.
-    if (!used && !record.recorded && record.guids.empty() && !record.server.empty()) {
-      for (CAccountInfo& account : accounts) {
-        if (!account.AccountFolder.empty() && !ReadsAsUnshared(account) &&
-            IsSameMailbox(record.server, record.login, account.HostAddress, account.LoginName))
-          targets.push_back(&account);
+    try {
+      // A shared folder of an older version: the shared accounts of its mailbox.
+      if (!used && !record.recorded && record.guids.empty() && !record.server.empty()) {
+        for (CAccountInfo& account : accounts) {
+          if (!account.AccountFolder.empty() && !ReadsAsUnshared(account) &&
+              ReadsSameMailbox(record, account, names))
+            targets.push_back(&account);
+        }
       }
+    } catch (const CException& error) {
+      wait("cannot be told whose it is: " + error.GetErrorMessage(), true);
+      continue;
     }
     whole = targets.size();
-    // Whatever the record says, a published message goes to its autoresponder's account.
-    AddAccountsOf(PublishedGuids(messages), accounts, own, targets);
+    // Whatever the record says, a published message goes to its autoresponder's account,
+    // and a handed-on copy to the accounts of those that owe it their answer.
+    AddAccountsOf(NamedGuids(messages), accounts, own, targets);
     // The hand-on takes what belongs to the mailbox (downloaded mail, or a folder that
     // goes away): it is settled first, and every message in it must be read, unless it
     // goes whole.
     const bool takesMailbox = whole > 0 || !used;
-    const bool readsAll = takesMailbox && !RenamesWhole(folder, record, own, targets, whole);
+    const bool readsAll = takesMailbox && !RenamesWhole(folder, record, own, targets, whole, names);
     const std::string handOn = "could not be handed on to autoresponder(s) " + AutoresponderNames(targets);
 
     if (targets.empty()) {
@@ -673,6 +884,8 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
                                        "\" is no longer used but stays until its interrupted commits are "
                                        "settled.\n");
         kept.push_back(folder);
+      } else {
+        removable.push_back(folder);
       }
       continue;
     }
@@ -689,7 +902,10 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
              false);
         continue;
       }
-      if (HandOn(folder, record, own, targets, whole)) kept.push_back(folder);
+      if (HandOn(folder, record, own, targets, whole, names, readers))
+        kept.push_back(folder);
+      else if (!used && IsDirectory(folder))
+        removable.push_back(folder);
     } catch (const CException& error) {
       wait(handOn + ": " + error.GetErrorMessage(), true);
     }
@@ -702,6 +918,35 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       // Without its record, the folder is known by its name only when it changes next.
       WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
     }
+  }
+  return !IsStopRequested();
+}
+
+bool RemoveUnusedInboxFolders(const std::vector<CAccountInfo>& accounts, const std::vector<std::string>& removable) {
+  if (removable.empty()) return !IsStopRequested();
+  // The window changes the autoresponders only under the table mutex, and marks the tables
+  // changed when it does. Unchanged since the pass read its accounts, no autoresponder
+  // reads a folder that none of them used, and none can publish into one, while the mutex
+  // is held; changed, the folders wait for the next pass's look.
+  Platform::NamedMutex tableMutex(kTableMutexName);
+  Platform::NamedMutexLock tables(tableMutex);
+  if (IsDatabaseInvalidated()) {
+    WriteEventLog(LOG_DEBUGLVL2, "The autoresponders changed during the preparation: unused inbox folders are "
+                                 "removed by the next pass.\n");
+    return !IsStopRequested();
+  }
+  for (const std::string& folder : removable) {
+    if (IsStopRequested()) return false;
+    const bool used = std::any_of(accounts.begin(), accounts.end(), [&](const CAccountInfo& account) {
+      return !account.AccountFolder.empty() && Comparable(account.AccountFolder) == Comparable(folder);
+    });
+    if (used || !IsDirectory(folder)) continue;
+    // What was published to an autoresponder that no longer exists goes with the folder,
+    // never without a word.
+    for (const WaitingMessage& message : ReadWaitingMessages(folder).readable)
+      if (!message.downloaded && !message.guid.empty())
+        ReportPublishedToDeletedAutoresponder(message.subject, message.guid);
+    (void)DeleteFolderTree(folder);
   }
   return !IsStopRequested();
 }

@@ -7,50 +7,71 @@
 // Its name follows the mailbox's server and login, so any change of them (even
 // "localhost" for "127.0.0.1") names another folder. Each folder therefore carries a
 // record, ".Autoresponders", of the server and login it was made for and of the GUIDs of
-// the autoresponders that used it, rewritten at every pass. A folder without one (made by
-// an older version, or by the window for what it published before any pass ran) is known
-// by its name alone: the GUID in it, when it has one. A shared folder of an older version
+// the autoresponders that used it, rewritten at every pass (but for the accounts a
+// waiting folder holds back, which read nothing in it). A folder without one (made by an
+// older version, or by the window for what it published before any pass ran) is known by
+// its name alone: the GUID in it, when it has one. A shared folder of an older version
 // names no autoresponder; what it downloaded belongs to its mailbox, so it follows the
 // shared accounts of the same mailbox.
 //
-// Same mailbox: the same login (in any letter case) on a server of the same name or with
-// an address in common ("localhost" and "127.0.0.1" are one server); a name that does not
-// resolve now is taken for another server. Every other change is another mailbox.
+// Same mailbox: see SameMailbox.h. A server name that does not resolve when the hand-on
+// asks (a dial-up line that the look dials first and that fails, a name service that is
+// down) leaves the answer open, and the folder waits for a pass that can tell.
+//
+// A downloaded message that a hand-on gives to another folder goes as a copy that names
+// the autoresponders that owe it their answer there (AnswerBy.h): the rules step answers it
+// with those alone, and a later hand-on gives it only to them, wherever they went. A
+// message without such a line is owed by the autoresponders that the record names (those
+// that read the mailbox when it came; for an older shared folder, all those of its
+// mailbox's shared accounts), and, in a target, by those that came to it with them.
 //
 // At the start of every pass each folder is looked at, whatever account uses it, and what
 // it is and holds goes as the rows below say (a WAIT row leaves the whole folder alone):
 //
 //   what the folder is, or holds          what happens
 //   ------------------------------------  ------------------------------------------------
-//   a hand-on that an earlier pass        finished first (see below), then the rows again
-//     decided (then killed, or failed)
+//   a hand-on that an earlier pass        finished first (see below), then the rows again;
+//     decided (then killed, or failed)    each folder it gave to is looked at (again) in
+//                                         the same look: made since the look began, or
+//                                         looked at before, it may hold what belongs
+//                                         elsewhere now
 //   a record that is there but cannot be  WAIT: whose the folder is cannot be told; its
 //     read (no access, an I/O error, a    name alone would pass it for an older folder.
 //     folder in its place)                Also held: the account of the GUID in its name
-//                                         and each account that reads the mailbox its name
-//                                         names, which would otherwise download every kept
-//                                         copy again into an empty UID store
+//                                         and each account that reads (or may read) the
+//                                         mailbox its name names, which would otherwise
+//                                         download every kept copy again into an empty UID
+//                                         store
+//   a server name that does not resolve,  WAIT, the line naming the name and the reason
+//     where the hand-on must know whether
+//     two names are one server
 //   a message the program queued itself   moves, unmarked, to the account that reads mail
-//     (a broadcast, a test copy, an       now for the autoresponder named by its GUID, with
-//     opt-in confirmation: no UID line    or without a record, in use or not, whether the
-//     first), its autoresponder alive     record lists that autoresponder or not: that
-//                                         account alone sends it
+//     (a broadcast, a test copy, an       now for the autoresponder named by its GUID (in
+//     opt-in confirmation: no UID line    any letter case), with or without a record, in
+//     first), its autoresponder alive     use or not, whether the record lists that
+//                                         autoresponder or not: that account alone sends it
 //   one whose autoresponder is gone       stays with the folder's own account (whose rules
 //                                         step drops it, saying so); in an unused folder
-//                                         it goes with the downloaded messages
-//   downloaded messages (UID line first)  to every account that the autoresponders named by
-//                                         the record (or the name, or for an older shared
-//                                         folder the shared accounts of its mailbox) use
-//                                         now, other than the folder's own: the "whole"
-//                                         targets. Marked (kOtherMailboxMark) for another
-//                                         mailbox. A used folder keeps them for its own
-//                                         account too; an autoresponder missing from the
-//                                         record came after they were downloaded and gets
-//                                         none. A target of the same mailbox whose UID
-//                                         store knows a message downloaded it itself: its
-//                                         own copy serves, and this one is not given (it
-//                                         would be answered twice there)
-//   UID store and ".Trash"                merged into every whole target of the same
+//                                         it goes with the downloaded messages, or, with
+//                                         none to go to, leaves with the folder, named in
+//                                         a WARNING
+//   downloaded messages (UID line first,  to every account, other than the folder's own,
+//     or the answer-by line and then it)  of the autoresponders that owe it their answer
+//                                         (above): a copy for each, naming those of its
+//                                         autoresponders that owe it, marked
+//                                         (kOtherMailboxMark) for another mailbox. A used
+//                                         folder keeps them for its own account too, and
+//                                         when some went elsewhere, as copies that name its
+//                                         own autoresponders alone (one that goes away and
+//                                         comes back must not answer both). A target of
+//                                         the same mailbox whose UID store knows a message
+//                                         downloaded it itself: those that answer (or
+//                                         answered) its own copy are not given this one:
+//                                         the autoresponders of its copy waiting there (its
+//                                         answer-by line, or all), or of its record when it
+//                                         was processed; the others get theirs
+//   UID store and ".Trash"                merged into every whole target (an account of an
+//                                         autoresponder the record names) of the same
 //                                         mailbox; otherwise they stay, and a folder no
 //                                         account uses is kept while it holds them, so that
 //                                         an autoresponder that goes back finds them (moved
@@ -69,41 +90,57 @@
 //                                         on publications, a folder renamed whole) it
 //                                         stays or goes along, for the rules step, which
 //                                         names it, and the others go
+//   a ".Receiving", or a batch folder of  WAIT when the hand-on takes them: listed as
+//     the ".Trash", that cannot be listed empty, the downloads held there would be left
+//                                         behind, and the trashed messages never deleted
+//                                         on the server while the known UIDs go
 //   a copy, mark or move that fails (a    WAIT: nothing is given, for the hand-on is
 //     full disk, no access)               decided only once every copy is made; one that
 //                                         fails after that is finished by a later pass
-//   no live autoresponder uses it, and    removed once its records are settled (kept,
-//     nothing is published to one         with a WARNING, while they cannot be)
+//   no live autoresponder uses it, and    removed at the end of the look once its records
+//     nothing in it is owed to one        are settled (kept, with a WARNING, while they
+//                                         cannot be): under the table mutex, and only
+//                                         while the autoresponders are as the pass read
+//                                         them (RemoveUnusedInboxFolders)
 //
 // WAIT: the folder stays exactly as it is for this pass, record and all; none of its
 // messages is answered, moved or deleted. The accounts that would touch it are held back
 // with it (IsActive 0 for this pass: no download, no rules, no clean-up): the one that
-// uses it, those it would give to (mail of its mailbox, or a publication), and each one
-// that reads its mailbox. Had the folder's own account gone on, its rules step would
-// answer downloaded mail that the departed autoresponders never get, and meet
-// publications it cannot send. One line names the folder, the hand-on, the reason and the
-// autoresponders held back: an ERROR, after which the pass reports its failure
-// (NotePassStepFailed); only the wait for the prospects window, no failure, is a WARNING.
+// uses it, those it would give to (mail of its mailbox, a publication, a handed-on copy),
+// and each one that reads, or may read, its mailbox. Had the folder's own account gone
+// on, its rules step would answer downloaded mail that the departed autoresponders never
+// get, and meet publications it cannot send. One line names the folder, the hand-on, the
+// reason and the autoresponders held back: an ERROR, after which the pass reports its
+// failure (NotePassStepFailed); only the wait for the prospects window, no failure, is a
+// WARNING.
 //
 // A hand-on is one decision that a kill cannot split. Its copies (for every taker of a
-// message but the last, and for a message that must be marked) are made in the folder's
-// ".Following" first, and with them the folder's next record when its own account stays.
-// Then the plan (".Following/plan": the known UIDs to merge into each target of the same
-// mailbox, each file with the folder it goes to, the files that leave, the record)
-// arrives in one rename: that decides the hand-on. Then the UIDs are merged, each file
-// moves to its folder in one rename, the files that leave go, the record is replaced, and
-// the plan goes. A plan found at the next pass is finished first, merging again only
-// what is missing and giving only what is still there; a ".Following" without a plan is
-// dropped, and the hand-on is made anew. So no account gets a message twice, the record
-// never names a departed autoresponder once it has been given its share, nor stops naming
-// it before, and a target's known UIDs tell only what its own account downloaded until the
-// hand-on is decided. A hand-on whose files only move (publications, say) needs no plan:
-// each moves in one rename, and a second run moves what the first left.
+// message but the last, for every taker of a downloaded message, and for what the folder
+// keeps of one) are made in the folder's ".Following" first, and with them the folder's
+// next record when its own account stays. Then the plan (".Following/plan": the known
+// UIDs to merge into each target of the same mailbox, each file with the folder it goes
+// to, the files that leave, the record) arrives in one rename: that decides the hand-on.
+// Then the UIDs are merged, each file moves to its folder in one rename, the files that
+// leave go, the record is replaced, and the plan goes. A plan found at the next pass is
+// finished first, merging again only what is missing and giving only what is still there;
+// a ".Following" without a plan is dropped, and the hand-on is made anew. So no account
+// gets a message twice, the record never names a departed autoresponder once it has been
+// given its share, nor stops naming it before, and a target's known UIDs tell only what
+// its own account downloaded until the hand-on is decided. A hand-on whose files only
+// move (publications, say) needs no plan: each moves in one rename, and a second run
+// moves what the first left.
+//
+// A folder is removed only when this look found it unused and holding nothing owed; one
+// made, or given to, after the look began is looked at by the next pass. The window
+// changes the autoresponders under the table mutex and marks the tables changed: while the
+// removal holds that mutex and the tables are unchanged, no autoresponder reads a folder
+// the pass found unused, so nothing can be published into it meanwhile.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Quillora/engine/pass/SameMailbox.h"
 #include "Quillora/store/AccountInfo.h"
 
 inline constexpr const char* kInboxFolderRecordName = ".Autoresponders";
@@ -122,12 +159,14 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
 // The account's record in its folder (made when missing). Failures raise CVekException.
 void WriteInboxFolderRecord(const CAccountInfo& account);
 
-// Whether the two logins on the two servers are one mailbox (see above).
-bool IsSameMailbox(const std::string& serverA, const std::string& loginA, const std::string& serverB,
-                   const std::string& loginB);
-
 // Follows every folder of mailFolder as described above, then writes the records of the
-// accounts' folders. kept receives the folders that no account uses but that must stay;
+// accounts' folders. kept receives the folders that no account uses but that must stay,
+// removable those that no account uses and that hold nothing owed to a live autoresponder;
 // accounts that must wait get IsActive 0. False when a stop was requested.
 bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& mailFolder,
-                        std::vector<std::string>& kept);
+                        std::vector<std::string>& kept, std::vector<std::string>& removable);
+
+// Removes the folders that FollowInboxFolders found removable, under the table mutex and
+// only while the tables are as the pass read its accounts (see above), each publication in
+// them named in a WARNING. False when a stop was requested.
+bool RemoveUnusedInboxFolders(const std::vector<CAccountInfo>& accounts, const std::vector<std::string>& removable);

@@ -1,14 +1,15 @@
 // Published messages; see PublishedMessages.h.
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "Platform/AsciiCase.h"
 #include "Platform/NamedMutex.h"
-#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/actions/ProspectChanges.h"
 #include "Quillora/engine/outgoing/Distribution.h"
@@ -34,8 +35,9 @@ int FindAddressedProspect(const CMessage& message, CMembers& members) {
 }
 
 bool IsPublishedTo(const CMessage& message, CMailingList& list) {
-  // Compared exactly: a GUID is one spelling.
-  return message.GetHeader(kListGuidHeader) == list.GetGuid();
+  // In any letter case, as the hand-on reads it: a GUID is a number, and a hand-on that
+  // gave the message to this mailbox for its autoresponder must not see it dropped here.
+  return Platform::EqualsNoCase(TrimText(message.GetHeader(kListGuidHeader)), list.GetGuid());
 }
 
 // A prospects page holds the change mutex from its opening to its OK or Cancel, and only
@@ -58,9 +60,13 @@ std::string WhyNotServed(CMailingList& list) {
 
 // The message leaves the inbox and nothing is sent: said with what names it, since the
 // user waits for mail that never goes.
-PublishedFate Drop(const CMessage& message, const std::string& why) {
-  WriteEventLog(LOG_WARNING, "The message \"" + message.GetSubject() + "\" was published to " + why +
+void ReportDropped(const std::string& subject, const std::string& why) {
+  WriteEventLog(LOG_WARNING, "The message \"" + subject + "\" was published to " + why +
                                  "; it is removed from the inbox, and nothing is sent.\n");
+}
+
+PublishedFate Drop(const CMessage& message, const std::string& why) {
+  ReportDropped(message.GetSubject(), why);
   return PublishedFate::Dropped;
 }
 
@@ -85,35 +91,61 @@ PublishedFate PublishToServedList(const CMessage& message, CMailingList& list, c
 
 }  // namespace
 
-void CPublishedWaits::Note(const std::string& listName, const std::string& reason) {
+void CPublishedWaits::Note(const std::string& listName, const std::string& reason, const std::string& kind) {
   for (Wait& wait : m_waits) {
-    if (wait.listName == listName && wait.reason == reason) {
+    if (wait.kind == kind && wait.listName == listName && wait.reason == reason) {
       ++wait.messages;
       return;
     }
   }
-  m_waits.push_back(Wait{listName, reason, 1});
+  m_waits.push_back(Wait{kind, listName, reason, 1});
 }
 
 void CPublishedWaits::Report(const std::string& hostAddress) const {
-  if (m_waits.empty()) return;
-  int messages = 0;
-  std::string reasons;
-  for (const Wait& wait : m_waits) {
-    messages += wait.messages;
-    reasons += (reasons.empty() ? "" : "; ") + std::string("the autoresponder \"") + wait.listName + "\" " +
-               wait.reason + " (" + std::to_string(wait.messages) + ")";
+  std::vector<std::string> kinds;
+  for (const Wait& wait : m_waits)
+    if (std::find(kinds.begin(), kinds.end(), wait.kind) == kinds.end()) kinds.push_back(wait.kind);
+  for (const std::string& kind : kinds) {
+    int messages = 0;
+    std::string reasons;
+    for (const Wait& wait : m_waits) {
+      if (wait.kind != kind) continue;
+      messages += wait.messages;
+      reasons += (reasons.empty() ? "" : "; ") + std::string("the autoresponder \"") + wait.listName + "\" " +
+                 wait.reason + " (" + std::to_string(wait.messages) + ")";
+    }
+    WriteEventLog(LOG_WARNING, std::to_string(messages) + " " + kind + " message(s) in the inbox folder of account \"" +
+                                   hostAddress + "\" wait for a later pass, and nothing is sent for them now: " +
+                                   reasons + ".\n");
   }
-  WriteEventLog(LOG_WARNING, std::to_string(messages) + " published message(s) in the inbox folder of account \"" +
-                                 hostAddress + "\" wait for a later pass, and nothing is sent for them now: " +
-                                 reasons + ".\n");
 }
 
 bool HasListGuidHeader(const CMessage& message) { return !message.GetHeader(kListGuidHeader).empty(); }
 
-bool IsDownloadedHeader(const CMimeHeader& header) {
-  const auto& fields = header.GetFields();
-  return !fields.empty() && Platform::EqualsNoCase(fields.front().GetName(), kMsgIdHeader);
+int FindLiveAutoresponder(CMailingLists& lists, const std::string& guid) {
+  const std::string wanted = TrimText(guid);
+  const int count = lists.GetCount();
+  for (int row = 0; row < count; ++row) {
+    CMailingList list = lists.GetAt(row);
+    if (!list.IsDeleted() && Platform::EqualsNoCase(list.GetGuid(), wanted)) return row;
+  }
+  return -1;
+}
+
+void NoteUnservedAutoresponder(CMailingList& list, const AccountGroup& group, CPublishedWaits& waits,
+                               const std::string& kind) {
+  // Its autoresponder went to another mailbox after this pass began: the next pass hands
+  // the message on to it (InboxFolderFollow.h).
+  if (GetInAccountName(list) != group.inAccount.AccountName) {
+    waits.Note(list.GetName(), "reads another mailbox now, whose inbox folder the next pass gives the message to",
+               kind);
+    return;
+  }
+  waits.Note(list.GetName(), WhyNotServed(list), kind);
+}
+
+void ReportPublishedToDeletedAutoresponder(const std::string& subject, const std::string& guid) {
+  ReportDropped(subject, "the autoresponder " + guid + ", which no longer exists");
 }
 
 bool IsBroadcastForList(const CMessage& message, CMailingList& list) {
@@ -153,16 +185,13 @@ PublishedFate PrepareMessageForLists(CMessage& message, CMailingLists& lists, Ac
     if (IsPublishedTo(message, list)) return PublishToServedList(message, list, outgoingFolders.at(entry.row), waits);
   }
   const std::string guid = message.GetHeader(kListGuidHeader);
-  const int row = lists.FindByGuid(guid);
-  if (row < 0) return Drop(message, "the autoresponder " + guid + ", which no longer exists");
-  CMailingList list = lists.GetAt(row);
-  // Its autoresponder went to another mailbox after this pass began: the next pass hands
-  // the message on to it (InboxFolderFollow.h).
-  if (GetInAccountName(list) != group.inAccount.AccountName) {
-    waits.Note(list.GetName(), "reads another mailbox now, whose inbox folder the next pass gives the message to");
-    return PublishedFate::Waits;
+  const int row = FindLiveAutoresponder(lists, guid);
+  if (row < 0) {
+    ReportPublishedToDeletedAutoresponder(message.GetSubject(), guid);
+    return PublishedFate::Dropped;
   }
-  waits.Note(list.GetName(), WhyNotServed(list));
+  CMailingList list = lists.GetAt(row);
+  NoteUnservedAutoresponder(list, group, waits);
   return PublishedFate::Waits;
 }
 

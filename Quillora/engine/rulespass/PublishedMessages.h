@@ -31,7 +31,6 @@
 class CMailingList;
 class CMailingLists;
 class CMessage;
-class CMimeHeader;
 struct AccountGroup;
 
 inline constexpr const char* kListGuidHeader = "X-Vek-Direct-Msg-List-Guid";
@@ -45,15 +44,17 @@ enum class PublishedFate {
 };
 
 // The published messages of one mailbox that wait in a pass, counted by autoresponder and
-// reason, for the one WARNING line about them.
+// reason, for the one WARNING line about them; the handed-on copies that wait (AnswerBy.h),
+// of kind "handed-on", get a line of their own.
 class CPublishedWaits {
  public:
-  void Note(const std::string& listName, const std::string& reason);
-  // Writes the line, when any message waits.
+  void Note(const std::string& listName, const std::string& reason, const std::string& kind = "published");
+  // Writes the lines, when any message waits.
   void Report(const std::string& hostAddress) const;
 
  private:
   struct Wait {
+    std::string kind;
     std::string listName;
     std::string reason;
     int messages = 0;
@@ -68,10 +69,17 @@ PublishedFate PrepareMessageForLists(CMessage& message, CMailingLists& lists, Ac
                                      const std::map<int, std::string>& outgoingFolders, CPublishedWaits& waits);
 
 bool HasListGuidHeader(const CMessage& message);
-// Whether a header block is that of a downloaded message: its first field is the UID line
-// that the download writes first (DownloadPrefix.h). Any other message of an inbox folder
-// was queued there by the program itself.
-bool IsDownloadedHeader(const CMimeHeader& header);
+// The row of the live autoresponder of the GUID, compared without regard to letter case
+// (as the hand-on compares it); -1 when there is none.
+int FindLiveAutoresponder(CMailingLists& lists, const std::string& guid);
+// Notes in waits why the live autoresponder, which the group does not serve, cannot take
+// a message of the group's inbox in this pass: it reads another mailbox now (the next
+// pass's hand-on gives the message to it), or it is not served (disabled, say).
+void NoteUnservedAutoresponder(CMailingList& list, const AccountGroup& group, CPublishedWaits& waits,
+                               const std::string& kind = "published");
+// The WARNING of a published message that leaves an inbox unsent, since the autoresponder
+// of the GUID no longer exists.
+void ReportPublishedToDeletedAutoresponder(const std::string& subject, const std::string& guid);
 bool IsBroadcastForList(const CMessage& message, CMailingList& list);
 bool IsDirectMessageToProspect(const CMessage& message, CMailingList& list);
 // Internal error when the To address is not a live prospect of the autoresponder.

@@ -10,6 +10,7 @@
 #include "Quillora/engine/outgoing/Replies.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
+#include "Quillora/engine/rulespass/AnswerBy.h"
 #include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/ParseFieldValues.h"
 #include "Quillora/engine/signing/LoopTests.h"
@@ -80,7 +81,8 @@ void RunRules(CMessage& message, CMailingList& list, ListEntry& entry, const std
 }  // namespace
 
 int RunListRules(CMessage& message, CMailingLists& lists, AccountGroup& group,
-                 const MessageFolders& outgoingFolders, const MessageFolders& trashFolders) {
+                 const MessageFolders& outgoingFolders, const MessageFolders& trashFolders,
+                 const std::vector<std::string>* answerBy) {
   int abortFlag = 0;
   for (ListEntry& entry : group.entries) {
     if (IsStopRequested() || abortFlag != 0) break;
@@ -88,6 +90,7 @@ int RunListRules(CMessage& message, CMailingLists& lists, AccountGroup& group,
     GiveWayToOtherThreads();
     if (entry.outAccount.IsActive == 0) continue;
     CMailingList list = lists.GetAt(entry.row);
+    if (answerBy != nullptr && !NamesGuid(*answerBy, list.GetGuid())) continue;
     CRemovalCopies::SetAutoresponder(entry.row);
     WriteEventLog(LOG_DEBUG, "List GUID: " + list.GetGuid() + "\n");
     const std::string& outgoingFolder = outgoingFolders.at(entry.row);

@@ -28,6 +28,7 @@
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/outgoing/RemovalCopies.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
+#include "Quillora/engine/rulespass/AnswerBy.h"
 #include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
@@ -114,6 +115,28 @@ InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailing
   }
 }
 
+// Whether a handed-on copy waits in the inbox: no autoresponder that the group serves owes
+// it an answer, but one that does still exists (not served in this pass, or reading another
+// mailbox since the pass began: the next hand-on gives the copy to it). When none of them
+// exists any more, nobody can answer it, and it leaves the inbox unanswered.
+bool HandedOnCopyWaits(const CMessage& message, const std::vector<std::string>& answerBy, CMailingLists& lists,
+                       const AccountGroup& group, CPublishedWaits& waits) {
+  for (const ListEntry& entry : group.entries)
+    if (entry.outAccount.IsActive != 0 && NamesGuid(answerBy, lists.GetAt(entry.row).GetGuid())) return false;
+  bool owed = false;
+  for (const std::string& guid : answerBy) {
+    const int row = FindLiveAutoresponder(lists, guid);
+    if (row < 0) continue;
+    owed = true;
+    CMailingList list = lists.GetAt(row);
+    NoteUnservedAutoresponder(list, group, waits, "handed-on");
+  }
+  if (!owed)
+    WriteEventLog(LOG_INFO, "The message \"" + message.GetSubject() + "\" was handed on to be answered by " +
+                                "autoresponders that no longer exist; it leaves the inbox unanswered.\n");
+  return owed;
+}
+
 }  // namespace
 
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
@@ -187,17 +210,22 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // Outside input can never pass for a message the program published: whatever it brings
   // of the program's marks goes, and it is not even asked.
   const bool downloaded = IsDownloadedMessage(message);
+  // A copy that a hand-on gave on is owed only by the autoresponders that its answer-by
+  // line names (AnswerBy.h), read before the program's headers go.
+  std::vector<std::string> answerBy;
+  const bool handedOn = downloaded && ReadAnswerBy(message.GetRoot()->GetHeaderList(), answerBy);
   if (downloaded) RemoveOutsideControlHeaders(message);
   const PublishedFate published = downloaded ? PublishedFate::NotPublished
                                              : PrepareMessageForLists(message, lists, group, outgoingFolders, waits);
   // Left in the inbox as it is: nothing was staged and no prospect changed for it, and the
   // step's walk over the inbox goes on past it, so it comes again in the next pass only.
   if (published == PublishedFate::Waits) return InboxMessageOutcome::Kept;
+  if (handedOn && HandedOnCopyWaits(message, answerBy, lists, group, waits)) return InboxMessageOutcome::Kept;
 
   int abortFlag = 0;
   // A published message is never answered by the rules: its sender is the program itself.
   if (published == PublishedFate::NotPublished)
-    abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders);
+    abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders, handedOn ? &answerBy : nullptr);
 
   // The abort flag says that a prospect change found the prospects held by the window.
   if (abortFlag != 0) return InboxMessageOutcome::WaitsForProspects;

@@ -1,5 +1,8 @@
 // The rules step of a processing pass: every message waiting in the incoming folder of an
-// active mailbox goes to each autoresponder that uses the mailbox.
+// active mailbox goes to each autoresponder that uses the mailbox; a copy that a hand-on
+// gave to the folder goes only to those of them that its answer-by line names (AnswerBy.h),
+// and waits, told once per mailbox and pass in a WARNING, while none of those that still
+// exist is served.
 //
 // One message is one transaction. Whatever the autoresponders make of it (replies,
 // forwards, redirects, copies for prospects, and the copies that ask the clean-up to delete
@@ -63,8 +66,8 @@ enum class InboxMessageOutcome {
   Done,               // committed, or deleted after a failure
   WaitsForProspects,  // the window held the prospects: it stays in the inbox
   Kept,               // it stays for another reason: a stop, a failure with
-                      // DeleteOnApplyFailure off, a published message that waits (noted in
-                      // the step's CPublishedWaits)
+                      // DeleteOnApplyFailure off, a published message or a handed-on copy
+                      // that waits (noted in the step's CPublishedWaits)
   StorageFailed,      // the program's own files failed (CStorageException): it stays, and
                       // the step ends with the pass's failure noted
 };

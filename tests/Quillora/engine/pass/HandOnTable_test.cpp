@@ -52,7 +52,12 @@
 //     mailbox takes, goes without its hold being read, as when it succeeds.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -71,6 +76,7 @@
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/UidlStore.h"
+#include "Quillora/Shared/Utility/LogLineHook.h"
 #include "tests/Quillora/Shared/Utility/PrivateMounts.h"
 #include "tests/Quillora/engine/pass/KillRun.h"
 #include "tests/Quillora/engine/pass/PassWorldTest.h"
@@ -254,6 +260,21 @@ class HandOnWorld : public ::testing::Test {
     ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
     Publish(*hello_);
   }
+  // The downloaded message as a kill right after it arrived in the folder's hold
+  // (".Receiving") leaves it: its UID not recorded yet. Its path there.
+  static fs::path Hold(const fs::path& downloaded, const std::string& folder) {
+    std::string uid;
+    int number = 0;
+    EXPECT_TRUE(ReadDownloadPrefix(downloaded.string(), uid, number));
+    const fs::path hold = fs::path(folder) / ".Receiving";
+    fs::create_directories(hold);
+    fs::rename(downloaded, hold / "1-1-1.inbox");
+    CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
+    for (int at = 0; at < store.GetCount(); ++at)
+      if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
+    EXPECT_FALSE(store.Contains(uid));
+    return hold / "1-1-1.inbox";
+  }
   // Downloads the senders' messages, the rules step left out, so that they wait in the
   // inbox folder; their files.
   std::vector<fs::path> Download(const std::vector<int>& senders, const std::string& folder) {
@@ -315,21 +336,7 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
     std::vector<fs::path> downloaded = Download(waitingSenders, folder);
     ASSERT_EQ(downloaded.size(), waitingSenders.size()) << ReadFile(GetEventLogPath());
     unreadable = downloaded.front();
-    if (row.holds == Holds::Held) {
-      // As a kill right after the message arrived in the hold leaves it: its UID is not
-      // recorded yet.
-      std::string uid;
-      int number = 0;
-      ASSERT_TRUE(ReadDownloadPrefix(unreadable.string(), uid, number));
-      const fs::path hold = fs::path(folder) / ".Receiving";
-      fs::create_directories(hold);
-      fs::rename(unreadable, hold / "1-1-1.inbox");
-      unreadable = hold / "1-1-1.inbox";
-      CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
-      for (int at = 0; at < store.GetCount(); ++at)
-        if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
-      ASSERT_FALSE(store.Contains(uid));
-    }
+    if (row.holds == Holds::Held) unreadable = Hold(unreadable, folder);
     for (const int number : waitingSenders) ExpectAnswered(number, row.answeredBy);
   }
   if (helloLater) hello.emplace(NewDesk(kHello, otherDesk));
@@ -591,7 +598,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, HandOnKillTest,
 // their mailbox all along, as in the kill test, with answered mail in the trash (the
 // clean-up had not run). While the file cannot be read the folder waits, unless the
 // hand-on only moves the file (the trash); once it can, everyone gets what is owed, once.
-enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan };
+// Besides, the folder's hold (".Receiving", where a killed pass left a download) that
+// cannot be listed: listed as empty, the download in it would be left behind.
+enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan, HoldFolder };
 
 class HandOnUnreadableTest : public HandOnWorld, public ::testing::WithParamInterface<Unreadable> {};
 
@@ -646,6 +655,9 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
       std::ofstream(unreadable) << "give\n" << broadcast.string() << "\n" << merged << "\n";
       break;
     }
+    case Unreadable::HoldFolder:
+      unreadable = Hold(downloaded.back(), folder).parent_path();
+      break;
   }
   ASSERT_TRUE(MakeUnreadable(unreadable));
   {
@@ -672,13 +684,15 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
 }
 
 std::string UnreadableName(Unreadable file) {
-  static const char* const names[] = {"OwnUidStore", "TargetUidStore", "BatchFolder", "TrashFile", "HandOnPlan"};
+  static const char* const names[] = {"OwnUidStore", "TargetUidStore", "BatchFolder",
+                                      "TrashFile",   "HandOnPlan",     "HoldFolder"};
   return names[static_cast<int>(file)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HandOnUnreadableTest,
                          ::testing::Values(Unreadable::OwnUidStore, Unreadable::TargetUidStore,
-                                           Unreadable::BatchFolder, Unreadable::TrashFile, Unreadable::HandOnPlan),
+                                           Unreadable::BatchFolder, Unreadable::TrashFile, Unreadable::HandOnPlan,
+                                           Unreadable::HoldFolder),
                          [](const auto& test) { return UnreadableName(test.param); });
 
 // H moves to another mailbox while a pass runs on the worker, as the Mail Servers page
@@ -756,6 +770,505 @@ INSTANTIATE_TEST_SUITE_P(Moments, HandOnDuringPassTest,
                          ::testing::Values(Moment::BeforeHandOn, Moment::BeforeDownload, Moment::BeforeRules,
                                            Moment::AfterPass),
                          [](const auto& test) { return MomentName(test.param); });
+
+// The event log's lines about inbox folders and their hand-ons.
+std::string InboxFolderLines() {
+  std::istringstream log(ReadFile(GetEventLogPath()));
+  std::string lines;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("inbox folder") != std::string::npos || line.find("hand-on") != std::string::npos ||
+        line.find("published") != std::string::npos)
+      lines += line + "\n";
+  return lines;
+}
+
+// Cases that break the hand-on, each judged as the table judges its rows: by what every
+// sender and prospect receives over whole passes.
+class HandOnBreakTest : public HandOnWorld {
+ protected:
+  // Another name of the loopback host, which no name service knows.
+  static constexpr const char* kNewServerName = "mail.quillora.test";
+  // In a private mount namespace: no name service answers but the hosts file, which names
+  // kNewServerName only once the file returned is mounted over it (as when connected).
+  static fs::path NameServiceDown() {
+    const fs::path resolver = test_home::Root() / "resolv.conf";
+    const fs::path hosts = test_home::Root() / "hosts";
+    std::ofstream(resolver) << "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
+    std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.1 " << kNewServerName << "\n";
+    EXPECT_EQ(::mount(resolver.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    return hosts;
+  }
+  // Both desks share the inbox of "reader" (folder_); a first pass answers sender 0.
+  void ShareAFolder() {
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    other_.emplace(NewDesk(kOther, true));
+    hello_.emplace(NewDesk(kHello, true));
+    folder_ = GetInboxFolder(*other_);
+    Ask(0);
+    ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    ExpectAnswered(0, "OH");
+  }
+  void ExpectEveryoneGotWhatIsOwedOnce() {
+    for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+  }
+};
+
+// H is off (disabled; the same holds outside its send window) when its login is changed
+// by mistake while a download waits in the shared folder: the hand-on gives H a marked copy
+// in the folder of "second-reader", where it waits for H, and O answers the folder's own
+// copy. The login is put back and H turned on: the marked copy comes back to the shared
+// folder, where O answers it a second time. (Whether H, off when the mail came, answers it
+// is left open here: a desk that is off when its mail is processed never does.)
+TEST_F(HandOnBreakTest, ADeskThatMovesAwayAndBackWhileOffLeavesTheOtherDeskAnsweringOnce) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetEnabled(false);
+    desk.SetPop3Login(DovecotPop3::kSecondUser);
+  });
+  (void)Pass();
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetEnabled(true);
+  });
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  std::map<std::string, std::vector<std::string>> got = Received();
+  const std::vector<std::string>& second = got[SenderOf(2)];
+  EXPECT_EQ(std::count(second.begin(), second.end(), std::string(kOther) + " answers"), 1)
+      << ::testing::PrintToString(got) << "\n" << InboxFolderLines();
+  EXPECT_LE(std::count(second.begin(), second.end(), std::string(kHello) + " answers"), 1);
+  EXPECT_EQ(got[SenderOf(0)], (std::vector<std::string>{"Hello Desk answers", "Other Desk answers"}));
+  EXPECT_EQ(MessagesLeft(), 0u) << ReadFile(GetEventLogPath());
+}
+
+// H reads "reader" through an inbox of its own beside O's shared one; both accounts
+// downloaded sender 2's message, O answered it, while H was off. H is turned on and comes
+// to the shared inbox: the hand-on takes the shared folder's known UID for a copy that
+// serves H too, and drops H's own waiting copy. H never answers sender 2.
+TEST_F(HandOnBreakTest, ADeskThatComesToTheSharedInboxAnswersWhatItsOwnFolderHeld) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  hello_.emplace(NewDesk(kHello, false));
+  folder_ = GetInboxFolder(*other_);
+  const std::string own = GetInboxFolder(*hello_);
+  ASSERT_NE(own, folder_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "OH");
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(MessagesIn(own).size(), 1u);
+  ExpectAnswered(2, "OH");
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
+  (void)Pass();
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetEnabled(true);
+    desk.SetInboxShared(true);
+  });
+  ASSERT_EQ(GetInboxFolder(*hello_), folder_);
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// The steps of a pass, the connection made (as the dial-up makes it) at the download: until
+// then the new server name does not resolve, as no name does while the line is down.
+class ConnectsAtTheDownload : public EnginePassFunctions {
+ public:
+  explicit ConnectsAtTheDownload(std::function<void()> connect) : connect_(std::move(connect)) {}
+  int ReceiveAll() override {
+    connect_();
+    return EnginePassFunctions::ReceiveAll();
+  }
+
+ private:
+  std::function<void()> connect_;
+};
+
+// Both desks' server changes from "127.0.0.1" to a name of the same host. The pass after
+// the change makes the hand-on before its download dials (or while the name service is
+// down for a moment): the name does not resolve, the folder is taken for another
+// mailbox's and its known UIDs stay behind, and the download, connected by then, fetches
+// every copy kept on the server into an empty UID store. Each kept message is answered
+// again. With the folder's record unreadable besides, the account under the new name is
+// not held back either, for the same reason.
+class HandOnNameServiceTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnNameServiceTest, ANewServerNameThatResolvesOnlyAtTheDownloadAnswersNoKeptCopyAgain) {
+  const bool recordUnreadable = GetParam();
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const std::string name = kNewServerName;
+  // No name service but the hosts file, which names the host only once connected.
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  Ask(1);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(1, "OH");
+  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+
+  ChangeDesks(desks_, [&](CMailingList& desk) { desk.SetPop3Server(name); });
+  const fs::path record = fs::path(folder_) / kInboxFolderRecordName;
+  if (recordUnreadable) {
+    ASSERT_TRUE(MakeUnreadable(record));
+  }
+  SetPassFunctionsFactory([&] {
+    return std::make_unique<ConnectsAtTheDownload>([&] {
+      if (!IsSameMailbox("127.0.0.1", "reader", name, "reader")) {
+        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      }
+    });
+  });
+  (void)Pass(recordUnreadable);
+  InstallEngine();
+  if (recordUnreadable) {
+    ASSERT_TRUE(MakeReadable(record));
+  }
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HandOnNameServiceTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "RecordUnreadable" : "Recorded"); });
+
+// H moves to "second-reader" while the shared folder holds a download and H's broadcast,
+// and the pass is killed at each change of its hand-on; before the next pass H's mailbox
+// changes again: to the same mailbox under another name ("localhost"), or back to
+// "reader". A hand-on decided before the kill is finished first, into the folder H read
+// when it was decided, which this pass then removes as unused when it was made after the
+// pass listed the inbox folders: H's share goes with it.
+enum class SecondChange { SameMailboxOtherName, Back };
+
+class HandOnKillThenChangeTest : public HandOnWorld, public ::testing::WithParamInterface<SecondChange> {};
+
+TEST_P(HandOnKillThenChangeTest, AChangeAfterAKilledHandOnLosesNothingAndGivesNothingTwice) {
+  ShareAFolderWithWaitingMail(false);
+  if (HasFatalFailure()) return;
+  ExpectAnswered(2, "OH");
+  const auto toSecond = [] {
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetPop3Server("127.0.0.1");
+      desk.SetPop3Login(DovecotPop3::kSecondUser);
+    });
+  };
+  const bool back = GetParam() == SecondChange::Back;
+  const auto secondChange = [back] {
+    ChangeDesks({kHello}, [back](CMailingList& desk) {
+      if (!back)
+        desk.SetPop3Server("localhost");
+      else
+        desk.SetPop3Login(DovecotPop3::kUser);
+    });
+  };
+  // Only the mail folders change in the killed preparation: they are what each run
+  // starts from again (the tables stay open in this process).
+  const fs::path mail = fs::path(GetAppDataFolder()) / "Mail";
+  const fs::path start = test_home::Root() / "kill-then-change-start";
+  const fs::path runs = test_home::Root() / "kill-then-change-runs";
+  fs::remove_all(start);
+  fs::create_directories(runs);
+  fs::copy(mail, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  std::map<std::string, std::vector<std::string>> owed = expected_;
+  owed.erase(SenderOf(0));
+
+  const std::string following = folder_ + "/.Following";
+  long last = 0;
+  std::vector<long> losing;
+  for (long n = 0; n == 0 || n <= last + 2; ++n) {
+    SCOPED_TRACE("killed at the hand-on's change " + std::to_string(n));
+    fs::remove_all(mail);
+    fs::copy(start, mail, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    toSecond();
+    const std::vector<fs::path> before = world_->Sink().Dumps();
+    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, following);
+    if (n == 0) {
+      ASSERT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
+      last = first.alsoCounted.at(0).second;
+      ASSERT_GT(last, 5);
+    } else {
+      EXPECT_TRUE(first.killed);
+    }
+    secondChange();
+    for (int pass = 0; pass < 2; ++pass) (void)RunChild(runs, ServerStatus::Idle, 0);
+    const std::map<std::string, std::vector<std::string>> got = Received(before);
+    if (got != owed || MessagesLeft() != 0) losing.push_back(n);
+    EXPECT_EQ(got, owed) << InboxFolderLines();
+    fs::remove(GetEventLogPath());
+  }
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing)
+                              << " of 0.." << last + 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondChanges, HandOnKillThenChangeTest,
+                         ::testing::Values(SecondChange::SameMailboxOtherName, SecondChange::Back),
+                         [](const auto& test) {
+                           return std::string(test.param == SecondChange::Back ? "Back" : "SameMailboxOtherName");
+                         });
+
+// The window moves H to "second-reader" and H's broadcast is published, to H's new inbox
+// folder, while a pass is between its look at the inbox folders and its removal of those no
+// account uses (the moment is taken here at the line of a third desk's folder, renamed in
+// that look; any other moment in it is the same). The pass's accounts are those it began
+// with, so the new folder counts as unused and goes, with the broadcast: no prospect gets it.
+TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReachesEveryProspect) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  CMailingList third = NewDesk(kThird, false);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "T");  // its own folder's account downloaded the kept copy
+  ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+
+  RegisterWorkerThread();
+  bool done = false;
+  size_t published = 0;  // in H's new folder, right after the window published it
+  Shell::SetLogLineReceiver([&] {
+    bool moment = false;
+    for (const std::string& line : Shell::TakeQueuedLogLines())
+      moment = moment || line.find("to the same mailbox under its new name") != std::string::npos;
+    if (!moment || done) return;
+    done = true;
+    std::thread window([&] {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      Publish(*hello_);
+      published = MessagesIn(GetInboxFolder(*hello_)).size();
+    });
+    window.join();
+  });
+  (void)Pass();
+  Shell::SetLogLineReceiver({});
+  ASSERT_TRUE(done) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(published, 1u);
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// Answered mail waits in the shared folder's trash for its deletion from the server
+// ("Leave copies" off, the clean-up not run yet) when both desks come to the name
+// "localhost", H no longer sharing: the folder goes to two new folders of the same mailbox,
+// known UIDs and trash to each. One batch folder of the trash cannot be listed (another
+// user's): the trashed messages in it are not seen, so not handed on, while the known UIDs
+// are: nobody downloads them again, and nobody deletes them. Once the folder can be read,
+// the server must still be emptied, and the event log must have said why it was not.
+TEST_F(HandOnBreakTest, ATrashThatCannotBeListedHoldsTheFolderBackAndTheServerIsEmptiedOnceItCanBe) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  other_.emplace(NewDesk(kOther, true, false));
+  hello_.emplace(NewDesk(kHello, true, false));
+  folder_ = GetInboxFolder(*other_);
+  Ask(0);
+  Ask(1);
+  SetPassFunctionsFactory([] { return std::make_unique<WithoutCleanUp>(); });
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  InstallEngine();
+  ExpectAnswered(0, "OH");
+  ExpectAnswered(1, "OH");
+  const std::vector<fs::path> trashed = MessagesIn(fs::path(folder_) / ".Trash");
+  ASSERT_EQ(trashed.size(), 2u);
+  ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(false); });
+  const fs::path batch = trashed.front().parent_path();
+  ASSERT_TRUE(MakeUnreadable(batch));
+  const PassOutcome broken = Pass(true);
+  const bool said = CountInLog(batch.string()) > 0;
+  if (fs::exists(batch)) {
+    ASSERT_TRUE(MakeReadable(batch));
+    fs::permissions(batch, fs::perms::owner_all);
+  }
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  EXPECT_EQ(broken, PassOutcome::FinishedWithErrors) << InboxFolderLines();
+  EXPECT_TRUE(said) << "no line names the trash that could not be listed\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << ReadFile(GetEventLogPath());
+}
+
+// H, reading through an inbox of its own, publishes a broadcast and is deleted before the
+// next pass. Nobody may send the broadcast, but the program drops what it published only
+// with a warning that names it; here the folder, which no live autoresponder uses, is
+// removed with the broadcast in it and the event log says nothing of it.
+TEST_F(HandOnBreakTest, ABroadcastOfADeletedDeskIsDroppedWithAWarningThatNamesIt) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  hello_.emplace(NewDesk(kHello, false));
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  CMessage news;
+  news.Parse("From: \"News\" <desk@example.com>\nSubject: News R1\nContent-Type: text/plain\n\nNews.\n");
+  SubmitMessageToList(*hello_, news);
+  ASSERT_EQ(MessagesIn(GetInboxFolder(*hello_)).size(), 1u);
+  hello_->Delete();
+  (void)Pass();
+  EXPECT_EQ(CountInLog("\"News R1\""), 1) << ReadFile(GetEventLogPath());
+}
+
+// The desks' server changes to a name of the same host that the name service knows only
+// once the line is up, as for a dial-up user. Without the line, the pass cannot tell
+// whether the folder is the new name's mailbox: it waits, with an error line that names
+// the folder, the name and the desks that wait, and the next pass in which the name
+// resolves hands it on. With dial-up set, the pass dials before it looks the name up, as
+// the download would, and hands the folder on at once. Either way no kept copy is
+// downloaded or answered again.
+enum class NameService { ResolvesLater, DialUpConnects };
+
+class HandOnLookupTest : public HandOnBreakTest, public ::testing::WithParamInterface<NameService> {};
+
+TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMakesItResolve) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const std::string name = kNewServerName;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  const bool dials = GetParam() == NameService::DialUpConnects;
+  // A dial-up controller of the test's own, found on the PATH: dialling brings the name
+  // service up; it says the line is up once it has dialled.
+  const fs::path dialer = test_home::Root() / "dialer";
+  const fs::path dialled = test_home::Root() / "dialled";
+  if (dials) {
+    fs::create_directories(dialer);
+    std::ofstream(dialer / "Pelorn.vek")
+        << "#!/bin/sh\ncase \"$1\" in\n"
+        << "-connected) test -e " << dialled << " && exit 0; exit 255 ;;\n"
+        << "-dial*) mount --bind " << hosts << " /etc/hosts || exit 1; echo dialled >>" << dialled << "; exit 0 ;;\n"
+        << "esac\nexit 0\n";
+    fs::permissions(dialer / "Pelorn.vek", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ::setenv("PATH", (dialer.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+  }
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  Ask(1);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(1, "OH");
+  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  if (dials) {
+    WriteIntSetting(1, "Connection", "Dial");
+    WriteStringSetting("office line", "Connection", "Default");
+  }
+  ChangeDesks(desks_, [&](CMailingList& desk) { desk.SetPop3Server(name); });
+
+  const std::map<std::string, std::vector<std::string>> before = Received();
+  const PassOutcome first = Pass();
+  const std::string followed =
+      "\"" + folder_ + "\" follows autoresponder(s) Other Desk, Hello Desk to the same mailbox";
+  if (dials) {
+    EXPECT_EQ(first, PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(ReadFile(dialled), "dialled\n");
+    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
+  } else {
+    EXPECT_EQ(first, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(Received(), before);
+    EXPECT_EQ(CountInLog("The inbox folder \"" + folder_ + "\" could not be handed on to autoresponder(s) Other Desk, "
+                         "Hello Desk: whether the servers \"127.0.0.1\" and \"" + name + "\" are one cannot be told, "
+                         "for the name \"" + name + "\" does not resolve now ("),
+              1)
+        << InboxFolderLines();
+    EXPECT_EQ(WaitLines(folder_), 1) << InboxFolderLines();
+    ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
+  }
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(NameServices, HandOnLookupTest,
+                         ::testing::Values(NameService::ResolvesLater, NameService::DialUpConnects),
+                         [](const auto& test) {
+                           return std::string(test.param == NameService::ResolvesLater ? "ResolvesLater"
+                                                                                       : "DialUpConnects");
+                         });
+
+// H's broadcast names H by its GUID in another letter case than the table's. H moves to
+// "second-reader", and the hand-on, which reads a GUID in any case, gives the broadcast to
+// H's new folder; there the rules step must read it the same way, or it drops the
+// broadcast as published to an autoresponder that no longer exists.
+TEST_F(HandOnBreakTest, ABroadcastThatNamesItsDeskInAnotherLetterCaseReachesEveryProspect) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  Publish(*hello_);
+  const std::vector<fs::path> published = MessagesIn(folder_);
+  ASSERT_EQ(published.size(), 1u);
+  std::string text = ReadFile(published.front());
+  const std::string guid = hello_->GetGuid();
+  std::string other = ToLowerAscii(guid);
+  if (other == guid)
+    for (char& c : other) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(text.find(guid), std::string::npos);
+  text.replace(text.find(guid), guid.size(), other);
+  std::ofstream(published.front(), std::ios::binary | std::ios::trunc) << text;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// O and H share the inbox of "reader"; a third desk reads the shared inbox of
+// "second-reader". H moves there while a download waits: the copy that H takes along is
+// H's to answer, not the third desk's, which never read "reader".
+TEST_F(HandOnBreakTest, ADeskThatJoinsAnotherSharedInboxIsTheOnlyOneThereToAnswerWhatItBrings) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  NewDesk(kThird, true).SetPop3Login(DovecotPop3::kSecondUser);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "OH");
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// H reads "reader" through an inbox of its own, and then shares O's: its own folder, now
+// unused, is merged into the shared one and found free to remove. Before the pass removes
+// it, the window gives H its own inbox again and publishes H's broadcast there. The pass's
+// accounts are those it began with, by which the folder is unused: it must stay all the
+// same, broadcast and all.
+TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWhatIsPublishedThere) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  hello_.emplace(NewDesk(kHello, false));
+  folder_ = GetInboxFolder(*other_);
+  const std::string own = GetInboxFolder(*hello_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "OH");
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(true); });
+
+  RegisterWorkerThread();
+  bool done = false;
+  std::string publishedTo;
+  Shell::SetLogLineReceiver([&] {
+    bool moment = false;
+    for (const std::string& line : Shell::TakeQueuedLogLines())
+      moment = moment || line.find("The inbox folder \"" + own + "\" gave") != std::string::npos;
+    if (!moment || done) return;
+    done = true;
+    std::thread window([&] {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(false); });
+      Publish(*hello_);
+      publishedTo = GetInboxFolder(*hello_);
+    });
+    window.join();
+  });
+  (void)Pass();
+  Shell::SetLogLineReceiver({});
+  ASSERT_TRUE(done) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(publishedTo, own);
+  EXPECT_EQ(MessagesIn(own).size(), 1u) << InboxFolderLines();
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
 
 }  // namespace
 }  // namespace pass_world

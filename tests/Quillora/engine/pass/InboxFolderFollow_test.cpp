@@ -16,6 +16,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
+#include "Quillora/engine/rulespass/AnswerBy.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -156,11 +157,9 @@ class InboxFolderFollowTest : public ::testing::TestWithParam<Case> {
 
   // The preparation's part: follow, then remove what no account uses and nothing keeps.
   void Prepare(std::vector<CAccountInfo>& accounts) {
-    std::vector<std::string> kept;
-    ASSERT_TRUE(FollowInboxFolders(accounts, mail_.string(), kept));
-    ASSERT_TRUE(RemoveUnusedAccountFolders(accounts, mail_.string(), [&](const std::string& folder) {
-      return std::find(kept.begin(), kept.end(), folder) != kept.end();
-    }));
+    std::vector<std::string> kept, removable;
+    ASSERT_TRUE(FollowInboxFolders(accounts, mail_.string(), kept, removable));
+    ASSERT_TRUE(RemoveUnusedInboxFolders(accounts, removable));
   }
 
   static inline int serial_ = 0;
@@ -417,11 +416,9 @@ class HandOnKindTest : public ::testing::TestWithParam<KindCase> {
 
   void Prepare() {
     std::vector<CAccountInfo> accounts = Accounts();
-    std::vector<std::string> kept;
-    ASSERT_TRUE(FollowInboxFolders(accounts, mail_.string(), kept));
-    ASSERT_TRUE(RemoveUnusedAccountFolders(accounts, mail_.string(), [&](const std::string& folder) {
-      return std::find(kept.begin(), kept.end(), folder) != kept.end();
-    }));
+    std::vector<std::string> kept, removable;
+    ASSERT_TRUE(FollowInboxFolders(accounts, mail_.string(), kept, removable));
+    ASSERT_TRUE(RemoveUnusedInboxFolders(accounts, removable));
     for (const CAccountInfo& account : accounts) ASSERT_EQ(account.IsActive, 1) << account.AccountName;
   }
 
@@ -432,7 +429,9 @@ class HandOnKindTest : public ::testing::TestWithParam<KindCase> {
     std::string path;
     if (messages.Initialize(folder.string()) && messages.MoveFirst()) {
       do {
-        if (messages.GetCurrentMessage(path) && !ReadFileText(path).starts_with(kDownloadUidHeader)) ++count;
+        if (messages.GetCurrentMessage(path) && !ReadFileText(path).starts_with(kDownloadUidHeader) &&
+            !ReadFileText(path).starts_with(kAnswerByHeader))
+          ++count;
       } while (messages.MoveNext());
     }
     return count;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <regex>
 
+#include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/engine/blocked/BlockedAddresses.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
@@ -189,6 +190,63 @@ TEST_F(StorageFailurePass, AFullDataFolderIsToldWithEachFileAndTheReason) {
   everyone[SenderOf(6)] = everyone[SenderOf(7)] = 1;
   EXPECT_EQ(RepliesByRecipient(*world_), everyone) << world_->ServerLogs();
   ::umount2(GetEventLogPath().c_str(), MNT_DETACH);
+}
+
+// The system's temporary folder, where the download assembles each message before it
+// moves it into the inbox folder's hold, lies on a disk that is full (a small tmpfs; the
+// data folder has room). That is a failure of the program's working files, not of any one
+// message: the mailbox's download must stop at the first message with one error line that
+// names the file and the reason, as for a full inbox folder, instead of fetching every
+// message in turn and failing each with a line of its own that names neither.
+TEST_F(StorageFailurePass, AFullTemporaryFolderStopsTheDownloadWithOneLineNamingTheFileAndTheReason) {
+  if (!Inside()) return;
+  const fs::path temp = test_home::Root() / "system-temp";
+  private_mounts::SmallDisk disk(temp, 256);
+  ASSERT_TRUE(disk.Mounted()) << disk.Failure();
+  NewWorld();  // its servers keep the temporary folder they started with
+  if (HasFatalFailure()) return;
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  if (GetTempFolder() != temp.string() + "/") GTEST_SKIP() << "the temporary folder was read before the test";
+  disk.Fill();
+
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors);
+  const std::string log = ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountIn(log, "[ERROR]"), 1) << log;
+  EXPECT_EQ(CountIn(log, "stops at message 1"), 1) << log;
+  EXPECT_EQ(CountIn(log, "There is not enough space on the disk."), 1) << log;
+  EXPECT_EQ(CountIn(log, "\"" + temp.string()), 1) << log;
+  EXPECT_EQ(world_->Pop().MessageCount(), static_cast<size_t>(kMessages));
+
+  disk.Free();
+  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(RepliesByRecipient(*world_), EachSenderOnce()) << world_->ServerLogs();
+}
+
+// A message that the file system can never take (larger than the largest file it keeps;
+// here past the process's file size limit, which every other file stays under) fails
+// alone, as it should. But its error line says neither which file was refused nor why
+// ("Unable to read or write the message file"), so the user cannot tell a file system
+// limit from a fault of the server; and it fails again at every pass, downloaded whole
+// each time, every pass ending with errors, which brings the next full pass after the
+// minute's pause instead of at its scheduled time, for as long as the message stays on the
+// server, where nothing ever answers or removes it. Like a message over the largest the
+// client takes, it must be named with the reason and handled once (as too large: its
+// header block fits), leaving the later passes without errors.
+TEST_F(StorageFailurePass, AMessageTheFileSystemNeverTakesIsNamedWithTheReasonAndDoesNotFailEveryPass) {
+  if (!Inside()) return;
+  NewWorld();
+  if (HasFatalFailure()) return;
+  world_->Pop().Deliver("9", IncomingMessage("big@example.org", "Huge", std::string(200 * 1024, 'h') + "\n"));
+  FileSizeLimit limit(128 * 1024);
+  ASSERT_TRUE(limit.Set());
+  std::vector<PassOutcome> outcomes;
+  for (int pass = 0; pass < 3; ++pass) outcomes.push_back(RunProcessingPass(false));
+  limit.Lift();
+  const std::string log = ReadFile(GetEventLogPath());
+  EXPECT_GE(CountIn(log, "The file size exceeds the limit allowed and cannot be saved."), 1) << log;
+  EXPECT_LE(CountIn(log, "could not be downloaded"), 1) << log;
+  EXPECT_EQ(outcomes.back(), PassOutcome::Finished) << log;
+  EXPECT_EQ(RepliesByRecipient(*world_)[SenderOf(1)], 1) << world_->ServerLogs();
 }
 
 using FollowUpRecordFailure = PassWorldTest;

@@ -4,6 +4,7 @@
 // and outside headers that try to steer the engine.
 #include "Quillora/engine/rulespass/RulesPass.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/PrepareMessage.h"
@@ -427,6 +429,90 @@ TEST_F(RulesPassTest, DownloadedMailCannotPublishItselfToTheProspects) {
 
   EXPECT_TRUE(Pass());
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: joe@example.org\ntrash: 0");
+}
+
+// The GUID of another letter case, which names the same autoresponder.
+std::string OtherCase(std::string guid) {
+  const std::string lower = ToLowerAscii(guid);
+  if (lower != guid) return lower;
+  for (char& c : guid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return guid;
+}
+
+// A published message names its autoresponder by the GUID in any letter case, as the
+// hand-on of inbox folders reads it: one that the hand-on gave to this mailbox is sent,
+// not dropped as published to an autoresponder that no longer exists.
+TEST_F(RulesPassTest, APublishedMessageNamesItsAutoresponderInAnyLetterCase) {
+  AddProspect(*list_, "active@example.org");
+  CMessage news;
+  news.Parse("From: info@example.com\nSubject: News\nContent-Type: text/plain\n\nNews.\n");
+  news.SetHeader(kListGuidHeader, OtherCase(list_->GetGuid()));
+  QueueMessage(news, InboxFolder());
+
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: active@example.org\ntrash: 0") << LogText();
+  EXPECT_EQ(CountOf(LogText(), "no longer exists"), 0) << LogText();
+}
+
+// A copy that a hand-on gave to this inbox is answered only by the autoresponders that its
+// answer-by line (in front of the UID line) names, in any letter case; the same field
+// that a sender writes into the message means nothing. A copy whose autoresponder is not
+// served now waits, told in a WARNING, and is answered once it is; one whose autoresponders
+// are all gone leaves unanswered.
+TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames) {
+  Activate(*list_, true);
+  std::unique_ptr<CMailingList> second = NewList("Second");
+  Activate(*second, true);
+  std::unique_ptr<CMailingList> gone = NewList("Gone");
+  const std::string goneGuid = gone->GetGuid();
+  gone->Delete();
+  for (CMailingList* list : {list_.get(), second.get()})
+    AddRule(*list, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
+  const std::string secondGuid = second->GetGuid();
+  const auto handedOn = [&](const std::string& guids) {
+    CMessage message;
+    const std::string number = std::to_string(++delivered_);
+    message.Parse("X-Vek-Answer-By: " + guids + "\nX-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " +
+                  number + "\n" + kPriceRequest);
+    QueueMessage(message, InboxFolder());
+  };
+  const auto answeredBy = [&] {
+    std::string names;
+    if (!Queued(GetOutboxFolder(*list_)).empty()) names += "first ";
+    if (!Queued(GetOutboxFolder(*second)).empty()) names += "second";
+    std::filesystem::remove_all(GetOutboxFolder(*list_));
+    std::filesystem::remove_all(GetOutboxFolder(*second));
+    return names;
+  };
+
+  handedOn(OtherCase(secondGuid));
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(answeredBy(), "second");
+  EXPECT_EQ(InboxCount(), 0u);
+
+  Deliver("X-Vek-Answer-By: " + secondGuid + "\n" + kPriceRequest);
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(answeredBy(), "first second");
+
+  const std::string waits =
+      "1 handed-on message(s) in the inbox folder of account \"pop.example.com\" wait for a later pass, and nothing "
+      "is sent for them now: the autoresponder \"Second\" is disabled (1).";
+  second->SetEnabled(false);
+  handedOn(goneGuid + ", " + secondGuid);
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(answeredBy(), "");
+  EXPECT_EQ(InboxCount(), 1u);
+  EXPECT_EQ(CountOf(LogText(), waits), 1) << LogText();
+  second->SetEnabled(true);
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(answeredBy(), "second");
+  EXPECT_EQ(InboxCount(), 0u);
+
+  handedOn(goneGuid);
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(answeredBy(), "");
+  EXPECT_EQ(InboxCount(), 0u);
+  EXPECT_EQ(CountOf(LogText(), "handed on to be answered by autoresponders that no longer exist"), 1) << LogText();
 }
 
 // Another program takes a message's file away while the step works through the inbox:
