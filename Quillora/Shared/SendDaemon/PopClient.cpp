@@ -9,11 +9,13 @@
 #include <iterator>
 #include <utility>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/MailServerTrace.h"
 #include "Quillora/Shared/SendDaemon/ServerReplies.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
@@ -73,7 +75,10 @@ void CPopClient::OnProgress() {
 
 bool CPopClient::Fail(unsigned error) {
   m_lastError = error;
-  m_connectFailure.clear();  // it described the error before
+  // They described the error before.
+  m_connectFailure.clear();
+  m_fileFailure.clear();
+  m_fileFailureCode = 0;
   return false;
 }
 
@@ -217,6 +222,8 @@ bool CPopClient::Connect(const std::string& host, unsigned port, unsigned timeou
   m_sizes.clear();
   m_lastReply.clear();
   m_connectFailure.clear();
+  m_fileFailure.clear();
+  m_fileFailureCode = 0;
   m_timeout = std::chrono::seconds(timeoutSeconds == 0 ? 60 : timeoutSeconds);
   const unsigned serverPort = port == 0 ? kDefaultPort : port;
   m_trace.Note("connecting to " + host + ":" + std::to_string(serverPort));
@@ -490,8 +497,17 @@ bool CPopClient::RetrieveMessage(int number, const std::string& filePath, const 
     return false;
   }
   if (written == FileWriteResult::Written) return true;
+  // The reason is the platform's now; closing the connection may set another.
+  const uint32_t reason = GetLastPlatformError();
+  std::string failure = SaveFileErrorText(filePath);
   // A file that could not even be made leaves the whole answer on the connection.
-  return answerRead ? Fail(SendDaemon::kErrorFile) : Abandon(SendDaemon::kErrorFile);
+  if (answerRead)
+    Fail(SendDaemon::kErrorFile);
+  else
+    Abandon(SendDaemon::kErrorFile);
+  m_fileFailure = std::move(failure);
+  m_fileFailureCode = reason;
+  return false;
 }
 
 bool CPopClient::DeleteMessage(int number) {
@@ -503,6 +519,11 @@ bool CPopClient::DeleteMessage(int number) {
 }
 
 void ReportPopClientError(CPopClient& client) {
+  if (!client.GetFileFailure().empty()) {
+    SetLastPlatformError(client.GetFileFailureCode());
+    SetLastFileErrorText(client.GetFileFailure());
+    return;
+  }
   std::string text = client.GetConnectFailure();
   if (text.empty() && client.GetErrorString(client.GetLastError(), text) <= 0) text = "Unknown error";
   if (!client.GetLastReply().empty() && client.GetLastReply()[0] == '-') text += " -> " + client.GetLastReply();

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -82,6 +83,11 @@ class CPopClient {
   // When the last error is a connection that could not be made: its server, port and
   // reason (DescribeConnectFailure); empty otherwise.
   const std::string& GetConnectFailure() const { return m_connectFailure; }
+  // When the last error is a message's file that could not be written (RetrieveMessage):
+  // "Error saving file "path": reason", and the platform's code of that reason; empty and
+  // 0 otherwise. The error's code alone says only that a file failed.
+  const std::string& GetFileFailure() const { return m_fileFailure; }
+  uint32_t GetFileFailureCode() const { return m_fileFailureCode; }
   bool IsConnected() const { return m_hClient != -1; }
   // Whether the last Disconnect ended the session with QUIT answered +OK, so that the
   // server committed the deletions.
@@ -163,6 +169,8 @@ class CPopClient {
   std::string m_greeting;
   std::string m_lastReply;
   std::string m_connectFailure;
+  std::string m_fileFailure;
+  uint32_t m_fileFailureCode = 0;
   bool m_lastOk = false;
   bool m_quitAccepted = false;
   unsigned m_lastError = 0;  // a SendDaemon::MailClientError
@@ -179,7 +187,9 @@ class CPopClient {
 
 // Stores the client's text for its last error as the thread's last error ("Unknown
 // error" when there is none; the server, port and reason of a connection that could not
-// be made), followed by the server's reply when it refused.
+// be made), followed by the server's reply when it refused. A message's file that could
+// not be written is told with its path and reason, and its code is the platform's last
+// error again: a storage failure (IsLastErrorStorageFailure) when the code is one.
 void ReportPopClientError(CPopClient& client);
 
 class CPopMessageReceiver : public CPopClient {

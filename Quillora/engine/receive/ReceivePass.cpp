@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <new>
 #include <set>
@@ -43,7 +45,15 @@ std::string LastErrorOrUnknown() {
   return text.empty() ? "Unknown error" : text;
 }
 
-// A new folder of its own (mkdir is exclusive) in the system's temporary folder for the
+// The one line that ends an account's download when the program's own files fail (the
+// last error, a full disk say): the mailbox, where it stops, the file and the reason.
+std::string OwnFilesFailed(const CAccountInfo& account, const std::string& where) {
+  return "The download from the mailbox \"" + account.LoginName + "@" + account.HostAddress + "\" " + where + ": " +
+         LastErrorOrUnknown() +
+         " The program could not use its own files: the mailbox's messages wait on the server for the next pass.";
+}
+
+// A new folder of its own (mkdtemp is exclusive) in the system's temporary folder for the
 // messages being assembled, removed when the download of the account ends, whichever way.
 class CWorkFolder {
  public:
@@ -58,7 +68,22 @@ class CWorkFolder {
   }
   CWorkFolder(const CWorkFolder&) = delete;
   CWorkFolder& operator=(const CWorkFolder&) = delete;
-  bool Create() { return TryCreateUniqueFolder(GetTempFolder(), m_path); }
+  // False with the temporary folder, the reason and the failure's kind (a storage failure
+  // for a full, read-only or forbidden folder) as the last error.
+  bool Create() {
+    const std::string parent = GetTempFolder();
+    // A missing temporary folder is made; whatever fails shows in the mkdtemp below.
+    TryCreateFolderTree(parent);
+    std::string path = JoinPath(parent, "download-XXXXXX");
+    if (::mkdtemp(path.data()) == nullptr) {
+      PlatformErrorFromErrno(errno, true);
+      SetLastFileErrorText("The folder for the messages being downloaded cannot be made in \"" + parent +
+                           "\": " + PlatformErrorText(GetLastPlatformError()));
+      return false;
+    }
+    m_path = path;
+    return true;
+  }
   // A free name for message n: the folder is private, and each file leaves it before the
   // next message.
   std::string MessagePath(int number) const { return JoinPath(m_path, std::to_string(number) + ".eml"); }
@@ -95,26 +120,29 @@ void WarnOfDuplicateUids(const std::map<int, std::string>& listing, const std::v
                 named.c_str());
 }
 
-// The held file of a too-large message: the prefix and the header block, all that its
-// reply and the clean-up need.
+// The held file of a message handled as too large: the prefix and the header block, all
+// that its reply and the clean-up need; or, when the file system refuses even the header
+// block for its size, the prefix alone, which still names the message for the clean-up
+// (the reply is made from the header lines in memory).
 bool WriteHeaderFile(const std::string& path, const std::string& prefix, const CMimeHeader& headers) {
   std::string text;
   headers.ToString(text);
   if (WriteMessageFileText(path, prefix + text + "\n") == FileWriteResult::Written) return true;
+  if (GetLastPlatformError() == Platform::kErrorFileTooLarge &&
+      WriteMessageFileText(path, prefix + "\n") == FileWriteResult::Written)
+    return true;
   SetLastErrorToSaveFileError(path);
   ::unlink(path.c_str());
   return false;
 }
 
-// A message's own file refused for its size alone (a file too large for the file system,
-// EFBIG) is that message's failure, not the folder's: the messages after it may well fit,
-// and must not wait behind it at every pass. Any other failure of the program's own files
-// (no room, no permission) stays the folder's and ends the mailbox's download. Called
-// right after the failed write, while the platform's last error is still its reason.
-bool MessageFileFailed() {
-  if (IsLastErrorStorageFailure() && GetLastPlatformError() == Platform::kErrorFileTooLarge)
-    SetLastErrorText(GetLastErrorText());  // the same text, no longer a failure of the storage
-  return false;
+// Whether the failure just reported is a message's own file that the file system refuses
+// for its size alone (too large for it, EFBIG, or past the file size limit): that message
+// will never be stored whole, whichever pass tries. Any other failure of the program's own
+// files (no room, no permission) is the folder's. Asked right after the failed write,
+// while the platform's last error is still its reason.
+bool RefusedForItsSize() {
+  return IsLastErrorStorageFailure() && GetLastPlatformError() == Platform::kErrorFileTooLarge;
 }
 
 // What the download of one account works with, read and opened once for it.
@@ -141,7 +169,9 @@ struct AccountDownload {
 };
 
 // One new message: held, its UID recorded, then released to its folders (HeldDownload.h).
-// False with the reason as the last-error text (or none after a stop).
+// A message that the file system refuses for its size is handled once as too large: its
+// header block (or its prefix alone) is held in its place, and its sender gets the
+// too-large reply. False with the reason as the last-error text (or none after a stop).
 bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& connection, int number,
                      const std::string& uid) {
   CMimeHeader headers;
@@ -150,28 +180,45 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
   // The size the server gives decides before anything is downloaded: a message over the
   // limit costs only its header block, which its reply needs.
   long long exceeded = 0;
-  const bool tooLarge = IsMessageTooLarge(connection, number, download.limit, exceeded);
-  const bool fetched = tooLarge ? connection.GetMessageHeaders(number, headers) && WriteHeaderFile(stored, prefix, headers)
-                                : connection.StoreMessageToFile(number, stored, prefix) && headers.LoadFromFile(stored);
-  if (!fetched) {
-    MessageFileFailed();
+  const bool overLimit = IsMessageTooLarge(connection, number, download.limit, exceeded);
+  const auto fail = [&stored] {
     ::unlink(stored.c_str());
     return false;
+  };
+  // The file and the reason when the file system refuses the message whole.
+  std::string refused;
+  if (!overLimit && !(connection.StoreMessageToFile(number, stored, prefix) && headers.LoadFromFile(stored))) {
+    if (!RefusedForItsSize()) return fail();
+    refused = GetLastErrorText();
   }
+  bool tooLarge = overLimit || !refused.empty();
+  if (tooLarge && !(connection.GetMessageHeaders(number, headers) && WriteHeaderFile(stored, prefix, headers)))
+    return fail();
   WriteEventLog(LOG_INFO, "Receiving message \"%s\" from \"%s\" (%s).\n", headers.GetHeader("Subject").c_str(),
                 headers.GetHeader("From").c_str(), uid.c_str());
   // Everything the message brings waits in the hold until its UID is recorded: a kill
   // anywhere in between neither loses it nor brings it twice.
   Engine::CHeldDownload held(download.account.AccountFolder);
-  bool ok;
+  // Moved: a rename when the temporary folder shares the data folder's file system, else a
+  // copy, which that file system may refuse for the message's size as well.
+  if (!tooLarge && !held.HoldMessage(stored, Engine::HeldTarget::Inbox)) {
+    if (!RefusedForItsSize()) return fail();
+    refused = GetLastErrorText();
+    tooLarge = true;
+    if (!WriteHeaderFile(stored, prefix, headers)) return fail();
+  }
+  bool ok = true;
   if (tooLarge) {
-    WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
-                  headers.GetHeader("Subject").c_str(), static_cast<int>(exceeded / 1024));
+    if (refused.empty())
+      WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
+                    headers.GetHeader("Subject").c_str(), static_cast<int>(exceeded / 1024));
+    else
+      WriteEventLog(LOG_WARNING,
+                    "Message %i \"%s\" (UID \"%s\") cannot be stored: %s It is handled as a message too large: "
+                    "its sender gets the too-large reply, and it is not downloaded again.\n",
+                    number, headers.GetHeader("Subject").c_str(), uid.c_str(), refused.c_str());
     ok = SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName) &&
-         (held.HoldMessage(stored, download.tooLargeTarget) || MessageFileFailed());
-  } else {
-    // Moved: a rename when the temporary folder shares the data folder's file system.
-    ok = held.HoldMessage(stored, Engine::HeldTarget::Inbox) || MessageFileFailed();
+         held.HoldMessage(stored, download.tooLargeTarget);
   }
   ::unlink(stored.c_str());
   // Recorded before anything leaves the hold; a record that fails leaves the message
@@ -186,7 +233,10 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
 // request answers false through the caller's test.
 bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count) {
   AccountDownload download(account);
-  if (!download.Open()) return false;
+  if (!download.Open()) {
+    if (IsLastErrorStorageFailure()) SetLastErrorText(OwnFilesFailed(account, "cannot begin"));
+    return false;
+  }
   // A maildrop over the bound of one listing: the listing keeps only messages not yet
   // downloaded, so each pass takes the next of them.
   const bool narrowed = static_cast<size_t>(count) > CPopClient::ListingBound();
@@ -231,10 +281,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
         // The program's own files failed (a full disk, say), not the message: every message
         // after it would fail alike, one line each, so the account's download ends here
         // with one line, and the messages stay on the server for the next pass.
-        SetLastErrorText("The download from the mailbox \"" + account.LoginName + "@" + account.HostAddress +
-                         "\" stops at message " + std::to_string(number) + ": " + LastErrorOrUnknown() +
-                         " The program could not use its own files: the mailbox's messages wait on the server "
-                         "for the next pass.");
+        SetLastErrorText(OwnFilesFailed(account, "stops at message " + std::to_string(number)));
         return false;
       }
       lastFailure = LastErrorOrUnknown();

@@ -18,17 +18,22 @@
 // A message that fails never holds up the others: it is logged with its number and UID,
 // the others go on (on a new connection when its failure broke the one in use), the pass
 // ends with errors, and it is tried again in the next pass. A failure of the program's
-// own files (a full disk, say: IsLastErrorStorageFailure) is no message's: the account's
-// download ends there with one error line that names the mailbox, the file and the
-// reason, and its messages wait on the server for the next pass. The exception is a
-// message's own file that the file system refuses for its size alone (EFBIG): that
-// message fails as above, and the others come. A maildrop of more messages than one
-// listing keeps (CPopClient::ListingBound, 100,000) is downloaded a part at a time: each
-// pass lists only the messages not yet downloaded, up to the bound, with a warning. An account that fails as a whole (its server unreachable, its log-in refused,
-// no memory left) is logged, the others go on, and the pass ends with errors. A stop
-// request (IsStopRequested) ends the download at the next message, or at once when a
-// server operation was waiting: the message in hand is neither stored nor recorded, and
-// the store is not pruned.
+// own files (a full disk, say: IsLastErrorStorageFailure), the system's temporary folder
+// where each message is assembled as much as the inbox folder, is no message's: the
+// account's download ends there (or does not begin) with one error line that names the
+// mailbox, the file and the reason, and its messages wait on the server for the next
+// pass. A message whose own file the file system refuses for its size alone (EFBIG, or
+// past the file size limit), in the temporary folder or in the inbox folder's hold, would
+// fail at every pass for good: it is handled once as too large instead, with a warning
+// that names it, the file and the reason (its header block is held in its place, or its
+// prefix alone when that is refused too, and its sender gets the too-large reply). A
+// maildrop of more messages than one listing keeps (CPopClient::ListingBound, 100,000) is
+// downloaded a part at a time: each pass lists only the messages not yet downloaded, up to
+// the bound, with a warning. An account that fails as a whole (its server unreachable,
+// its log-in refused, no memory left) is logged, the others go on, and the pass ends with
+// errors. A stop request (IsStopRequested) ends the download at the next message, or at
+// once when a server operation was waiting: the message in hand is neither stored nor
+// recorded, and the store is not pruned.
 #pragma once
 
 #include <string>

@@ -5,9 +5,11 @@
 // The size the server lists decides before the message is downloaded; only its header
 // block is fetched, for the reply. A message over the largest the POP3 client takes
 // (CPopClient::kMaxMessageBytes) is too large in the same way, whether the limit is on or
-// not: it could never be downloaded. The program ships a reply (this folder's
-// toolarge.dat), installed beside its executable and copied into the data folder at
-// start-up when the data folder has none; a file the user keeps there is never replaced.
+// not: it could never be downloaded. So is a message whose own file the file system
+// refuses for its size (ReceivePass.h), once that refusal is met. The program ships a
+// reply (this folder's toolarge.dat), installed beside its executable and copied into the
+// data folder at start-up when the data folder has none; a file the user keeps there is
+// never replaced.
 //
 // The reply is an automatic one, so it goes only to a message that is not automatic
 // itself (RFC 3834: no reply to Return-Path "<>", to Auto-Submitted other than "no", or

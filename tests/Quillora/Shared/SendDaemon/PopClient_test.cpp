@@ -22,6 +22,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "tests/Quillora/Shared/Utility/FileSizeLimit.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 #include "tests/SanitizerBuild.h"
 
@@ -119,6 +120,45 @@ TEST_F(PopClientTest, TheMessageOperationsServeByNumberAndQuitCommitsTheDeletion
   receiver.Disconnect();
   for (int i = 0; i < 100 && server.MessageCount() != 1; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(server.MessageCount(), 1u);
+}
+
+// A message whose file cannot be written is told with the file and the reason, and as a
+// failure of the storage, never as the bare "cannot read or write" of the code: refused
+// for its size (the answer was read whole, so the connection goes on, and its next failure
+// is told as its own) or not even made (its folder missing: the answer is left unread, so
+// the connection is given up).
+TEST_F(PopClientTest, AMessageFileThatCannotBeWrittenIsToldWithTheFileAndTheReason) {
+  DovecotPop3 server(true);
+  ASSERT_TRUE(server.Ready()) << server.Log();
+  server.Deliver("1", Message("big", std::string(8192, 'b') + "\n"));
+  CPopMessageReceiver receiver;
+  receiver.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, server.Port(), 20);
+  ASSERT_TRUE(receiver.Open()) << GetLastErrorText();
+  const fs::path refused = base_ / "refused.eml";
+  {
+    file_limits::FileSizeLimit limit(4096);  // the server, started before, keeps its own
+    ASSERT_TRUE(limit.Set());
+    EXPECT_FALSE(receiver.RetrieveMessage(1, refused.string()));
+  }
+  ReportPopClientError(receiver);
+  EXPECT_EQ(GetLastErrorText(), "Error saving file \"" + refused.string() +
+                                    "\": The file size exceeds the limit allowed and cannot be saved.");
+  EXPECT_TRUE(IsLastErrorStorageFailure());
+  EXPECT_TRUE(receiver.IsConnected());
+  EXPECT_FALSE(fs::exists(refused));
+  EXPECT_FALSE(receiver.DeleteMessage(7));
+  ReportPopClientError(receiver);
+  EXPECT_EQ(GetLastErrorText().find("Error saving file"), std::string::npos) << GetLastErrorText();
+  EXPECT_NE(GetLastErrorText().find("-ERR"), std::string::npos) << GetLastErrorText();
+  EXPECT_FALSE(IsLastErrorStorageFailure());
+
+  const fs::path unmade = base_ / "missing" / "unmade.eml";
+  EXPECT_FALSE(receiver.RetrieveMessage(1, unmade.string()));
+  ReportPopClientError(receiver);
+  EXPECT_EQ(GetLastErrorText(),
+            "Error saving file \"" + unmade.string() + "\": The system cannot find the path specified.");
+  EXPECT_TRUE(IsLastErrorStorageFailure());
+  EXPECT_FALSE(receiver.IsConnected());
 }
 
 TEST_F(PopClientTest, ACancelDuringALargeDownloadClosesWithoutQuitAndDeletesNothing) {

@@ -5,13 +5,19 @@
 // server that misbehaves: claims and listings beyond reason, shared UIDs, messages that
 // fail or are over the client's largest, lines nobody asked for, no UIDL, no TOP. And
 // with the disk of the inbox folders full (a small tmpfs in a mount namespace of the
-// test's own), before a mailbox's first download and in the middle of one.
+// test's own), before a mailbox's first download and in the middle of one; with the
+// system's temporary folder full or read-only; and with a file size limit that a message
+// passes.
 #include "Quillora/engine/receive/ReceivePass.h"
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -566,57 +572,103 @@ TEST_F(ReceivePassTest, AMessageThatCannotBeDownloadedIsNamedAndTheOthersComeAll
   }
 }
 
-// A message whose own file the file system refuses for its size alone (EFBIG: here a file
-// size limit below its header block, which is all that is kept of a message over the size
-// limit) fails that message only, as any failure of one message does: it is named with the
-// reason, the messages after it come, the pass ends with errors and the next pass tries
-// it again, and only it. Once its file fits, it is handled once.
-TEST_F(ReceivePassTest, AMessageWhoseFileIsTooLargeForTheFileSystemFailsAloneAndTheOthersCome) {
-  StartServer();
-  std::string filler;
+// A message that the file system will not take (EFBIG: here a file size limit, below its
+// whole text, its header block, or both) would fail again at every pass, for good: it is
+// handled once as too large instead. Its sender gets the too-large reply, its UID is
+// known, and with [Service] RemoveTooLargePop3Message its header block (the prefix alone
+// when that is refused too) lies in the trash for the clean-up. A warning names the
+// message, the file and the reason; the pass ends without errors, and neither a later
+// pass nor one without the limit downloads it again.
+TEST_F(ReceivePassTest, AMessageTheFileSystemWillNotTakeIsHandledOnceAsTooLarge) {
+  std::string filler;  // a header block of about 95 KB
   for (int line = 0; line < 1000; ++line)
     filler += "X-Filler-" + std::to_string(line) + ": " + std::string(80, 'f') + "\n";
-  server_->Deliver("1", Message("ann@example.com", "first", "a\n"));
-  server_->Deliver("2", Message("bob@example.com", "long header", std::string(20000, 'b') + "\n", filler));
-  server_->Deliver("3", Message("cy@example.com", "third", "c\n"));
-  const std::map<int, std::string> uids = ServerUids(server_->Port());
-  WriteIntSetting(0, "Execution", "DebugMode");
-  WriteIntSetting(1, "Service", "LimitPop3MessageSize");
-  WriteIntSetting(16 * 1024, "Service", "MaxPop3MessageSize");
-  WriteStringSetting("toolarge.dat", "Service", "TooLargeReply");
-  std::ofstream(fs::path(GetAppDataFolder()) / "toolarge.dat", std::ios::binary)
-      << "From: robot@quillora.test\r\nSubject: Too large\r\n\r\nYour message was too large.\r\n";
-  SetPassFunctionsFactory([&] { return std::make_unique<ReceiveOnly>(std::vector<CAccountInfo>{account_}); });
-  const std::string failed =
-      "[ERROR]       Message 2 (UID \"" + uids.at(2) + "\") could not be downloaded: Error saving file";
-  {
-    file_limits::FileSizeLimit limit(64 * 1024);  // the server, started before, keeps its own
-    ASSERT_TRUE(limit.Set());
-    for (int pass = 1; pass <= 2; ++pass) {
-      SCOPED_TRACE(pass);
+  struct Case {
+    const char* name;
+    std::string message;
+    rlim_t fileLimit;
+    bool sizeLimit;     // [Service] LimitPop3MessageSize on, at 16 KiB: the message is over it
+    bool remove;        // [Service] RemoveTooLargePop3Message
+    bool headersKept;   // the held file keeps the header block, not the prefix alone
+  };
+  const Case cases[] = {
+      {"body", Message("bob@example.com", "big", std::string(200 * 1024, 'b') + "\n"), 128 * 1024, false, false, true},
+      {"body, removed", Message("bob@example.com", "big", std::string(200 * 1024, 'b') + "\n"), 128 * 1024, false,
+       true, true},
+      {"header block", Message("bob@example.com", "big", std::string(20000, 'b') + "\n", filler), 64 * 1024, true,
+       true, false},
+      {"both", Message("bob@example.com", "big", std::string(200 * 1024, 'b') + "\n", filler), 64 * 1024, false,
+       true, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetUp();
+    StartServer();
+    server_->Deliver("1", Message("ann@example.com", "first", "a\n"));
+    server_->Deliver("2", test.message);
+    server_->Deliver("3", Message("cy@example.com", "third", "c\n"));
+    const std::map<int, std::string> uids = ServerUids(server_->Port());
+    WriteIntSetting(0, "Execution", "DebugMode");  // no protocol trace or kept copies of the large message
+    WriteIntSetting(test.sizeLimit ? 1 : 0, "Service", "LimitPop3MessageSize");
+    WriteIntSetting(16 * 1024, "Service", "MaxPop3MessageSize");
+    WriteIntSetting(test.remove ? 1 : 0, "Service", "RemoveTooLargePop3Message");
+    WriteStringSetting("toolarge.dat", "Service", "TooLargeReply");
+    std::ofstream(fs::path(GetAppDataFolder()) / "toolarge.dat", std::ios::binary)
+        << "From: robot@quillora.test\r\nSubject: Too large\r\n\r\nYour message was too large.\r\n";
+    SetPassFunctionsFactory([&] { return std::make_unique<ReceiveOnly>(std::vector<CAccountInfo>{account_}); });
+    const std::vector<std::string> everyUid = [&] {
+      std::vector<std::string> all{uids.at(1), uids.at(2), uids.at(3)};
+      std::sort(all.begin(), all.end());
+      return all;
+    }();
+    // What every pass leaves: the others in the inbox, one reply, every UID known.
+    const auto expectHandledOnce = [&] {
+      const std::map<int, std::string> inbox = StoredByNumber(Inbox());
+      EXPECT_EQ(inbox.size(), 2u);
+      EXPECT_EQ(inbox.count(2), 0u);
+      EXPECT_EQ(StoredUids(), everyUid);
+      const std::vector<fs::path> replies = MessageFiles(Outbox());
+      ASSERT_EQ(replies.size(), 1u) << LogText();
+      EXPECT_NE(ReadFile(replies[0]).find("<bob@example.com>"), std::string::npos);
+      const std::map<int, std::string> trashed = StoredByNumber(Trash());
+      ASSERT_EQ(trashed.size(), test.remove ? 1u : 0u) << LogText();
+      if (test.remove)
+        EXPECT_EQ(trashed.at(2).find("Subject: big\r\n") != std::string::npos, test.headersKept) << trashed.at(2);
+    };
+    {
+      file_limits::FileSizeLimit limit(test.fileLimit);  // the server, started before, keeps its own
+      ASSERT_TRUE(limit.Set());
       fs::remove(GetEventLogPath());
-      EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << LogText();
-      const std::map<int, std::string> stored = StoredByNumber(Inbox());
-      EXPECT_EQ(stored.size(), 2u);
-      EXPECT_EQ(stored.count(2), 0u);
-      EXPECT_EQ(StoredUids(),
-                (std::vector<std::string>{std::min(uids.at(1), uids.at(3)), std::max(uids.at(1), uids.at(3))}));
-      EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
-      EXPECT_EQ(CountInLog(failed), 1) << LogText();
-      EXPECT_EQ(CountInLog("/2.eml\": The file size exceeds the limit allowed and cannot be saved."), 2) << LogText();
-      EXPECT_EQ(CountInLog("Failed to retrieve 1 messages."), 1) << LogText();
-      EXPECT_EQ(CountInLog("Successfully retrieved"), 0) << LogText();
-      EXPECT_EQ(CountInLog(pass == 1 ? "Receiving message \"third\"" : "Receiving message"), pass == 1 ? 1 : 0)
-          << LogText();
+      EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << LogText();
+      expectHandledOnce();
+      EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
+      if (test.sizeLimit) {
+        EXPECT_EQ(CountInLog("Message \"big\" is in excess of 16 kilobytes; ignoring the message."), 1) << LogText();
+        EXPECT_EQ(CountInLog("cannot be stored"), 0) << LogText();
+      } else {
+        EXPECT_EQ(CountInLog("[WARNING]     Message 2 \"big\" (UID \"" + uids.at(2) + "\") cannot be stored: Error "
+                             "saving file \"" + GetTempFolder()),
+                  1)
+            << LogText();
+        EXPECT_EQ(CountInLog("/2.eml\": The file size exceeds the limit allowed and cannot be saved. It is handled "
+                             "as a message too large"),
+                  1)
+            << LogText();
+      }
+      EXPECT_EQ(CountInLog("Receiving message \"third\""), 1) << LogText();
+
+      fs::remove(GetEventLogPath());
+      EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << LogText();
+      EXPECT_EQ(CountInLog("No new messages on the server."), 1) << LogText();
+      expectHandledOnce();
     }
+    fs::remove(GetEventLogPath());
+    EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << LogText();
+    EXPECT_EQ(CountInLog("No new messages on the server."), 1) << LogText();
+    expectHandledOnce();
+    SetPassFunctionsFactory(nullptr);
+    TearDown();
   }
-  fs::remove(GetEventLogPath());
-  EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << LogText();
-  EXPECT_EQ(CountInLog("Message \"long header\" is in excess of 16 kilobytes; ignoring the message."), 1) << LogText();
-  EXPECT_EQ(MessageFiles(Outbox()).size(), 1u);
-  EXPECT_EQ(StoredUids().size(), 3u);
-  EXPECT_EQ(StoredByNumber(Inbox()).size(), 2u);
-  SetPassFunctionsFactory(nullptr);
 }
 
 // A message over the largest the client takes could never be downloaded: with the size
@@ -810,6 +862,71 @@ TEST_F(ReceiveFullDiskTest, ADiskThatFillsStopsTheDownloadWithOneLineAndTheRealR
   EXPECT_EQ(StoredUids().size(), 1u);
 
   ExpectEveryMessageOnceWithRoom(disk);
+}
+
+// The system's temporary folder, where each message is assembled before it moves into the
+// inbox folder's hold, fails as a folder: no room for a byte, for a new file, or for the
+// download's own folder, or read-only. That is no message's failure: the mailbox's
+// download ends with one error line that names the mailbox, the file or folder and the
+// reason, nothing is stored or recorded, and once the folder is put right every message
+// comes once.
+TEST_F(ReceiveFullDiskTest, ATemporaryFolderThatFailsStopsTheDownloadWithOneLineNamingItAndTheReason) {
+  if (!Inside()) return;
+  StartServer();
+  const fs::path temp = test_home::Root() / "system-temp";
+  fs::create_directories(temp);
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  if (GetTempFolder() != temp.string() + "/") GTEST_SKIP() << "the temporary folder was read before the test";
+  const std::string newFile = "stops at message %: Error saving file \"" + temp.string() + "/download-";
+  const std::string newFolder =
+      "cannot begin: The folder for the messages being downloaded cannot be made in \"" + temp.string() + "/\": ";
+  struct Case {
+    const char* name;
+    const char* options;  // more tmpfs options
+    bool fill;
+    bool readOnly;
+    std::string line;  // % stands for the number of the first new message
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"full", "", true, false, newFile, "There is not enough space on the disk."},
+      {"no new file", "nr_inodes=2", false, false, newFile, "There is not enough space on the disk."},
+      {"no new folder", "nr_inodes=1", false, false, newFolder, "There is not enough space on the disk."},
+      {"read-only", "", false, true, newFolder, "The media is write protected."},
+  };
+  size_t delivered = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const int first = static_cast<int>(delivered) + 1;
+    for (int i = 0; i < 2; ++i, ++delivered) {
+      const std::string name = std::to_string(delivered + 1);
+      server_->Deliver(name, Message("ann@example.com", "m" + name, "x\n"));
+    }
+    std::string line = std::string("The download from the mailbox \"reader@127.0.0.1\" ") + test.line;
+    if (const size_t at = line.find('%'); at != std::string::npos) line.replace(at, 1, std::to_string(first));
+    {
+      private_mounts::SmallDisk disk(temp, 256, test.options);
+      ASSERT_TRUE(disk.Mounted()) << disk.Failure();
+      if (test.fill) disk.Fill();
+      if (test.readOnly)
+        ASSERT_EQ(::mount(nullptr, temp.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
+            << std::strerror(errno);
+      fs::remove(GetEventLogPath());
+      ASSERT_EQ(ReceiveAll({account_}), 1);
+      EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();
+      EXPECT_EQ(CountInLog(line), 1) << LogText();
+      EXPECT_EQ(CountInLog(test.reason), 1) << LogText();
+      EXPECT_EQ(CountInLog("The program could not use its own files"), 1) << LogText();
+      EXPECT_EQ(CountInLog("Receiving message"), 0) << LogText();
+      EXPECT_EQ(MessageFiles(Inbox()).size(), delivered - 2);
+      EXPECT_EQ(StoredUids().size(), delivered - 2);
+    }
+    fs::remove(GetEventLogPath());
+    ASSERT_EQ(ReceiveAll({account_}), 1);
+    EXPECT_EQ(CountInLog("[ERROR]"), 0) << LogText();
+    EXPECT_EQ(StoredByNumber(Inbox()).size(), delivered);
+    EXPECT_EQ(StoredUids().size(), delivered);
+  }
 }
 
 }  // namespace
