@@ -632,8 +632,9 @@ TEST_F(ReceivePassTest, AMessageTheFileSystemWillNotTakeIsHandledOnceAsTooLarge)
       EXPECT_NE(ReadFile(replies[0]).find("<bob@example.com>"), std::string::npos);
       const std::map<int, std::string> trashed = StoredByNumber(Trash());
       ASSERT_EQ(trashed.size(), test.remove ? 1u : 0u) << LogText();
-      if (test.remove)
+      if (test.remove) {
         EXPECT_EQ(trashed.at(2).find("Subject: big\r\n") != std::string::npos, test.headersKept) << trashed.at(2);
+      }
     };
     {
       file_limits::FileSizeLimit limit(test.fileLimit);  // the server, started before, keeps its own
@@ -908,9 +909,10 @@ TEST_F(ReceiveFullDiskTest, ATemporaryFolderThatFailsStopsTheDownloadWithOneLine
       private_mounts::SmallDisk disk(temp, 256, test.options);
       ASSERT_TRUE(disk.Mounted()) << disk.Failure();
       if (test.fill) disk.Fill();
-      if (test.readOnly)
+      if (test.readOnly) {
         ASSERT_EQ(::mount(nullptr, temp.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
             << std::strerror(errno);
+      }
       fs::remove(GetEventLogPath());
       ASSERT_EQ(ReceiveAll({account_}), 1);
       EXPECT_EQ(CountInLog("[ERROR]"), 1) << LogText();

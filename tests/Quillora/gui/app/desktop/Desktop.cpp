@@ -324,15 +324,20 @@ Desktop::Desktop(WindowManager manager) {
   }
   m_windowManager = Child(command, env, m_folder / "window-manager.log");
   ::Display* x = X(m_x);
+  m_stage = "the window manager names itself";
   m_ready = WaitUntil([&] {
     if (!m_windowManager.Running()) return true;
     return !Property<unsigned long>(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
   }) && m_windowManager.Running();
   // Ready once it answers requests: xfwm4 names itself before it has set up the screen,
   // and a window mapped in between is managed but left out of its window lists for good.
+  if (m_ready) m_stage = "the window manager sets up the screen";
   m_ready = m_ready && WaitUntil([&] {
     return !Property<unsigned long>(x, DefaultRootWindow(x), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL).empty();
-  }) && Settle();
+  });
+  if (m_ready) m_stage = "the window manager answers a request";
+  m_ready = m_ready && Settle();
+  if (m_ready) m_stage = "ready";
   g_current = this;
 }
 
@@ -349,7 +354,8 @@ Desktop::~Desktop() {
 }
 
 std::string Desktop::Log() const {
-  return "display " + m_display + "\n" + ReadText(m_folder / "xvfb.log") + ReadText(m_folder / "bus.log") + ReadText(m_folder / "settings.log") +
+  return "display " + m_display + " (" + m_stage + ")\n" + ReadText(m_folder / "xvfb.log") + ReadText(m_folder / "bus.log") +
+         ReadText(m_folder / "settings.log") +
          ReadText(m_folder / "window-manager.log") + ReadText(m_folder / "xdotool.log");
 }
 
@@ -596,18 +602,23 @@ bool Desktop::Settle(std::chrono::milliseconds limit) const {
   // The number of desktops, changed by one and back: the window manager reads its
   // requests in the order they came, after the input that came before them.
   ::Display* x = X(m_x);
-  for (const int step : {1, -1}) {
+  const auto desktops = [x]() -> long {
     XSync(x, False);
     const auto count = Property<unsigned long>(x, DefaultRootWindow(x), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
-    if (count.empty()) return false;
-    const unsigned long wanted = count[0] + step;
-    Xdotool({"set_num_desktops", std::to_string(wanted)});
-    if (!WaitUntil([&] {
-          XSync(x, False);
-          const auto now = Property<unsigned long>(x, DefaultRootWindow(x), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
-          return !now.empty() && now[0] == wanted;
-        }, limit))
-      return false;
+    return count.empty() ? -1 : static_cast<long>(count[0]);
+  };
+  const long start = desktops();
+  if (start < 0) return false;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (const long wanted : {start + 1, start}) {
+    // Asked again now and then: a window manager that is still starting may set its own
+    // number over the one asked for, and a request it never saw is not waited for.
+    for (;;) {
+      Xdotool({"set_num_desktops", std::to_string(wanted)});
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (WaitUntil([&] { return desktops() == wanted; }, std::min<std::chrono::milliseconds>(left, 10s))) break;
+      if (std::chrono::steady_clock::now() >= end) return false;
+    }
   }
   return true;
 }

@@ -223,6 +223,8 @@ class Desktop {
   Child m_settings;  // and its settings daemon
   Child m_windowManager;
   bool m_ready = false;
+  // How far the start came, for the log of a desktop that never became ready.
+  std::string m_stage = "the display starts";
 };
 
 // The screenshot's file name for the running test and a step: "desktop-<suite>-<test>-<step>".
