@@ -7,9 +7,10 @@
 // the active one and lies under no window but its own, the modal windows lie under nothing
 // but their own, the clicked draft draws itself anew, and the keys land in that window
 // (judged from what they do: a title that changes, a window that ends) and in no draft; a
-// help window left open beside the modal ones is an ordinary window again once they end.
-// Judged from the window manager's stacking list and active window, and the windows'
-// titles.
+// help window left open beside the modal ones is an ordinary window again once they end,
+// and a window beside them, once closed, leaves the activation with the dialog beneath by
+// itself. Judged from the window manager's stacking list and active window, and the
+// windows' titles.
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,17 +173,21 @@ Opened OpenSheet(const Session& at, const std::string& which) {
 
 const std::string kToPage4 = "ctrl+Page_Down ctrl+Page_Down ctrl+Page_Down ";
 
-// Series' sheet, its first follow-up's properties and their message editor, the focus in
-// the editor's Subject box.
-Opened OpenFollowUpEditor(const Session& at) {
+// Series' sheet and its first follow-up's properties.
+Opened OpenFollowUpProperties(const Session& at) {
   Opened opened = OpenSheet(at, "End");
   if (opened.taker == 0) return opened;
   // From the first page back round to Follow-Up Messages, whose list has the keys; Home
   // selects the first follow-up, Edit... opens it.
-  opened = OpenByKeys(at,
-                      {{"ctrl+Prior ctrl+Prior ctrl+Prior ctrl+Prior Home alt+e", "^Follow Up Properties$"},
-                       {"alt+m", "Lesson one - Message \\(.*\\)"}},
-                      opened);
+  return OpenByKeys(at, {{"ctrl+Prior ctrl+Prior ctrl+Prior ctrl+Prior Home alt+e", "^Follow Up Properties$"}},
+                    opened);
+}
+
+// Those properties' message editor, the focus in the editor's Subject box.
+Opened OpenFollowUpEditor(const Session& at) {
+  Opened opened = OpenFollowUpProperties(at);
+  if (opened.chain.size() < 2) return {};
+  opened = OpenByKeys(at, {{"alt+m", "Lesson one - Message \\(.*\\)"}}, opened);
   if (opened.chain.size() < 3 || !KeysInTheSubject(at.screen, opened.taker, "")) return {};
   return opened;
 }
@@ -257,6 +262,13 @@ Opened OpenReusedHelpOverProspectProperties(const Session& at) {
   const Opened before = OpenHelpFromTheMainWindow(at);
   if (before.ordinaryHelp == 0) return {};
   Opened opened = OpenProspectProperties(at);
+  if (opened.chain.size() < 2) return {};
+  return TakeBeside(at, opened, "F1", kHelp);
+}
+
+Opened OpenReusedHelpOverFollowUpProperties(const Session& at) {
+  if (OpenHelpFromTheMainWindow(at).ordinaryHelp == 0) return {};
+  const Opened opened = OpenFollowUpProperties(at);
   if (opened.chain.size() < 2) return {};
   return TakeBeside(at, opened, "F1", kHelp);
 }
@@ -336,6 +348,8 @@ const Row kRows[] = {
      Clicked::Outermost, "alt+F4", false, Landing::TakerEnds},
     {"ReusedHelpOverOptionsAgainstTheMainWindow", 0, false, OpenReusedHelpOverOptions, Clicked::Main, "alt+F4",
      false, Landing::TakerEnds},
+    {"ReusedHelpOverFollowUpPropertiesAgainstTheSheet", 0, false, OpenReusedHelpOverFollowUpProperties,
+     Clicked::Outermost, "alt+F4", false, Landing::TakerEnds},
     // Help at the third depth of dialogs.
     {"HelpOverNameDetailsAgainstADraft", 1, false, OpenHelpOverNameDetails, Clicked::Draft, "alt+F4", false,
      Landing::TakerEnds},
@@ -473,6 +487,12 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
       // again: its Escape ends it.
       if (!opened.chain.empty() && opened.chain.back() != opened.taker) {
         const Window dialog = opened.chain.back();
+        // By itself, before any request of the test's: it is the window that takes the
+        // keys, and no window beneath it may look active meanwhile.
+        EXPECT_TRUE(WaitUntil([&] { return screen.Settle() && screen.ActiveWindow() == dialog; }, 60s))
+            << "with the window beside it closed, \"" << screen.Info(screen.ActiveWindow()).name
+            << "\" is active, not \"" << screen.Info(dialog).name << "\": see the screenshot "
+            << screen.Screenshot(ShotName("handed-back"));
         EXPECT_TRUE(screen.EndWindow(program.Pid(), dialog, "^" + screen.Info(dialog).name + "$", "Escape"))
             << "the dialog beneath did not take Escape: see the screenshot " << screen.Screenshot(ShotName("beneath"));
       }
@@ -504,5 +524,41 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfModalWindow, AModalWindowAgainstAClick,
                          [](const testing::TestParamInfo<std::tuple<Row, WindowManager>>& row) {
                            return std::get<0>(row.param).name + Name(std::get<1>(row.param));
                          });
+
+// A help window that the person put aside, dragged partly off the screen's right edge, before
+// a dialog asks for help: it comes over the dialog where it was, not where the window
+// manager would place a new window. One program start per window manager.
+class AHelpWindowPutAside : public testing::TestWithParam<WindowManager> {};
+
+TEST_P(AHelpWindowPutAside, ComesOverTheDialogWhereItWas) {
+  Desktop screen(GetParam());
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  ProgramFolders folders;
+  ASSERT_TRUE(SeedOneSavedAutoresponder(folders));
+  Child program = StartProgram(screen, folders);
+  const Session session{screen, program.Pid(), ActiveMainWindow(screen, program.Pid()), {}};
+  ASSERT_NE(session.main, 0u) << folders.LogText() << screen.Describe() << screen.Log();
+
+  const Window help = OpenHelpFromTheMainWindow(session).ordinaryHelp;
+  ASSERT_NE(help, 0u) << "F1 opened no help: see the screenshot " << screen.Screenshot(ShotName("no-help"));
+  // metacity keeps a moved window on the screen: there the help stays where it let it go.
+  screen.Move(help, 700, 0, 20s);
+  ASSERT_TRUE(screen.Settle());
+  const Rect aside = screen.Info(help).rect;
+
+  const Opened opened = TakeBeside(session, OpenProspectProperties(session), "F1", kHelp);
+  ASSERT_EQ(opened.taker, help) << "the open help did not come over Prospect Properties: see the screenshot "
+                                << screen.Screenshot(ShotName("not-taken"));
+  Rect now;
+  EXPECT_TRUE(WaitUntil([&] { return screen.Settle() && (now = screen.Info(help).rect) == aside; }, 60s))
+      << "the help went from " << aside.x << "," << aside.y << " to " << now.x << "," << now.y
+      << ": see the screenshot " << screen.Screenshot(ShotName("moved"));
+  EXPECT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == help; })) << "the help does not take the keys";
+  ExpectSoundWindows(screen, program.Pid(), "taken");
+  ExpectOrderlyEnd(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowManager, AHelpWindowPutAside, testing::ValuesIn(kEveryWindowManager),
+                         [](const testing::TestParamInfo<WindowManager>& row) { return Name(row.param); });
 
 }  // namespace
