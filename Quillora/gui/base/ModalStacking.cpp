@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <glib-object.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
@@ -198,11 +199,22 @@ void CModalStacking::OnUnmapped(wxTopLevelWindow& window) {
   const auto at = std::find_if(m_chain.begin(), m_chain.end(),
                                [&window](const Link& link) { return link.beside && link.window.get() == &window; });
   if (at == m_chain.end()) return;
-  // Closed or hidden: an ordinary window from now on, whenever it comes back.
-  Release(*at);
+  // Closed or hidden: an ordinary window from now on, whenever it comes back. Changed only
+  // once it is off the screen: as it goes it is still the transient of the window beneath,
+  // which is where window managers hand the focus back. (Changed at once, it came back on
+  // the screen for the change, and xfwm4 then gave the focus to the window clicked last.)
+  Link closed = *at;
   m_chain.erase(at);
   Prune();
   Restack();
+  wxTheApp->CallAfter([closed]() mutable {
+    CModalStacking* stacking = Get();
+    if (stacking == nullptr || !closed.window) return;
+    // Taken into the chain again meanwhile: its owner and kind are the chain's now.
+    const bool again = std::any_of(stacking->m_chain.begin(), stacking->m_chain.end(),
+                                   [&closed](const Link& link) { return link.window.get() == closed.window.get(); });
+    if (!again) stacking->Release(closed);
+  });
 }
 
 void CModalStacking::Prune() {

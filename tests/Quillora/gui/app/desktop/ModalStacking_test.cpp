@@ -525,9 +525,11 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfModalWindow, AModalWindowAgainstAClick,
                            return std::get<0>(row.param).name + Name(std::get<1>(row.param));
                          });
 
-// A help window that the person put aside, dragged partly off the screen's right edge, before
+// A help window that the person put aside, dragged against the screen's right edge, before
 // a dialog asks for help: it comes over the dialog where it was, not where the window
-// manager would place a new window. One program start per window manager.
+// manager would place a new window. (Dragged partly off the screen, openbox and xfwm4 bring
+// it back whole as it is mapped again, which the program leaves to them.) One program
+// start per window manager.
 class AHelpWindowPutAside : public testing::TestWithParam<WindowManager> {};
 
 TEST_P(AHelpWindowPutAside, ComesOverTheDialogWhereItWas) {
@@ -541,8 +543,8 @@ TEST_P(AHelpWindowPutAside, ComesOverTheDialogWhereItWas) {
 
   const Window help = OpenHelpFromTheMainWindow(session).ordinaryHelp;
   ASSERT_NE(help, 0u) << "F1 opened no help: see the screenshot " << screen.Screenshot(ShotName("no-help"));
-  // metacity keeps a moved window on the screen: there the help stays where it let it go.
-  screen.Move(help, 700, 0, 20s);
+  const int againstTheRightEdge = 1270 - screen.Info(help).rect.width;
+  ASSERT_TRUE(screen.Move(help, againstTheRightEdge, 0));
   ASSERT_TRUE(screen.Settle());
   const Rect aside = screen.Info(help).rect;
 
