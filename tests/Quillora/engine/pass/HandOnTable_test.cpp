@@ -1270,5 +1270,35 @@ TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWha
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
+// The shared folder's record is there but tells nothing whose it is: empty (what a crash
+// may leave of a file written without a flush), or without its server line. Both desks
+// then read the same mailbox as "localhost", while a download waits in the folder. Taken
+// for a folder of nobody, it is removed with its known UIDs and its waiting mail, and the
+// account under the new name downloads every copy kept on the server into an empty UID
+// store: sender 0 gets each reply a second time.
+class HandOnSilentRecordTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandOnSilentRecordTest, ARecordThatNamesNoMailboxAnswersNoKeptCopyAgain) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "OH");
+  const fs::path record = fs::path(folder_) / kInboxFolderRecordName;
+  std::string text = GetParam();
+  if (!text.empty()) {
+    // The record as the pass wrote it, but for the line that names its server.
+    std::istringstream lines(ReadFile(record));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("server ")) text += line + "\n";
+  }
+  std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+  ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  for (int pass = 0; pass < 3; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HandOnSilentRecordTest, ::testing::Values("", "# server line lost\n"),
+                         [](const auto& test) { return std::string(*test.param == '\0' ? "Empty" : "NoServer"); });
+
 }  // namespace
 }  // namespace pass_world
