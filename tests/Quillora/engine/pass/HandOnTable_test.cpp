@@ -1300,5 +1300,40 @@ TEST_P(HandOnSilentRecordTest, ARecordThatNamesNoMailboxAnswersNoKeptCopyAgain) 
 INSTANTIATE_TEST_SUITE_P(Records, HandOnSilentRecordTest, ::testing::Values("", "# server line lost\n"),
                          [](const auto& test) { return std::string(*test.param == '\0' ? "Empty" : "NoServer"); });
 
+
+// H alone reads "reader", with "leave copies" off, and is off (disabled) when its login is
+// changed by mistake while a download waits: the folder stays for its known UIDs, and the
+// download goes marked (from another mailbox) to the folder of "second-reader". The login
+// is put back and H turned on: the copy comes home still marked, so H answers it once, but
+// the clean-up never finds its UID on the server, and the folder's known UIDs keep it from
+// being downloaded again: the answered message stays in the maildrop for good.
+TEST_F(HandOnBreakTest, AMessageThatGoesAwayAndComesHomeMarkedIsDeletedOnTheServerOnceAnswered) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  hello_.emplace(NewDesk(kHello, false, false));
+  folder_ = GetInboxFolder(*hello_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "H");
+  ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "H");
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetEnabled(false);
+    desk.SetPop3Login(DovecotPop3::kSecondUser);
+  });
+  (void)Pass();
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetEnabled(true);
+  });
+  ASSERT_EQ(GetInboxFolder(*hello_), folder_);
+  for (int pass = 0; pass < 3; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
+}
+
 }  // namespace
 }  // namespace pass_world
