@@ -1335,5 +1335,34 @@ TEST_F(HandOnBreakTest, AMessageThatGoesAwayAndComesHomeMarkedIsDeletedOnTheServ
                                                << InboxFolderLines();
 }
 
+
+// O and H share the inbox of "reader", copies left on the server. H's login is changed by
+// mistake to "second-reader" and a pass runs; then it is put right, but with the server
+// named "localhost", another name of the same host, or with an inbox of its own. H's new
+// folder has no known UIDs (the shared folder, O's now, no longer names H), so H's account
+// downloads every copy kept on the server again and H answers sender 0 a second time.
+class HandOnComeBackTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnComeBackTest, ADeskThatComesBackToItsMailboxInAnotherFolderAnswersNoKeptCopyAgain) {
+  const bool ownInbox = GetParam();
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [ownInbox](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    if (ownInbox)
+      desk.SetInboxShared(false);
+    else
+      desk.SetPop3Server("localhost");
+  });
+  ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HandOnComeBackTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "OwnInbox" : "OtherServerName"); });
+
 }  // namespace
 }  // namespace pass_world
