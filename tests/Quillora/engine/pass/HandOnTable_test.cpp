@@ -1364,5 +1364,35 @@ TEST_P(HandOnComeBackTest, ADeskThatComesBackToItsMailboxInAnotherFolderAnswersN
 INSTANTIATE_TEST_SUITE_P(Ways, HandOnComeBackTest, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "OwnInbox" : "OtherServerName"); });
 
+
+// A third desk is made to share the inbox of "reader" with O and H, its server mistyped as
+// a name that no name service knows; a pass runs (its download cannot connect) and writes
+// the record of the mistyped name's folder. The name is then put right. That folder, which
+// holds nothing, waits for its server name to resolve, which it never will, and holds back
+// the desks of the mailbox with it: from then on no pass answers anything there.
+TEST_F(HandOnBreakTest, AMistypedServerNamePutRightHoldsNoDeskOfTheMailboxBackForGood) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  (void)NameServiceDown();
+  if (HasFailure()) return;
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  const std::string mistyped = "mial.quillora.test";
+  CMailingList third = NewDesk(kThird, true);
+  third.SetPop3Server(mistyped);
+  const std::string mistypedFolder = GetInboxFolder(third);
+  (void)Pass();
+  ASSERT_TRUE(fs::is_directory(mistypedFolder)) << ReadFile(GetEventLogPath());
+  ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.1"); });
+  ASSERT_EQ(GetInboxFolder(third), folder_);
+  Ask(1);
+  ExpectAnswered(1, "OHT");
+  for (int pass = 0; pass < 3; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
 }  // namespace
 }  // namespace pass_world
