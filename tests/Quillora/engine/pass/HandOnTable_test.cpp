@@ -1366,11 +1366,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, HandOnComeBackTest, ::testing::Bool(),
 
 
 // A third desk is made to share the inbox of "reader" with O and H, its server mistyped as
-// a name that no name service knows; a pass runs (its download cannot connect) and writes
-// the record of the mistyped name's folder. The name is then put right. That folder, which
-// holds nothing, waits for its server name to resolve, which it never will, and holds back
-// the desks of the mailbox with it: from then on no pass answers anything there.
-TEST_F(HandOnBreakTest, AMistypedServerNamePutRightHoldsNoDeskOfTheMailboxBackForGood) {
+// a name that no name service knows, or not given yet; a pass runs (its download cannot
+// connect) and writes the record of that name's folder. The name is then put right. That
+// folder, which holds nothing, waits for its server name to resolve, which it never will,
+// and holds back the desks of the mailbox with it: from then on no pass answers anything
+// there.
+class HandOnUnresolvedNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandOnUnresolvedNameTest, AServerNamePutRightHoldsNoDeskOfTheMailboxBackForGood) {
   std::string reason;
   const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
   if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
@@ -1379,12 +1382,11 @@ TEST_F(HandOnBreakTest, AMistypedServerNamePutRightHoldsNoDeskOfTheMailboxBackFo
   if (HasFailure()) return;
   ShareAFolder();
   if (HasFatalFailure()) return;
-  const std::string mistyped = "mial.quillora.test";
   CMailingList third = NewDesk(kThird, true);
-  third.SetPop3Server(mistyped);
-  const std::string mistypedFolder = GetInboxFolder(third);
+  third.SetPop3Server(GetParam());
+  const std::string unresolvedFolder = GetInboxFolder(third);
   (void)Pass();
-  ASSERT_TRUE(fs::is_directory(mistypedFolder)) << ReadFile(GetEventLogPath());
+  ASSERT_TRUE(fs::is_directory(unresolvedFolder)) << ReadFile(GetEventLogPath());
   ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.1"); });
   ASSERT_EQ(GetInboxFolder(third), folder_);
   Ask(1);
@@ -1393,6 +1395,9 @@ TEST_F(HandOnBreakTest, AMistypedServerNamePutRightHoldsNoDeskOfTheMailboxBackFo
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mial.quillora.test", ""),
+                         [](const auto& test) { return std::string(*test.param == '\0' ? "NotGiven" : "Mistyped"); });
 
 }  // namespace
 }  // namespace pass_world
