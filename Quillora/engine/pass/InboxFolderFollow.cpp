@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "Platform/FileSystem.h"
 #include "Platform/NamedMutex.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
@@ -41,6 +42,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/StopRequest.h"
+#include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/TypedTable.h"
 #include "Quillora/store/UidlStore.h"
 
@@ -231,6 +233,15 @@ std::string Sentence(std::string text) {
 [[noreturn]] void ThrowErrno(int error, const std::string& path) {
   PlatformErrorFromErrno(error, true);
   ThrowSaveFileError(path);
+}
+
+// The text (CR LF line ends, as the hand-on's files always had) in place of the file, in
+// one rename and only once its bytes are on the disk: after a kill or a crash the file is
+// the old one or the new one, never an empty one that the rename made current. Failures
+// raise CException.
+void WriteDurably(const std::string& path, const std::string& text) {
+  const std::string bytes = Platform::ToCrLf(text);
+  if (!StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size())) ThrowSaveFileError(path);
 }
 
 std::string RecordText(const CAccountInfo& account) {
@@ -643,11 +654,9 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       // The own account's record, which no longer names the autoresponders given their
       // share: replaced with the hand-on, so that a later pass never gives it again.
       plan.record = JoinPath(staging, kNextRecordName);
-      if (WriteMessageFileText(plan.record, RecordText(*own)) != FileWriteResult::Written)
-        ThrowSaveFileError(plan.record);
+      WriteDurably(plan.record, RecordText(*own));
     }
-    const std::string planFile = JoinPath(staging, kPlanName);
-    if (WriteMessageFileText(planFile, plan.Text()) != FileWriteResult::Written) ThrowSaveFileError(planFile);
+    WriteDurably(JoinPath(staging, kPlanName), plan.Text());
   }
   undecided.decided = true;
   ApplyHandOnPlan(folder, plan);
@@ -708,19 +717,31 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
   // tell only what the folder was made for, not whose it is now.
   if (PathExists(path)) {
     std::istringstream lines(ReadTextFile(path));
+    bool server = false;
+    bool login = false;
     for (std::string line; std::getline(lines, line);) {
       const size_t space = line.find(' ');
       if (space == std::string::npos) continue;
       const std::string key = line.substr(0, space), value = line.substr(space + 1);
-      if (key == "server")
+      if (key == "server") {
         record.server = value;
-      else if (key == "login")
+        server = true;
+      } else if (key == "login") {
         record.login = value;
-      else if (key == "guid" && IsGuidText(value))
+        login = true;
+      } else if (key == "guid" && IsGuidText(value)) {
         record.guids.push_back(ToLowerAscii(value));
+      }
     }
     record.recorded = true;
-    return !record.server.empty();
+    // Every record the program writes has both lines (an empty value is a server or login
+    // not given yet). One without them was cut short, by a crash or by hand: it names no
+    // mailbox, and its GUIDs cannot be trusted either. Taken as it is, it would make the
+    // folder nobody's, removed with its known UIDs, or one of the server "" that waits
+    // for good; the folder's name still tells the mailbox, as for a folder of an older
+    // version.
+    if (server && login) return true;
+    record = {};
   }
   return ParseInboxFolderName(GetFileName(folder), record);
 }
@@ -731,8 +752,7 @@ void WriteInboxFolderRecord(const CAccountInfo& account) {
   const std::string path = JoinPath(account.AccountFolder, kInboxFolderRecordName);
   std::string stored;
   if (TryReadTextFile(path, stored) && stored == text) return;  // most passes change nothing
-  // Replaced in one rename: a kill never leaves half a record.
-  if (WriteMessageFileText(path, text) != FileWriteResult::Written) ThrowSaveFileError(path);
+  WriteDurably(path, text);
 }
 
 bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& mailFolder,

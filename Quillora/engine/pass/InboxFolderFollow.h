@@ -8,9 +8,11 @@
 // "localhost" for "127.0.0.1") names another folder. Each folder therefore carries a
 // record, ".Autoresponders", of the server and login it was made for and of the GUIDs of
 // the autoresponders that used it, rewritten at every pass (but for the accounts a
-// waiting folder holds back, which read nothing in it). A folder without one (made by an
-// older version, or by the window for what it published before any pass ran) is known by
-// its name alone: the GUID in it, when it has one. A shared folder of an older version
+// waiting folder holds back, which read nothing in it), each time written whole to the disk
+// before it takes the old one's place. A folder without one (made by an older version, or
+// by the window for what it published before any pass ran), or with one cut short (no
+// server or no login line: empty after a crash, say), is known by its name alone: the GUID
+// in it, when it has one. A shared folder of an older version
 // names no autoresponder; what it downloaded belongs to its mailbox, so it follows the
 // shared accounts of the same mailbox.
 //
@@ -153,8 +155,9 @@ struct InboxFolderRecord {
   bool recorded = false;           // read from the record, not from the name
 };
 
-// From the folder's record, else from its name; false when neither names a mailbox. A
-// record that is there but cannot be read raises CException.
+// From the folder's record, else (no record, or one without its server or login line)
+// from its name; false when neither names a mailbox. A record that is there but cannot be
+// read raises CException.
 bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record);
 // The account's record in its folder (made when missing). Failures raise CVekException.
 void WriteInboxFolderRecord(const CAccountInfo& account);
