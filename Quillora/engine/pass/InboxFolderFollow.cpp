@@ -356,12 +356,39 @@ std::string AutoresponderNames(const std::vector<CAccountInfo*>& accounts) {
   return names;
 }
 
-// Whether the account reads the mailbox of the folder's record; raises CVekException, with
-// the name that did not resolve, when that cannot be told (SameMailbox.h).
-bool ReadsSameMailbox(const InboxFolderRecord& record, const CAccountInfo& account, CServerNames& names) {
+// Whether the folder holds anything that its server gave it: known UIDs, trashed messages,
+// downloaded messages waiting (or a message that cannot be read, which may be one), or
+// downloads held in ".Receiving" (or a hold that cannot be listed). A folder of a server
+// name that was never put right, or not given yet, holds none of it: it never downloaded.
+// Failures raise CException.
+bool HoldsServerState(const std::string& folder, const FolderMessages& messages) {
+  if (!messages.unreadable.empty() || HoldsMailboxState(folder)) return true;
+  if (std::any_of(messages.readable.begin(), messages.readable.end(),
+                  [](const WaitingMessage& message) { return message.downloaded; }))
+    return true;
+  const std::string hold = JoinPath(folder, kHoldName);
+  DIR* dir = ::opendir(hold.c_str());
+  if (dir == nullptr) return errno != ENOENT;
+  bool held = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") held = true;
+  }
+  ::closedir(dir);
+  return held;
+}
+
+// Whether the account reads the mailbox of the folder's record (SameMailbox.h). When that
+// cannot be told, a folder that holds something of its server (serverState) must wait,
+// and CVekException says which name did not resolve; for one that holds nothing of it the
+// answer changes nothing (no UIDs, trash or downloads to take along, and what the program
+// published goes by its GUID whichever it is), and it is taken as another mailbox rather
+// than hold back the accounts of a name that may never resolve (a typo put right).
+bool ReadsSameMailbox(const InboxFolderRecord& record, const CAccountInfo& account, CServerNames& names,
+                      bool serverState) {
   std::string why;
   const MailboxMatch match = names.Compare(record.server, record.login, account.HostAddress, account.LoginName, why);
-  if (match == MailboxMatch::Unknown) throw CVekException(why);
+  if (match == MailboxMatch::Unknown && serverState) throw CVekException(why);
   return match == MailboxMatch::Same;
 }
 
@@ -493,11 +520,12 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
   }
   const FolderMessages messages = ReadWaitingMessages(folder);
   if ((whole > 0 || !used) && !messages.unreadable.empty()) throw CVekException(messages.unreadable);
+  const bool serverState = HoldsServerState(folder, messages);
   // Whether a target reads the folder's mailbox, asked only of those that would take its
   // downloaded mail or its state; and what such a target has of them already.
   std::vector<std::optional<bool>> sameAs(targets.size());
   const auto same = [&](size_t t) {
-    if (!sameAs[t]) sameAs[t] = ReadsSameMailbox(record, *targets[t], names);
+    if (!sameAs[t]) sameAs[t] = ReadsSameMailbox(record, *targets[t], names, serverState);
     return *sameAs[t];
   };
   std::vector<std::unique_ptr<CTargetCopies>> ownCopies(targets.size());
@@ -859,9 +887,10 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
     try {
       // A shared folder of an older version: the shared accounts of its mailbox.
       if (!used && !record.recorded && record.guids.empty() && !record.server.empty()) {
+        const bool serverState = HoldsServerState(folder, messages);
         for (CAccountInfo& account : accounts) {
           if (!account.AccountFolder.empty() && !ReadsAsUnshared(account) &&
-              ReadsSameMailbox(record, account, names))
+              ReadsSameMailbox(record, account, names, serverState))
             targets.push_back(&account);
         }
       }

@@ -18,7 +18,8 @@
 //
 // Same mailbox: see SameMailbox.h. A server name that does not resolve when the hand-on
 // asks (a dial-up line that the look dials first and that fails, a name service that is
-// down) leaves the answer open, and the folder waits for a pass that can tell.
+// down) leaves the answer open, and a folder that holds what its server gave it waits for
+// a pass that can tell.
 //
 // A downloaded message that a hand-on gives to another folder goes as a copy that names
 // the autoresponders that owe it their answer there (AnswerBy.h): the rules step answers it
@@ -44,9 +45,15 @@
 //                                         mailbox its name names, which would otherwise
 //                                         download every kept copy again into an empty UID
 //                                         store
-//   a server name that does not resolve,  WAIT, the line naming the name and the reason
-//     where the hand-on must know whether
-//     two names are one server
+//   a server name that does not resolve,  WAIT, the line naming the name and the reason,
+//     where the hand-on must know whether when the folder holds what its server gave it
+//     two names are one server            (known UIDs, trash, downloads waiting or held in
+//                                         ".Receiving", a message that cannot be read).
+//                                         One that holds none of it (it never downloaded:
+//                                         a name mistyped and put right, or not given yet)
+//                                         is taken for another mailbox's, which changes
+//                                         nothing in it, and holds nobody back: its
+//                                         publications go by their GUIDs
 //   a message the program queued itself   moves, unmarked, to the account that reads mail
 //     (a broadcast, a test copy, an       now for the autoresponder named by its GUID (in
 //     opt-in confirmation: no UID line    any letter case), with or without a record, in
