@@ -405,11 +405,13 @@ bool RenamesWhole(const std::string& folder, const InboxFolderRecord& record, co
 }
 
 // The copy of a downloaded message that a hand-on gives: marked when it goes to another
-// mailbox, and naming the autoresponders that owe it their answer there (AnswerBy.h).
-// Failures raise CException.
-void MakeHandedCopy(const std::string& path, bool marked, const std::vector<std::string>& answerBy) {
-  // The mark goes on the UID line, which must come first for it.
-  if (marked && !(WriteAnswerBy(path, {}) && MarkFromAnotherMailbox(path))) ThrowLastError();
+// mailbox, unmarked when a marked one comes home, and naming the autoresponders that owe
+// it their answer there (AnswerBy.h). Failures raise CException.
+void MakeHandedCopy(const std::string& path, bool marked, bool home, const std::vector<std::string>& answerBy) {
+  // The mark goes on, or off, the UID line, which must come first for it.
+  if ((marked || home) && !WriteAnswerBy(path, {})) ThrowLastError();
+  if (marked && !MarkFromAnotherMailbox(path)) ThrowLastError();
+  if (home && !UnmarkFromAnotherMailbox(path)) ThrowLastError();
   if (!WriteAnswerBy(path, answerBy)) ThrowLastError();
 }
 
@@ -529,6 +531,16 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     return *sameAs[t];
   };
   std::vector<std::unique_ptr<CTargetCopies>> ownCopies(targets.size());
+  // Whether a target's known UIDs hold the UID, its store read when first asked.
+  std::vector<std::unique_ptr<CUidlStore>> knownUids(targets.size());
+  const auto knows = [&](size_t t, const std::string& uid) {
+    if (!knownUids[t]) {
+      const std::string store = JoinPath(targets[t]->AccountFolder, kUidStoreName);
+      if (!PathExists(store)) return false;
+      knownUids[t] = std::make_unique<CUidlStore>(store, false);
+    }
+    return knownUids[t]->Contains(uid);
+  };
 
   // Who takes each message. A downloaded one: each account of the autoresponders that owe
   // it their answer, as a copy that names them (AnswerBy.h), marked for another mailbox.
@@ -544,6 +556,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     size_t target;
     bool marked;
     std::vector<std::string> answerBy;  // of a downloaded message
+    bool home = false;                  // a marked one that comes back to its own mailbox
   };
   HandOnPlan plan;
   const std::string staging = JoinPath(folder, kFollowingName);
@@ -576,7 +589,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       std::string path = file;
       if (!moves) {
         path = copy(file);
-        if (downloaded) MakeHandedCopy(path, taker.marked, taker.answerBy);
+        if (downloaded) MakeHandedCopy(path, taker.marked, taker.home, taker.answerBy);
       }
       plan.gives.push_back({path, folderOf(taker.target)});
     }
@@ -643,7 +656,13 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
             continue;
           }
         }
-        takers.push_back({t, !same(t), std::move(share)});
+        // A copy marked elsewhere that goes to a folder whose known UIDs hold its UID comes
+        // back to the mailbox it was downloaded from (a UID names one message of a mailbox):
+        // it goes unmarked, so that the clean-up there deletes it on the server once it is
+        // answered, and the known UIDs keep it from being downloaded again meanwhile.
+        const std::string bare = UidBeforeMark(message.uid);
+        const bool home = !same(t) && !bare.empty() && knows(t, bare);
+        takers.push_back({t, !same(t) && !home, std::move(share), home});
       }
       // The folder keeps its downloaded mail for its own account's autoresponders; of a
       // handed-on copy, for those of them that owe it, or all of it when nobody can take it.
@@ -660,7 +679,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
                           (!message.handedOn || ownShare.size() < message.answerBy.size());
     if (narrowed) {
       const std::string path = copy(message.path);
-      MakeHandedCopy(path, false, ownShare);
+      MakeHandedCopy(path, false, false, ownShare);
       plan.gives.push_back({path, folder});
     }
     // An unused folder's message that every target has already goes.

@@ -68,7 +68,10 @@
 //     or the answer-by line and then it)  of the autoresponders that owe it their answer
 //                                         (above): a copy for each, naming those of its
 //                                         autoresponders that owe it, marked
-//                                         (kOtherMailboxMark) for another mailbox. A used
+//                                         (kOtherMailboxMark) for another mailbox; a
+//                                         marked one unmarked for a folder whose known
+//                                         UIDs hold its UID: it comes home, and its
+//                                         clean-up must find it on the server. A used
 //                                         folder keeps them for its own account too, and
 //                                         when some went elsewhere, as copies that name its
 //                                         own autoresponders alone (one that goes away and
