@@ -58,6 +58,8 @@ constexpr const char* kFollowingName = ".Following";
 constexpr const char* kPlanName = "plan";
 constexpr const char* kCopiesName = "copies";
 constexpr const char* kNextRecordName = "record";
+// Where a new folder's known UIDs are put together before they arrive (SeedUidStore).
+constexpr const char* kSeedingName = ".Seeding";
 
 std::string Comparable(const std::string& path) { return ToLowerAscii(GetFullPath(path)); }
 
@@ -233,6 +235,33 @@ std::string Sentence(std::string text) {
 [[noreturn]] void ThrowErrno(int error, const std::string& path) {
   PlatformErrorFromErrno(error, true);
   ThrowSaveFileError(path);
+}
+
+// The known UIDs of the sources given to a folder that has none yet. They are put together
+// in the folder's ".Seeding" and moved in, the store's own file last: the folder has a
+// store only once it has all of them (one that a kill cut short is made anew). Failures
+// raise CException.
+void SeedUidStore(const std::vector<std::string>& sources, const std::string& folder) {
+  const std::string staging = JoinPath(folder, kSeedingName);
+  if (PathExists(staging) && !DeleteFolderTree(staging)) ThrowLastError();
+  for (const std::string& source : sources) MergeUidStore(source, staging);
+  std::vector<std::string> files;
+  DIR* dir = ::opendir(staging.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) return;  // the sources' stores went meanwhile: nothing to give
+    ThrowErrno(errno, staging);
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") files.push_back(name);
+  }
+  ::closedir(dir);
+  std::stable_partition(files.begin(), files.end(), [](const std::string& name) { return name != kUidStoreName; });
+  for (const std::string& name : files) {
+    const std::string to = JoinPath(folder, name);
+    if (::rename(JoinPath(staging, name).c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
+  }
+  (void)DeleteFolderTree(staging);
 }
 
 // The text (CR LF line ends, as the hand-on's files always had) in place of the file, in
@@ -755,6 +784,54 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   return guids;
 }
 
+// Gives each account that reads a mailbox in a folder without known UIDs (made for it now:
+// a desk that comes back to its mailbox in another folder, or one made for a mailbox that
+// another folder reads already) the known UIDs of the other accounts' folders of the same
+// mailbox. What was downloaded there was answered there, or waits for those who read it
+// when it came: downloaded again into an empty store, every copy kept on the server would
+// be answered a second time, also by a desk that answered it before it left. As with a
+// desk that joins a shared folder, only mail that comes from now on is the newcomer's.
+// After the hand-ons: until a hand-on is decided, a target's known UIDs must tell what its
+// own account downloaded. Accounts that do not read mail in this pass (held back, turned
+// off) are given theirs at a pass in which they do, when there is more to give; a name that
+// does not resolve gives nothing (the download cannot reach the server either). When the
+// UIDs cannot be given, the account is held back.
+void SeedNewFolders(std::vector<CAccountInfo>& accounts, CServerNames& names, std::set<std::string>& waiting) {
+  for (CAccountInfo& account : accounts) {
+    if (account.AccountFolder.empty() || account.IsActive == 0 ||
+        PathExists(JoinPath(account.AccountFolder, kUidStoreName)))
+      continue;
+    std::vector<std::string> sources;
+    for (const CAccountInfo& other : accounts) {
+      std::string unknown;
+      if (&other == &account || other.AccountFolder.empty() ||
+          Comparable(other.AccountFolder) == Comparable(account.AccountFolder) ||
+          !PathExists(JoinPath(other.AccountFolder, kUidStoreName)) ||
+          names.Compare(account.HostAddress, account.LoginName, other.HostAddress, other.LoginName, unknown) !=
+              MailboxMatch::Same)
+        continue;
+      sources.push_back(other.AccountFolder);
+    }
+    if (sources.empty()) continue;
+    std::string from;
+    for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
+    try {
+      SeedUidStore(sources, account.AccountFolder);
+      WriteEventLog(LOG_INFO, "The new inbox folder \"" + account.AccountFolder + "\" of autoresponder(s) " +
+                                  account.ListNames + " starts with the known UIDs of the inbox folder(s) " + from +
+                                  " of the same mailbox: what was downloaded there is not downloaded again.\n");
+    } catch (const CException& error) {
+      account.IsActive = 0;
+      waiting.insert(Comparable(account.AccountFolder));
+      WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder +
+                                   "\" could not be given the known UIDs of the inbox folder(s) " + from +
+                                   " of the same mailbox: " + Sentence(error.GetErrorMessage()) +
+                                   " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
+      NotePassStepFailed();
+    }
+  }
+}
+
 }  // namespace
 
 bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record) {
@@ -978,6 +1055,7 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       wait(handOn + ": " + error.GetErrorMessage(), true);
     }
   }
+  SeedNewFolders(accounts, names, waiting);
   for (const CAccountInfo& account : accounts) {
     if (account.AccountFolder.empty() || waiting.count(Comparable(account.AccountFolder)) != 0) continue;
     try {

@@ -1022,8 +1022,9 @@ TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReach
   ShareAFolder();
   if (HasFatalFailure()) return;
   CMailingList third = NewDesk(kThird, false);
+  // T's new folder starts with the known UIDs of the shared folder of its mailbox: the copy
+  // of sender 0 kept on the server came before T and is not T's to answer.
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ExpectAnswered(0, "T");  // its own folder's account downloaded the kept copy
   ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
 
   RegisterWorkerThread();
