@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "Platform/FileSystem.h"
 #include "Platform/NamedMutex.h"
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MessageFileIo.h"
@@ -41,6 +42,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/StopRequest.h"
+#include "Quillora/store/StoreFiles.h"
 #include "Quillora/store/TypedTable.h"
 #include "Quillora/store/UidlStore.h"
 
@@ -56,6 +58,8 @@ constexpr const char* kFollowingName = ".Following";
 constexpr const char* kPlanName = "plan";
 constexpr const char* kCopiesName = "copies";
 constexpr const char* kNextRecordName = "record";
+// Where a new folder's known UIDs are put together before they arrive (SeedUidStore).
+constexpr const char* kSeedingName = ".Seeding";
 
 std::string Comparable(const std::string& path) { return ToLowerAscii(GetFullPath(path)); }
 
@@ -233,6 +237,42 @@ std::string Sentence(std::string text) {
   ThrowSaveFileError(path);
 }
 
+// The known UIDs of the sources given to a folder that has none yet. They are put together
+// in the folder's ".Seeding" and moved in, the store's own file last: the folder has a
+// store only once it has all of them (one that a kill cut short is made anew). Failures
+// raise CException.
+void SeedUidStore(const std::vector<std::string>& sources, const std::string& folder) {
+  const std::string staging = JoinPath(folder, kSeedingName);
+  if (PathExists(staging) && !DeleteFolderTree(staging)) ThrowLastError();
+  for (const std::string& source : sources) MergeUidStore(source, staging);
+  std::vector<std::string> files;
+  DIR* dir = ::opendir(staging.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) return;  // the sources' stores went meanwhile: nothing to give
+    ThrowErrno(errno, staging);
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") files.push_back(name);
+  }
+  ::closedir(dir);
+  std::stable_partition(files.begin(), files.end(), [](const std::string& name) { return name != kUidStoreName; });
+  for (const std::string& name : files) {
+    const std::string to = JoinPath(folder, name);
+    if (::rename(JoinPath(staging, name).c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
+  }
+  (void)DeleteFolderTree(staging);
+}
+
+// The text (CR LF line ends, as the hand-on's files always had) in place of the file, in
+// one rename and only once its bytes are on the disk: after a kill or a crash the file is
+// the old one or the new one, never an empty one that the rename made current. Failures
+// raise CException.
+void WriteDurably(const std::string& path, const std::string& text) {
+  const std::string bytes = Platform::ToCrLf(text);
+  if (!StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size())) ThrowSaveFileError(path);
+}
+
 std::string RecordText(const CAccountInfo& account) {
   std::string text = "server " + account.HostAddress + "\nlogin " + account.LoginName + "\n";
   for (const std::string& guid : account.ListGuids) text += "guid " + guid + "\n";
@@ -345,12 +385,39 @@ std::string AutoresponderNames(const std::vector<CAccountInfo*>& accounts) {
   return names;
 }
 
-// Whether the account reads the mailbox of the folder's record; raises CVekException, with
-// the name that did not resolve, when that cannot be told (SameMailbox.h).
-bool ReadsSameMailbox(const InboxFolderRecord& record, const CAccountInfo& account, CServerNames& names) {
+// Whether the folder holds anything that its server gave it: known UIDs, trashed messages,
+// downloaded messages waiting (or a message that cannot be read, which may be one), or
+// downloads held in ".Receiving" (or a hold that cannot be listed). A folder of a server
+// name that was never put right, or not given yet, holds none of it: it never downloaded.
+// Failures raise CException.
+bool HoldsServerState(const std::string& folder, const FolderMessages& messages) {
+  if (!messages.unreadable.empty() || HoldsMailboxState(folder)) return true;
+  if (std::any_of(messages.readable.begin(), messages.readable.end(),
+                  [](const WaitingMessage& message) { return message.downloaded; }))
+    return true;
+  const std::string hold = JoinPath(folder, kHoldName);
+  DIR* dir = ::opendir(hold.c_str());
+  if (dir == nullptr) return errno != ENOENT;
+  bool held = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") held = true;
+  }
+  ::closedir(dir);
+  return held;
+}
+
+// Whether the account reads the mailbox of the folder's record (SameMailbox.h). When that
+// cannot be told, a folder that holds something of its server (serverState) must wait,
+// and CVekException says which name did not resolve; for one that holds nothing of it the
+// answer changes nothing (no UIDs, trash or downloads to take along, and what the program
+// published goes by its GUID whichever it is), and it is taken as another mailbox rather
+// than hold back the accounts of a name that may never resolve (a typo put right).
+bool ReadsSameMailbox(const InboxFolderRecord& record, const CAccountInfo& account, CServerNames& names,
+                      bool serverState) {
   std::string why;
   const MailboxMatch match = names.Compare(record.server, record.login, account.HostAddress, account.LoginName, why);
-  if (match == MailboxMatch::Unknown) throw CVekException(why);
+  if (match == MailboxMatch::Unknown && serverState) throw CVekException(why);
   return match == MailboxMatch::Same;
 }
 
@@ -367,11 +434,13 @@ bool RenamesWhole(const std::string& folder, const InboxFolderRecord& record, co
 }
 
 // The copy of a downloaded message that a hand-on gives: marked when it goes to another
-// mailbox, and naming the autoresponders that owe it their answer there (AnswerBy.h).
-// Failures raise CException.
-void MakeHandedCopy(const std::string& path, bool marked, const std::vector<std::string>& answerBy) {
-  // The mark goes on the UID line, which must come first for it.
-  if (marked && !(WriteAnswerBy(path, {}) && MarkFromAnotherMailbox(path))) ThrowLastError();
+// mailbox, unmarked when a marked one comes home, and naming the autoresponders that owe
+// it their answer there (AnswerBy.h). Failures raise CException.
+void MakeHandedCopy(const std::string& path, bool marked, bool home, const std::vector<std::string>& answerBy) {
+  // The mark goes on, or off, the UID line, which must come first for it.
+  if ((marked || home) && !WriteAnswerBy(path, {})) ThrowLastError();
+  if (marked && !MarkFromAnotherMailbox(path)) ThrowLastError();
+  if (home && !UnmarkFromAnotherMailbox(path)) ThrowLastError();
   if (!WriteAnswerBy(path, answerBy)) ThrowLastError();
 }
 
@@ -482,14 +551,25 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
   }
   const FolderMessages messages = ReadWaitingMessages(folder);
   if ((whole > 0 || !used) && !messages.unreadable.empty()) throw CVekException(messages.unreadable);
+  const bool serverState = HoldsServerState(folder, messages);
   // Whether a target reads the folder's mailbox, asked only of those that would take its
   // downloaded mail or its state; and what such a target has of them already.
   std::vector<std::optional<bool>> sameAs(targets.size());
   const auto same = [&](size_t t) {
-    if (!sameAs[t]) sameAs[t] = ReadsSameMailbox(record, *targets[t], names);
+    if (!sameAs[t]) sameAs[t] = ReadsSameMailbox(record, *targets[t], names, serverState);
     return *sameAs[t];
   };
   std::vector<std::unique_ptr<CTargetCopies>> ownCopies(targets.size());
+  // Whether a target's known UIDs hold the UID, its store read when first asked.
+  std::vector<std::unique_ptr<CUidlStore>> knownUids(targets.size());
+  const auto knows = [&](size_t t, const std::string& uid) {
+    if (!knownUids[t]) {
+      const std::string store = JoinPath(targets[t]->AccountFolder, kUidStoreName);
+      if (!PathExists(store)) return false;
+      knownUids[t] = std::make_unique<CUidlStore>(store, false);
+    }
+    return knownUids[t]->Contains(uid);
+  };
 
   // Who takes each message. A downloaded one: each account of the autoresponders that owe
   // it their answer, as a copy that names them (AnswerBy.h), marked for another mailbox.
@@ -505,6 +585,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     size_t target;
     bool marked;
     std::vector<std::string> answerBy;  // of a downloaded message
+    bool home = false;                  // a marked one that comes back to its own mailbox
   };
   HandOnPlan plan;
   const std::string staging = JoinPath(folder, kFollowingName);
@@ -537,7 +618,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       std::string path = file;
       if (!moves) {
         path = copy(file);
-        if (downloaded) MakeHandedCopy(path, taker.marked, taker.answerBy);
+        if (downloaded) MakeHandedCopy(path, taker.marked, taker.home, taker.answerBy);
       }
       plan.gives.push_back({path, folderOf(taker.target)});
     }
@@ -604,7 +685,13 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
             continue;
           }
         }
-        takers.push_back({t, !same(t), std::move(share)});
+        // A copy marked elsewhere that goes to a folder whose known UIDs hold its UID comes
+        // back to the mailbox it was downloaded from (a UID names one message of a mailbox):
+        // it goes unmarked, so that the clean-up there deletes it on the server once it is
+        // answered, and the known UIDs keep it from being downloaded again meanwhile.
+        const std::string bare = UidBeforeMark(message.uid);
+        const bool home = !same(t) && !bare.empty() && knows(t, bare);
+        takers.push_back({t, !same(t) && !home, std::move(share), home});
       }
       // The folder keeps its downloaded mail for its own account's autoresponders; of a
       // handed-on copy, for those of them that owe it, or all of it when nobody can take it.
@@ -621,7 +708,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
                           (!message.handedOn || ownShare.size() < message.answerBy.size());
     if (narrowed) {
       const std::string path = copy(message.path);
-      MakeHandedCopy(path, false, ownShare);
+      MakeHandedCopy(path, false, false, ownShare);
       plan.gives.push_back({path, folder});
     }
     // An unused folder's message that every target has already goes.
@@ -643,11 +730,9 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       // The own account's record, which no longer names the autoresponders given their
       // share: replaced with the hand-on, so that a later pass never gives it again.
       plan.record = JoinPath(staging, kNextRecordName);
-      if (WriteMessageFileText(plan.record, RecordText(*own)) != FileWriteResult::Written)
-        ThrowSaveFileError(plan.record);
+      WriteDurably(plan.record, RecordText(*own));
     }
-    const std::string planFile = JoinPath(staging, kPlanName);
-    if (WriteMessageFileText(planFile, plan.Text()) != FileWriteResult::Written) ThrowSaveFileError(planFile);
+    WriteDurably(JoinPath(staging, kPlanName), plan.Text());
   }
   undecided.decided = true;
   ApplyHandOnPlan(folder, plan);
@@ -699,6 +784,54 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   return guids;
 }
 
+// Gives each account that reads a mailbox in a folder without known UIDs (made for it now:
+// a desk that comes back to its mailbox in another folder, or one made for a mailbox that
+// another folder reads already) the known UIDs of the other accounts' folders of the same
+// mailbox. What was downloaded there was answered there, or waits for those who read it
+// when it came: downloaded again into an empty store, every copy kept on the server would
+// be answered a second time, also by a desk that answered it before it left. As with a
+// desk that joins a shared folder, only mail that comes from now on is the newcomer's.
+// After the hand-ons: until a hand-on is decided, a target's known UIDs must tell what its
+// own account downloaded. Accounts that do not read mail in this pass (held back, turned
+// off) are given theirs at a pass in which they do, when there is more to give; a name that
+// does not resolve gives nothing (the download cannot reach the server either). When the
+// UIDs cannot be given, the account is held back.
+void SeedNewFolders(std::vector<CAccountInfo>& accounts, CServerNames& names, std::set<std::string>& waiting) {
+  for (CAccountInfo& account : accounts) {
+    if (account.AccountFolder.empty() || account.IsActive == 0 ||
+        PathExists(JoinPath(account.AccountFolder, kUidStoreName)))
+      continue;
+    std::vector<std::string> sources;
+    for (const CAccountInfo& other : accounts) {
+      std::string unknown;
+      if (&other == &account || other.AccountFolder.empty() ||
+          Comparable(other.AccountFolder) == Comparable(account.AccountFolder) ||
+          !PathExists(JoinPath(other.AccountFolder, kUidStoreName)) ||
+          names.Compare(account.HostAddress, account.LoginName, other.HostAddress, other.LoginName, unknown) !=
+              MailboxMatch::Same)
+        continue;
+      sources.push_back(other.AccountFolder);
+    }
+    if (sources.empty()) continue;
+    std::string from;
+    for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
+    try {
+      SeedUidStore(sources, account.AccountFolder);
+      WriteEventLog(LOG_INFO, "The new inbox folder \"" + account.AccountFolder + "\" of autoresponder(s) " +
+                                  account.ListNames + " starts with the known UIDs of the inbox folder(s) " + from +
+                                  " of the same mailbox: what was downloaded there is not downloaded again.\n");
+    } catch (const CException& error) {
+      account.IsActive = 0;
+      waiting.insert(Comparable(account.AccountFolder));
+      WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder +
+                                   "\" could not be given the known UIDs of the inbox folder(s) " + from +
+                                   " of the same mailbox: " + Sentence(error.GetErrorMessage()) +
+                                   " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
+      NotePassStepFailed();
+    }
+  }
+}
+
 }  // namespace
 
 bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record) {
@@ -708,19 +841,31 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
   // tell only what the folder was made for, not whose it is now.
   if (PathExists(path)) {
     std::istringstream lines(ReadTextFile(path));
+    bool server = false;
+    bool login = false;
     for (std::string line; std::getline(lines, line);) {
       const size_t space = line.find(' ');
       if (space == std::string::npos) continue;
       const std::string key = line.substr(0, space), value = line.substr(space + 1);
-      if (key == "server")
+      if (key == "server") {
         record.server = value;
-      else if (key == "login")
+        server = true;
+      } else if (key == "login") {
         record.login = value;
-      else if (key == "guid" && IsGuidText(value))
+        login = true;
+      } else if (key == "guid" && IsGuidText(value)) {
         record.guids.push_back(ToLowerAscii(value));
+      }
     }
     record.recorded = true;
-    return !record.server.empty();
+    // Every record the program writes has both lines (an empty value is a server or login
+    // not given yet). One without them was cut short, by a crash or by hand: it names no
+    // mailbox, and its GUIDs cannot be trusted either. Taken as it is, it would make the
+    // folder nobody's, removed with its known UIDs, or one of the server "" that waits
+    // for good; the folder's name still tells the mailbox, as for a folder of an older
+    // version.
+    if (server && login) return true;
+    record = {};
   }
   return ParseInboxFolderName(GetFileName(folder), record);
 }
@@ -731,8 +876,7 @@ void WriteInboxFolderRecord(const CAccountInfo& account) {
   const std::string path = JoinPath(account.AccountFolder, kInboxFolderRecordName);
   std::string stored;
   if (TryReadTextFile(path, stored) && stored == text) return;  // most passes change nothing
-  // Replaced in one rename: a kill never leaves half a record.
-  if (WriteMessageFileText(path, text) != FileWriteResult::Written) ThrowSaveFileError(path);
+  WriteDurably(path, text);
 }
 
 bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& mailFolder,
@@ -839,9 +983,10 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
     try {
       // A shared folder of an older version: the shared accounts of its mailbox.
       if (!used && !record.recorded && record.guids.empty() && !record.server.empty()) {
+        const bool serverState = HoldsServerState(folder, messages);
         for (CAccountInfo& account : accounts) {
           if (!account.AccountFolder.empty() && !ReadsAsUnshared(account) &&
-              ReadsSameMailbox(record, account, names))
+              ReadsSameMailbox(record, account, names, serverState))
             targets.push_back(&account);
         }
       }
@@ -910,6 +1055,7 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       wait(handOn + ": " + error.GetErrorMessage(), true);
     }
   }
+  SeedNewFolders(accounts, names, waiting);
   for (const CAccountInfo& account : accounts) {
     if (account.AccountFolder.empty() || waiting.count(Comparable(account.AccountFolder)) != 0) continue;
     try {

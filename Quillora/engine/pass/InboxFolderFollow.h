@@ -8,15 +8,18 @@
 // "localhost" for "127.0.0.1") names another folder. Each folder therefore carries a
 // record, ".Autoresponders", of the server and login it was made for and of the GUIDs of
 // the autoresponders that used it, rewritten at every pass (but for the accounts a
-// waiting folder holds back, which read nothing in it). A folder without one (made by an
-// older version, or by the window for what it published before any pass ran) is known by
-// its name alone: the GUID in it, when it has one. A shared folder of an older version
+// waiting folder holds back, which read nothing in it), each time written whole to the disk
+// before it takes the old one's place. A folder without one (made by an older version, or
+// by the window for what it published before any pass ran), or with one cut short (no
+// server or no login line: empty after a crash, say), is known by its name alone: the GUID
+// in it, when it has one. A shared folder of an older version
 // names no autoresponder; what it downloaded belongs to its mailbox, so it follows the
 // shared accounts of the same mailbox.
 //
 // Same mailbox: see SameMailbox.h. A server name that does not resolve when the hand-on
 // asks (a dial-up line that the look dials first and that fails, a name service that is
-// down) leaves the answer open, and the folder waits for a pass that can tell.
+// down) leaves the answer open, and a folder that holds what its server gave it waits for
+// a pass that can tell.
 //
 // A downloaded message that a hand-on gives to another folder goes as a copy that names
 // the autoresponders that owe it their answer there (AnswerBy.h): the rules step answers it
@@ -42,9 +45,15 @@
 //                                         mailbox its name names, which would otherwise
 //                                         download every kept copy again into an empty UID
 //                                         store
-//   a server name that does not resolve,  WAIT, the line naming the name and the reason
-//     where the hand-on must know whether
-//     two names are one server
+//   a server name that does not resolve,  WAIT, the line naming the name and the reason,
+//     where the hand-on must know whether when the folder holds what its server gave it
+//     two names are one server            (known UIDs, trash, downloads waiting or held in
+//                                         ".Receiving", a message that cannot be read).
+//                                         One that holds none of it (it never downloaded:
+//                                         a name mistyped and put right, or not given yet)
+//                                         is taken for another mailbox's, which changes
+//                                         nothing in it, and holds nobody back: its
+//                                         publications go by their GUIDs
 //   a message the program queued itself   moves, unmarked, to the account that reads mail
 //     (a broadcast, a test copy, an       now for the autoresponder named by its GUID (in
 //     opt-in confirmation: no UID line    any letter case), with or without a record, in
@@ -59,7 +68,10 @@
 //     or the answer-by line and then it)  of the autoresponders that owe it their answer
 //                                         (above): a copy for each, naming those of its
 //                                         autoresponders that owe it, marked
-//                                         (kOtherMailboxMark) for another mailbox. A used
+//                                         (kOtherMailboxMark) for another mailbox; a
+//                                         marked one unmarked for a folder whose known
+//                                         UIDs hold its UID: it comes home, and its
+//                                         clean-up must find it on the server. A used
 //                                         folder keeps them for its own account too, and
 //                                         when some went elsewhere, as copies that name its
 //                                         own autoresponders alone (one that goes away and
@@ -97,6 +109,15 @@
 //   a copy, mark or move that fails (a    WAIT: nothing is given, for the hand-on is
 //     full disk, no access)               decided only once every copy is made; one that
 //                                         fails after that is finished by a later pass
+//   an account's folder without known     after the hand-ons, given the known UIDs of the
+//     UIDs (new: a desk made for, or      folders of the other accounts of its mailbox,
+//     come back to, a mailbox that        so that it answers only mail that comes after
+//     another folder reads)               it, as one that joins a shared folder does. Not
+//                                         while the account reads no mail (held back,
+//                                         turned off), nor when a name does not resolve
+//                                         (its download cannot reach the server either).
+//                                         When they cannot be given, that account waits,
+//                                         named in an ERROR
 //   no live autoresponder uses it, and    removed at the end of the look once its records
 //     nothing in it is owed to one        are settled (kept, with a WARNING, while they
 //                                         cannot be): under the table mutex, and only
@@ -153,8 +174,9 @@ struct InboxFolderRecord {
   bool recorded = false;           // read from the record, not from the name
 };
 
-// From the folder's record, else from its name; false when neither names a mailbox. A
-// record that is there but cannot be read raises CException.
+// From the folder's record, else (no record, or one without its server or login line)
+// from its name; false when neither names a mailbox. A record that is there but cannot be
+// read raises CException.
 bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record);
 // The account's record in its folder (made when missing). Failures raise CVekException.
 void WriteInboxFolderRecord(const CAccountInfo& account);

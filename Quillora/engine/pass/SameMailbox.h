@@ -7,7 +7,8 @@
 // that does not resolve now proves neither: taken for the same server, the folder's known
 // UIDs would hide the other mailbox's own messages of those UIDs; taken for another, every
 // copy kept on the server would be downloaded and answered again. So the answer is then
-// Unknown, with the name and the reason, and the folder must wait.
+// Unknown, with the name and the reason, and a folder that holds what its server gave it
+// must wait (InboxFolderFollow.h).
 //
 // A dial-up user's names resolve only once the line is up, and the hand-on runs before the
 // download dials. The first look-up of a CServerNames therefore dials first when the

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <optional>
 
 #include "Platform/AsciiCase.h"
 #include "Platform/FileSystem.h"
@@ -124,32 +126,58 @@ bool ReadDownloadPrefix(const std::string& path, std::string& uid, int& number) 
   return true;
 }
 
-bool MarkFromAnotherMailbox(const std::string& path) {
+std::string UidBeforeMark(const std::string& uid) {
+  return uid.starts_with(kOtherMailboxMark) ? uid.substr(std::string_view(kOtherMailboxMark).size()) : std::string();
+}
+
+namespace {
+
+// The file replaced, in one rename under a temporary name that no reader of "*.eml" takes,
+// with what `rewrite` makes of its text; nothing written when it gives nullopt. False with
+// the last-error text when the file cannot be read or written.
+bool RewriteFile(const std::string& path, const std::function<std::optional<std::string>(std::string_view)>& rewrite) {
   std::string text;
   if (!Platform::ReadWholeFile(path, text)) {
     SetLastErrorToReadFileError(path);
     return false;
   }
-  std::string_view rest = text;
-  std::string uid, value;
-  if (LineValue(TakeLine(rest), kDownloadUidHeader, uid)) {
-    if (uid.starts_with(kOtherMailboxMark)) return true;
-    std::string_view afterNumber = rest;
-    if (LineValue(TakeLine(afterNumber), kDownloadNumberHeader, value)) rest = afterNumber;
-  } else {
-    uid.clear();
-    rest = text;
-  }
-  // The download writes CR LF line ends.
-  std::string marked = kDownloadUidHeader;
-  for (const std::string_view part : {std::string_view(": "), std::string_view(kOtherMailboxMark),
-                                      std::string_view(uid), std::string_view("\r\n"),
-                                      std::string_view(kDownloadNumberHeader), std::string_view(": 0\r\n"), rest})
-    marked.append(part);
-  // Replaced in one rename, under a temporary name that no reader of "*.eml" takes.
-  if (WriteFileReplacing(path, marked) != FileWriteResult::Written) {
+  const std::optional<std::string> rewritten = rewrite(text);
+  if (rewritten && WriteFileReplacing(path, *rewritten) != FileWriteResult::Written) {
     SetLastErrorToSaveFileError(path);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool UnmarkFromAnotherMailbox(const std::string& path) {
+  return RewriteFile(path, [](std::string_view rest) -> std::optional<std::string> {
+    std::string uid;
+    if (!LineValue(TakeLine(rest), kDownloadUidHeader, uid) || UidBeforeMark(uid).empty()) return std::nullopt;
+    // The download writes CR LF line ends.
+    return std::string(kDownloadUidHeader) + ": " + UidBeforeMark(uid) + "\r\n" + std::string(rest);
+  });
+}
+
+bool MarkFromAnotherMailbox(const std::string& path) {
+  return RewriteFile(path, [](std::string_view text) -> std::optional<std::string> {
+    std::string_view rest = text;
+    std::string uid, value;
+    if (LineValue(TakeLine(rest), kDownloadUidHeader, uid)) {
+      if (uid.starts_with(kOtherMailboxMark)) return std::nullopt;
+      std::string_view afterNumber = rest;
+      if (LineValue(TakeLine(afterNumber), kDownloadNumberHeader, value)) rest = afterNumber;
+    } else {
+      uid.clear();
+      rest = text;
+    }
+    // The download writes CR LF line ends.
+    std::string marked = kDownloadUidHeader;
+    for (const std::string_view part : {std::string_view(": "), std::string_view(kOtherMailboxMark),
+                                        std::string_view(uid), std::string_view("\r\n"),
+                                        std::string_view(kDownloadNumberHeader), std::string_view(": 0\r\n"), rest})
+      marked.append(part);
+    return marked;
+  });
 }

@@ -29,6 +29,12 @@ inline constexpr const char* kOtherMailboxMark = "(from another mailbox) ";
 // mark; a file marked already stays as it is. The new text replaces the file in one
 // rename. False with the last-error text when the file cannot be read or written.
 bool MarkFromAnotherMailbox(const std::string& path);
+// Takes the mark off again, for a copy that comes back to a folder of the mailbox it was
+// downloaded from, whose clean-up must then find it on the server; the number stays 0. A
+// file without the mark stays as it is. False as above.
+bool UnmarkFromAnotherMailbox(const std::string& path);
+// The UID without the mark; "" when it carries none.
+std::string UidBeforeMark(const std::string& uid);
 
 // The UID and number of a message text (line ends CR LF or LF): from its first two lines
 // when the first is the UID line, else from the first UID field and the first number field

@@ -161,6 +161,34 @@ TEST_F(CleanUpPassTest, AMessageMarkedAsFromAnotherMailboxDeletesNothingHere) {
   EXPECT_TRUE(MessageFiles(Trash()).empty());
 }
 
+// The same copy back in a folder of its own mailbox, the mark taken off: its UID names this
+// maildrop's message again, which is found without its number and deleted; the rest of
+// the file is as it was downloaded.
+TEST_F(CleanUpPassTest, AMessageUnmarkedOnItsWayHomeIsDeletedHere) {
+  StartServer();
+  const std::map<int, fs::path> files = DeliverAndDownload(2);
+  const std::vector<std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 2u);
+  const std::string downloaded = private_mounts::ReadWhole(files.at(2));
+  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(2).string())) << GetLastErrorText();
+  ASSERT_TRUE(UnmarkFromAnotherMailbox(files.at(2).string())) << GetLastErrorText();
+  ASSERT_TRUE(UnmarkFromAnotherMailbox(files.at(2).string())) << "an unmarked file stays as it is";
+  std::string uid;
+  int number = -1;
+  ASSERT_TRUE(ReadDownloadPrefix(files.at(2).string(), uid, number));
+  EXPECT_EQ(uid, uids[1]);
+  EXPECT_EQ(number, 0);
+  const std::string unmarked = private_mounts::ReadWhole(files.at(2));
+  const auto body = [](const std::string& text) { return text.substr(text.find("\r\n\r\n")); };
+  EXPECT_EQ(body(unmarked), body(downloaded));
+  TrashFile(files.at(2));
+
+  ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), (std::vector<std::string>{uids[0]}));
+  EXPECT_EQ(CountInLog("Deleted 1 message(s)."), 1) << LogText();
+  EXPECT_TRUE(MessageFiles(Trash()).empty());
+}
+
 TEST_F(CleanUpPassTest, AMessageRenumberedByAnotherClientIsFoundByItsIdentifier) {
   StartServer();
   std::map<int, fs::path> inbox = DeliverAndDownload(3);

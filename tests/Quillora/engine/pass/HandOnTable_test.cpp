@@ -1022,8 +1022,9 @@ TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReach
   ShareAFolder();
   if (HasFatalFailure()) return;
   CMailingList third = NewDesk(kThird, false);
+  // T's new folder starts with the known UIDs of the shared folder of its mailbox: the copy
+  // of sender 0 kept on the server came before T and is not T's to answer.
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ExpectAnswered(0, "T");  // its own folder's account downloaded the kept copy
   ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
 
   RegisterWorkerThread();
@@ -1269,6 +1270,135 @@ TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWha
   for (int pass = 0; pass < 2; ++pass) (void)Pass();
   ExpectEveryoneGotWhatIsOwedOnce();
 }
+
+// The shared folder's record is there but tells nothing whose it is: empty (what a crash
+// may leave of a file written without a flush), or without its server line. Both desks
+// then read the same mailbox as "localhost", while a download waits in the folder. Taken
+// for a folder of nobody, it is removed with its known UIDs and its waiting mail, and the
+// account under the new name downloads every copy kept on the server into an empty UID
+// store: sender 0 gets each reply a second time.
+class HandOnSilentRecordTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandOnSilentRecordTest, ARecordThatNamesNoMailboxAnswersNoKeptCopyAgain) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "OH");
+  const fs::path record = fs::path(folder_) / kInboxFolderRecordName;
+  std::string text = GetParam();
+  if (!text.empty()) {
+    // The record as the pass wrote it, but for the line that names its server.
+    std::istringstream lines(ReadFile(record));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("server ")) text += line + "\n";
+  }
+  std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+  ChangeDesks(desks_, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  for (int pass = 0; pass < 3; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HandOnSilentRecordTest, ::testing::Values("", "# server line lost\n"),
+                         [](const auto& test) { return std::string(*test.param == '\0' ? "Empty" : "NoServer"); });
+
+
+// H alone reads "reader", with "leave copies" off, and is off (disabled) when its login is
+// changed by mistake while a download waits: the folder stays for its known UIDs, and the
+// download goes marked (from another mailbox) to the folder of "second-reader". The login
+// is put back and H turned on: the copy comes home still marked, so H answers it once, but
+// the clean-up never finds its UID on the server, and the folder's known UIDs keep it from
+// being downloaded again: the answered message stays in the maildrop for good.
+TEST_F(HandOnBreakTest, AMessageThatGoesAwayAndComesHomeMarkedIsDeletedOnTheServerOnceAnswered) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  hello_.emplace(NewDesk(kHello, false, false));
+  folder_ = GetInboxFolder(*hello_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "H");
+  ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "H");
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetEnabled(false);
+    desk.SetPop3Login(DovecotPop3::kSecondUser);
+  });
+  (void)Pass();
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetEnabled(true);
+  });
+  ASSERT_EQ(GetInboxFolder(*hello_), folder_);
+  for (int pass = 0; pass < 3; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
+}
+
+
+// O and H share the inbox of "reader", copies left on the server. H's login is changed by
+// mistake to "second-reader" and a pass runs; then it is put right, but with the server
+// named "localhost", another name of the same host, or with an inbox of its own. H's new
+// folder has no known UIDs (the shared folder, O's now, no longer names H), so H's account
+// downloads every copy kept on the server again and H answers sender 0 a second time.
+class HandOnComeBackTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnComeBackTest, ADeskThatComesBackToItsMailboxInAnotherFolderAnswersNoKeptCopyAgain) {
+  const bool ownInbox = GetParam();
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [ownInbox](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    if (ownInbox)
+      desk.SetInboxShared(false);
+    else
+      desk.SetPop3Server("localhost");
+  });
+  ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HandOnComeBackTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "OwnInbox" : "OtherServerName"); });
+
+
+// A third desk is made to share the inbox of "reader" with O and H, its server mistyped as
+// a name that no name service knows, or not given yet; a pass runs (its download cannot
+// connect) and writes the record of that name's folder. The name is then put right. That
+// folder, which holds nothing, waits for its server name to resolve, which it never will,
+// and holds back the desks of the mailbox with it: from then on no pass answers anything
+// there.
+class HandOnUnresolvedNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandOnUnresolvedNameTest, AServerNamePutRightHoldsNoDeskOfTheMailboxBackForGood) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  (void)NameServiceDown();
+  if (HasFailure()) return;
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  CMailingList third = NewDesk(kThird, true);
+  third.SetPop3Server(GetParam());
+  const std::string unresolvedFolder = GetInboxFolder(third);
+  (void)Pass();
+  ASSERT_TRUE(fs::is_directory(unresolvedFolder)) << ReadFile(GetEventLogPath());
+  ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.1"); });
+  ASSERT_EQ(GetInboxFolder(third), folder_);
+  Ask(1);
+  ExpectAnswered(1, "OHT");
+  for (int pass = 0; pass < 3; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mial.quillora.test", ""),
+                         [](const auto& test) { return std::string(*test.param == '\0' ? "NotGiven" : "Mistyped"); });
 
 }  // namespace
 }  // namespace pass_world

@@ -542,4 +542,42 @@ TEST(InboxFolderRecordTest, AFolderWithoutRecordIsKnownByItsName) {
   EXPECT_FALSE(ReadInboxFolderRecord("/x/no-mailbox", record));
 }
 
+// A record cut short (a crash, an edit by hand) names no mailbox, and the folder is known
+// by its name as if it had none; one with a server or login not given yet is whole.
+struct RecordTextCase {
+  const char* name;
+  const char* text;
+  const char* server;  // what is read
+  const char* login;
+  size_t guids;
+  bool recorded;
+};
+
+class InboxFolderRecordTextTest : public ::testing::TestWithParam<RecordTextCase> {};
+
+TEST_P(InboxFolderRecordTextTest, ARecordThatNamesNoMailboxTellsWhatTheNameTells) {
+  const RecordTextCase& c = GetParam();
+  const fs::path folder = test_home::Root() / "records" / c.name / "u@pop.example.org";
+  fs::create_directories(folder);
+  std::ofstream(folder / kInboxFolderRecordName, std::ios::binary) << c.text;
+  InboxFolderRecord record;
+  EXPECT_TRUE(ReadInboxFolderRecord(folder.string(), record));
+  EXPECT_EQ(record.server, c.server);
+  EXPECT_EQ(record.login, c.login);
+  EXPECT_EQ(record.guids.size(), c.guids);
+  EXPECT_EQ(record.recorded, c.recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, InboxFolderRecordTextTest,
+    ::testing::Values(
+        RecordTextCase{"Whole", "server 127.0.0.1\r\nlogin v\r\nguid {11111111-1111-1111-1111-111111111111}\r\n",
+                       "127.0.0.1", "v", 1, true},
+        RecordTextCase{"ServerNotGivenYet", "server \nlogin v\n", "", "v", 0, true},
+        RecordTextCase{"Empty", "", "pop.example.org", "u", 0, false},
+        RecordTextCase{"NoServerLine", "login v\nguid {11111111-1111-1111-1111-111111111111}\n", "pop.example.org",
+                       "u", 0, false},
+        RecordTextCase{"NoLoginLine", "server 127.0.0.1\n", "pop.example.org", "u", 0, false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
