@@ -1400,5 +1400,84 @@ TEST_P(HandOnUnresolvedNameTest, AServerNamePutRightHoldsNoDeskOfTheMailboxBackF
 INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mial.quillora.test", ""),
                          [](const auto& test) { return std::string(*test.param == '\0' ? "NotGiven" : "Mistyped"); });
 
+
+// A desk comes to "reader" in a folder of its own under a name of the same host
+// (kNewServerName): a third desk made there, or H coming back there after its login was
+// changed by mistake to "second-reader" (that folder never held anything). The pass's look
+// runs while the name service is down, and the download, connected by then, reaches the
+// server. The new folder is not given the known UIDs of the shared folder, for the name
+// does not resolve at the look, and its account is not held back either: it downloads
+// every copy kept on the server into an empty store. H answers sender 0 a second time;
+// the third desk answers mail that came before it, which a desk made while the name
+// resolves never does.
+class HandOnSeedingNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswersNoKeptCopy) {
+  const bool comesBack = GetParam();
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  const std::string name = kNewServerName;
+  if (comesBack) {
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    ChangeDesks({kHello}, [&](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kUser);
+      desk.SetPop3Server(name);
+    });
+    ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  } else {
+    CMailingList third = NewDesk(kThird, false);
+    third.SetPop3Server(name);
+  }
+  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  SetPassFunctionsFactory([&] {
+    return std::make_unique<ConnectsAtTheDownload>([&] {
+      if (!IsSameMailbox("127.0.0.1", "reader", name, "reader")) {
+        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      }
+    });
+  });
+  (void)Pass();
+  InstallEngine();
+  Ask(1);
+  ExpectAnswered(1, comesBack ? "OH" : "OHT");
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HandOnSeedingNameTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "ComesBack" : "NewDesk"); });
+
+
+// A third desk with an inbox of its own is made on "reader" while a pass runs (the
+// window's change, after the pass's look and before its download), and sender 1 writes
+// right after: the shared folder's account downloads that message in this pass. At the
+// next pass the third desk's new folder is given the shared folder's known UIDs, that one
+// among them, so the third desk never answers mail that came after it was made.
+TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  RegisterWorkerThread();
+  SetPassFunctionsFactory([this] {
+    return std::make_unique<ChangeDuringPass>(Moment::BeforeDownload, [this] {
+      std::thread window([this] { (void)NewDesk(kThird, false); });
+      window.join();
+      Ask(1);
+    });
+  });
+  (void)Pass();
+  InstallEngine();
+  ExpectAnswered(1, "OHT");
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
 }  // namespace
 }  // namespace pass_world
