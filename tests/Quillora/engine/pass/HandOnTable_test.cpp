@@ -53,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1477,6 +1478,84 @@ TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+
+// Three mailboxes of one server: "reader" (A), "second-reader" (B) and a third (C) whose
+// first messages carry the same UID as A's, as dovecot's UIDs (UID and UIDVALIDITY) do for
+// two mailboxes made in the same second. O reads C and keeps its copies on the server; it
+// has answered C's first message. H, which leaves no copy there, reads A, and A's first
+// message waits, downloaded, in H's folder. H is turned off and its login is changed by
+// mistake to B (the copy goes there, marked as from another mailbox), then to C, sharing
+// O's inbox, and turned on. The copy's UID is among the known UIDs of O's folder, so it is
+// taken for one that comes home and unmarked: once H answers it, the clean-up deletes C's
+// first message on the server, which nobody who leaves it there should lose.
+TEST_F(HandOnBreakTest, AForeignCopyWhoseUidAnotherMailboxAlsoHasDeletesNothingThere) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  // The third mailbox, a user of the same server (dovecot reads its users' file anew when it
+  // changes); A's and C's UIDVALIDITY the same before dovecot sees either.
+  const fs::path base = world_->Pop().MaildirFolder().parent_path();
+  const fs::path third = base / "third";
+  std::string users = ReadFile(base / "passwd");
+  std::string line = users.substr(0, users.find('\n') + 1);
+  line.replace(0, std::string(DovecotPop3::kUser).size(), "third-reader");
+  line.replace(line.find(base.string() + "::"), base.string().size(), third.string());
+  std::ofstream(base / "passwd", std::ios::app) << line;
+  struct stat owner {};
+  ASSERT_EQ(::stat(world_->Pop().MaildirFolder().c_str(), &owner), 0);
+  for (const char* sub : {"Maildir/new", "Maildir/cur", "Maildir/tmp"}) fs::create_directories(third / sub);
+  const auto own = [&](const fs::path& path) { return ::chown(path.c_str(), owner.st_uid, owner.st_gid) == 0; };
+  for (const fs::path& maildir : {world_->Pop().MaildirFolder(), third / "Maildir"}) {
+    std::ofstream(maildir / "dovecot-uidlist") << "3 V1700000000 N1\n";
+    ASSERT_TRUE(own(maildir / "dovecot-uidlist"));
+  }
+  ::chmod(third.c_str(), 0711);
+  for (const auto& entry : fs::recursive_directory_iterator(third / "Maildir")) {
+    ASSERT_TRUE(own(entry.path()));
+  }
+  ASSERT_TRUE(own(third / "Maildir"));
+  const auto thirdMessages = [&] {
+    return mail_peers::FilesIn(third / "Maildir/new").size() + mail_peers::FilesIn(third / "Maildir/cur").size();
+  };
+  {
+    const fs::path written = third / "Maildir/tmp/5.host";
+    std::ofstream(written, std::ios::binary) << IncomingMessage(SenderOf(5), "Question 5", "Tell me.\n");
+    ASSERT_TRUE(own(written));
+    fs::rename(written, third / "Maildir/new/5.host");
+  }
+
+  other_.emplace(NewDesk(kOther, true));
+  other_->SetPop3Login("third-reader");
+  hello_.emplace(NewDesk(kHello, true, false));
+  folder_ = GetInboxFolder(*hello_);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(5, "O");
+  ASSERT_EQ(thirdMessages(), 1u) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "H");
+  {
+    // The collision this case is about: A's message and C's carry one UID.
+    std::string uid;
+    int number = 0;
+    ASSERT_TRUE(ReadDownloadPrefix(MessagesIn(folder_).at(0).string(), uid, number));
+    CUidlStore known(JoinPath(GetInboxFolder(*other_), "UIDL.DAT"), true);
+    ASSERT_TRUE(known.Contains(uid)) << uid;
+  }
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetEnabled(false);
+    desk.SetPop3Login(DovecotPop3::kSecondUser);
+  });
+  (void)Pass();
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login("third-reader");
+    desk.SetEnabled(true);
+  });
+  ASSERT_EQ(GetInboxFolder(*hello_), GetInboxFolder(*other_));
+  for (int pass = 0; pass < 3; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(thirdMessages(), 1u) << "a message kept on the server deleted for another mailbox's\n"
+                                 << InboxFolderLines();
 }
 
 }  // namespace
