@@ -60,6 +60,11 @@ constexpr const char* kCopiesName = "copies";
 constexpr const char* kNextRecordName = "record";
 // Where a new folder's known UIDs are put together before they arrive (SeedUidStore).
 constexpr const char* kSeedingName = ".Seeding";
+// Left in a folder without known UIDs that a hand-on brings autoresponders into from a
+// folder of another mailbox, until it is given the known UIDs of its own mailbox's other
+// folders (SeedNewFolders): a kill, or a pass that cannot compare the names, between the
+// hand-on and that seeding does not let the folder start empty.
+constexpr const char* kArrivalName = ".ArrivedFromAnotherMailbox";
 
 std::string Comparable(const std::string& path) { return ToLowerAscii(GetFullPath(path)); }
 
@@ -634,6 +639,15 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     plan.merges.push_back({folder, targets[t]->AccountFolder});
     sameMailbox.push_back({t, false, {}});
   }
+  // A folder without known UIDs that autoresponders come to from another mailbox is noted
+  // before the hand-on is decided: it is given its mailbox's known UIDs after the hand-ons
+  // (SeedNewFolders), however this pass ends.
+  for (size_t t = 0; t < whole; ++t) {
+    if (same(t) || PathExists(JoinPath(targets[t]->AccountFolder, kUidStoreName))) continue;
+    CreateFolderTree(targets[t]->AccountFolder);
+    const std::string arrival = JoinPath(targets[t]->AccountFolder, kArrivalName);
+    if (!PathExists(arrival)) WriteDurably(arrival, folder);
+  }
   if (!sameMailbox.empty()) {
     // A batch of the trash that cannot be listed would stay behind while the known UIDs
     // go: its messages would never be deleted on the server.
@@ -784,50 +798,65 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   return guids;
 }
 
-// Gives each account that reads a mailbox in a folder without known UIDs (made for it now:
-// a desk that comes back to its mailbox in another folder, or one made for a mailbox that
-// another folder reads already) the known UIDs of the other accounts' folders of the same
+// Gives each account whose folder, without known UIDs, a hand-on brought autoresponders
+// into from a folder of another mailbox (noted by kArrivalName: one that came back after a
+// mistaken change, or moved here) the known UIDs of the other accounts' folders of its
 // mailbox. What was downloaded there was answered there, or waits for those who read it
 // when it came: downloaded again into an empty store, every copy kept on the server would
 // be answered a second time, also by a desk that answered it before it left. As with a
-// desk that joins a shared folder, only mail that comes from now on is the newcomer's.
-// After the hand-ons: until a hand-on is decided, a target's known UIDs must tell what its
-// own account downloaded. Accounts that do not read mail in this pass (held back, turned
-// off) are given theirs at a pass in which they do, when there is more to give; a name that
-// does not resolve gives nothing (the download cannot reach the server either). When the
-// UIDs cannot be given, the account is held back.
+// desk that joins a shared folder, only mail that comes from now on is the newcomer's. A
+// folder no hand-on brought anyone into (a desk made new) starts empty and takes what the
+// server holds. After the hand-ons: until a hand-on is decided, a target's known UIDs must
+// tell what its own account downloaded. Given whether the account reads mail in this pass
+// or not, for the desk came now. Held back, the account's folder waits with the note; so
+// does the account, with an ERROR, while a name that does not resolve leaves open which
+// folders read its mailbox (its download may reach the server all the same), or when the
+// UIDs cannot be given.
 void SeedNewFolders(std::vector<CAccountInfo>& accounts, CServerNames& names, std::set<std::string>& waiting) {
   for (CAccountInfo& account : accounts) {
-    if (account.AccountFolder.empty() || account.IsActive == 0 ||
-        PathExists(JoinPath(account.AccountFolder, kUidStoreName)))
-      continue;
+    if (account.AccountFolder.empty() || waiting.count(Comparable(account.AccountFolder)) != 0) continue;
+    const std::string arrival = JoinPath(account.AccountFolder, kArrivalName);
+    if (!PathExists(arrival)) continue;
+    const auto holdBack = [&](const std::string& why) {
+      account.IsActive = 0;
+      waiting.insert(Comparable(account.AccountFolder));
+      WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder + "\" " + why +
+                                   " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
+      NotePassStepFailed();
+    };
     std::vector<std::string> sources;
-    for (const CAccountInfo& other : accounts) {
-      std::string unknown;
-      if (&other == &account || other.AccountFolder.empty() ||
-          Comparable(other.AccountFolder) == Comparable(account.AccountFolder) ||
-          !PathExists(JoinPath(other.AccountFolder, kUidStoreName)) ||
-          names.Compare(account.HostAddress, account.LoginName, other.HostAddress, other.LoginName, unknown) !=
-              MailboxMatch::Same)
-        continue;
-      sources.push_back(other.AccountFolder);
+    std::string unknown;
+    if (!PathExists(JoinPath(account.AccountFolder, kUidStoreName))) {
+      for (const CAccountInfo& other : accounts) {
+        if (&other == &account || other.AccountFolder.empty() ||
+            Comparable(other.AccountFolder) == Comparable(account.AccountFolder) ||
+            !PathExists(JoinPath(other.AccountFolder, kUidStoreName)))
+          continue;
+        std::string why;
+        const MailboxMatch match =
+            names.Compare(account.HostAddress, account.LoginName, other.HostAddress, other.LoginName, why);
+        if (match == MailboxMatch::Same) sources.push_back(other.AccountFolder);
+        if (match == MailboxMatch::Unknown && unknown.empty()) unknown = why;
+      }
     }
-    if (sources.empty()) continue;
+    if (!unknown.empty()) {
+      holdBack("cannot be given the known UIDs of the other inbox folders of its mailbox yet, for which of them "
+               "read it cannot be told: " + Sentence(unknown));
+      continue;
+    }
     std::string from;
     for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
     try {
-      SeedUidStore(sources, account.AccountFolder);
-      WriteEventLog(LOG_INFO, "The new inbox folder \"" + account.AccountFolder + "\" of autoresponder(s) " +
-                                  account.ListNames + " starts with the known UIDs of the inbox folder(s) " + from +
-                                  " of the same mailbox: what was downloaded there is not downloaded again.\n");
+      if (!sources.empty()) {
+        SeedUidStore(sources, account.AccountFolder);
+        WriteEventLog(LOG_INFO, "The new inbox folder \"" + account.AccountFolder + "\" of autoresponder(s) " +
+                                    account.ListNames + " starts with the known UIDs of the inbox folder(s) " + from +
+                                    " of the same mailbox: what was downloaded there is not downloaded again.\n");
+      }
+      if (::unlink(arrival.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, arrival);
     } catch (const CException& error) {
-      account.IsActive = 0;
-      waiting.insert(Comparable(account.AccountFolder));
-      WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder +
-                                   "\" could not be given the known UIDs of the inbox folder(s) " + from +
-                                   " of the same mailbox: " + Sentence(error.GetErrorMessage()) +
-                                   " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
-      NotePassStepFailed();
+      holdBack("could not be given the known UIDs of the inbox folder(s) " + from + " of the same mailbox: " +
+               Sentence(error.GetErrorMessage()));
     }
   }
 }

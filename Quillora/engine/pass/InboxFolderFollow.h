@@ -109,15 +109,18 @@
 //   a copy, mark or move that fails (a    WAIT: nothing is given, for the hand-on is
 //     full disk, no access)               decided only once every copy is made; one that
 //                                         fails after that is finished by a later pass
-//   an account's folder without known     after the hand-ons, given the known UIDs of the
-//     UIDs (new: a desk made for, or      folders of the other accounts of its mailbox,
-//     come back to, a mailbox that        so that it answers only mail that comes after
-//     another folder reads)               it, as one that joins a shared folder does. Not
-//                                         while the account reads no mail (held back,
-//                                         turned off), nor when a name does not resolve
-//                                         (its download cannot reach the server either).
-//                                         When they cannot be given, that account waits,
-//                                         named in an ERROR
+//   an account's folder without known     noted (before the hand-on is decided), and after
+//     UIDs that a hand-on brings          the hand-ons given the known UIDs of the folders
+//     autoresponders into from a folder   of the other accounts of its mailbox, so that
+//     of another mailbox (come back to    it answers only mail that comes after it, as
+//     its mailbox after a mistaken        one that joins a shared folder does; whether
+//     change, or moved to one that        the account reads mail in this pass or not.
+//     another folder reads)               While a name does not resolve (which folders
+//                                         read the mailbox cannot be told), or when they
+//                                         cannot be given, that account waits, the note
+//                                         kept, named in an ERROR. A folder of a desk
+//                                         made new starts empty: it takes what the
+//                                         server holds
 //   no live autoresponder uses it, and    removed at the end of the look once its records
 //     nothing in it is owed to one        are settled (kept, with a WARNING, while they
 //                                         cannot be): under the table mutex, and only

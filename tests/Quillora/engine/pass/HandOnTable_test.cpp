@@ -1023,9 +1023,8 @@ TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReach
   ShareAFolder();
   if (HasFatalFailure()) return;
   CMailingList third = NewDesk(kThird, false);
-  // T's new folder starts with the known UIDs of the shared folder of its mailbox: the copy
-  // of sender 0 kept on the server came before T and is not T's to answer.
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "T");  // its own folder's account downloaded the kept copy
   ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
 
   RegisterWorkerThread();
@@ -1406,11 +1405,11 @@ INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mia
 // (kNewServerName): a third desk made there, or H coming back there after its login was
 // changed by mistake to "second-reader" (that folder never held anything). The pass's look
 // runs while the name service is down, and the download, connected by then, reaches the
-// server. The new folder is not given the known UIDs of the shared folder, for the name
-// does not resolve at the look, and its account is not held back either: it downloads
-// every copy kept on the server into an empty store. H answers sender 0 a second time;
-// the third desk answers mail that came before it, which a desk made while the name
-// resolves never does.
+// server. H's folder, which a hand-on brings H into, cannot be given the known UIDs of the
+// shared folder while the name does not resolve, so H waits rather than download every
+// kept copy into an empty store and answer sender 0 a second time. The third desk, made
+// new, takes what the server holds, sender 0's kept copy too, whether the name resolved at
+// the look or not.
 class HandOnSeedingNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswersNoKeptCopy) {
@@ -1446,6 +1445,8 @@ TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswer
   });
   (void)Pass();
   InstallEngine();
+  // A desk made new takes what the server holds, the copy kept there of sender 0 too.
+  if (!comesBack) ExpectAnswered(0, "T");
   Ask(1);
   ExpectAnswered(1, comesBack ? "OH" : "OHT");
   for (int pass = 0; pass < 2; ++pass) (void)Pass();
@@ -1458,9 +1459,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, HandOnSeedingNameTest, ::testing::Bool(),
 
 // A third desk with an inbox of its own is made on "reader" while a pass runs (the
 // window's change, after the pass's look and before its download), and sender 1 writes
-// right after: the shared folder's account downloads that message in this pass. At the
-// next pass the third desk's new folder is given the shared folder's known UIDs, that one
-// among them, so the third desk never answers mail that came after it was made.
+// right after: the shared folder's account downloads that message in this pass. The third
+// desk's new folder, which no hand-on brought anyone into, starts empty at the next pass:
+// the desk answers sender 1, and the copy of sender 0 kept on the server, once each.
 TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
   ShareAFolder();
   if (HasFatalFailure()) return;
@@ -1474,6 +1475,7 @@ TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
   });
   (void)Pass();
   InstallEngine();
+  ExpectAnswered(0, "T");  // a desk made new takes the copy kept on the server
   ExpectAnswered(1, "OHT");
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
