@@ -439,12 +439,14 @@ bool RenamesWhole(const std::string& folder, const InboxFolderRecord& record, co
 }
 
 // The copy of a downloaded message that a hand-on gives: marked when it goes to another
-// mailbox, unmarked when a marked one comes home, and naming the autoresponders that owe
-// it their answer there (AnswerBy.h). Failures raise CException.
-void MakeHandedCopy(const std::string& path, bool marked, bool home, const std::vector<std::string>& answerBy) {
+// mailbox (naming the mailbox of the folder's record, from) unless marked already, unmarked
+// when a marked one comes home, and naming the autoresponders that owe it their answer
+// there (AnswerBy.h). Failures raise CException.
+void MakeHandedCopy(const std::string& path, bool marked, bool home, const std::vector<std::string>& answerBy,
+                    const InboxFolderRecord& from) {
   // The mark goes on, or off, the UID line, which must come first for it.
   if ((marked || home) && !WriteAnswerBy(path, {})) ThrowLastError();
-  if (marked && !MarkFromAnotherMailbox(path)) ThrowLastError();
+  if (marked && !MarkFromAnotherMailbox(path, from.server, from.login)) ThrowLastError();
   if (home && !UnmarkFromAnotherMailbox(path)) ThrowLastError();
   if (!WriteAnswerBy(path, answerBy)) ThrowLastError();
 }
@@ -623,7 +625,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       std::string path = file;
       if (!moves) {
         path = copy(file);
-        if (downloaded) MakeHandedCopy(path, taker.marked, taker.home, taker.answerBy);
+        if (downloaded) MakeHandedCopy(path, taker.marked, taker.home, taker.answerBy, record);
       }
       plan.gives.push_back({path, folderOf(taker.target)});
     }
@@ -699,12 +701,19 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
             continue;
           }
         }
-        // A copy marked elsewhere that goes to a folder whose known UIDs hold its UID comes
-        // back to the mailbox it was downloaded from (a UID names one message of a mailbox):
-        // it goes unmarked, so that the clean-up there deletes it on the server once it is
-        // answered, and the known UIDs keep it from being downloaded again meanwhile.
-        const std::string bare = UidBeforeMark(message.uid);
-        const bool home = !same(t) && !bare.empty() && knows(t, bare);
+        // A copy marked elsewhere comes back to the mailbox it was downloaded from when the
+        // target's account reads the mailbox its mark names (surely: an answer left open
+        // keeps the mark) and the target's known UIDs hold its UID. It goes unmarked, so
+        // that the clean-up there deletes it on the server once it is answered, and the
+        // known UIDs keep it from being downloaded again meanwhile. The UID alone would not
+        // do: another mailbox may give the same UID to a message of its own, which the
+        // clean-up would then delete; an older mark, naming no mailbox, never comes home.
+        const std::optional<OtherMailboxMark> mark = ReadOtherMailboxMark(message.uid);
+        std::string unknown;
+        const bool home = !same(t) && mark && !mark->uid.empty() && !mark->server.empty() &&
+                          names.Compare(mark->server, mark->login, targets[t]->HostAddress, targets[t]->LoginName,
+                                        unknown) == MailboxMatch::Same &&
+                          knows(t, mark->uid);
         takers.push_back({t, !same(t) && !home, std::move(share), home});
       }
       // The folder keeps its downloaded mail for its own account's autoresponders; of a
@@ -722,7 +731,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
                           (!message.handedOn || ownShare.size() < message.answerBy.size());
     if (narrowed) {
       const std::string path = copy(message.path);
-      MakeHandedCopy(path, false, false, ownShare);
+      MakeHandedCopy(path, false, false, ownShare, record);
       plan.gives.push_back({path, folder});
     }
     // An unused folder's message that every target has already goes.

@@ -68,10 +68,14 @@
 //     or the answer-by line and then it)  of the autoresponders that owe it their answer
 //                                         (above): a copy for each, naming those of its
 //                                         autoresponders that owe it, marked
-//                                         (kOtherMailboxMark) for another mailbox; a
-//                                         marked one unmarked for a folder whose known
-//                                         UIDs hold its UID: it comes home, and its
-//                                         clean-up must find it on the server. A used
+//                                         (kOtherMailboxMark, naming the folder's
+//                                         mailbox) for another mailbox; a marked one
+//                                         unmarked for a folder whose account surely
+//                                         reads the mailbox its mark names (an older mark
+//                                         names none) and whose known UIDs hold its UID:
+//                                         it comes home, and its clean-up must find it on
+//                                         the server; a UID alone may be another
+//                                         mailbox's too. A used
 //                                         folder keeps them for its own account too, and
 //                                         when some went elsewhere, as copies that name its
 //                                         own autoresponders alone (one that goes away and

@@ -126,8 +126,31 @@ bool ReadDownloadPrefix(const std::string& path, std::string& uid, int& number) 
   return true;
 }
 
+namespace {
+constexpr std::string_view kMarkServer = " server ";
+constexpr std::string_view kMarkLogin = " login ";
+}  // namespace
+
+std::optional<OtherMailboxMark> ReadOtherMailboxMark(const std::string& uid) {
+  if (!uid.starts_with(kOtherMailboxMark)) return std::nullopt;
+  OtherMailboxMark mark;
+  const std::string rest = uid.substr(std::string_view(kOtherMailboxMark).size());
+  // A server UID holds no space, a server name none either; a login may, so it comes last.
+  const size_t server = rest.find(kMarkServer);
+  const size_t login = server == std::string::npos ? server : rest.find(kMarkLogin, server + kMarkServer.size());
+  if (login == std::string::npos) {
+    mark.uid = rest;  // an older mark: the mailbox is not named
+    return mark;
+  }
+  mark.uid = rest.substr(0, server);
+  mark.server = rest.substr(server + kMarkServer.size(), login - server - kMarkServer.size());
+  mark.login = rest.substr(login + kMarkLogin.size());
+  return mark;
+}
+
 std::string UidBeforeMark(const std::string& uid) {
-  return uid.starts_with(kOtherMailboxMark) ? uid.substr(std::string_view(kOtherMailboxMark).size()) : std::string();
+  const std::optional<OtherMailboxMark> mark = ReadOtherMailboxMark(uid);
+  return mark ? mark->uid : std::string();
 }
 
 namespace {
@@ -160,8 +183,13 @@ bool UnmarkFromAnotherMailbox(const std::string& path) {
   });
 }
 
-bool MarkFromAnotherMailbox(const std::string& path) {
-  return RewriteFile(path, [](std::string_view text) -> std::optional<std::string> {
+bool MarkFromAnotherMailbox(const std::string& path, const std::string& server, const std::string& login) {
+  // The line holds no line break; a name that would bring one in (or a server name with a
+  // space, which the reader would split wrongly) leaves the mailbox unnamed: never home.
+  const bool named = !server.empty() && server.find_first_of(" \r\n") == std::string::npos &&
+                     login.find_first_of("\r\n") == std::string::npos;
+  const std::string origin = named ? std::string(kMarkServer) + server + std::string(kMarkLogin) + login : "";
+  return RewriteFile(path, [&](std::string_view text) -> std::optional<std::string> {
     std::string_view rest = text;
     std::string uid, value;
     if (LineValue(TakeLine(rest), kDownloadUidHeader, uid)) {
@@ -175,7 +203,7 @@ bool MarkFromAnotherMailbox(const std::string& path) {
     // The download writes CR LF line ends.
     std::string marked = kDownloadUidHeader;
     for (const std::string_view part : {std::string_view(": "), std::string_view(kOtherMailboxMark),
-                                        std::string_view(uid), std::string_view("\r\n"),
+                                        std::string_view(uid), std::string_view(origin), std::string_view("\r\n"),
                                         std::string_view(kDownloadNumberHeader), std::string_view(": 0\r\n"), rest})
       marked.append(part);
     return marked;

@@ -7,6 +7,7 @@
 // block, and its first UID field, wherever it stands, names the message.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,16 +24,29 @@ std::string FormatDownloadPrefix(const std::string& uid, int number);
 // and a UID with a space in it is one that no POP3 server gives, so the clean-up of the
 // other mailbox finds it on the server nowhere and deletes nothing there for it (it drops
 // its trashed copy as for any message no longer on the server). The number becomes 0.
+// Behind the UID the mark names the mailbox the message was downloaded from, as its
+// folder's account had it: "<mark><uid> server <server> login <login>". An older mark
+// names none, and no mailbox counts as its own.
 inline constexpr const char* kOtherMailboxMark = "(from another mailbox) ";
 
 // Rewrites the file's UID line (or puts one in front when the file has none) with the
-// mark; a file marked already stays as it is. The new text replaces the file in one
-// rename. False with the last-error text when the file cannot be read or written.
-bool MarkFromAnotherMailbox(const std::string& path);
+// mark, naming the server and login of the mailbox it was downloaded from; a file marked
+// already stays as it is (it names the first mailbox still). The new text replaces the file
+// in one rename. False with the last-error text when the file cannot be read or written.
+bool MarkFromAnotherMailbox(const std::string& path, const std::string& server, const std::string& login);
 // Takes the mark off again, for a copy that comes back to a folder of the mailbox it was
 // downloaded from, whose clean-up must then find it on the server; the number stays 0. A
 // file without the mark stays as it is. False as above.
 bool UnmarkFromAnotherMailbox(const std::string& path);
+
+// What a marked UID tells.
+struct OtherMailboxMark {
+  std::string uid;     // without the mark
+  std::string server;  // of the mailbox it came from; both "" for an older mark
+  std::string login;
+};
+// nullopt when the UID carries no mark.
+std::optional<OtherMailboxMark> ReadOtherMailboxMark(const std::string& uid);
 // The UID without the mark; "" when it carries none.
 std::string UidBeforeMark(const std::string& uid);
 

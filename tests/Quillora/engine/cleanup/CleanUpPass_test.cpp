@@ -146,12 +146,13 @@ TEST_F(CleanUpPassTest, AMessageMarkedAsFromAnotherMailboxDeletesNothingHere) {
   const std::map<int, fs::path> files = DeliverAndDownload(2);
   const std::vector<std::string> uids = ServerUids(server_->Port());
   ASSERT_EQ(uids.size(), 2u);
-  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string())) << GetLastErrorText();
-  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string())) << "marked once, whatever the calls";
+  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string(), "mail.example.com", "ann")) << GetLastErrorText();
+  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string(), "127.0.0.1", DovecotPop3::kUser))
+      << "marked once, naming the first mailbox, whatever the calls";
   std::string uid;
   int number = -1;
   ASSERT_TRUE(ReadDownloadPrefix(files.at(1).string(), uid, number));
-  EXPECT_EQ(uid, kOtherMailboxMark + uids[0]);
+  EXPECT_EQ(uid, kOtherMailboxMark + uids[0] + " server mail.example.com login ann");
   EXPECT_EQ(number, 0);
   TrashFile(files.at(1));
 
@@ -170,7 +171,7 @@ TEST_F(CleanUpPassTest, AMessageUnmarkedOnItsWayHomeIsDeletedHere) {
   const std::vector<std::string> uids = ServerUids(server_->Port());
   ASSERT_EQ(uids.size(), 2u);
   const std::string downloaded = private_mounts::ReadWhole(files.at(2));
-  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(2).string())) << GetLastErrorText();
+  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(2).string(), "127.0.0.1", DovecotPop3::kUser)) << GetLastErrorText();
   ASSERT_TRUE(UnmarkFromAnotherMailbox(files.at(2).string())) << GetLastErrorText();
   ASSERT_TRUE(UnmarkFromAnotherMailbox(files.at(2).string())) << "an unmarked file stays as it is";
   std::string uid;

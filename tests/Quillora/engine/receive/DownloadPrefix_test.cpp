@@ -66,6 +66,62 @@ TEST(DownloadPrefixTest, TheUidIsTheFirstLineElseTheFirstFieldOfTheHeaderBlock) 
   }
 }
 
+// A marked UID read back: the UID, and the mailbox it came from when the mark names one
+// (an older mark, or one whose server could not be written into the line, names none).
+TEST(DownloadPrefixTest, AMarkTellsTheUidAndTheMailboxItCameFrom) {
+  const struct {
+    std::string uid;
+    bool marked;
+    const char* bare;
+    const char* server;
+    const char* login;
+  } cases[] = {
+      {std::string(kOtherMailboxMark) + "1.1700000000 server mail.example.com login reader", true, "1.1700000000",
+       "mail.example.com", "reader"},
+      {std::string(kOtherMailboxMark) + "u-7 server 127.0.0.1 login ann@example.com and co", true, "u-7",
+       "127.0.0.1", "ann@example.com and co"},
+      {std::string(kOtherMailboxMark) + "u-7 server 127.0.0.1 login ", true, "u-7", "127.0.0.1", ""},
+      {std::string(kOtherMailboxMark) + "u-8", true, "u-8", "", ""},
+      {std::string(kOtherMailboxMark) + "u-9 server only", true, "u-9 server only", "", ""},
+      {"u-9 server 127.0.0.1 login reader", false, "", "", ""},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.uid);
+    const std::optional<OtherMailboxMark> mark = ReadOtherMailboxMark(item.uid);
+    ASSERT_EQ(mark.has_value(), item.marked);
+    EXPECT_EQ(UidBeforeMark(item.uid), item.bare);
+    if (!mark) continue;
+    EXPECT_EQ(mark->uid, item.bare);
+    EXPECT_EQ(mark->server, item.server);
+    EXPECT_EQ(mark->login, item.login);
+  }
+  // Written and read back from a file; a server that cannot stand in the line leaves the
+  // mailbox unnamed.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("mark-" + std::to_string(::getpid()) + ".eml")).string();
+  const struct {
+    const char* server;
+    const char* login;
+    const char* uid;
+  } written[] = {
+      {"mail.example.com", "reader", "(from another mailbox) abc server mail.example.com login reader"},
+      {"", "reader", "(from another mailbox) abc"},
+      {"two words", "reader", "(from another mailbox) abc"},
+      {"mail.example.com", "line\nbreak", "(from another mailbox) abc"},
+  };
+  for (const auto& item : written) {
+    SCOPED_TRACE(item.uid);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << FormatDownloadPrefix("abc", 3) << "From: a@b\n\nbody\n";
+    ASSERT_TRUE(MarkFromAnotherMailbox(path, item.server, item.login));
+    std::string uid;
+    int number = -1;
+    ASSERT_TRUE(ReadDownloadPrefix(path, uid, number));
+    EXPECT_EQ(uid, item.uid);
+    EXPECT_EQ(number, 0);
+  }
+  std::filesystem::remove(path);
+}
+
 // A file is read beyond its first bytes only as far as its header block goes.
 TEST(DownloadPrefixTest, AFileIsReadToTheEndOfItsHeaderBlock) {
   const std::string received(40 * 1024, 'r');
