@@ -810,6 +810,21 @@ class HandOnBreakTest : public HandOnWorld {
     ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
     ExpectAnswered(0, "OH");
   }
+  // H alone reads "reader" (folder_) and leaves no copy on the server: a first pass
+  // answers sender 0, and sender 2's message waits downloaded.
+  void AloneWithADownloadAndNoCopiesKept() {
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    hello_.emplace(NewDesk(kHello, false, false));
+    folder_ = GetInboxFolder(*hello_);
+    Ask(0);
+    ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    ExpectAnswered(0, "H");
+    ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+    ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+    ExpectAnswered(2, "H");
+  }
   void ExpectEveryoneGotWhatIsOwedOnce() {
     for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
     EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
@@ -1309,17 +1324,8 @@ INSTANTIATE_TEST_SUITE_P(Records, HandOnSilentRecordTest, ::testing::Values("", 
 // the clean-up never finds its UID on the server, and the folder's known UIDs keep it from
 // being downloaded again: the answered message stays in the maildrop for good.
 TEST_F(HandOnBreakTest, AMessageThatGoesAwayAndComesHomeMarkedIsDeletedOnTheServerOnceAnswered) {
-  NewWorld(false);
+  AloneWithADownloadAndNoCopiesKept();
   if (HasFatalFailure()) return;
-  WriteIntSetting(0, "MailServers", "LeaveCopies");
-  hello_.emplace(NewDesk(kHello, false, false));
-  folder_ = GetInboxFolder(*hello_);
-  Ask(0);
-  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ExpectAnswered(0, "H");
-  ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
-  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
-  ExpectAnswered(2, "H");
   ChangeDesks({kHello}, [](CMailingList& desk) {
     desk.SetEnabled(false);
     desk.SetPop3Login(DovecotPop3::kSecondUser);
@@ -1410,10 +1416,17 @@ INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mia
 // kept copy into an empty store and answer sender 0 a second time. The third desk, made
 // new, takes what the server holds, sender 0's kept copy too, whether the name resolved at
 // the look or not.
-class HandOnSeedingNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+enum class Arrival { NewDesk, ComesBack };
+
+class HandOnSeedingNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<Arrival> {};
+
+std::string ArrivalName(Arrival arrival) {
+  static const char* const names[] = {"NewDesk", "ComesBack"};
+  return names[static_cast<int>(arrival)];
+}
 
 TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswersNoKeptCopy) {
-  const bool comesBack = GetParam();
+  const bool comesBack = GetParam() != Arrival::NewDesk;
   std::string reason;
   const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
   if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
@@ -1453,8 +1466,9 @@ TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswer
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, HandOnSeedingNameTest, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "ComesBack" : "NewDesk"); });
+INSTANTIATE_TEST_SUITE_P(Ways, HandOnSeedingNameTest,
+                         ::testing::Values(Arrival::NewDesk, Arrival::ComesBack),
+                         [](const auto& test) { return ArrivalName(test.param); });
 
 
 // A third desk with an inbox of its own is made on "reader" while a pass runs (the
@@ -1558,6 +1572,101 @@ TEST_F(HandOnBreakTest, AForeignCopyWhoseUidAnotherMailboxAlsoHasDeletesNothingT
   ExpectEveryoneGotWhatIsOwedOnce();
   EXPECT_EQ(thirdMessages(), 1u) << "a message kept on the server deleted for another mailbox's\n"
                                  << InboxFolderLines();
+}
+
+// H alone reads "reader" and leaves no copy on the server; a download waits in its folder
+// when H is turned off and its mailbox changed by mistake, once or twice (H is off, so
+// nothing connects there), then put back, and H turned on. The
+// copy goes from folder to folder marked as from "reader" on "127.0.0.1" and comes home
+// at last: H answers it once, and the clean-up must then delete it on the server.
+//   - "second-reader" then "another", back to "reader": A to B to C to A.
+struct Hops {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> away;  // login, server
+  const char* backServer;
+};
+
+class HandOnMarkedHomeTest : public HandOnBreakTest, public ::testing::WithParamInterface<Hops> {};
+
+TEST_P(HandOnMarkedHomeTest, AMarkedCopyThatComesHomeIsDeletedOnTheServerOnceAnswered) {
+  AloneWithADownloadAndNoCopiesKept();
+  if (HasFatalFailure()) return;
+  for (const auto& [login, server] : GetParam().away) {
+    ChangeDesks({kHello}, [&](CMailingList& desk) {
+      desk.SetEnabled(false);
+      desk.SetPop3Login(login);
+      desk.SetPop3Server(server);
+    });
+    (void)Pass();
+  }
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetPop3Server(GetParam().backServer);
+    desk.SetEnabled(true);
+  });
+  for (int pass = 0; pass < 3; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HandOnMarkedHomeTest,
+    ::testing::Values(Hops{"ThroughTwoMailboxes",
+                           {{DovecotPop3::kSecondUser, "127.0.0.1"}, {"another", "127.0.0.1"}},
+                           "127.0.0.1"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// H comes back to "reader" in an inbox of its own after its login was changed by mistake
+// to "second-reader" (as in HandOnComeBackTest), and sender 1 writes; the next pass, in
+// the child process of KillRun.h, is killed at each lasting change of its preparation up
+// to two after the last one to H's new folder (the note, the hand-on, the known UIDs it is
+// given), and a pass without a kill follows. Sender 0, answered before by both desks, is
+// not answered again; sender 1 gets each desk's reply once.
+TEST_F(HandOnBreakTest, AKillBetweenTheComeBackAndTheKnownUidsAnswersNoKeptCopyAgain) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetInboxShared(false);
+  });
+  const std::string own = GetInboxFolder(*hello_);
+  ASSERT_NE(own, folder_);
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  std::map<std::string, std::vector<std::string>> owed = expected_;
+  owed.erase(SenderOf(0));
+
+  const fs::path data = GetAppDataFolder();
+  const fs::path start = test_home::Root() / "come-back-start";
+  const fs::path runs = test_home::Root() / "come-back-runs";
+  fs::create_directories(runs);
+  fs::copy(data, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  long last = 0;
+  std::vector<long> losing;
+  for (long n = 0; n == 0 || n <= last + 2; ++n) {
+    SCOPED_TRACE("killed at the preparation's change " + std::to_string(n));
+    fs::remove_all(data);
+    fs::copy(start, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::vector<fs::path> before = world_->Sink().Dumps();
+    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, own);
+    if (n == 0) {
+      ASSERT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
+      last = first.alsoCounted.at(0).second;
+      ASSERT_GT(last, 1);
+    } else {
+      EXPECT_TRUE(first.killed);
+      EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
+    }
+    const std::map<std::string, std::vector<std::string>> got = Received(before);
+    if (got != owed || MessagesLeft() != 0) losing.push_back(n);
+    EXPECT_EQ(got, owed) << InboxFolderLines();
+  }
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing)
+                              << " of 1.." << last + 2;
 }
 
 }  // namespace
