@@ -141,7 +141,6 @@ class CMailListView : public CListCtrlEx {
   int m_sortKey = kUnsorted;
   bool m_sortAscending = true;
   bool m_autoArrange = true;
-  bool m_layoutRestored = false;
   SheetRunner m_runSheet;
   IEventHandler* m_handler = nullptr;
   bool m_rightClickMenuDue = false;  // a right button press not yet answered by a menu

@@ -25,6 +25,8 @@ class CLinkEditorDialog : public wxDialog, private LinkTracker::CLinkEditor::IVi
   wxTextCtrl* GetNameBox() const { return m_name; }
   wxTextCtrl* GetUrlBox() const { return m_url; }
   wxTextCtrl* GetFieldSample() const { return m_sample; }
+  // The window's own name stays reachable beside the view's SetName below.
+  using wxDialog::SetName;
 
  private:
   void SetClicks(int32_t clicks) override;

@@ -48,7 +48,7 @@ CDataArchiveDialog::CDataArchiveDialog(wxWindow* parent, std::string dataFolder,
   CentreOnParent();
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Backup(); }, IDC_ARCHIVE_BACKUP);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Restore(); }, IDC_ARCHIVE_RESTORE);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RestoreData(); }, IDC_ARCHIVE_RESTORE);
   RouteHelpRequests(this, [] { return DialogHelpId(IDD_DATA_ARCHIVE); });
 }
 
@@ -91,7 +91,7 @@ void CDataArchiveDialog::Backup() {
   FailProgress();
 }
 
-void CDataArchiveDialog::Restore() {
+void CDataArchiveDialog::RestoreData() {
   const std::string path = AskArchivePath(false);
   if (path.empty()) return;
   if (AppMessageBox("Are you sure you want to restore the data files?\n"

@@ -38,7 +38,8 @@ class CDataArchiveDialog : public wxDialog, private IDataArchiveView {
   ~CDataArchiveDialog() override;
 
   void Backup();
-  void Restore();
+  // Not "Restore": that name is the window's own, which brings a minimised window back.
+  void RestoreData();
 
  private:
   void ShowProgress(const std::string& text) override;

@@ -149,7 +149,13 @@ TEST(CMimeMessage, CopiesAreIndependentAndOneChildRootsAreReduced)
     EXPECT_EQ(source.GetSubject(), "s");
     CMimeMessage assigned;
     assigned = source;
+    // Assigned to itself on purpose: the copy must survive it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Wself-assign-overloaded"
     assigned = assigned;
+#pragma GCC diagnostic pop
     EXPECT_EQ(assigned.ToString(), source.ToString());
 }
 

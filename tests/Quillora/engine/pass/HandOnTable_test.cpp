@@ -1591,11 +1591,11 @@ class HandOnMarkedHomeTest : public HandOnBreakTest, public ::testing::WithParam
 TEST_P(HandOnMarkedHomeTest, AMarkedCopyThatComesHomeIsDeletedOnTheServerOnceAnswered) {
   AloneWithADownloadAndNoCopiesKept();
   if (HasFatalFailure()) return;
-  for (const auto& [login, server] : GetParam().away) {
-    ChangeDesks({kHello}, [&](CMailingList& desk) {
+  for (const auto& hop : GetParam().away) {
+    ChangeDesks({kHello}, [&hop](CMailingList& desk) {
       desk.SetEnabled(false);
-      desk.SetPop3Login(login);
-      desk.SetPop3Server(server);
+      desk.SetPop3Login(hop.first);
+      desk.SetPop3Server(hop.second);
     });
     (void)Pass();
   }
