@@ -25,7 +25,10 @@ endfunction()
 
 function(quillora_write_tests)
   cmake_parse_arguments(Q "" "PROGRAM;EXECUTABLE;PREFIX;MODE;XVFB_RUN;WORKING_DIRECTORY;ENVIRONMENT;CMAKE_COMMAND;OUTPUT" "" ${ARGN})
-  set(listing_file "${Q_OUTPUT}.json")
+  # A name of this run's own: two ctest runs in one build folder list the same program at
+  # once, and one must not remove or read the other's listing.
+  string(RANDOM LENGTH 12 run)
+  set(listing_file "${Q_OUTPUT}.${run}.json")
   file(REMOVE "${listing_file}")
   execute_process(COMMAND "${Q_EXECUTABLE}" --gtest_list_tests "--gtest_output=json:${listing_file}"
     WORKING_DIRECTORY "${Q_WORKING_DIRECTORY}" TIMEOUT 120
@@ -34,6 +37,7 @@ function(quillora_write_tests)
     message(FATAL_ERROR "Listing the tests of ${Q_EXECUTABLE} failed (${status}):\n${output}")
   endif()
   file(READ "${listing_file}" listing)
+  file(REMOVE "${listing_file}")
   string(REPLACE "|" ";" environment "${Q_ENVIRONMENT}")
   _quillora_quote(environment_q "${environment}")
   _quillora_quote(directory_q "${Q_WORKING_DIRECTORY}")
@@ -123,7 +127,9 @@ function(quillora_write_tests)
     string(APPEND script "add_test(${name_q} ${command_q} -P ${report_q})\n"
       "set_tests_properties(${name_q} PROPERTIES LABELS ${Q_PROGRAM})\n")
   endif()
-  file(WRITE "${Q_OUTPUT}" "${script}")
+  # Written aside and renamed into place: another ctest run may be reading it right now.
+  file(WRITE "${Q_OUTPUT}.${run}" "${script}")
+  file(RENAME "${Q_OUTPUT}.${run}" "${Q_OUTPUT}")
 endfunction()
 
 cmake_policy(POP)
