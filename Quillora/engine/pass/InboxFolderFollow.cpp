@@ -65,6 +65,15 @@ constexpr const char* kSeedingName = ".Seeding";
 // folders (SeedNewFolders): a kill, or a pass that cannot compare the names, between the
 // hand-on and that seeding does not let the folder start empty.
 constexpr const char* kArrivalName = ".ArrivedFromAnotherMailbox";
+// Beside that note, the known UIDs of the other accounts' folders as they were at the end of
+// the look that brought the autoresponders in, each in a folder of its own with a record
+// (kInboxFolderRecordName) of its account's mailbox and a file naming the folder it was
+// taken from. While a name does not resolve the folder waits, but the others download on:
+// what they download meanwhile came after the newcomers, who answer it too.
+constexpr const char* kArrivalUidsName = ".ArrivalKnownUids";
+constexpr const char* kArrivalSourceName = "folder";
+// Where a marked copy is unmarked before it takes the place of the waiting one.
+constexpr const char* kHomecomingName = ".Homecoming";
 
 std::string Comparable(const std::string& path) { return ToLowerAscii(GetFullPath(path)); }
 
@@ -567,16 +576,6 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     return *sameAs[t];
   };
   std::vector<std::unique_ptr<CTargetCopies>> ownCopies(targets.size());
-  // Whether a target's known UIDs hold the UID, its store read when first asked.
-  std::vector<std::unique_ptr<CUidlStore>> knownUids(targets.size());
-  const auto knows = [&](size_t t, const std::string& uid) {
-    if (!knownUids[t]) {
-      const std::string store = JoinPath(targets[t]->AccountFolder, kUidStoreName);
-      if (!PathExists(store)) return false;
-      knownUids[t] = std::make_unique<CUidlStore>(store, false);
-    }
-    return knownUids[t]->Contains(uid);
-  };
 
   // Who takes each message. A downloaded one: each account of the autoresponders that owe
   // it their answer, as a copy that names them (AnswerBy.h), marked for another mailbox.
@@ -592,7 +591,6 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     size_t target;
     bool marked;
     std::vector<std::string> answerBy;  // of a downloaded message
-    bool home = false;                  // a marked one that comes back to its own mailbox
   };
   HandOnPlan plan;
   const std::string staging = JoinPath(folder, kFollowingName);
@@ -625,7 +623,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
       std::string path = file;
       if (!moves) {
         path = copy(file);
-        if (downloaded) MakeHandedCopy(path, taker.marked, taker.home, taker.answerBy, record);
+        if (downloaded) MakeHandedCopy(path, taker.marked, false, taker.answerBy, record);
       }
       plan.gives.push_back({path, folderOf(taker.target)});
     }
@@ -648,7 +646,13 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
     if (same(t) || PathExists(JoinPath(targets[t]->AccountFolder, kUidStoreName))) continue;
     CreateFolderTree(targets[t]->AccountFolder);
     const std::string arrival = JoinPath(targets[t]->AccountFolder, kArrivalName);
-    if (!PathExists(arrival)) WriteDurably(arrival, folder);
+    if (!PathExists(arrival)) {
+      // Known UIDs kept for an earlier note, which a kill left behind once the folder had
+      // been given them, are not those of this arrival.
+      const std::string kept = JoinPath(targets[t]->AccountFolder, kArrivalUidsName);
+      if (PathExists(kept) && !DeleteFolderTree(kept)) ThrowLastError();
+      WriteDurably(arrival, folder);
+    }
   }
   if (!sameMailbox.empty()) {
     // A batch of the trash that cannot be listed would stay behind while the known UIDs
@@ -701,20 +705,9 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
             continue;
           }
         }
-        // A copy marked elsewhere comes back to the mailbox it was downloaded from when the
-        // target's account reads the mailbox its mark names (surely: an answer left open
-        // keeps the mark) and the target's known UIDs hold its UID. It goes unmarked, so
-        // that the clean-up there deletes it on the server once it is answered, and the
-        // known UIDs keep it from being downloaded again meanwhile. The UID alone would not
-        // do: another mailbox may give the same UID to a message of its own, which the
-        // clean-up would then delete; an older mark, naming no mailbox, never comes home.
-        const std::optional<OtherMailboxMark> mark = ReadOtherMailboxMark(message.uid);
-        std::string unknown;
-        const bool home = !same(t) && mark && !mark->uid.empty() && !mark->server.empty() &&
-                          names.Compare(mark->server, mark->login, targets[t]->HostAddress, targets[t]->LoginName,
-                                        unknown) == MailboxMatch::Same &&
-                          knows(t, mark->uid);
-        takers.push_back({t, !same(t) && !home, std::move(share), home});
+        // Marked for another mailbox; one that comes home there is unmarked once the look
+        // has given every folder its known UIDs (BringMarkedCopiesHome).
+        takers.push_back({t, !same(t), std::move(share)});
       }
       // The folder keeps its downloaded mail for its own account's autoresponders; of a
       // handed-on copy, for those of them that owe it, or all of it when nobody can take it.
@@ -807,65 +800,164 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   return guids;
 }
 
+// Keeps, for the account's folder noted by kArrivalName, the known UIDs of the other
+// accounts' folders (kArrivalUidsName). Put together beside the folder's and moved in by
+// one rename: they are there whole or not at all. Failures raise CException.
+void KeepKnownUidsAtArrival(const CAccountInfo& account, const std::vector<CAccountInfo>& accounts) {
+  const std::string kept = JoinPath(account.AccountFolder, kArrivalUidsName);
+  const std::string building = kept + ".new";
+  if (PathExists(building) && !DeleteFolderTree(building)) ThrowLastError();
+  CreateFolderTree(building);
+  std::set<std::string> taken{Comparable(account.AccountFolder)};
+  int entry = 0;
+  for (const CAccountInfo& other : accounts) {
+    if (other.AccountFolder.empty() || !taken.insert(Comparable(other.AccountFolder)).second ||
+        !PathExists(JoinPath(other.AccountFolder, kUidStoreName)))
+      continue;
+    const std::string into = JoinPath(building, std::to_string(entry++));
+    MergeUidStore(other.AccountFolder, into);
+    WriteDurably(JoinPath(into, kInboxFolderRecordName), RecordText(other));
+    WriteDurably(JoinPath(into, kArrivalSourceName), other.AccountFolder);
+  }
+  if (::rename(building.c_str(), kept.c_str()) != 0) ThrowErrno(errno, kept);
+}
+
 // Gives each account whose folder, without known UIDs, a hand-on brought autoresponders
 // into from a folder of another mailbox (noted by kArrivalName: one that came back after a
-// mistaken change, or moved here) the known UIDs of the other accounts' folders of its
-// mailbox. What was downloaded there was answered there, or waits for those who read it
-// when it came: downloaded again into an empty store, every copy kept on the server would
-// be answered a second time, also by a desk that answered it before it left. As with a
-// desk that joins a shared folder, only mail that comes from now on is the newcomer's. A
-// folder no hand-on brought anyone into (a desk made new) starts empty and takes what the
-// server holds. After the hand-ons: until a hand-on is decided, a target's known UIDs must
-// tell what its own account downloaded. Given whether the account reads mail in this pass
-// or not, for the desk came now. Held back, the account's folder waits with the note; so
-// does the account, with an ERROR, while a name that does not resolve leaves open which
-// folders read its mailbox (its download may reach the server all the same), or when the
-// UIDs cannot be given.
+// mistaken change, or moved here) the known UIDs that the other accounts' folders of its
+// mailbox had when it came. What was downloaded there was answered there, or waits for
+// those who read it when it came: downloaded again into an empty store, every copy kept on
+// the server would be answered a second time, also by a desk that answered it before it
+// left. As with a desk that joins a shared folder, only mail that comes from then on is the
+// newcomer's. A folder no hand-on brought anyone into (a desk made new) starts empty and
+// takes what the server holds. After the hand-ons: until a hand-on is decided, a target's
+// known UIDs must tell what its own account downloaded; and before any download, which is
+// why the UIDs are kept at the first look that finds the note, whether the account reads
+// mail in this pass or not. They are given then, or at the first pass after that can tell
+// which of them are of the account's mailbox: until then, while a name does not resolve
+// (its download may reach the server all the same), or when they cannot be kept or given,
+// the account waits with an ERROR, the note kept.
 void SeedNewFolders(std::vector<CAccountInfo>& accounts, CServerNames& names, std::set<std::string>& waiting) {
   for (CAccountInfo& account : accounts) {
-    if (account.AccountFolder.empty() || waiting.count(Comparable(account.AccountFolder)) != 0) continue;
+    if (account.AccountFolder.empty()) continue;
     const std::string arrival = JoinPath(account.AccountFolder, kArrivalName);
     if (!PathExists(arrival)) continue;
+    const bool held = waiting.count(Comparable(account.AccountFolder)) != 0;
     const auto holdBack = [&](const std::string& why) {
+      if (held) return;
       account.IsActive = 0;
       waiting.insert(Comparable(account.AccountFolder));
       WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder + "\" " + why +
                                    " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
       NotePassStepFailed();
     };
+    const std::string kept = JoinPath(account.AccountFolder, kArrivalUidsName);
+    // A folder given known UIDs meanwhile (those of its own mailbox, merged by a hand-on of
+    // this look) needs none.
+    const bool seeded = PathExists(JoinPath(account.AccountFolder, kUidStoreName));
+    try {
+      if (!seeded && !IsDirectory(kept)) KeepKnownUidsAtArrival(account, accounts);
+    } catch (const CException& error) {
+      holdBack("could not keep the known UIDs of the other inbox folders as they are now, for the mail they "
+               "download from now on is its to answer too: " + Sentence(error.GetErrorMessage()));
+      continue;
+    }
+    if (held) continue;
     std::vector<std::string> sources;
+    std::string from;
     std::string unknown;
-    if (!PathExists(JoinPath(account.AccountFolder, kUidStoreName))) {
-      for (const CAccountInfo& other : accounts) {
-        if (&other == &account || other.AccountFolder.empty() ||
-            Comparable(other.AccountFolder) == Comparable(account.AccountFolder) ||
-            !PathExists(JoinPath(other.AccountFolder, kUidStoreName)))
-          continue;
+    try {
+      for (const std::string& name : seeded ? std::vector<std::string>() : FolderNames(kept)) {
+        const std::string entry = JoinPath(kept, name);
+        InboxFolderRecord mailbox;
+        (void)ReadInboxFolderRecord(entry, mailbox);
         std::string why;
         const MailboxMatch match =
-            names.Compare(account.HostAddress, account.LoginName, other.HostAddress, other.LoginName, why);
-        if (match == MailboxMatch::Same) sources.push_back(other.AccountFolder);
+            names.Compare(account.HostAddress, account.LoginName, mailbox.server, mailbox.login, why);
         if (match == MailboxMatch::Unknown && unknown.empty()) unknown = why;
+        if (match != MailboxMatch::Same) continue;
+        sources.push_back(entry);
+        from += (from.empty() ? "\"" : ", \"") + ReadTextFile(JoinPath(entry, kArrivalSourceName)) + "\"";
       }
+    } catch (const CException& error) {
+      holdBack("could not read the known UIDs kept for it when its autoresponders came: " +
+               Sentence(error.GetErrorMessage()));
+      continue;
     }
     if (!unknown.empty()) {
       holdBack("cannot be given the known UIDs of the other inbox folders of its mailbox yet, for which of them "
                "read it cannot be told: " + Sentence(unknown));
       continue;
     }
-    std::string from;
-    for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
     try {
       if (!sources.empty()) {
         SeedUidStore(sources, account.AccountFolder);
         WriteEventLog(LOG_INFO, "The new inbox folder \"" + account.AccountFolder + "\" of autoresponder(s) " +
-                                    account.ListNames + " starts with the known UIDs of the inbox folder(s) " + from +
-                                    " of the same mailbox: what was downloaded there is not downloaded again.\n");
+                                    account.ListNames + " starts with the known UIDs that the inbox folder(s) " +
+                                    from + " of the same mailbox had when they came: what was downloaded there "
+                                    "before is not downloaded again.\n");
       }
       if (::unlink(arrival.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, arrival);
+      // Without the note they are never read again; one left by a kill here is dropped when
+      // a note is made next.
+      (void)DeleteFolderTree(kept);
     } catch (const CException& error) {
       holdBack("could not be given the known UIDs of the inbox folder(s) " + from + " of the same mailbox: " +
                Sentence(error.GetErrorMessage()));
+    }
+  }
+}
+
+// Unmarks each copy marked as from another mailbox that waits in the folder of an account
+// that surely reads the mailbox its mark names and whose known UIDs hold its UID: it has
+// come home, and the clean-up there must find it on the server to delete it once it is
+// answered, while the known UIDs keep it from being downloaded again meanwhile. After the
+// hand-ons and the seeding: a copy given to a folder before the folder its mailbox's known
+// UIDs come from was looked at comes home all the same. The UID alone would not do:
+// another mailbox may give the same UID to a message of its own, which the clean-up would
+// then delete; a mailbox whose name does not resolve now (an answer left open keeps the
+// mark), or an older mark naming none, never counts as home. Each copy is unmarked aside
+// and takes the waiting one's place in one rename: a kill leaves one or the other. Where
+// that fails the account waits, with an ERROR: answered still marked, the message would
+// stay on the server for good once its UID is known there.
+void BringMarkedCopiesHome(std::vector<CAccountInfo>& accounts, CServerNames& names, std::set<std::string>& waiting) {
+  for (CAccountInfo& account : accounts) {
+    const std::string& folder = account.AccountFolder;
+    if (folder.empty() || waiting.count(Comparable(folder)) != 0) continue;
+    const std::string store = JoinPath(folder, kUidStoreName);
+    const std::string aside = JoinPath(folder, kHomecomingName);
+    try {
+      if (PathExists(aside) && !DeleteFolderTree(aside)) ThrowLastError();
+      if (!PathExists(store)) continue;
+      std::unique_ptr<CUidlStore> known;
+      for (const WaitingMessage& message : ReadWaitingMessages(folder).readable) {
+        const std::optional<OtherMailboxMark> mark = message.downloaded ? ReadOtherMailboxMark(message.uid) : std::nullopt;
+        if (!mark || mark->uid.empty() || mark->server.empty()) continue;
+        if (!known) known = std::make_unique<CUidlStore>(store, false);
+        std::string unknown;
+        if (!known->Contains(mark->uid) ||
+            names.Compare(mark->server, mark->login, account.HostAddress, account.LoginName, unknown) !=
+                MailboxMatch::Same)
+          continue;
+        CreateFolderTree(aside);
+        std::string copy;
+        if (!SendDaemon::CopyMessageToFolder(message.path, aside, copy)) ThrowLastError();
+        MakeHandedCopy(copy, false, true, message.handedOn ? message.answerBy : std::vector<std::string>(),
+                       InboxFolderRecord());
+        if (::rename(copy.c_str(), message.path.c_str()) != 0) ThrowErrno(errno, message.path);
+        WriteEventLog(LOG_INFO, "The message \"" + message.subject + "\" in the inbox folder \"" + folder +
+                                    "\" came home to the mailbox it was downloaded from: no longer marked as from "
+                                    "another mailbox, it is deleted on the server once answered.\n");
+      }
+      (void)DeleteFolderTree(aside);
+    } catch (const CException& error) {
+      account.IsActive = 0;
+      waiting.insert(Comparable(folder));
+      WriteEventLog(LOG_ERROR, "The inbox folder \"" + folder +
+                                   "\" could not take the mark off a copy that came home to the mailbox it was "
+                                   "downloaded from: " + Sentence(error.GetErrorMessage()) +
+                                   " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
+      NotePassStepFailed();
     }
   }
 }
@@ -1094,6 +1186,7 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
     }
   }
   SeedNewFolders(accounts, names, waiting);
+  BringMarkedCopiesHome(accounts, names, waiting);
   for (const CAccountInfo& account : accounts) {
     if (account.AccountFolder.empty() || waiting.count(Comparable(account.AccountFolder)) != 0) continue;
     try {

@@ -69,13 +69,7 @@
 //                                         (above): a copy for each, naming those of its
 //                                         autoresponders that owe it, marked
 //                                         (kOtherMailboxMark, naming the folder's
-//                                         mailbox) for another mailbox; a marked one
-//                                         unmarked for a folder whose account surely
-//                                         reads the mailbox its mark names (an older mark
-//                                         names none) and whose known UIDs hold its UID:
-//                                         it comes home, and its clean-up must find it on
-//                                         the server; a UID alone may be another
-//                                         mailbox's too. A used
+//                                         mailbox) for another mailbox. A used
 //                                         folder keeps them for its own account too, and
 //                                         when some went elsewhere, as copies that name its
 //                                         own autoresponders alone (one that goes away and
@@ -113,18 +107,26 @@
 //   a copy, mark or move that fails (a    WAIT: nothing is given, for the hand-on is
 //     full disk, no access)               decided only once every copy is made; one that
 //                                         fails after that is finished by a later pass
-//   an account's folder without known     noted (before the hand-on is decided), and after
-//     UIDs that a hand-on brings          the hand-ons given the known UIDs of the folders
-//     autoresponders into from a folder   of the other accounts of its mailbox, so that
-//     of another mailbox (come back to    it answers only mail that comes after it, as
-//     its mailbox after a mistaken        one that joins a shared folder does; whether
-//     change, or moved to one that        the account reads mail in this pass or not.
-//     another folder reads)               While a name does not resolve (which folders
-//                                         read the mailbox cannot be told), or when they
-//                                         cannot be given, that account waits, the note
-//                                         kept, named in an ERROR. A folder of a desk
-//                                         made new starts empty: it takes what the
-//                                         server holds
+//   an account's folder without known     noted (before the hand-on is decided); after
+//     UIDs that a hand-on brings          the hand-ons, before any download, the known
+//     autoresponders into from a folder   UIDs of the other accounts' folders are kept
+//     of another mailbox (come back to    beside the note, and those of its mailbox's
+//     its mailbox after a mistaken        folders given to it, so that it answers only
+//     change, or moved to one that        mail that comes after it, as one that joins a
+//     another folder reads)               shared folder does; whether the account reads
+//                                         mail in this pass or not. While a name does not
+//                                         resolve (which folders read the mailbox cannot
+//                                         be told), or when they cannot be given, that
+//                                         account waits, the note and the kept UIDs
+//                                         with it, named in an ERROR: what the others
+//                                         download meanwhile is its to answer too. A
+//                                         folder of a desk made new starts empty: it
+//                                         takes what the server holds
+//   a copy marked as from another mailbox unmarked at the end of the look, once every
+//     waiting in an account's folder, the folder has its known UIDs, when those hold
+//     account surely reading the mailbox  its UID: it came home, and the clean-up
+//     its mark names (an older mark names there must find it on the server. A UID alone
+//     none)                               may be another mailbox's too
 //   no live autoresponder uses it, and    removed at the end of the look once its records
 //     nothing in it is owed to one        are settled (kept, with a WARNING, while they
 //                                         cannot be): under the table mutex, and only

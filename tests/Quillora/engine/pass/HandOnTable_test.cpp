@@ -144,6 +144,17 @@ class DownloadOnly : public WithoutCleanUp {
 };
 
 // The world of the passes below: dovecot and smtp-sink, the desks, and what they receive.
+// The event log's lines about inbox folders and their hand-ons.
+std::string InboxFolderLines() {
+  std::istringstream log(ReadFile(GetEventLogPath()));
+  std::string lines;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("inbox folder") != std::string::npos || line.find("hand-on") != std::string::npos ||
+        line.find("published") != std::string::npos)
+      lines += line + "\n";
+  return lines;
+}
+
 class HandOnWorld : public ::testing::Test {
  protected:
   void SetUp() override { test_home::Root(); }
@@ -284,6 +295,61 @@ class HandOnWorld : public ::testing::Test {
     (void)Pass();
     InstallEngine();
     return MessagesIn(folder);
+  }
+
+  // What the senders are owed from now on: all that is expected but sender 0's, answered
+  // already.
+  std::map<std::string, std::vector<std::string>> OwedFromNow() {
+    for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+    std::map<std::string, std::vector<std::string>> owed = expected_;
+    owed.erase(SenderOf(0));
+    return owed;
+  }
+  // Kills a pass's preparation (in the child process of KillRun.h) at each lasting change,
+  // up to two after the last one to a file whose path begins with watched, each time from
+  // the folder as it is now (put back first, and then changed by again when given), and
+  // runs then does what follows (given whether the run was killed: a run without a kill
+  // comes first, and must make more than atLeast such changes). Each time every sender and
+  // prospect must have received owed since, and no message may be left to process. The
+  // kill points where that fails.
+  std::vector<long> KillAtEveryChange(const fs::path& folder, const std::string& watched, long atLeast,
+                                      const std::map<std::string, std::vector<std::string>>& owed,
+                                      const std::function<void()>& again, const std::function<void(bool)>& then) {
+    const fs::path start = test_home::Root() / "kill-start";
+    const fs::path runs = test_home::Root() / "kill-runs";
+    fs::remove_all(start);
+    fs::create_directories(runs);
+    fs::copy(folder, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    long last = 0;
+    std::vector<long> losing;
+    for (long n = 0; n == 0 || n <= last + 2; ++n) {
+      SCOPED_TRACE("killed at the preparation's change " + std::to_string(n));
+      fs::remove_all(folder);
+      fs::copy(start, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      if (again) again();
+      const std::vector<fs::path> before = world_->Sink().Dumps();
+      const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, watched);
+      if (n == 0) {
+        EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
+        last = first.alsoCounted.at(0).second;
+        EXPECT_GT(last, atLeast);
+        if (last <= atLeast) break;
+      } else {
+        EXPECT_TRUE(first.killed);
+      }
+      then(n != 0);
+      const std::map<std::string, std::vector<std::string>> got = Received(before);
+      if (got != owed || MessagesLeft() != 0) losing.push_back(n);
+      EXPECT_EQ(got, owed) << InboxFolderLines();
+      fs::remove(GetEventLogPath());
+    }
+    return losing;
+  }
+  // The pass that follows a killed one.
+  void PassAfterAKill(bool killed) {
+    if (!killed) return;
+    EXPECT_EQ(RunChild(test_home::Root() / "kill-runs", ServerStatus::Idle, 0).exitCode, 0)
+        << ReadFile(GetEventLogPath());
   }
 
   std::unique_ptr<PassWorld> world_;
@@ -542,42 +608,12 @@ TEST_P(HandOnKillTest, AKillAtAnyPointOfTheHandOnGivesNothingTwiceAndLosesNothin
   }
   ASSERT_NE(GetInboxFolder(*hello_), folder);
 
-  const fs::path data = GetAppDataFolder();
-  const fs::path start = test_home::Root() / "hand-on-start";
-  const fs::path runs = test_home::Root() / "hand-on-runs";
-  fs::create_directories(runs);
-  fs::copy(data, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  const auto restart = [&] {
-    fs::remove_all(data);
-    fs::copy(start, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  };
-  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
-  // Only what the folder holds goes out from here on.
-  std::map<std::string, std::vector<std::string>> owed = expected_;
-  owed.erase(SenderOf(0));
-
   // The preparation's changes up to the hand-on's last one (in the folder's
   // ".Following", whose removal ends it) and the two after it: the removal of what no
   // account uses, file by file, comes later and hands nothing on.
-  const std::string following = folder + "/.Following";
-  long last = 0;
-  for (long n = 0; n == 0 || n <= last + 2; ++n) {
-    SCOPED_TRACE("killed at the hand-on's change " + std::to_string(n));
-    restart();
-    const std::vector<fs::path> before = world_->Sink().Dumps();
-    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, following);
-    if (n == 0) {
-      EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
-      last = first.alsoCounted.at(0).second;
-      ASSERT_GT(last, 5);
-    } else {
-      EXPECT_TRUE(first.killed);
-      EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
-    }
-    EXPECT_EQ(Received(before), owed) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(MessagesLeft(), 0u);
-    if (HasFailure()) return;
-  }
+  const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), folder + "/.Following", 5, OwedFromNow(),
+                                                     nullptr, [this](bool killed) { PassAfterAKill(killed); });
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
 }
 
 std::string KillScenarioName(KillScenario scenario) {
@@ -771,17 +807,6 @@ INSTANTIATE_TEST_SUITE_P(Moments, HandOnDuringPassTest,
                          ::testing::Values(Moment::BeforeHandOn, Moment::BeforeDownload, Moment::BeforeRules,
                                            Moment::AfterPass),
                          [](const auto& test) { return MomentName(test.param); });
-
-// The event log's lines about inbox folders and their hand-ons.
-std::string InboxFolderLines() {
-  std::istringstream log(ReadFile(GetEventLogPath()));
-  std::string lines;
-  for (std::string line; std::getline(log, line);)
-    if (line.find("inbox folder") != std::string::npos || line.find("hand-on") != std::string::npos ||
-        line.find("published") != std::string::npos)
-      lines += line + "\n";
-  return lines;
-}
 
 // Cases that break the hand-on, each judged as the table judges its rows: by what every
 // sender and prospect receives over whole passes.
@@ -985,42 +1010,14 @@ TEST_P(HandOnKillThenChangeTest, AChangeAfterAKilledHandOnLosesNothingAndGivesNo
   };
   // Only the mail folders change in the killed preparation: they are what each run
   // starts from again (the tables stay open in this process).
-  const fs::path mail = fs::path(GetAppDataFolder()) / "Mail";
-  const fs::path start = test_home::Root() / "kill-then-change-start";
-  const fs::path runs = test_home::Root() / "kill-then-change-runs";
-  fs::remove_all(start);
-  fs::create_directories(runs);
-  fs::copy(mail, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
-  std::map<std::string, std::vector<std::string>> owed = expected_;
-  owed.erase(SenderOf(0));
-
-  const std::string following = folder_ + "/.Following";
-  long last = 0;
-  std::vector<long> losing;
-  for (long n = 0; n == 0 || n <= last + 2; ++n) {
-    SCOPED_TRACE("killed at the hand-on's change " + std::to_string(n));
-    fs::remove_all(mail);
-    fs::copy(start, mail, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    toSecond();
-    const std::vector<fs::path> before = world_->Sink().Dumps();
-    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, following);
-    if (n == 0) {
-      ASSERT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
-      last = first.alsoCounted.at(0).second;
-      ASSERT_GT(last, 5);
-    } else {
-      EXPECT_TRUE(first.killed);
-    }
-    secondChange();
-    for (int pass = 0; pass < 2; ++pass) (void)RunChild(runs, ServerStatus::Idle, 0);
-    const std::map<std::string, std::vector<std::string>> got = Received(before);
-    if (got != owed || MessagesLeft() != 0) losing.push_back(n);
-    EXPECT_EQ(got, owed) << InboxFolderLines();
-    fs::remove(GetEventLogPath());
-  }
-  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing)
-                              << " of 0.." << last + 2;
+  const std::vector<long> losing =
+      KillAtEveryChange(fs::path(GetAppDataFolder()) / "Mail", folder_ + "/.Following", 5, OwedFromNow(), toSecond,
+                        [&](bool) {
+                          secondChange();
+                          for (int pass = 0; pass < 2; ++pass)
+                            (void)RunChild(test_home::Root() / "kill-runs", ServerStatus::Idle, 0);
+                        });
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
 }
 
 INSTANTIATE_TEST_SUITE_P(SecondChanges, HandOnKillThenChangeTest,
@@ -1415,18 +1412,21 @@ INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mia
 // shared folder while the name does not resolve, so H waits rather than download every
 // kept copy into an empty store and answer sender 0 a second time. The third desk, made
 // new, takes what the server holds, sender 0's kept copy too, whether the name resolved at
-// the look or not.
-enum class Arrival { NewDesk, ComesBack };
+// the look or not. When sender 1 writes before that pass, O downloads and answers it while
+// H waits: H came back before it was downloaded, so H answers it too once the name
+// resolves (the known UIDs it starts with are those of when it came).
+enum class Arrival { NewDesk, ComesBack, ComesBackWhileMailCame };
 
 class HandOnSeedingNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<Arrival> {};
 
 std::string ArrivalName(Arrival arrival) {
-  static const char* const names[] = {"NewDesk", "ComesBack"};
+  static const char* const names[] = {"NewDesk", "ComesBack", "ComesBackWhileMailCame"};
   return names[static_cast<int>(arrival)];
 }
 
 TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswersNoKeptCopy) {
   const bool comesBack = GetParam() != Arrival::NewDesk;
+  const bool mailWhileHeld = GetParam() == Arrival::ComesBackWhileMailCame;
   std::string reason;
   const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
   if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
@@ -1456,18 +1456,19 @@ TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswer
       }
     });
   });
+  if (mailWhileHeld) Ask(1);
   (void)Pass();
   InstallEngine();
   // A desk made new takes what the server holds, the copy kept there of sender 0 too.
   if (!comesBack) ExpectAnswered(0, "T");
-  Ask(1);
+  if (!mailWhileHeld) Ask(1);
   ExpectAnswered(1, comesBack ? "OH" : "OHT");
   for (int pass = 0; pass < 2; ++pass) (void)Pass();
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, HandOnSeedingNameTest,
-                         ::testing::Values(Arrival::NewDesk, Arrival::ComesBack),
+                         ::testing::Values(Arrival::NewDesk, Arrival::ComesBack, Arrival::ComesBackWhileMailCame),
                          [](const auto& test) { return ArrivalName(test.param); });
 
 
@@ -1580,6 +1581,9 @@ TEST_F(HandOnBreakTest, AForeignCopyWhoseUidAnotherMailboxAlsoHasDeletesNothingT
 // copy goes from folder to folder marked as from "reader" on "127.0.0.1" and comes home
 // at last: H answers it once, and the clean-up must then delete it on the server.
 //   - "second-reader" then "another", back to "reader": A to B to C to A.
+//   - "another", back to "reader" on "localhost": H's new folder is given the copy, still
+//     marked, before the old folder (whose name sorts after the other mailbox's) gives it
+//     its known UIDs.
 struct Hops {
   const char* name;
   std::vector<std::pair<const char*, const char*>> away;  // login, server
@@ -1614,7 +1618,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, HandOnMarkedHomeTest,
     ::testing::Values(Hops{"ThroughTwoMailboxes",
                            {{DovecotPop3::kSecondUser, "127.0.0.1"}, {"another", "127.0.0.1"}},
-                           "127.0.0.1"}),
+                           "127.0.0.1"},
+                      Hops{"OtherNameOfTheHost", {{"another", "127.0.0.1"}}, "localhost"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // H comes back to "reader" in an inbox of its own after its login was changed by mistake
@@ -1636,38 +1641,97 @@ TEST_F(HandOnBreakTest, AKillBetweenTheComeBackAndTheKnownUidsAnswersNoKeptCopyA
   ASSERT_NE(own, folder_);
   Ask(1);
   ExpectAnswered(1, "OH");
-  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
-  std::map<std::string, std::vector<std::string>> owed = expected_;
-  owed.erase(SenderOf(0));
-
-  const fs::path data = GetAppDataFolder();
-  const fs::path start = test_home::Root() / "come-back-start";
-  const fs::path runs = test_home::Root() / "come-back-runs";
-  fs::create_directories(runs);
-  fs::copy(data, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  long last = 0;
-  std::vector<long> losing;
-  for (long n = 0; n == 0 || n <= last + 2; ++n) {
-    SCOPED_TRACE("killed at the preparation's change " + std::to_string(n));
-    fs::remove_all(data);
-    fs::copy(start, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    const std::vector<fs::path> before = world_->Sink().Dumps();
-    const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, own);
-    if (n == 0) {
-      ASSERT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
-      last = first.alsoCounted.at(0).second;
-      ASSERT_GT(last, 1);
-    } else {
-      EXPECT_TRUE(first.killed);
-      EXPECT_EQ(RunChild(runs, ServerStatus::Idle, 0).exitCode, 0) << ReadFile(GetEventLogPath());
-    }
-    const std::map<std::string, std::vector<std::string>> got = Received(before);
-    if (got != owed || MessagesLeft() != 0) losing.push_back(n);
-    EXPECT_EQ(got, owed) << InboxFolderLines();
-  }
-  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing)
-                              << " of 1.." << last + 2;
+  const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), own, 1, OwedFromNow(), nullptr,
+                                                     [this](bool killed) { PassAfterAKill(killed); });
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
 }
+
+// Whether the event log has an ERROR line that says the desk's mail waits.
+bool ErrorSaysItWaits(const std::string& desk) {
+  std::istringstream log(ReadFile(GetEventLogPath()));
+  for (std::string line; std::getline(log, line);)
+    if (line.find("ERROR") != std::string::npos && line.find(desk) != std::string::npos &&
+        line.find(" waits") != std::string::npos)
+      return true;
+  return false;
+}
+
+// H comes back to "reader" in an inbox of its own after its login was changed by mistake
+// to "second-reader" (as in HandOnComeBackTest), and its new folder already holds, in a
+// folder of another user's that this process cannot empty, the known UIDs kept for an
+// earlier arrival, or a half-made set of them. The pass cannot note H's arrival, or cannot
+// keep the other folders' known UIDs for it: H waits, named in an ERROR, rather than
+// download every copy kept on the server into an empty store. Once the folder can be
+// emptied, H answers the mail that comes after it, and sender 0 not again.
+class HandOnArrivalFailureTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandOnArrivalFailureTest, ADeskWhoseKnownUidsCannotBeKeptWaitsAndAnswersNoKeptCopyAgain) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetInboxShared(false);
+  });
+  const fs::path own = GetInboxFolder(*hello_);
+  ASSERT_NE(own.string(), folder_);
+  const fs::path locked = own / GetParam() / "0";
+  fs::create_directories(locked);
+  std::ofstream(locked / "UIDL.DAT") << "";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::remove(GetEventLogPath());
+  EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  EXPECT_TRUE(ErrorSaysItWaits(kHello)) << ReadFile(GetEventLogPath());
+  fs::permissions(locked, fs::perms::owner_all);
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, HandOnArrivalFailureTest,
+                         ::testing::Values(".ArrivalKnownUids", ".ArrivalKnownUids.new"), [](const auto& test) {
+                           return std::string(test.param == std::string(".ArrivalKnownUids") ? "KeptBefore"
+                                                                                               : "HalfMade");
+                         });
+
+// H alone reads "reader" with "leave copies" off, and the download waiting in its folder
+// is marked as a copy from another mailbox that names "reader" on "127.0.0.1", H's own
+// mailbox, whose UID H's folder knows: it came home (as a copy that an earlier pass left
+// marked), and is unmarked before the rules step, so that H answers it once and the
+// clean-up then deletes it on the server. While that cannot be done (what an interrupted
+// pass left of it, in a folder of another user's, cannot be removed), H waits, named in an
+// ERROR, rather than answer it still marked and leave it on the server for good.
+class HandOnHomecomingTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnHomecomingTest, AMarkedCopyOfTheFoldersOwnMailboxIsUnmarkedBeforeItIsAnswered) {
+  const bool leftoverLocked = GetParam();
+  AloneWithADownloadAndNoCopiesKept();
+  if (HasFatalFailure()) return;
+  const fs::path waiting = MessagesIn(folder_).at(0);
+  ASSERT_TRUE(MarkFromAnotherMailbox(waiting.string(), "127.0.0.1", DovecotPop3::kUser));
+  const fs::path leftover = fs::path(folder_) / ".Homecoming" / "1";
+  if (leftoverLocked) {
+    fs::create_directories(leftover);
+    std::ofstream(leftover / "1-1-1.eml") << "";
+    fs::permissions(leftover, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::remove(GetEventLogPath());
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_TRUE(ErrorSaysItWaits(kHello)) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(Received().count(SenderOf(2)), 0u) << "answered while still marked";
+    fs::permissions(leftover, fs::perms::owner_all);
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, HandOnHomecomingTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "LeftoverLocked" : "Writable"); });
 
 }  // namespace
 }  // namespace pass_world
