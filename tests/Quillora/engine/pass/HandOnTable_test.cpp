@@ -835,6 +835,20 @@ class HandOnBreakTest : public HandOnWorld {
     ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
     ExpectAnswered(0, "OH");
   }
+  // As ShareAFolder; then H's login is changed by mistake to "second-reader", a pass runs,
+  // and the login is put right, with what else back changes: H comes back to "reader" in
+  // another folder than folder_.
+  void ComeBackAfterAMistake(const std::function<void(CMailingList&)>& back) {
+    ShareAFolder();
+    if (HasFatalFailure()) return;
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+    ChangeDesks({kHello}, [&back](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kUser);
+      back(desk);
+    });
+    ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  }
   // H alone reads "reader" (folder_) and leaves no copy on the server: a first pass
   // answers sender 0, and sender 2's message waits downloaded.
   void AloneWithADownloadAndNoCopiesKept() {
@@ -1349,18 +1363,13 @@ class HandOnComeBackTest : public HandOnBreakTest, public ::testing::WithParamIn
 
 TEST_P(HandOnComeBackTest, ADeskThatComesBackToItsMailboxInAnotherFolderAnswersNoKeptCopyAgain) {
   const bool ownInbox = GetParam();
-  ShareAFolder();
-  if (HasFatalFailure()) return;
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ChangeDesks({kHello}, [ownInbox](CMailingList& desk) {
-    desk.SetPop3Login(DovecotPop3::kUser);
+  ComeBackAfterAMistake([ownInbox](CMailingList& desk) {
     if (ownInbox)
       desk.SetInboxShared(false);
     else
       desk.SetPop3Server("localhost");
   });
-  ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  if (HasFatalFailure()) return;
   for (int pass = 0; pass < 2; ++pass) (void)Pass();
   ExpectEveryoneGotWhatIsOwedOnce();
 }
@@ -1629,16 +1638,9 @@ INSTANTIATE_TEST_SUITE_P(
 // given), and a pass without a kill follows. Sender 0, answered before by both desks, is
 // not answered again; sender 1 gets each desk's reply once.
 TEST_F(HandOnBreakTest, AKillBetweenTheComeBackAndTheKnownUidsAnswersNoKeptCopyAgain) {
-  ShareAFolder();
+  ComeBackAfterAMistake([](CMailingList& desk) { desk.SetInboxShared(false); });
   if (HasFatalFailure()) return;
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ChangeDesks({kHello}, [](CMailingList& desk) {
-    desk.SetPop3Login(DovecotPop3::kUser);
-    desk.SetInboxShared(false);
-  });
   const std::string own = GetInboxFolder(*hello_);
-  ASSERT_NE(own, folder_);
   Ask(1);
   ExpectAnswered(1, "OH");
   const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), own, 1, OwedFromNow(), nullptr,
@@ -1666,16 +1668,9 @@ bool ErrorSaysItWaits(const std::string& desk) {
 class HandOnArrivalFailureTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(HandOnArrivalFailureTest, ADeskWhoseKnownUidsCannotBeKeptWaitsAndAnswersNoKeptCopyAgain) {
-  ShareAFolder();
+  ComeBackAfterAMistake([](CMailingList& desk) { desk.SetInboxShared(false); });
   if (HasFatalFailure()) return;
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ChangeDesks({kHello}, [](CMailingList& desk) {
-    desk.SetPop3Login(DovecotPop3::kUser);
-    desk.SetInboxShared(false);
-  });
   const fs::path own = GetInboxFolder(*hello_);
-  ASSERT_NE(own.string(), folder_);
   const fs::path locked = own / GetParam() / "0";
   fs::create_directories(locked);
   std::ofstream(locked / "UIDL.DAT") << "";
