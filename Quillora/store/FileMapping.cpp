@@ -41,6 +41,14 @@ std::shared_ptr<CFileMapping> CFileMapping::Of(const std::string& path, Use use)
     return Mappings().Of(StoreFiles::PathKey(path), [&] { return new CFileMapping(path, use); });
 }
 
+void CFileMapping::ForgetFilesUnder(const std::string& folder)
+{
+    std::string prefix = StoreFiles::PathKey(folder);
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    Mappings().ForgetKept(prefix);
+}
+
 CFileMapping::~CFileMapping()
 {
     Release();
@@ -63,8 +71,9 @@ size_t CFileMapping::Refresh()
     struct stat st {};
     // The file mapped has a name still: nothing in the store renames a file away from its
     // path without unlinking it (a file replaced through a rename, or removed, has none
-    // left), so it is still the file at the path and its length is looked up through the
-    // descriptor, without a walk of the path for every view.
+    // left), and code that moves store files by renaming them or their folder lets go of
+    // their mappings (ForgetFilesUnder), so it is still the file at the path and its length
+    // is looked up through the descriptor, without a walk of the path for every view.
     if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_nlink > 0) {
         const auto length = static_cast<size_t>(st.st_size);
         if (length <= m_room)

@@ -30,6 +30,10 @@ public:
 
     // The mapping of the file at path, shared with every other holder in the process.
     static std::shared_ptr<CFileMapping> Of(const std::string& path, Use use);
+    // Forgets the mappings kept for the files below the folder, once a rename has taken
+    // the folder (or its files) elsewhere with their names: a mapping sees a file replaced
+    // or removed at its path, but not one moved away while it keeps a name.
+    static void ForgetFilesUnder(const std::string& folder);
 
     CFileMapping(const CFileMapping&) = delete;
     CFileMapping& operator=(const CFileMapping&) = delete;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 template <class T, size_t kKeptAfterUse = 0>
 class CPerFileObjects {
@@ -49,6 +50,28 @@ public:
             }
         }
         return object;
+    }
+
+    // Lets go of the kept objects of the files whose keys begin with prefix (the files of a
+    // folder, with its "/"), which are no longer at those paths: the next opener of such a
+    // path makes a new object. Holders of one keep theirs.
+    void ForgetKept(const std::string& prefix)
+    {
+        std::vector<std::shared_ptr<T>> leaving;  // deleted after the lock, which their deletion takes
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_objects.lower_bound(prefix); it != m_objects.end() && it->first.starts_with(prefix);) {
+            if (std::shared_ptr<T> object = it->second.lock()) {
+                auto kept = std::find(m_kept.begin(), m_kept.end(), object);
+                if (kept != m_kept.end()) {
+                    leaving.push_back(std::move(*kept));
+                    m_kept.erase(kept);
+                }
+                leaving.push_back(std::move(object));
+            }
+            // Out of the registry now, so that no opener picks it up again; the deleter of
+            // a leaving object then finds it gone.
+            it = m_objects.erase(it);
+        }
     }
 
 private:

@@ -40,6 +40,7 @@
 #include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/rulespass/RulesPass.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
+#include "Quillora/store/FileMapping.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/store/StoreFiles.h"
@@ -63,15 +64,14 @@ constexpr const char* kSeedingName = ".Seeding";
 // Left in a folder without known UIDs that a hand-on brings autoresponders into from a
 // folder of another mailbox, until it is given the known UIDs of its own mailbox's other
 // folders (SeedNewFolders): a kill, or a pass that cannot compare the names, between the
-// hand-on and that seeding does not let the folder start empty.
+// hand-on and that seeding does not let the folder start empty. It names the
+// autoresponders that arrived, a "guid" line each (a note of an older version names none).
 constexpr const char* kArrivalName = ".ArrivedFromAnotherMailbox";
-// Beside that note, the known UIDs of the other accounts' folders as they were at the end of
-// the look that brought the autoresponders in, each in a folder of its own with a record
-// (kInboxFolderRecordName) of its account's mailbox and a file naming the folder it was
-// taken from. While a name does not resolve the folder waits, but the others download on:
-// what they download meanwhile came after the newcomers, who answer it too.
+// Beside that note, a store of every UID that any inbox folder knew at the end of the look
+// of the last arrival: the seeding gives only those. While a name does not resolve the
+// folder waits, but the others download on; what they download meanwhile came after the
+// newcomers, who answer it too.
 constexpr const char* kArrivalUidsName = ".ArrivalKnownUids";
-constexpr const char* kArrivalSourceName = "folder";
 // Where a marked copy is unmarked before it takes the place of the waiting one.
 constexpr const char* kHomecomingName = ".Homecoming";
 
@@ -163,8 +163,9 @@ bool HoldsMailboxState(const std::string& folder) {
   return false;
 }
 
-// The source's known UIDs added to the target's store.
-void MergeUidStore(const std::string& source, const std::string& target) {
+// The source's known UIDs added to the target's store; only those that only holds, when
+// given.
+void MergeUidStore(const std::string& source, const std::string& target, CUidlStore* only = nullptr) {
   const std::string from = JoinPath(source, kUidStoreName);
   if (!PathExists(from)) return;
   CreateFolderTree(target);
@@ -175,7 +176,8 @@ void MergeUidStore(const std::string& source, const std::string& target) {
     if (record.IsDeleted()) continue;
     const std::string uid = record.GetUidl();
     // Stored forms are at most kUidlStoredLength long, which the target stores unchanged.
-    if (!uid.empty() && !into.Contains(uid)) into.GetAt(into.AddRecord()).SetUidl(uid);
+    if (!uid.empty() && !into.Contains(uid) && (only == nullptr || only->Contains(uid)))
+      into.GetAt(into.AddRecord()).SetUidl(uid);
   }
 }
 
@@ -251,14 +253,25 @@ std::string Sentence(std::string text) {
   ThrowSaveFileError(path);
 }
 
-// The known UIDs of the sources given to a folder that has none yet. They are put together
-// in the folder's ".Seeding" and moved in, the store's own file last: the folder has a
-// store only once it has all of them (one that a kill cut short is made anew). Failures
-// raise CException.
-void SeedUidStore(const std::vector<std::string>& sources, const std::string& folder) {
+// A file or folder tree left where a new one is to be made gone. Failures raise CException.
+void RemoveLeftover(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    if (!DeleteFolderTree(path)) ThrowLastError();
+  } else if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    ThrowErrno(errno, path);
+  }
+}
+
+// The known UIDs of the sources (those that only holds) given to a folder that has none
+// yet. They are put together in the folder's ".Seeding" and moved in, the store's own file
+// last: the folder has a store only once it has all of them (one that a kill cut short is
+// made anew). Failures raise CException.
+void SeedUidStore(const std::vector<std::string>& sources, const std::string& folder, CUidlStore& only) {
   const std::string staging = JoinPath(folder, kSeedingName);
   if (PathExists(staging) && !DeleteFolderTree(staging)) ThrowLastError();
-  for (const std::string& source : sources) MergeUidStore(source, staging);
+  for (const std::string& source : sources) MergeUidStore(source, staging, &only);
   std::vector<std::string> files;
   DIR* dir = ::opendir(staging.c_str());
   if (dir == nullptr) {
@@ -271,6 +284,7 @@ void SeedUidStore(const std::vector<std::string>& sources, const std::string& fo
   }
   ::closedir(dir);
   std::stable_partition(files.begin(), files.end(), [](const std::string& name) { return name != kUidStoreName; });
+  CFileMapping::ForgetFilesUnder(staging);
   for (const std::string& name : files) {
     const std::string to = JoinPath(folder, name);
     if (::rename(JoinPath(staging, name).c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
@@ -460,6 +474,39 @@ void MakeHandedCopy(const std::string& path, bool marked, bool home, const std::
   if (!WriteAnswerBy(path, answerBy)) ThrowLastError();
 }
 
+// Notes that the autoresponders (GUIDs, lower case) arrive in the folder (kArrivalName).
+// When one of them is not named there yet, it arrives now: the UIDs kept for the note's
+// earlier arrivals go, to be kept anew at the end of this look, so that none of the
+// folder's autoresponders is given a message it has answered already. (One that arrived
+// earlier then goes without the mail downloaded elsewhere meanwhile: one store of known
+// UIDs serves them all.) Failures raise CException.
+void NoteArrival(const std::string& folder, const std::vector<std::string>& guids) {
+  CreateFolderTree(folder);
+  const std::string note = JoinPath(folder, kArrivalName);
+  const bool noted = PathExists(note);
+  std::vector<std::string> named;
+  if (noted) {
+    std::istringstream lines(ReadTextFile(note));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.starts_with("guid ") && IsGuidText(line.substr(5))) named.push_back(ToLowerAscii(line.substr(5)));
+    }
+  }
+  bool arrives = !noted;
+  for (const std::string& guid : guids) {
+    if (NamesGuid(named, guid)) continue;
+    named.push_back(guid);
+    arrives = true;
+  }
+  if (!arrives) return;
+  // Kept for an earlier arrival, or left by a kill once the folder had been given its
+  // known UIDs: not those of this one.
+  RemoveLeftover(JoinPath(folder, kArrivalUidsName));
+  std::string text;
+  for (const std::string& guid : named) text += "guid " + guid + "\n";
+  WriteDurably(note, text);
+}
+
 // Who read each folder in the last pass, as its record named them when the look began,
 // before a hand-on of the look replaced it; a folder made since, as its record names them
 // now. A record that names nobody (an older folder's) tells nothing.
@@ -560,6 +607,7 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
   const bool used = own != nullptr;
   if (RenamesWhole(folder, record, own, targets, whole, names)) {
     const CAccountInfo& target = *targets.front();
+    CFileMapping::ForgetFilesUnder(folder);
     if (::rename(folder.c_str(), target.AccountFolder.c_str()) != 0) ThrowErrno(errno, target.AccountFolder);
     WriteEventLog(LOG_INFO, "The inbox folder \"" + folder + "\" follows autoresponder(s) " + target.ListNames +
                                 " to the same mailbox under its new name: \"" + target.AccountFolder + "\".\n");
@@ -644,15 +692,10 @@ bool HandOn(const std::string& folder, const InboxFolderRecord& record, const CA
   // (SeedNewFolders), however this pass ends.
   for (size_t t = 0; t < whole; ++t) {
     if (same(t) || PathExists(JoinPath(targets[t]->AccountFolder, kUidStoreName))) continue;
-    CreateFolderTree(targets[t]->AccountFolder);
-    const std::string arrival = JoinPath(targets[t]->AccountFolder, kArrivalName);
-    if (!PathExists(arrival)) {
-      // Known UIDs kept for an earlier note, which a kill left behind once the folder had
-      // been given them, are not those of this arrival.
-      const std::string kept = JoinPath(targets[t]->AccountFolder, kArrivalUidsName);
-      if (PathExists(kept) && !DeleteFolderTree(kept)) ThrowLastError();
-      WriteDurably(arrival, folder);
-    }
+    std::vector<std::string> arriving;
+    for (const std::string& guid : targets[t]->ListGuids)
+      if (record.guids.empty() || NamesGuid(record.guids, guid)) arriving.push_back(ToLowerAscii(guid));
+    NoteArrival(targets[t]->AccountFolder, arriving);
   }
   if (!sameMailbox.empty()) {
     // A batch of the trash that cannot be listed would stay behind while the known UIDs
@@ -800,55 +843,59 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   return guids;
 }
 
-// Keeps, for the account's folder noted by kArrivalName, the known UIDs of the other
-// accounts' folders (kArrivalUidsName). Put together beside the folder's and moved in by
-// one rename: they are there whole or not at all. Failures raise CException.
-void KeepKnownUidsAtArrival(const CAccountInfo& account, const std::vector<CAccountInfo>& accounts) {
-  const std::string kept = JoinPath(account.AccountFolder, kArrivalUidsName);
+// Keeps, beside the folder's note (kArrivalUidsName), every UID that the other inbox
+// folders of root know now, whatever their mailbox: put together aside (its store made
+// first, so that a set without one is known to be cut short) and moved in by one rename,
+// it is there whole or not at all. Failures raise CException.
+void KeepKnownUidsAtArrival(const std::string& folder, const std::string& root) {
+  const std::string kept = JoinPath(folder, kArrivalUidsName);
   const std::string building = kept + ".new";
-  if (PathExists(building) && !DeleteFolderTree(building)) ThrowLastError();
+  RemoveLeftover(building);
   CreateFolderTree(building);
-  std::set<std::string> taken{Comparable(account.AccountFolder)};
-  int entry = 0;
-  for (const CAccountInfo& other : accounts) {
-    if (other.AccountFolder.empty() || !taken.insert(Comparable(other.AccountFolder)).second ||
-        !PathExists(JoinPath(other.AccountFolder, kUidStoreName)))
-      continue;
-    const std::string into = JoinPath(building, std::to_string(entry++));
-    MergeUidStore(other.AccountFolder, into);
-    WriteDurably(JoinPath(into, kInboxFolderRecordName), RecordText(other));
-    WriteDurably(JoinPath(into, kArrivalSourceName), other.AccountFolder);
+  { CUidlStore made(JoinPath(building, kUidStoreName), false); }
+  for (const std::string& name : FolderNames(root)) {
+    const std::string other = JoinPath(root, name);
+    if (Comparable(other) != Comparable(folder)) MergeUidStore(other, building);
   }
+  RemoveLeftover(kept);
+  CFileMapping::ForgetFilesUnder(building);
   if (::rename(building.c_str(), kept.c_str()) != 0) ThrowErrno(errno, kept);
 }
 
 // Gives each account whose folder, without known UIDs, a hand-on brought autoresponders
 // into from a folder of another mailbox (noted by kArrivalName: one that came back after a
-// mistaken change, or moved here) the known UIDs that the other accounts' folders of its
-// mailbox had when it came. What was downloaded there was answered there, or waits for
+// mistaken change, or moved here) the UIDs that the other folders of its mailbox know and
+// knew already when they came. What was downloaded there was answered there, or waits for
 // those who read it when it came: downloaded again into an empty store, every copy kept on
 // the server would be answered a second time, also by a desk that answered it before it
 // left. As with a desk that joins a shared folder, only mail that comes from then on is the
 // newcomer's. A folder no hand-on brought anyone into (a desk made new) starts empty and
-// takes what the server holds. After the hand-ons: until a hand-on is decided, a target's
-// known UIDs must tell what its own account downloaded; and before any download, which is
-// why the UIDs are kept at the first look that finds the note, whether the account reads
-// mail in this pass or not. They are given then, or at the first pass after that can tell
-// which of them are of the account's mailbox: until then, while a name does not resolve
-// (its download may reach the server all the same), or when they cannot be kept or given,
-// the account waits with an ERROR, the note kept.
-void SeedNewFolders(std::vector<CAccountInfo>& accounts, CServerNames& names, std::set<std::string>& waiting) {
+// takes what the server holds.
+//
+// After the hand-ons: until a hand-on is decided, a target's known UIDs must tell what its
+// own account downloaded. The UIDs known then are kept at the first look that finds the
+// note, before any download, whether the account reads mail in this pass or not; the
+// others' folders of the mailbox are those of the accounts that read it and those that no
+// account uses any more, told as the seeding can tell them. Until they can be told (a name
+// that does not resolve, for an account's folder; an unused one is left out rather than
+// hold the desk back for a name that may never resolve again), or when the UIDs cannot be
+// given, the account waits with an ERROR, the note kept. When they cannot be kept, every
+// account that reads or may read the mailbox waits with it: what they downloaded meanwhile
+// would pass for mail that came before.
+void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root, CServerNames& names,
+                    std::set<std::string>& waiting) {
   for (CAccountInfo& account : accounts) {
     if (account.AccountFolder.empty()) continue;
     const std::string arrival = JoinPath(account.AccountFolder, kArrivalName);
     if (!PathExists(arrival)) continue;
     const bool held = waiting.count(Comparable(account.AccountFolder)) != 0;
-    const auto holdBack = [&](const std::string& why) {
-      if (held) return;
-      account.IsActive = 0;
-      waiting.insert(Comparable(account.AccountFolder));
+    const auto holdBack = [&](const std::vector<CAccountInfo*>& accountsHeld, const std::string& why) {
+      for (CAccountInfo* heldAccount : accountsHeld) {
+        heldAccount->IsActive = 0;
+        waiting.insert(Comparable(heldAccount->AccountFolder));
+      }
       WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder + "\" " + why +
-                                   " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
+                                   " The mail of autoresponder(s) " + AutoresponderNames(accountsHeld) + " waits.\n");
       NotePassStepFailed();
     };
     const std::string kept = JoinPath(account.AccountFolder, kArrivalUidsName);
@@ -856,54 +903,73 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, CServerNames& names, st
     // this look) needs none.
     const bool seeded = PathExists(JoinPath(account.AccountFolder, kUidStoreName));
     try {
-      if (!seeded && !IsDirectory(kept)) KeepKnownUidsAtArrival(account, accounts);
+      if (!seeded && !PathExists(JoinPath(kept, kUidStoreName))) KeepKnownUidsAtArrival(account.AccountFolder, root);
     } catch (const CException& error) {
-      holdBack("could not keep the known UIDs of the other inbox folders as they are now, for the mail they "
-               "download from now on is its to answer too: " + Sentence(error.GetErrorMessage()));
+      std::vector<CAccountInfo*> mailbox{&account};
+      for (CAccountInfo& other : accounts) {
+        std::string why;
+        if (&other != &account && !other.AccountFolder.empty() &&
+            names.Compare(account.HostAddress, account.LoginName, other.HostAddress, other.LoginName, why) !=
+                MailboxMatch::Other)
+          mailbox.push_back(&other);
+      }
+      holdBack(mailbox, "could not keep the known UIDs of the other inbox folders as they are now, which tell the "
+                        "mail that came before its autoresponders: " + Sentence(error.GetErrorMessage()));
       continue;
     }
     if (held) continue;
     std::vector<std::string> sources;
-    std::string from;
     std::string unknown;
-    try {
-      for (const std::string& name : seeded ? std::vector<std::string>() : FolderNames(kept)) {
-        const std::string entry = JoinPath(kept, name);
+    if (!seeded) {
+      for (const std::string& name : FolderNames(root)) {
+        const std::string other = JoinPath(root, name);
+        if (Comparable(other) == Comparable(account.AccountFolder) ||
+            !PathExists(JoinPath(other, kUidStoreName)))
+          continue;
+        const auto reader = std::find_if(accounts.begin(), accounts.end(), [&](const CAccountInfo& candidate) {
+          return !candidate.AccountFolder.empty() && Comparable(candidate.AccountFolder) == Comparable(other);
+        });
         InboxFolderRecord mailbox;
-        (void)ReadInboxFolderRecord(entry, mailbox);
+        if (reader != accounts.end()) {
+          mailbox.server = reader->HostAddress;
+          mailbox.login = reader->LoginName;
+        } else {
+          try {
+            if (!ReadInboxFolderRecord(other, mailbox)) continue;
+          } catch (const CException&) {
+            continue;  // whose it is cannot be told: it waits, and so do those of its mailbox
+          }
+        }
         std::string why;
         const MailboxMatch match =
             names.Compare(account.HostAddress, account.LoginName, mailbox.server, mailbox.login, why);
-        if (match == MailboxMatch::Unknown && unknown.empty()) unknown = why;
-        if (match != MailboxMatch::Same) continue;
-        sources.push_back(entry);
-        from += (from.empty() ? "\"" : ", \"") + ReadTextFile(JoinPath(entry, kArrivalSourceName)) + "\"";
+        if (match == MailboxMatch::Same) sources.push_back(other);
+        if (match == MailboxMatch::Unknown && reader != accounts.end() && unknown.empty()) unknown = why;
       }
-    } catch (const CException& error) {
-      holdBack("could not read the known UIDs kept for it when its autoresponders came: " +
-               Sentence(error.GetErrorMessage()));
-      continue;
     }
     if (!unknown.empty()) {
-      holdBack("cannot be given the known UIDs of the other inbox folders of its mailbox yet, for which of them "
-               "read it cannot be told: " + Sentence(unknown));
+      holdBack({&account}, "cannot be given the known UIDs of the other inbox folders of its mailbox yet, for which "
+                           "of them read it cannot be told: " + Sentence(unknown));
       continue;
     }
+    std::string from;
+    for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
     try {
       if (!sources.empty()) {
-        SeedUidStore(sources, account.AccountFolder);
+        CUidlStore knownThen(JoinPath(kept, kUidStoreName), false);
+        SeedUidStore(sources, account.AccountFolder, knownThen);
         WriteEventLog(LOG_INFO, "The new inbox folder \"" + account.AccountFolder + "\" of autoresponder(s) " +
-                                    account.ListNames + " starts with the known UIDs that the inbox folder(s) " +
-                                    from + " of the same mailbox had when they came: what was downloaded there "
-                                    "before is not downloaded again.\n");
+                                    account.ListNames + " starts with the known UIDs of the inbox folder(s) " + from +
+                                    " of the same mailbox, as far as they were known when its autoresponders came: "
+                                    "what was downloaded there before is not downloaded again.\n");
       }
       if (::unlink(arrival.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, arrival);
       // Without the note they are never read again; one left by a kill here is dropped when
       // a note is made next.
       (void)DeleteFolderTree(kept);
     } catch (const CException& error) {
-      holdBack("could not be given the known UIDs of the inbox folder(s) " + from + " of the same mailbox: " +
-               Sentence(error.GetErrorMessage()));
+      holdBack({&account}, "could not be given the known UIDs of the inbox folder(s) " + from +
+                               " of the same mailbox: " + Sentence(error.GetErrorMessage()));
     }
   }
 }
@@ -915,11 +981,11 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, CServerNames& names, st
 // hand-ons and the seeding: a copy given to a folder before the folder its mailbox's known
 // UIDs come from was looked at comes home all the same. The UID alone would not do:
 // another mailbox may give the same UID to a message of its own, which the clean-up would
-// then delete; a mailbox whose name does not resolve now (an answer left open keeps the
-// mark), or an older mark naming none, never counts as home. Each copy is unmarked aside
-// and takes the waiting one's place in one rename: a kill leaves one or the other. Where
-// that fails the account waits, with an ERROR: answered still marked, the message would
-// stay on the server for good once its UID is known there.
+// then delete; an older mark, naming no mailbox, never counts as home. Each copy is
+// unmarked aside and takes the waiting one's place in one rename: a kill leaves one or the
+// other. Where that fails, or a name does not resolve so that whether it came home cannot
+// be told, the account waits, with an ERROR: answered still marked, the message would stay
+// on the server for good once its UID is known there.
 void BringMarkedCopiesHome(std::vector<CAccountInfo>& accounts, CServerNames& names, std::set<std::string>& waiting) {
   for (CAccountInfo& account : accounts) {
     const std::string& folder = account.AccountFolder;
@@ -934,11 +1000,14 @@ void BringMarkedCopiesHome(std::vector<CAccountInfo>& accounts, CServerNames& na
         const std::optional<OtherMailboxMark> mark = message.downloaded ? ReadOtherMailboxMark(message.uid) : std::nullopt;
         if (!mark || mark->uid.empty() || mark->server.empty()) continue;
         if (!known) known = std::make_unique<CUidlStore>(store, false);
+        if (!known->Contains(mark->uid)) continue;
         std::string unknown;
-        if (!known->Contains(mark->uid) ||
-            names.Compare(mark->server, mark->login, account.HostAddress, account.LoginName, unknown) !=
-                MailboxMatch::Same)
-          continue;
+        const MailboxMatch match =
+            names.Compare(mark->server, mark->login, account.HostAddress, account.LoginName, unknown);
+        if (match == MailboxMatch::Unknown)
+          throw CVekException("whether the copy \"" + message.subject + "\" came home cannot be told: " +
+                              Sentence(unknown));
+        if (match != MailboxMatch::Same) continue;
         CreateFolderTree(aside);
         std::string copy;
         if (!SendDaemon::CopyMessageToFolder(message.path, aside, copy)) ThrowLastError();
@@ -954,8 +1023,8 @@ void BringMarkedCopiesHome(std::vector<CAccountInfo>& accounts, CServerNames& na
       account.IsActive = 0;
       waiting.insert(Comparable(folder));
       WriteEventLog(LOG_ERROR, "The inbox folder \"" + folder +
-                                   "\" could not take the mark off a copy that came home to the mailbox it was "
-                                   "downloaded from: " + Sentence(error.GetErrorMessage()) +
+                                   "\" could not take the mark off the copies that came home to the mailbox they "
+                                   "were downloaded from: " + Sentence(error.GetErrorMessage()) +
                                    " The mail of autoresponder(s) " + account.ListNames + " waits.\n");
       NotePassStepFailed();
     }
@@ -1063,7 +1132,18 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
             return !mailbox.server.empty() && names.Compare(mailbox.server, mailbox.login, account.HostAddress,
                                                             account.LoginName, unknown) != MailboxMatch::Other;
           };
-          if (reads(record) || reads(named)) held.push_back(&account);
+          // So is one that reads the mailbox of a target that would arrive from this
+          // folder's (no known UIDs yet): the arrival is given the known UIDs of its
+          // mailbox's folders as they are when it comes, and what such an account
+          // downloaded meanwhile would pass for mail that came before it.
+          const auto arrives = [&](const CAccountInfo* target) {
+            InboxFolderRecord mailbox;
+            mailbox.server = target->HostAddress;
+            mailbox.login = target->LoginName;
+            return !PathExists(JoinPath(target->AccountFolder, kUidStoreName)) && reads(mailbox);
+          };
+          if (reads(record) || reads(named) || std::any_of(targets.begin(), targets.begin() + whole, arrives))
+            held.push_back(&account);
         }
       }
       // The records of the folders held back keep naming whom they name: none of them read
@@ -1185,7 +1265,7 @@ bool FollowInboxFolders(std::vector<CAccountInfo>& accounts, const std::string& 
       wait(handOn + ": " + error.GetErrorMessage(), true);
     }
   }
-  SeedNewFolders(accounts, names, waiting);
+  SeedNewFolders(accounts, root, names, waiting);
   BringMarkedCopiesHome(accounts, names, waiting);
   for (const CAccountInfo& account : accounts) {
     if (account.AccountFolder.empty() || waiting.count(Comparable(account.AccountFolder)) != 0) continue;

@@ -107,26 +107,35 @@
 //   a copy, mark or move that fails (a    WAIT: nothing is given, for the hand-on is
 //     full disk, no access)               decided only once every copy is made; one that
 //                                         fails after that is finished by a later pass
-//   an account's folder without known     noted (before the hand-on is decided); after
-//     UIDs that a hand-on brings          the hand-ons, before any download, the known
-//     autoresponders into from a folder   UIDs of the other accounts' folders are kept
-//     of another mailbox (come back to    beside the note, and those of its mailbox's
-//     its mailbox after a mistaken        folders given to it, so that it answers only
-//     change, or moved to one that        mail that comes after it, as one that joins a
-//     another folder reads)               shared folder does; whether the account reads
-//                                         mail in this pass or not. While a name does not
-//                                         resolve (which folders read the mailbox cannot
-//                                         be told), or when they cannot be given, that
-//                                         account waits, the note and the kept UIDs
-//                                         with it, named in an ERROR: what the others
-//                                         download meanwhile is its to answer too. A
-//                                         folder of a desk made new starts empty: it
-//                                         takes what the server holds
+//   an account's folder without known     noted, with the autoresponders that arrive
+//     UIDs that a hand-on brings          (before the hand-on is decided). After the
+//     autoresponders into from a folder   hand-ons, before any download, every UID that
+//     of another mailbox (come back to    the other inbox folders know is kept beside the
+//     its mailbox after a mistaken        note (kept anew when another autoresponder
+//     change, or moved to one that        arrives: one store of known UIDs serves them
+//     another folder reads)               all, and none may answer a message twice); the
+//                                         folder is given those of them that the folders
+//                                         of its mailbox know (those of its accounts, and
+//                                         unused ones as their records tell), so that it
+//                                         answers only mail that came after it, as one
+//                                         that joins a shared folder does; whether the
+//                                         account reads mail in this pass or not. While
+//                                         an account's name does not resolve, or when the
+//                                         UIDs cannot be given, that account waits, the
+//                                         note and the kept UIDs with it, named in an
+//                                         ERROR: what the others download meanwhile is
+//                                         its to answer too. While they cannot be kept, or
+//                                         the hand-on that brings it fails, the accounts
+//                                         that read (or may read) its mailbox wait with it
+//                                         for the same reason. A folder of a desk made new
+//                                         starts empty: it takes what the server holds
 //   a copy marked as from another mailbox unmarked at the end of the look, once every
 //     waiting in an account's folder, the folder has its known UIDs, when those hold
 //     account surely reading the mailbox  its UID: it came home, and the clean-up
 //     its mark names (an older mark names there must find it on the server. A UID alone
-//     none)                               may be another mailbox's too
+//     none)                               may be another mailbox's too. While that
+//                                         cannot be told (a name that does not resolve)
+//                                         or done, the account waits, named in an ERROR
 //   no live autoresponder uses it, and    removed at the end of the look once its records
 //     nothing in it is owed to one        are settled (kept, with a WARNING, while they
 //                                         cannot be): under the table mutex, and only
@@ -137,7 +146,8 @@
 // messages is answered, moved or deleted. The accounts that would touch it are held back
 // with it (IsActive 0 for this pass: no download, no rules, no clean-up): the one that
 // uses it, those it would give to (mail of its mailbox, a publication, a handed-on copy),
-// and each one that reads, or may read, its mailbox. Had the folder's own account gone
+// and each one that reads, or may read, its mailbox or the mailbox of a target that would
+// arrive from it (above). Had the folder's own account gone
 // on, its rules step would answer downloaded mail that the departed autoresponders never
 // get, and meet publications it cannot send. One line names the folder, the hand-on, the
 // reason and the autoresponders held back: an ERROR, after which the pass reports its

@@ -2,6 +2,8 @@
 // longer than the column, pruning and packing.
 #include "Quillora/store/UidlStore.h"
 
+#include "Quillora/store/FileMapping.h"
+
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +95,33 @@ TEST(UidlStore, PruningDeletesAndPacksButRebuildsOnlyAfterARemoval)
     }
     EXPECT_FALSE(FileExists(path));
     EXPECT_FALSE(FileExists(path + ".ver"));
+}
+
+// A folder of stores renamed away whole (an inbox folder that follows its mailbox), and a
+// new store made at the old path in the same process: the new store must not be read
+// through what the process kept of the old file, which still has a name elsewhere.
+TEST(UidlStore, ANewStoreWhereAMovedOneWasIsReadAsItself)
+{
+    CTestFolder folder;
+    const std::string first = folder / "first";
+    const std::string moved = folder / "moved";
+    ASSERT_EQ(::mkdir(first.c_str(), 0700), 0);
+    {
+        CUidlStore store(first + "/UIDL.DAT", false);
+        for (const char* uid : {"u1", "u2", "u3", "u4"})
+            Record(store, uid);
+    }
+    CFileMapping::ForgetFilesUnder(first);
+    ASSERT_EQ(::rename(first.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::mkdir(first.c_str(), 0700), 0);
+    CUidlStore fresh(first + "/UIDL.DAT", false);
+    EXPECT_FALSE(fresh.Contains("u1"));
+    Record(fresh, "v1");
+    EXPECT_TRUE(fresh.Contains("v1"));
+    EXPECT_EQ(fresh.GetCount(), 1);
+    CUidlStore old(moved + "/UIDL.DAT", true);
+    EXPECT_TRUE(old.Contains("u4"));
+    EXPECT_FALSE(old.Contains("v1"));
 }
 
 }  // namespace

@@ -1728,5 +1728,396 @@ TEST_P(HandOnHomecomingTest, AMarkedCopyOfTheFoldersOwnMailboxIsUnmarkedBeforeIt
 INSTANTIATE_TEST_SUITE_P(Batches, HandOnHomecomingTest, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "LeftoverLocked" : "Writable"); });
 
+
+// H comes back to "reader" in an inbox of its own (as in HandOnArrivalFailureTest), and
+// sender 1 writes before the pass that brings H in. That pass cannot keep the other
+// folders' known UIDs for H (a half-made set in a folder of another user's), or cannot
+// note H's arrival (H's new folder is another user's): H waits, named in an ERROR, while
+// O downloads and answers sender 1. H came back before that mail was downloaded, so once
+// the folder can be written H must answer it too, as when the name did not resolve
+// (HandOnSeedingNameTest, ComesBackWhileMailCame); sender 0 not again.
+class HandOnArrivalWhileMailCameTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnArrivalWhileMailCameTest, ADeskThatWaitsForItsKnownUidsAnswersTheMailThatCameMeanwhile) {
+  const bool noteUnwritable = GetParam();
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetInboxShared(false);
+  });
+  const fs::path own = GetInboxFolder(*hello_);
+  ASSERT_NE(own.string(), folder_);
+  const fs::path locked = noteUnwritable ? own : own / ".ArrivalKnownUids.new" / "0";
+  fs::create_directories(locked);
+  if (!noteUnwritable) std::ofstream(locked / "UIDL.DAT") << "";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  fs::remove(GetEventLogPath());
+  EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  EXPECT_TRUE(ErrorSaysItWaits(kHello)) << ReadFile(GetEventLogPath());
+  fs::permissions(locked, fs::perms::owner_all);
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, HandOnArrivalWhileMailCameTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "NoteUnwritable" : "KeptUidsLocked"); });
+
+// As HandOnSeedingNameTest's ComesBackWhileMailCame, but both desks leave no copy on the
+// server: H comes back to "reader" under a name of the same host that resolves only at
+// the download, and sender 1 writes before that pass. H waits for the name; O downloads
+// sender 1's message, answers it and its clean-up deletes it on the server. H came back
+// before it was downloaded, so H must answer it too.
+TEST_F(HandOnBreakTest, ADeskWaitingForItsNameAnswersTheMailThatCameMeanwhileWithNoCopiesKept) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  other_.emplace(NewDesk(kOther, true, false));
+  hello_.emplace(NewDesk(kHello, true, false));
+  folder_ = GetInboxFolder(*other_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "OH");
+  const std::string name = kNewServerName;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [&](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetPop3Server(name);
+  });
+  ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  SetPassFunctionsFactory([&] {
+    return std::make_unique<ConnectsAtTheDownload>([&] {
+      if (!IsSameMailbox("127.0.0.1", "reader", name, "reader")) {
+        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      }
+    });
+  });
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  (void)Pass();
+  InstallEngine();
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// H alone reads "reader" on a name of the loopback host (kNewServerName) and leaves no
+// copy on the server; sender 2's download waits in its folder, marked as a copy from
+// "reader" on "127.0.0.1" (as HandOnHomecomingTest marks it: a copy an earlier pass left
+// marked), and H's folder knows its UID: it is home. The next pass's look runs while the
+// name service is down (it resolves at the download). The copy must not be answered still
+// marked: the clean-up would never delete it on the server, and the known UID keeps it from
+// being downloaded again.
+TEST_F(HandOnBreakTest, AMarkedCopyHomeWhileTheNameDoesNotResolveIsDeletedOnTheServerOnceAnswered) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  hello_.emplace(NewDesk(kHello, false, false));
+  hello_->SetPop3Server(kNewServerName);
+  folder_ = GetInboxFolder(*hello_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "H");
+  ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
+  ExpectAnswered(2, "H");
+  ASSERT_TRUE(MarkFromAnotherMailbox(MessagesIn(folder_).at(0).string(), "127.0.0.1", DovecotPop3::kUser));
+  ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
+  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader"));
+  SetPassFunctionsFactory([&] {
+    return std::make_unique<ConnectsAtTheDownload>([&] {
+      if (!IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader")) {
+        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      }
+    });
+  });
+  (void)Pass();
+  InstallEngine();
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
+}
+
+// The same, reached by the program's own passes: H alone reads "reader" on "127.0.0.1",
+// no copies kept, and sender 2's download waits. H (off) moves to "second-reader" (the copy
+// goes there, marked), then back to "reader" on kNewServerName: in that pass the old
+// folder goes whole to H's new one (the name resolves), but the folder of "second-reader"
+// waits (its copy cannot be read). In the next pass the copy can be read, and the look
+// runs while the name service is down (it resolves at the download): the copy comes home
+// in a folder that knows its UID.
+TEST_F(HandOnBreakTest, AMarkedCopyThatComesHomeAPassLateWhileTheNameDoesNotResolveIsDeletedOnTheServer) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  AloneWithADownloadAndNoCopiesKept();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetEnabled(false);
+    desk.SetPop3Login(DovecotPop3::kSecondUser);
+  });
+  (void)Pass();
+  const std::vector<fs::path> away = MessagesIn(GetInboxFolder(*hello_));
+  ASSERT_EQ(away.size(), 1u) << InboxFolderLines();
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetPop3Server(kNewServerName);
+  });
+  const std::string home = GetInboxFolder(*hello_);
+  ASSERT_TRUE(MakeUnreadable(away.at(0)));
+  (void)Pass(true);
+  ASSERT_TRUE(MakeReadable(away.at(0)));
+  EXPECT_TRUE(fs::exists(fs::path(home) / "UIDL.DAT")) << InboxFolderLines();
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(true); });
+  ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
+  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader"));
+  SetPassFunctionsFactory([&] {
+    return std::make_unique<ConnectsAtTheDownload>([&] {
+      if (!IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader")) {
+        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      }
+    });
+  });
+  (void)Pass();
+  InstallEngine();
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
+}
+
+// O and H share the inbox of "reader"; a third desk with an inbox of its own reads it too
+// on kNewServerName and has downloaded (and answered) the copy of sender 0 kept there.
+// H's login is changed by mistake to "second-reader" and put back with an inbox of its
+// own while the name service is down for good (the name is retired): the pass that brings
+// H in cannot tell whether the third desk's folder reads H's mailbox, and H waits. The
+// third desk is then deleted. Nothing that is left needs the dead name, so H must be given
+// the known UIDs of O's folder and answer the mail that comes from then on.
+TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  CMailingList third = NewDesk(kThird, false);
+  third.SetPop3Server(kNewServerName);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "T");  // a desk made new takes the copy kept on the server
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetInboxShared(false);
+  });
+  ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
+  EXPECT_TRUE(ErrorSaysItWaits(kHello)) << InboxFolderLines();
+  third.Delete();
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+
+// O, H and a third desk share the inbox of "reader" and have answered sender 0. H's login
+// is changed by mistake to "second-reader" and put back on kNewServerName (a name of the
+// same host) while the name service is down: H's new shared folder is noted and waits,
+// its known UIDs kept as they are then. Sender 1 writes; O and the third desk download and
+// answer it. Then the third desk too goes to "second-reader" and on to kNewServerName,
+// into H's waiting folder, before the name resolves. The third desk answered sender 1
+// before it left and must not answer it again; the folder has one store of known UIDs for
+// both, so the later arrival decides: H goes without sender 1.
+TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTwice) {
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  hello_.emplace(NewDesk(kHello, true));
+  (void)NewDesk(kThird, true);
+  folder_ = GetInboxFolder(*other_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "OHT");
+  const auto away = [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); };
+  const auto back = [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetPop3Server(kNewServerName);
+  };
+  ChangeDesks({kHello}, away);
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, back);
+  Ask(1);
+  ExpectAnswered(1, "OT");
+  EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
+  ChangeDesks({kThird}, away);
+  (void)Pass();
+  ChangeDesks({kThird}, back);
+  (void)Pass();
+  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// As HandOnMarkedHomeTest's ThroughTwoMailboxes, with the pass that brings the copy home
+// killed (in KillRun.h's child) at each lasting change below the home folder, then a pass
+// without a kill: H answers sender 2 once, nothing is left to process, and the copy came
+// home (unmarked: the line that says so is in the log of one of the two passes).
+TEST_F(HandOnBreakTest, AKillWhileAMarkedCopyComesHomeLeavesItUnmarkedAndAnswersItOnce) {
+  AloneWithADownloadAndNoCopiesKept();
+  if (HasFatalFailure()) return;
+  for (const char* login : {DovecotPop3::kSecondUser, "another"}) {
+    ChangeDesks({kHello}, [login](CMailingList& desk) {
+      desk.SetEnabled(false);
+      desk.SetPop3Login(login);
+    });
+    (void)Pass();
+  }
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetEnabled(true);
+  });
+  ASSERT_EQ(GetInboxFolder(*hello_), folder_);
+  std::vector<long> stillMarked;
+  long run = 0;
+  const std::vector<long> losing =
+      KillAtEveryChange(GetAppDataFolder(), folder_, 0, OwedFromNow(), nullptr, [&](bool killed) {
+        // Killed after the copy took the waiting one's place, it is home already.
+        bool marked = !killed;
+        for (const fs::path& file : MessagesIn(folder_))
+          marked = marked || ReadFile(file).find("(from another mailbox)") != std::string::npos;
+        PassAfterAKill(killed);
+        if (marked && CountInLog("came home to the mailbox it was downloaded from") == 0) {
+          stillMarked.push_back(run);
+          ADD_FAILURE() << "run " << run << "\n" << ReadFile(GetEventLogPath());
+        }
+        ++run;
+      });
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
+  EXPECT_TRUE(stillMarked.empty()) << "kill points after which the copy was answered still marked: "
+                                   << ::testing::PrintToString(stillMarked);
+}
+
+
+// O and H share the inbox of "reader" and have answered sender 0, whose copy stays on the
+// server. H's login is changed by mistake to "second-reader" and a pass runs. Then H comes
+// back with an inbox of its own while O too gets an inbox of its own; the shared folder,
+// which O's new one takes over whole, waits in that pass (its record cannot be read), and
+// holds both desks back. Once it can be read, O's new folder has its known UIDs, and H
+// must start with them: sender 0 is not answered again.
+class HandOnArrivalBesideAWaitingFolderTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnArrivalBesideAWaitingFolderTest, ADeskThatComesBackWhileItsMailboxsFolderWaitsAnswersNoKeptCopyAgain) {
+  const bool otherLeaves = GetParam();
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetInboxShared(false);
+  });
+  // O leaves "reader" for another mailbox, or takes an inbox of its own there.
+  ChangeDesks({kOther}, [otherLeaves](CMailingList& desk) {
+    if (otherLeaves)
+      desk.SetPop3Login("another");
+    else
+      desk.SetInboxShared(false);
+  });
+  const fs::path record = fs::path(folder_) / kInboxFolderRecordName;
+  if (!otherLeaves) {
+    ASSERT_TRUE(MakeUnreadable(record));
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << InboxFolderLines();
+    ASSERT_TRUE(MakeReadable(record));
+  }
+  Ask(1);
+  ExpectAnswered(1, otherLeaves ? "H" : "OH");
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HandOnArrivalBesideAWaitingFolderTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "OtherLeavesTheMailbox" : "SharedFolderWaits"); });
+
+// H comes back to "reader" on kNewServerName while the name service is down, and waits
+// with its note as an earlier version of the program left it (naming the folder it came
+// from, without the known UIDs kept beside it), or with the kept UIDs' store lost (a file
+// removed by hand, a restore that dropped it). Once the name resolves, H starts with the
+// known UIDs of O's folder: sender 0 is not answered again, and sender 1, who writes then,
+// is answered by both.
+class HandOnArrivalLeftoverTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOnArrivalLeftoverTest, ANoteWithoutItsKeptUidsAnswersNoKeptCopyAgain) {
+  const bool storeLost = GetParam();
+  std::string reason;
+  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
+  if (place == private_mounts::Place::RanOutside) return;
+  const fs::path hosts = NameServiceDown();
+  if (HasFailure()) return;
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetPop3Server(kNewServerName);
+  });
+  const fs::path own = GetInboxFolder(*hello_);
+  EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
+  ASSERT_TRUE(fs::exists(own / ".ArrivedFromAnotherMailbox"));
+  ASSERT_TRUE(fs::exists(own / ".ArrivalKnownUids" / "UIDL.DAT")) << InboxFolderLines();
+  if (storeLost) {
+    fs::remove(own / ".ArrivalKnownUids" / "UIDL.DAT");
+  } else {
+    fs::remove_all(own / ".ArrivalKnownUids");
+    std::ofstream(own / ".ArrivedFromAnotherMailbox", std::ios::trunc) << folder_ << "\r\n";
+  }
+  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, HandOnArrivalLeftoverTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "KeptStoreLost" : "OlderNote"); });
+
+
 }  // namespace
 }  // namespace pass_world
