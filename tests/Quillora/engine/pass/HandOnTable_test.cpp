@@ -808,6 +808,20 @@ INSTANTIATE_TEST_SUITE_P(Moments, HandOnDuringPassTest,
                                            Moment::AfterPass),
                          [](const auto& test) { return MomentName(test.param); });
 
+// The steps of a pass, the connection made (as the dial-up makes it) at the download: until
+// then the new server name does not resolve, as no name does while the line is down.
+class ConnectsAtTheDownload : public EnginePassFunctions {
+ public:
+  explicit ConnectsAtTheDownload(std::function<void()> connect) : connect_(std::move(connect)) {}
+  int ReceiveAll() override {
+    connect_();
+    return EnginePassFunctions::ReceiveAll();
+  }
+
+ private:
+  std::function<void()> connect_;
+};
+
 // Cases that break the hand-on, each judged as the table judges its rows: by what every
 // sender and prospect receives over whole passes.
 class HandOnBreakTest : public HandOnWorld {
@@ -823,6 +837,33 @@ class HandOnBreakTest : public HandOnWorld {
     std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.1 " << kNewServerName << "\n";
     EXPECT_EQ(::mount(resolver.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
     return hosts;
+  }
+  // kNewServerName resolves from now on (as when connected).
+  static void Connect(const fs::path& hosts) {
+    ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  }
+  // The rest of the test in a child's private mount namespace (PrivateMounts.h) with the
+  // name service down, connected at once when asked: the hosts file that names
+  // kNewServerName. Empty where the test body ends: in this process, once its child ran it,
+  // or without a namespace (then skipped), or when it could not be connected.
+  static fs::path InAChildWithoutNameService(bool connectedNow = false) {
+    std::string reason;
+    const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
+    if (place == private_mounts::Place::Unavailable) [&reason] { GTEST_SKIP() << reason; }();
+    if (place != private_mounts::Place::Inside) return {};
+    const fs::path hosts = NameServiceDown();
+    if (connectedNow && !::testing::Test::HasFailure()) Connect(hosts);
+    return ::testing::Test::HasFailure() ? fs::path() : hosts;
+  }
+  // The passes from now on look at the inbox folders with the name service down, and
+  // connect at the download (kNewServerName resolves from then on).
+  static void ConnectAtTheDownload(const fs::path& hosts) {
+    ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader"));
+    SetPassFunctionsFactory([hosts] {
+      return std::make_unique<ConnectsAtTheDownload>([hosts] {
+        if (!IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader")) Connect(hosts);
+      });
+    });
   }
   // Both desks share the inbox of "reader" (folder_); a first pass answers sender 0.
   void ShareAFolder() {
@@ -863,6 +904,20 @@ class HandOnBreakTest : public HandOnWorld {
     ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
     ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
     ExpectAnswered(2, "H");
+  }
+  // With the name service down again, a pass that connects at its download (kNewServerName
+  // resolves from then on) and two more: every sender answered once, and no answered mail
+  // left on the server for good.
+  void ExpectAnsweredOnceWithTheServerEmptiedWhenConnectedAtTheDownload(const fs::path& hosts) {
+    ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
+    ConnectAtTheDownload(hosts);
+    if (HasFatalFailure()) return;
+    (void)Pass();
+    InstallEngine();
+    for (int pass = 0; pass < 2; ++pass) (void)Pass();
+    ExpectEveryoneGotWhatIsOwedOnce();
+    EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                                 << InboxFolderLines();
   }
   void ExpectEveryoneGotWhatIsOwedOnce() {
     for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
@@ -929,20 +984,6 @@ TEST_F(HandOnBreakTest, ADeskThatComesToTheSharedInboxAnswersWhatItsOwnFolderHel
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
-// The steps of a pass, the connection made (as the dial-up makes it) at the download: until
-// then the new server name does not resolve, as no name does while the line is down.
-class ConnectsAtTheDownload : public EnginePassFunctions {
- public:
-  explicit ConnectsAtTheDownload(std::function<void()> connect) : connect_(std::move(connect)) {}
-  int ReceiveAll() override {
-    connect_();
-    return EnginePassFunctions::ReceiveAll();
-  }
-
- private:
-  std::function<void()> connect_;
-};
-
 // Both desks' server changes from "127.0.0.1" to a name of the same host. The pass after
 // the change makes the hand-on before its download dials (or while the name service is
 // down for a moment): the name does not resolve, the folder is taken for another
@@ -954,14 +995,10 @@ class HandOnNameServiceTest : public HandOnBreakTest, public ::testing::WithPara
 
 TEST_P(HandOnNameServiceTest, ANewServerNameThatResolvesOnlyAtTheDownloadAnswersNoKeptCopyAgain) {
   const bool recordUnreadable = GetParam();
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
   const std::string name = kNewServerName;
   // No name service but the hosts file, which names the host only once connected.
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
+  const fs::path hosts = InAChildWithoutNameService();
+  if (hosts.empty()) return;
   ShareAFolder();
   if (HasFatalFailure()) return;
   Ask(1);
@@ -974,13 +1011,8 @@ TEST_P(HandOnNameServiceTest, ANewServerNameThatResolvesOnlyAtTheDownloadAnswers
   if (recordUnreadable) {
     ASSERT_TRUE(MakeUnreadable(record));
   }
-  SetPassFunctionsFactory([&] {
-    return std::make_unique<ConnectsAtTheDownload>([&] {
-      if (!IsSameMailbox("127.0.0.1", "reader", name, "reader")) {
-        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-      }
-    });
-  });
+  ConnectAtTheDownload(hosts);
+  if (HasFatalFailure()) return;
   (void)Pass(recordUnreadable);
   InstallEngine();
   if (recordUnreadable) {
@@ -1150,13 +1182,9 @@ enum class NameService { ResolvesLater, DialUpConnects };
 class HandOnLookupTest : public HandOnBreakTest, public ::testing::WithParamInterface<NameService> {};
 
 TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMakesItResolve) {
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
   const std::string name = kNewServerName;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
+  const fs::path hosts = InAChildWithoutNameService();
+  if (hosts.empty()) return;
   const bool dials = GetParam() == NameService::DialUpConnects;
   // A dial-up controller of the test's own, found on the PATH: dialling brings the name
   // service up; it says the line is up once it has dialled.
@@ -1202,7 +1230,8 @@ TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMak
               1)
         << InboxFolderLines();
     EXPECT_EQ(WaitLines(folder_), 1) << InboxFolderLines();
-    ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    Connect(hosts);
+  if (HasFatalFailure()) return;
     EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
     EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
   }
@@ -1387,12 +1416,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, HandOnComeBackTest, ::testing::Bool(),
 class HandOnUnresolvedNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(HandOnUnresolvedNameTest, AServerNamePutRightHoldsNoDeskOfTheMailboxBackForGood) {
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  (void)NameServiceDown();
-  if (HasFailure()) return;
+  if (InAChildWithoutNameService().empty()) return;
   ShareAFolder();
   if (HasFatalFailure()) return;
   CMailingList third = NewDesk(kThird, true);
@@ -1436,12 +1460,8 @@ std::string ArrivalName(Arrival arrival) {
 TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswersNoKeptCopy) {
   const bool comesBack = GetParam() != Arrival::NewDesk;
   const bool mailWhileHeld = GetParam() == Arrival::ComesBackWhileMailCame;
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
+  const fs::path hosts = InAChildWithoutNameService();
+  if (hosts.empty()) return;
   ShareAFolder();
   if (HasFatalFailure()) return;
   const std::string name = kNewServerName;
@@ -1457,14 +1477,8 @@ TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswer
     CMailingList third = NewDesk(kThird, false);
     third.SetPop3Server(name);
   }
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
-  SetPassFunctionsFactory([&] {
-    return std::make_unique<ConnectsAtTheDownload>([&] {
-      if (!IsSameMailbox("127.0.0.1", "reader", name, "reader")) {
-        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-      }
-    });
-  });
+  ConnectAtTheDownload(hosts);
+  if (HasFatalFailure()) return;
   if (mailWhileHeld) Ask(1);
   (void)Pass();
   InstallEngine();
@@ -1774,12 +1788,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, HandOnArrivalWhileMailCameTest, ::testing::Bo
 // sender 1's message, answers it and its clean-up deletes it on the server. H came back
 // before it was downloaded, so H must answer it too.
 TEST_F(HandOnBreakTest, ADeskWaitingForItsNameAnswersTheMailThatCameMeanwhileWithNoCopiesKept) {
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
+  const fs::path hosts = InAChildWithoutNameService();
+  if (hosts.empty()) return;
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -1797,14 +1807,8 @@ TEST_F(HandOnBreakTest, ADeskWaitingForItsNameAnswersTheMailThatCameMeanwhileWit
     desk.SetPop3Server(name);
   });
   ASSERT_NE(GetInboxFolder(*hello_), folder_);
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
-  SetPassFunctionsFactory([&] {
-    return std::make_unique<ConnectsAtTheDownload>([&] {
-      if (!IsSameMailbox("127.0.0.1", "reader", name, "reader")) {
-        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-      }
-    });
-  });
+  ConnectAtTheDownload(hosts);
+  if (HasFatalFailure()) return;
   Ask(1);
   ExpectAnswered(1, "OH");
   (void)Pass();
@@ -1821,13 +1825,8 @@ TEST_F(HandOnBreakTest, ADeskWaitingForItsNameAnswersTheMailThatCameMeanwhileWit
 // marked: the clean-up would never delete it on the server, and the known UID keeps it from
 // being downloaded again.
 TEST_F(HandOnBreakTest, AMarkedCopyHomeWhileTheNameDoesNotResolveIsDeletedOnTheServerOnceAnswered) {
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
-  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  const fs::path hosts = InAChildWithoutNameService(true);
+  if (hosts.empty()) return;
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -1841,21 +1840,7 @@ TEST_F(HandOnBreakTest, AMarkedCopyHomeWhileTheNameDoesNotResolveIsDeletedOnTheS
   ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
   ExpectAnswered(2, "H");
   ASSERT_TRUE(MarkFromAnotherMailbox(MessagesIn(folder_).at(0).string(), "127.0.0.1", DovecotPop3::kUser));
-  ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader"));
-  SetPassFunctionsFactory([&] {
-    return std::make_unique<ConnectsAtTheDownload>([&] {
-      if (!IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader")) {
-        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-      }
-    });
-  });
-  (void)Pass();
-  InstallEngine();
-  for (int pass = 0; pass < 2; ++pass) (void)Pass();
-  ExpectEveryoneGotWhatIsOwedOnce();
-  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
-                                               << InboxFolderLines();
+  ExpectAnsweredOnceWithTheServerEmptiedWhenConnectedAtTheDownload(hosts);
 }
 
 // The same, reached by the program's own passes: H alone reads "reader" on "127.0.0.1",
@@ -1866,13 +1851,8 @@ TEST_F(HandOnBreakTest, AMarkedCopyHomeWhileTheNameDoesNotResolveIsDeletedOnTheS
 // runs while the name service is down (it resolves at the download): the copy comes home
 // in a folder that knows its UID.
 TEST_F(HandOnBreakTest, AMarkedCopyThatComesHomeAPassLateWhileTheNameDoesNotResolveIsDeletedOnTheServer) {
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
-  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  const fs::path hosts = InAChildWithoutNameService(true);
+  if (hosts.empty()) return;
   AloneWithADownloadAndNoCopiesKept();
   if (HasFatalFailure()) return;
   ChangeDesks({kHello}, [](CMailingList& desk) {
@@ -1892,21 +1872,7 @@ TEST_F(HandOnBreakTest, AMarkedCopyThatComesHomeAPassLateWhileTheNameDoesNotReso
   ASSERT_TRUE(MakeReadable(away.at(0)));
   EXPECT_TRUE(fs::exists(fs::path(home) / "UIDL.DAT")) << InboxFolderLines();
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(true); });
-  ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader"));
-  SetPassFunctionsFactory([&] {
-    return std::make_unique<ConnectsAtTheDownload>([&] {
-      if (!IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader")) {
-        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-      }
-    });
-  });
-  (void)Pass();
-  InstallEngine();
-  for (int pass = 0; pass < 2; ++pass) (void)Pass();
-  ExpectEveryoneGotWhatIsOwedOnce();
-  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
-                                               << InboxFolderLines();
+  ExpectAnsweredOnceWithTheServerEmptiedWhenConnectedAtTheDownload(hosts);
 }
 
 // O and H share the inbox of "reader"; a third desk with an inbox of its own reads it too
@@ -1917,13 +1883,8 @@ TEST_F(HandOnBreakTest, AMarkedCopyThatComesHomeAPassLateWhileTheNameDoesNotReso
 // third desk is then deleted. Nothing that is left needs the dead name, so H must be given
 // the known UIDs of O's folder and answer the mail that comes from then on.
 TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood) {
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
-  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  const fs::path hosts = InAChildWithoutNameService(true);
+  if (hosts.empty()) return;
   ShareAFolder();
   if (HasFatalFailure()) return;
   CMailingList third = NewDesk(kThird, false);
@@ -1958,12 +1919,8 @@ TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGoo
 // before it left and must not answer it again; the folder has one store of known UIDs for
 // both, so the later arrival decides: H goes without sender 1.
 TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTwice) {
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
+  const fs::path hosts = InAChildWithoutNameService();
+  if (hosts.empty()) return;
   NewWorld(false);
   if (HasFatalFailure()) return;
   other_.emplace(NewDesk(kOther, true));
@@ -1988,7 +1945,8 @@ TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTw
   (void)Pass();
   ChangeDesks({kThird}, back);
   (void)Pass();
-  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  Connect(hosts);
+  if (HasFatalFailure()) return;
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
@@ -2084,12 +2042,8 @@ class HandOnArrivalLeftoverTest : public HandOnBreakTest, public ::testing::With
 
 TEST_P(HandOnArrivalLeftoverTest, ANoteWithoutItsKeptUidsAnswersNoKeptCopyAgain) {
   const bool storeLost = GetParam();
-  std::string reason;
-  const private_mounts::Place place = private_mounts::EnterPrivateMounts(reason);
-  if (place == private_mounts::Place::Unavailable) GTEST_SKIP() << reason;
-  if (place == private_mounts::Place::RanOutside) return;
-  const fs::path hosts = NameServiceDown();
-  if (HasFailure()) return;
+  const fs::path hosts = InAChildWithoutNameService();
+  if (hosts.empty()) return;
   ShareAFolder();
   if (HasFatalFailure()) return;
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
@@ -2108,7 +2062,8 @@ TEST_P(HandOnArrivalLeftoverTest, ANoteWithoutItsKeptUidsAnswersNoKeptCopyAgain)
     fs::remove_all(own / ".ArrivalKnownUids");
     std::ofstream(own / ".ArrivedFromAnotherMailbox", std::ios::trunc) << folder_ << "\r\n";
   }
-  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  Connect(hosts);
+  if (HasFatalFailure()) return;
   Ask(1);
   ExpectAnswered(1, "OH");
   for (int pass = 0; pass < 2; ++pass) (void)Pass();
