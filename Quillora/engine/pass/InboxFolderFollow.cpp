@@ -843,20 +843,54 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   return guids;
 }
 
-// Keeps, beside the folder's note (kArrivalUidsName), every UID that the other inbox
-// folders of root know now, whatever their mailbox: put together aside (its store made
+// The inbox folders of root, other than the account's own, that hold known UIDs and may
+// read the account's mailbox: surely or as far as can be told (a name that does not
+// resolve, a folder that names no mailbox). A folder is compared by its account's server
+// and login, or, unused, by its record (its name when the record cannot be read). Of those
+// whose mailbox cannot be told, a UID passes for the account's own only when another
+// mailbox gives one message the same UID (a missed answer), where leaving them out has a
+// kept copy answered a second time.
+std::vector<std::string> FoldersOfTheMailbox(const CAccountInfo& account, const std::vector<CAccountInfo>& accounts,
+                                             const std::string& root, CServerNames& names) {
+  std::vector<std::string> folders;
+  for (const std::string& name : FolderNames(root)) {
+    const std::string other = JoinPath(root, name);
+    if (Comparable(other) == Comparable(account.AccountFolder) || !PathExists(JoinPath(other, kUidStoreName)))
+      continue;
+    const auto reader = std::find_if(accounts.begin(), accounts.end(), [&](const CAccountInfo& candidate) {
+      return !candidate.AccountFolder.empty() && Comparable(candidate.AccountFolder) == Comparable(other);
+    });
+    InboxFolderRecord mailbox;
+    bool named = true;
+    if (reader != accounts.end()) {
+      mailbox.server = reader->HostAddress;
+      mailbox.login = reader->LoginName;
+    } else {
+      try {
+        named = ReadInboxFolderRecord(other, mailbox);
+      } catch (const CException&) {
+        named = ParseInboxFolderName(name, mailbox);
+      }
+    }
+    std::string why;
+    if (!named ||
+        names.Compare(account.HostAddress, account.LoginName, mailbox.server, mailbox.login, why) != MailboxMatch::Other)
+      folders.push_back(other);
+  }
+  return folders;
+}
+
+// Keeps, beside the folder's note (kArrivalUidsName), every UID that the folders of its
+// account's mailbox (FoldersOfTheMailbox) know now: put together aside (its store made
 // first, so that a set without one is known to be cut short) and moved in by one rename,
 // it is there whole or not at all. Failures raise CException.
-void KeepKnownUidsAtArrival(const std::string& folder, const std::string& root) {
-  const std::string kept = JoinPath(folder, kArrivalUidsName);
+void KeepKnownUidsAtArrival(const CAccountInfo& account, const std::vector<std::string>& folders) {
+  const std::string kept = JoinPath(account.AccountFolder, kArrivalUidsName);
   const std::string building = kept + ".new";
   RemoveLeftover(building);
   CreateFolderTree(building);
   { CUidlStore made(JoinPath(building, kUidStoreName), false); }
-  for (const std::string& name : FolderNames(root)) {
-    const std::string other = JoinPath(root, name);
-    if (Comparable(other) != Comparable(folder)) MergeUidStore(other, building);
-  }
+  for (const std::string& other : folders) MergeUidStore(other, building);
   RemoveLeftover(kept);
   CFileMapping::ForgetFilesUnder(building);
   if (::rename(building.c_str(), kept.c_str()) != 0) ThrowErrno(errno, kept);
@@ -873,15 +907,13 @@ void KeepKnownUidsAtArrival(const std::string& folder, const std::string& root) 
 // takes what the server holds.
 //
 // After the hand-ons: until a hand-on is decided, a target's known UIDs must tell what its
-// own account downloaded. The UIDs known then are kept at the first look that finds the
-// note, before any download, whether the account reads mail in this pass or not; the
-// others' folders of the mailbox are those of the accounts that read it and those that no
-// account uses any more, told as the seeding can tell them. Until they can be told (a name
-// that does not resolve, for an account's folder; an unused one is left out rather than
-// hold the desk back for a name that may never resolve again), or when the UIDs cannot be
-// given, the account waits with an ERROR, the note kept. When they cannot be kept, every
-// account that reads or may read the mailbox waits with it: what they downloaded meanwhile
-// would pass for mail that came before.
+// own account downloaded. The UIDs known then by the folders of its mailbox
+// (FoldersOfTheMailbox) are kept at the first look that finds the note, before any
+// download, whether the account reads mail in this pass or not, and given at once when it
+// does (those of them that the folders of its mailbox know at that pass) and its own
+// server name resolves, else at its first pass that can. When they cannot be kept, every account that reads or may read the
+// mailbox waits with it, named in an ERROR: what they downloaded meanwhile would pass for
+// mail that came before; when they cannot be given, the account waits, the note kept.
 void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root, CServerNames& names,
                     std::set<std::string>& waiting) {
   for (CAccountInfo& account : accounts) {
@@ -903,7 +935,8 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root
     // this look) needs none.
     const bool seeded = PathExists(JoinPath(account.AccountFolder, kUidStoreName));
     try {
-      if (!seeded && !PathExists(JoinPath(kept, kUidStoreName))) KeepKnownUidsAtArrival(account.AccountFolder, root);
+      if (!seeded && !PathExists(JoinPath(kept, kUidStoreName)))
+        KeepKnownUidsAtArrival(account, FoldersOfTheMailbox(account, accounts, root, names));
     } catch (const CException& error) {
       std::vector<CAccountInfo*> mailbox{&account};
       for (CAccountInfo& other : accounts) {
@@ -918,40 +951,17 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root
       continue;
     }
     if (held) continue;
-    std::vector<std::string> sources;
-    std::string unknown;
-    if (!seeded) {
-      for (const std::string& name : FolderNames(root)) {
-        const std::string other = JoinPath(root, name);
-        if (Comparable(other) == Comparable(account.AccountFolder) ||
-            !PathExists(JoinPath(other, kUidStoreName)))
-          continue;
-        const auto reader = std::find_if(accounts.begin(), accounts.end(), [&](const CAccountInfo& candidate) {
-          return !candidate.AccountFolder.empty() && Comparable(candidate.AccountFolder) == Comparable(other);
-        });
-        InboxFolderRecord mailbox;
-        if (reader != accounts.end()) {
-          mailbox.server = reader->HostAddress;
-          mailbox.login = reader->LoginName;
-        } else {
-          try {
-            if (!ReadInboxFolderRecord(other, mailbox)) continue;
-          } catch (const CException&) {
-            continue;  // whose it is cannot be told: it waits, and so do those of its mailbox
-          }
-        }
-        std::string why;
-        const MailboxMatch match =
-            names.Compare(account.HostAddress, account.LoginName, mailbox.server, mailbox.login, why);
-        if (match == MailboxMatch::Same) sources.push_back(other);
-        if (match == MailboxMatch::Unknown && reader != accounts.end() && unknown.empty()) unknown = why;
-      }
-    }
-    if (!unknown.empty()) {
-      holdBack({&account}, "cannot be given the known UIDs of the other inbox folders of its mailbox yet, for which "
-                           "of them read it cannot be told: " + Sentence(unknown));
+    // Its own name must resolve: until it does the account downloads nothing, and the
+    // folders of its mailbox cannot be told (another desk that arrives meanwhile takes the
+    // kept UIDs anew).
+    const std::string unresolved = seeded ? std::string() : names.LookupFailure(account.HostAddress);
+    if (!unresolved.empty()) {
+      holdBack({&account}, "cannot be given the known UIDs of the other inbox folders of its mailbox yet, for its "
+                           "server name \"" + account.HostAddress + "\" does not resolve now (" + unresolved + ").");
       continue;
     }
+    const std::vector<std::string> sources =
+        seeded ? std::vector<std::string>() : FoldersOfTheMailbox(account, accounts, root, names);
     std::string from;
     for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
     try {

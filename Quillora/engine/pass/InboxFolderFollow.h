@@ -110,21 +110,25 @@
 //   an account's folder without known     noted, with the autoresponders that arrive
 //     UIDs that a hand-on brings          (before the hand-on is decided). After the
 //     autoresponders into from a folder   hand-ons, before any download, every UID that
-//     of another mailbox (come back to    the other inbox folders know is kept beside the
-//     its mailbox after a mistaken        note (kept anew when another autoresponder
+//     of another mailbox (come back to    the folders of its mailbox know is kept beside
+//     its mailbox after a mistaken        the note (kept anew when another desk
 //     change, or moved to one that        arrives: one store of known UIDs serves them
 //     another folder reads)               all, and none may answer a message twice); the
 //                                         folder is given those of them that the folders
-//                                         of its mailbox know (those of its accounts, and
-//                                         unused ones as their records tell), so that it
-//                                         answers only mail that came after it, as one
-//                                         that joins a shared folder does; whether the
-//                                         account reads mail in this pass or not. While
-//                                         an account's name does not resolve, or when the
-//                                         UIDs cannot be given, that account waits, the
-//                                         note and the kept UIDs with it, named in an
-//                                         ERROR: what the others download meanwhile is
-//                                         its to answer too. While they cannot be kept, or
+//                                         of its mailbox know (its accounts', and unused
+//                                         ones by their records; one whose mailbox cannot
+//                                         be told counts: a UID of another mailbox is a
+//                                         missed answer only where two mailboxes share
+//                                         it, one left out a kept copy answered twice),
+//                                         so that it answers only mail that came after
+//                                         it, as one that joins a shared folder does;
+//                                         whether the account reads mail in this pass or
+//                                         not. While its own server name does not
+//                                         resolve, or the UIDs cannot be given, that
+//                                         account waits, the note and the kept UIDs with
+//                                         it, named in an ERROR: what the others download
+//                                         meanwhile is its to answer too. While they
+//                                         cannot be kept, or
 //                                         the hand-on that brings it fails, the accounts
 //                                         that read (or may read) its mailbox wait with it
 //                                         for the same reason. A folder of a desk made new

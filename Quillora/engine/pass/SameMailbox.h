@@ -28,6 +28,8 @@ class CServerNames {
   // name did not resolve, and the reason.
   MailboxMatch Compare(const std::string& serverA, const std::string& loginA, const std::string& serverB,
                        const std::string& loginB, std::string& why);
+  // Why the name does not resolve now; "" when it does.
+  std::string LookupFailure(const std::string& host) { return Find(host).failure; }
 
  private:
   struct Lookup {

@@ -905,6 +905,38 @@ class HandOnBreakTest : public HandOnWorld {
     ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
     ExpectAnswered(2, "H");
   }
+  // A third mailbox "third-reader" of the same server (dovecot reads its users' file anew
+  // when it changes), whose UIDVALIDITY is that of "reader", both set before dovecot sees
+  // either: its messages carry the UIDs that reader's get too, as dovecot gives two
+  // mailboxes made in the same second. The senders' messages wait in it.
+  void ThirdMailboxWithCollidingUids(const std::vector<int>& senders) {
+    const fs::path base = world_->Pop().MaildirFolder().parent_path();
+    const fs::path third = ThirdMaildir().parent_path();
+    std::string users = ReadFile(base / "passwd");
+    std::string line = users.substr(0, users.find('\n') + 1);
+    line.replace(0, std::string(DovecotPop3::kUser).size(), "third-reader");
+    line.replace(line.find(base.string() + "::"), base.string().size(), third.string());
+    std::ofstream(base / "passwd", std::ios::app) << line;
+    struct stat owner {};
+    ASSERT_EQ(::stat(world_->Pop().MaildirFolder().c_str(), &owner), 0);
+    for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(ThirdMaildir() / sub);
+    const auto own = [&](const fs::path& path) { return ::chown(path.c_str(), owner.st_uid, owner.st_gid) == 0; };
+    for (const fs::path& maildir : {world_->Pop().MaildirFolder(), ThirdMaildir()}) {
+      std::ofstream(maildir / "dovecot-uidlist") << "3 V1700000000 N1\n";
+      ASSERT_TRUE(own(maildir / "dovecot-uidlist"));
+    }
+    ::chmod(third.c_str(), 0711);
+    int at = 0;
+    for (const int sender : senders) {
+      const fs::path written = ThirdMaildir() / "tmp" / (std::to_string(sender) + ".host");
+      std::ofstream(written, std::ios::binary)
+          << IncomingMessage(SenderOf(sender), "Question " + std::to_string(sender), "Tell me.\n");
+      fs::rename(written, ThirdMaildir() / "new" / (std::to_string(1000 + at++) + ".host"));
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(third)) ASSERT_TRUE(own(entry.path()));
+    ASSERT_TRUE(own(third));
+  }
+  fs::path ThirdMaildir() const { return world_->Pop().MaildirFolder().parent_path() / "third" / "Maildir"; }
   // With the name service down again, a pass that connects at its download (kNewServerName
   // resolves from then on) and two more: every sender answered once, and no answered mail
   // left on the server for good.
@@ -1533,37 +1565,11 @@ TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
 TEST_F(HandOnBreakTest, AForeignCopyWhoseUidAnotherMailboxAlsoHasDeletesNothingThere) {
   NewWorld(false);
   if (HasFatalFailure()) return;
-  // The third mailbox, a user of the same server (dovecot reads its users' file anew when it
-  // changes); A's and C's UIDVALIDITY the same before dovecot sees either.
-  const fs::path base = world_->Pop().MaildirFolder().parent_path();
-  const fs::path third = base / "third";
-  std::string users = ReadFile(base / "passwd");
-  std::string line = users.substr(0, users.find('\n') + 1);
-  line.replace(0, std::string(DovecotPop3::kUser).size(), "third-reader");
-  line.replace(line.find(base.string() + "::"), base.string().size(), third.string());
-  std::ofstream(base / "passwd", std::ios::app) << line;
-  struct stat owner {};
-  ASSERT_EQ(::stat(world_->Pop().MaildirFolder().c_str(), &owner), 0);
-  for (const char* sub : {"Maildir/new", "Maildir/cur", "Maildir/tmp"}) fs::create_directories(third / sub);
-  const auto own = [&](const fs::path& path) { return ::chown(path.c_str(), owner.st_uid, owner.st_gid) == 0; };
-  for (const fs::path& maildir : {world_->Pop().MaildirFolder(), third / "Maildir"}) {
-    std::ofstream(maildir / "dovecot-uidlist") << "3 V1700000000 N1\n";
-    ASSERT_TRUE(own(maildir / "dovecot-uidlist"));
-  }
-  ::chmod(third.c_str(), 0711);
-  for (const auto& entry : fs::recursive_directory_iterator(third / "Maildir")) {
-    ASSERT_TRUE(own(entry.path()));
-  }
-  ASSERT_TRUE(own(third / "Maildir"));
+  ThirdMailboxWithCollidingUids({5});
+  if (HasFatalFailure()) return;
   const auto thirdMessages = [&] {
-    return mail_peers::FilesIn(third / "Maildir/new").size() + mail_peers::FilesIn(third / "Maildir/cur").size();
+    return mail_peers::FilesIn(ThirdMaildir() / "new").size() + mail_peers::FilesIn(ThirdMaildir() / "cur").size();
   };
-  {
-    const fs::path written = third / "Maildir/tmp/5.host";
-    std::ofstream(written, std::ios::binary) << IncomingMessage(SenderOf(5), "Question 5", "Tell me.\n");
-    ASSERT_TRUE(own(written));
-    fs::rename(written, third / "Maildir/new/5.host");
-  }
 
   other_.emplace(NewDesk(kOther, true));
   other_->SetPop3Login("third-reader");
@@ -1879,9 +1885,9 @@ TEST_F(HandOnBreakTest, AMarkedCopyThatComesHomeAPassLateWhileTheNameDoesNotReso
 // on kNewServerName and has downloaded (and answered) the copy of sender 0 kept there.
 // H's login is changed by mistake to "second-reader" and put back with an inbox of its
 // own while the name service is down for good (the name is retired): the pass that brings
-// H in cannot tell whether the third desk's folder reads H's mailbox, and H waits. The
-// third desk is then deleted. Nothing that is left needs the dead name, so H must be given
-// the known UIDs of O's folder and answer the mail that comes from then on.
+// H in cannot tell whether the third desk's folder reads H's mailbox; it gives H its known
+// UIDs all the same rather than hold H back for a name that may never resolve. The third
+// desk is then deleted. H answers the mail that comes from then on, and no kept copy again.
 TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood) {
   const fs::path hosts = InAChildWithoutNameService(true);
   if (hosts.empty()) return;
@@ -1899,8 +1905,8 @@ TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGoo
     desk.SetInboxShared(false);
   });
   ASSERT_NE(GetInboxFolder(*hello_), folder_);
-  EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
-  EXPECT_TRUE(ErrorSaysItWaits(kHello)) << InboxFolderLines();
+  (void)Pass();  // the third desk's download cannot connect
+  EXPECT_FALSE(ErrorSaysItWaits(kHello)) << InboxFolderLines();
   third.Delete();
   Ask(1);
   ExpectAnswered(1, "OH");
@@ -2073,6 +2079,130 @@ TEST_P(HandOnArrivalLeftoverTest, ANoteWithoutItsKeptUidsAnswersNoKeptCopyAgain)
 INSTANTIATE_TEST_SUITE_P(Leftovers, HandOnArrivalLeftoverTest, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "KeptStoreLost" : "OlderNote"); });
 
+
+// UIDs shared by two mailboxes. O and H share "reader"; T reads "third-reader", whose two
+// messages (senders 5 and 6) carry the UIDs that reader's first two messages get. H comes
+// back to "reader" after a mistaken login change, under a name of the same host that
+// resolves only at the download, and sender 1 writes before that pass: O downloads and
+// answers sender 1 while H waits. The UIDs kept for H's arrival must be those of its own
+// mailbox's folders: T's folder knew sender 1's UID before reader gave it, and had it been
+// kept, H would never answer sender 1.
+TEST_F(HandOnBreakTest, TheUidsKeptAtAnArrivalAreNotAnotherMailboxsThatShareThem) {
+  const fs::path hosts = InAChildWithoutNameService();
+  if (hosts.empty()) return;
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  ThirdMailboxWithCollidingUids({5, 6});
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  hello_.emplace(NewDesk(kHello, true));
+  CMailingList third = NewDesk(kThird, false);
+  third.SetPop3Login("third-reader");
+  folder_ = GetInboxFolder(*other_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "OH");
+  ExpectAnswered(5, "T");
+  ExpectAnswered(6, "T");
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetPop3Server(kNewServerName);
+  });
+  ASSERT_NE(GetInboxFolder(*hello_), folder_);
+  ConnectAtTheDownload(hosts);
+  if (HasFatalFailure()) return;
+  Ask(1);
+  (void)Pass();
+  InstallEngine();
+  ExpectAnswered(1, "OH");
+  {
+    // The collision: T's folder knew both of reader's UIDs.
+    CUidlStore readerKnown(JoinPath(folder_, "UIDL.DAT"), true);
+    CUidlStore thirdKnown(JoinPath(GetInboxFolder(third), "UIDL.DAT"), true);
+    int shared = 0;
+    for (int at = 0; at < readerKnown.GetCount(); ++at)
+      if (!readerKnown.GetAt(at).IsDeleted() && thirdKnown.Contains(readerKnown.GetAt(at).GetUidl())) ++shared;
+    EXPECT_EQ(shared, 2) << "both of reader's UIDs are third-reader's too";
+  }
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// O and H share "reader" under kNewServerName and have answered sender 0, whose copy stays
+// on the server. H goes by mistake to "second-reader", a pass runs; then H comes back to
+// "reader" under "127.0.0.1" with an inbox of its own while O leaves for "another", and the
+// name service is down at that look. The shared folder, now unused, holds the mailbox's
+// only known UIDs, and whose mailbox it is cannot be told: it still gives H its UIDs, for
+// left out it would have H answer sender 0's kept copy a second time.
+TEST_F(HandOnBreakTest, AnUnusedFolderWhoseNameDoesNotResolveStillGivesAnArrivalItsUids) {
+  const fs::path hosts = InAChildWithoutNameService(true);
+  if (hosts.empty()) return;
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  other_.emplace(NewDesk(kOther, true));
+  other_->SetPop3Server(kNewServerName);
+  hello_.emplace(NewDesk(kHello, true));
+  hello_->SetPop3Server(kNewServerName);
+  folder_ = GetInboxFolder(*other_);
+  Ask(0);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ExpectAnswered(0, "OH");
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetPop3Server("127.0.0.1");
+    desk.SetInboxShared(false);
+  });
+  ChangeDesks({kOther}, [](CMailingList& desk) {
+    desk.SetPop3Login("another");
+    desk.SetPop3Server("127.0.0.1");
+  });
+  Ask(1);
+  ExpectAnswered(1, "H");
+  (void)Pass();
+  Connect(hosts);
+  if (HasFatalFailure()) return;
+  for (int pass = 0; pass < 2; ++pass) (void)Pass();
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// As ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood, but the third desk, whose
+// folder of "reader" under kNewServerName has downloaded, stays (its user has not put its
+// server right yet; its own download fails at each pass). H, back on "reader" with an
+// inbox of its own, is not held back for that name: O's folder and the dead-named one give
+// it their UIDs, and H answers sender 1 once.
+TEST_F(HandOnBreakTest, ALiveDesksDeadServerNameDoesNotHoldAnotherDeskForGood) {
+  const fs::path hosts = InAChildWithoutNameService(true);
+  if (hosts.empty()) return;
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  CMailingList third = NewDesk(kThird, false);
+  third.SetPop3Server(kNewServerName);
+  ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetPop3Login(DovecotPop3::kUser);
+    desk.SetInboxShared(false);
+  });
+  Ask(1);
+  for (int pass = 0; pass < 3; ++pass) (void)Pass();
+  EXPECT_FALSE(ErrorSaysItWaits(kHello)) << InboxFolderLines();
+  const std::map<std::string, std::vector<std::string>> got = Received();
+  const std::vector<std::string> owed0 = {std::string(kHello) + " answers", std::string(kOther) + " answers",
+                                          std::string(kThird) + " answers"};
+  EXPECT_EQ(got.count(SenderOf(0)) ? got.at(SenderOf(0)) : std::vector<std::string>(), owed0);
+  const std::vector<std::string> answered1 = got.count(SenderOf(1)) ? got.at(SenderOf(1)) : std::vector<std::string>();
+  EXPECT_EQ(std::count(answered1.begin(), answered1.end(), std::string(kHello) + " answers"), 1)
+      << ::testing::PrintToString(answered1);
+  EXPECT_EQ(std::count(answered1.begin(), answered1.end(), std::string(kOther) + " answers"), 1)
+      << ::testing::PrintToString(answered1);
+}
 
 }  // namespace
 }  // namespace pass_world
