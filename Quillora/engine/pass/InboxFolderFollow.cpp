@@ -843,20 +843,29 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
   return guids;
 }
 
+// Whether the folder's store holds a UID that is not deleted.
+bool KnowsAnyUid(const std::string& folder) {
+  const std::string store = JoinPath(folder, kUidStoreName);
+  if (!PathExists(store)) return false;
+  CUidlStore uids(store, true);
+  for (int row = 0; row < uids.GetCount(); ++row)
+    if (!uids.GetAt(row).IsDeleted()) return true;
+  return false;
+}
+
 // The inbox folders of root, other than the account's own, that hold known UIDs and may
 // read the account's mailbox: surely or as far as can be told (a name that does not
-// resolve, a folder that names no mailbox). A folder is compared by its account's server
+// resolve, a folder that names no mailbox; uncertain is then set). A folder is compared by its account's server
 // and login, or, unused, by its record (its name when the record cannot be read). Of those
 // whose mailbox cannot be told, a UID passes for the account's own only when another
 // mailbox gives one message the same UID (a missed answer), where leaving them out has a
 // kept copy answered a second time.
 std::vector<std::string> FoldersOfTheMailbox(const CAccountInfo& account, const std::vector<CAccountInfo>& accounts,
-                                             const std::string& root, CServerNames& names) {
+                                             const std::string& root, CServerNames& names, bool* uncertain = nullptr) {
   std::vector<std::string> folders;
   for (const std::string& name : FolderNames(root)) {
     const std::string other = JoinPath(root, name);
-    if (Comparable(other) == Comparable(account.AccountFolder) || !PathExists(JoinPath(other, kUidStoreName)))
-      continue;
+    if (Comparable(other) == Comparable(account.AccountFolder) || !KnowsAnyUid(other)) continue;
     const auto reader = std::find_if(accounts.begin(), accounts.end(), [&](const CAccountInfo& candidate) {
       return !candidate.AccountFolder.empty() && Comparable(candidate.AccountFolder) == Comparable(other);
     });
@@ -873,9 +882,12 @@ std::vector<std::string> FoldersOfTheMailbox(const CAccountInfo& account, const 
       }
     }
     std::string why;
-    if (!named ||
-        names.Compare(account.HostAddress, account.LoginName, mailbox.server, mailbox.login, why) != MailboxMatch::Other)
-      folders.push_back(other);
+    const MailboxMatch match = named ? names.Compare(account.HostAddress, account.LoginName, mailbox.server,
+                                                    mailbox.login, why)
+                                     : MailboxMatch::Unknown;
+    if (match == MailboxMatch::Other) continue;
+    folders.push_back(other);
+    if (match == MailboxMatch::Unknown && uncertain != nullptr) *uncertain = true;
   }
   return folders;
 }
@@ -951,17 +963,18 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root
       continue;
     }
     if (held) continue;
-    // Its own name must resolve: until it does the account downloads nothing, and the
-    // folders of its mailbox cannot be told (another desk that arrives meanwhile takes the
-    // kept UIDs anew).
-    const std::string unresolved = seeded ? std::string() : names.LookupFailure(account.HostAddress);
+    bool uncertain = false;
+    const std::vector<std::string> sources =
+        seeded ? std::vector<std::string>() : FoldersOfTheMailbox(account, accounts, root, names, &uncertain);
+    // While its own name does not resolve, folders that know UIDs and may read its mailbox
+    // cannot be told from those that do: the account, which downloads nothing then anyway,
+    // waits (and another desk that arrives meanwhile takes the kept UIDs anew).
+    const std::string unresolved = uncertain ? names.LookupFailure(account.HostAddress) : std::string();
     if (!unresolved.empty()) {
       holdBack({&account}, "cannot be given the known UIDs of the other inbox folders of its mailbox yet, for its "
                            "server name \"" + account.HostAddress + "\" does not resolve now (" + unresolved + ").");
       continue;
     }
-    const std::vector<std::string> sources =
-        seeded ? std::vector<std::string>() : FoldersOfTheMailbox(account, accounts, root, names);
     std::string from;
     for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
     try {
