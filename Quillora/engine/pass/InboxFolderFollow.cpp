@@ -152,15 +152,19 @@ bool Settle(const std::string& folder, const CAccountInfo& account) {
   return true;
 }
 
-// Whether the folder holds what belongs to its mailbox: trashed messages or known UIDs.
-bool HoldsMailboxState(const std::string& folder) {
-  if (!IsQueueFolderEmpty(JoinPath(folder, kTrashName))) return true;
+// Whether the folder's store holds a UID that is not deleted.
+bool KnowsAnyUid(const std::string& folder) {
   const std::string store = JoinPath(folder, kUidStoreName);
   if (!PathExists(store)) return false;
-  CUidlStore uids(store, false);
+  CUidlStore uids(store, true);
   for (int row = 0; row < uids.GetCount(); ++row)
     if (!uids.GetAt(row).IsDeleted()) return true;
   return false;
+}
+
+// Whether the folder holds what belongs to its mailbox: trashed messages or known UIDs.
+bool HoldsMailboxState(const std::string& folder) {
+  return !IsQueueFolderEmpty(JoinPath(folder, kTrashName)) || KnowsAnyUid(folder);
 }
 
 // The source's known UIDs added to the target's store; only those that only holds, when
@@ -841,16 +845,6 @@ std::vector<std::string> NamedGuids(const FolderMessages& messages) {
     guids.insert(guids.end(), message.answerBy.begin(), message.answerBy.end());
   }
   return guids;
-}
-
-// Whether the folder's store holds a UID that is not deleted.
-bool KnowsAnyUid(const std::string& folder) {
-  const std::string store = JoinPath(folder, kUidStoreName);
-  if (!PathExists(store)) return false;
-  CUidlStore uids(store, true);
-  for (int row = 0; row < uids.GetCount(); ++row)
-    if (!uids.GetAt(row).IsDeleted()) return true;
-  return false;
 }
 
 // The inbox folders of root, other than the account's own, that hold known UIDs and may
