@@ -35,7 +35,7 @@
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/rulespass/RulesPass.h"

@@ -10,7 +10,7 @@
 #include "Quillora/engine/outgoing/Replies.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/ParseFieldValues.h"
 #include "Quillora/engine/signing/LoopTests.h"

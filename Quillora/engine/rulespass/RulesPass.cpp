@@ -28,7 +28,7 @@
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/outgoing/RemovalCopies.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"

@@ -16,7 +16,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"

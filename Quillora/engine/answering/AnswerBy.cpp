@@ -1,5 +1,5 @@
 // The answer-by line of a handed-on message; see AnswerBy.h.
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 
 #include <algorithm>
 #include <sstream>
