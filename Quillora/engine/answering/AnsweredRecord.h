@@ -43,9 +43,10 @@ inline constexpr size_t kAnsweredRecordBound = 1'000'000;
 std::string AnsweredRecordPath(const std::string& guid);
 
 // Adds the digests to the autoresponder's record in one write, making the folder and the
-// file (with its header) when missing; nothing for no digests. Throws CStorageException (or CVekException when the
-// cause is no storage failure, VekException.h) naming the file and the reason; a failed
-// write leaves the record as it was. A GUID that is no GUID text throws CVekException.
+// file (with its header) when missing; nothing for no digests. Throws CStorageException
+// (or CVekException when the cause is no storage failure, VekException.h) naming the file
+// and the reason; a failed write leaves the record as it was. A GUID that is no GUID text
+// throws CVekException.
 void AppendAnswered(const std::string& guid, const std::vector<MessageDigest>& digests);
 // The same with another bound than kAnsweredRecordBound: for tests only.
 void AppendAnswered(const std::string& guid, const std::vector<MessageDigest>& digests, size_t bound);
@@ -58,8 +59,9 @@ class CAnsweredRecords {
   enum class Answer { NotAnswered, Answered, Unreadable };
 
   // Unreadable, with why set to the error text, when the record is there but cannot be
-  // read (or the GUID is no GUID text): the same answer for that GUID for the rest of
-  // the object's life, without reading again. A missing record has answered nothing.
+  // read, or is damaged and cannot be set aside, or the GUID is no GUID text: the same
+  // answer for that GUID for the rest of the object's life, without reading again. A
+  // missing record has answered nothing.
   Answer Lookup(const std::string& guid, const MessageDigest& digest, std::string& why);
   // AppendAnswered, then the digests count for the look-ups of this object too. Throws
   // as AppendAnswered does.
@@ -69,6 +71,8 @@ class CAnsweredRecords {
   struct Record {
     bool readable = true;
     std::string why;  // when not readable
+    // A hash set rather than a sorted vector: its look-up measured faster at 100,000 and
+    // at 1,000,000 digests (bench/answering), and an Add costs it no move of the rest.
     std::unordered_set<MessageDigest, MessageDigestHash> digests;
   };
 
