@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "Platform/AsciiCase.h"
 #include "Platform/FileDescriptor.h"
@@ -129,9 +129,10 @@ bool DigestOfDownloadedFile(const std::string& path, MessageDigest& digest) {
     return false;
   }
   CDownloadedDigest digester;
-  std::vector<char> piece(kReadPieceBytes);
+  // Left unfilled: every byte digested is one read just now.
+  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPieceBytes);
   for (;;) {
-    const ssize_t got = ::read(file.Get(), piece.data(), piece.size());
+    const ssize_t got = ::read(file.Get(), piece.get(), kReadPieceBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       PlatformErrorFromErrno(errno);
@@ -139,7 +140,7 @@ bool DigestOfDownloadedFile(const std::string& path, MessageDigest& digest) {
       return false;
     }
     if (got == 0) break;
-    digester.Add(std::string_view(piece.data(), static_cast<size_t>(got)));
+    digester.Add(std::string_view(piece.get(), static_cast<size_t>(got)));
   }
   digest = digester.Finish();
   return true;
