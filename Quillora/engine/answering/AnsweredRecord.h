@@ -71,8 +71,9 @@ class CAnsweredRecords {
   struct Record {
     bool readable = true;
     std::string why;  // when not readable
-    // A hash set rather than a sorted vector: its look-up measured faster at 100,000 and
-    // at 1,000,000 digests (bench/answering), and an Add costs it no move of the rest.
+    // A hash set rather than a sorted vector: its look-up measured twice as fast at
+    // 100,000 digests and no slower at 1,000,000 (bench/answering), and an Add moves
+    // nothing else. (A sorted vector loads a million digests faster, once a step.)
     std::unordered_set<MessageDigest, MessageDigestHash> digests;
   };
 
