@@ -1,17 +1,17 @@
-// The autoresponders that still owe their answer to a downloaded message that a hand-on
-// gave to another inbox folder (InboxFolderFollow.h).
+// The autoresponders that owe their answer to a downloaded message.
 //
-// A downloaded message is answered by every autoresponder that reads its inbox folder when
-// the rules step takes it. A copy that a hand-on gives to another folder is owed only by
-// some of the autoresponders there: those that read the mailbox when the message came,
-// less those that have answered it already. The hand-on writes them into the copy as one
-// line, "X-Vek-Answer-By: {GUID}, {GUID}", in front of the UID line that the download
-// writes first (DownloadPrefix.h). Nothing that a sender writes can stand there, before
-// the first line of the message as received: the same field anywhere else is the
-// message's own and means nothing to the program. The rules step answers such a copy with
-// those of its autoresponders alone, and the next hand-on gives it only to them. A message
-// without the line (every message as it was downloaded, and every one an older version
-// stored) is answered by all the autoresponders of its folder, as it always was.
+// Who owes a message its answer is settled once, when it is downloaded: the autoresponders
+// of the account that downloads it, those that read its mailbox at that moment. The
+// download writes them into the stored file as one line, "X-Vek-Answer-By: {GUID}, {GUID}",
+// in front of the UID line (DownloadPrefix.h). Nothing that a sender writes can stand
+// there, before the first line of the message as received: the same field anywhere else is
+// the message's own and means nothing to the program. From then on the line, not the
+// folder the message lies in, says who answers it: the rules step answers it with those of
+// its folder's autoresponders that it names, and the hand-on of inbox folders
+// (InboxFolderFollow.h) carries a copy to each of the others, wherever they read mail now,
+// each copy naming only those it goes to. An autoresponder that joins the folder later, or
+// never read that mailbox, is never named. A message without the line (one an older
+// version stored) is answered by all the autoresponders of its folder, as it always was.
 //
 // GUIDs are compared without regard to letter case, here as everywhere a message names an
 // autoresponder.
@@ -31,6 +31,10 @@ bool IsDownloadedHeader(const CMimeHeader& header);
 // The GUIDs (lower case) of the header block's answer-by line; false when the block does
 // not begin with one followed by the UID line.
 bool ReadAnswerBy(const CMimeHeader& header, std::vector<std::string>& guids);
+
+// The answer-by line naming the GUID texts of guids (others are left out), ended by a line
+// feed, written as text (CR LF in the file); "" when it would name none.
+std::string FormatAnswerByLine(const std::vector<std::string>& guids);
 
 // Whether the list holds the GUID, in any letter case.
 bool NamesGuid(const std::vector<std::string>& guids, const std::string& guid);

@@ -1,8 +1,9 @@
 // The two header lines put in front of every downloaded message: its UID as the server
 // reported it and its number in the maildrop at download time. The download writes them
-// as the first two lines of the stored file, and that is where they are read first: a
-// message that brings such headers of its own further down cannot steer the clean-up to
-// another message then. A file whose first line is not the UID line (a copy that was
+// at the top of the stored file, behind the line that names the autoresponders owing the
+// message their answer (AnswerBy.h), and that is where they are read first: a message
+// that brings such headers of its own further down cannot steer the clean-up to another
+// message then. A file whose first line is not the UID line (a copy that was
 // written from a changed message, whose header block begins otherwise) is read as a header
 // block, and its first UID field, wherever it stands, names the message.
 #pragma once
@@ -29,13 +30,13 @@ std::string FormatDownloadPrefix(const std::string& uid, int number);
 // names none, and no mailbox counts as its own.
 inline constexpr const char* kOtherMailboxMark = "(from another mailbox) ";
 
-// Rewrites the file's UID line (or puts one in front when the file has none) with the
-// mark, naming the server and login of the mailbox it was downloaded from; a file marked
+// Rewrites the file's UID line (behind its answer-by line, if any; or puts one in front
+// when the file has none) with the mark, naming the server and login of the mailbox it was downloaded from; a file marked
 // already stays as it is (it names the first mailbox still). The new text replaces the file
 // in one rename. False with the last-error text when the file cannot be read or written.
 bool MarkFromAnotherMailbox(const std::string& path, const std::string& server, const std::string& login);
-// Takes the mark off again, for a copy that comes back to a folder of the mailbox it was
-// downloaded from, whose clean-up must then find it on the server; the number stays 0. A
+// Takes the mark off again, for a copy that comes back to a folder of the very names its
+// mark gives, whose clean-up then finds it on the server by its UID; the number stays 0. A
 // file without the mark stays as it is. False as above.
 bool UnmarkFromAnotherMailbox(const std::string& path);
 
@@ -50,9 +51,9 @@ std::optional<OtherMailboxMark> ReadOtherMailboxMark(const std::string& uid);
 // The UID without the mark; "" when it carries none.
 std::string UidBeforeMark(const std::string& uid);
 
-// The UID and number of a message text (line ends CR LF or LF): from its first two lines
-// when the first is the UID line, else from the first UID field and the first number field
-// of its header block. False when neither gives a UID (a UID is never empty and never holds
+// The UID and number of a message text (line ends CR LF or LF): from its UID and number
+// lines when they stand at its top (behind an answer-by line, if any), else from the first
+// UID field and the first number field of its header block. False when neither gives a UID (a UID is never empty and never holds
 // a line break). The number is 0 when there is no number line or field, or it holds no
 // plain decimal number in int range.
 bool ParseDownloadPrefix(std::string_view text, std::string& uid, int& number);

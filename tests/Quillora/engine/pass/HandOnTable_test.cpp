@@ -14,16 +14,17 @@
 //   - the two first senders have each desk's reply of the first pass, and nothing more
 //     (an account that downloaded again into an empty UID store would answer again);
 //   - each sender of the mail the folder held has one reply from each desk the row names:
-//     those that read the folder when the mail came, as far as the folder can tell;
+//     those that read the folder when the mail came (its answer-by line; for an older
+//     version's download, as far as the folder can tell);
 //   - each of the three prospects of the desk that published has "News R1" once;
 //   - nobody else gets anything, and no inbox folder holds a message any more.
-// Where the row says the folder waits, the pass after the change ends with errors, the
-// event log names the folder, and nothing of what the folder holds goes out in it.
+// Where the hand-on meets a failure, the pass after the change ends with errors; nobody
+// waits for it but the messages it could not move.
 //
 // The dimensions:
 //   folder   Recorded (".Autoresponders" written by the passes), NotRecorded (H's own
-//            folder without its record: an older version's), OlderShared (a shared folder
-//            without its record: it names nobody)
+//            folder as an older version left it: no record, downloads without an answer-by
+//            line), OlderShared (the same of a shared folder: it names nobody)
 //   change   Renamed ("localhost" for "127.0.0.1" for every desk: the same mailbox),
 //            AnotherMailbox (every desk to "second-reader"), SharerMovesAway (H alone to
 //            "second-reader"), SharerNotNamedYet (H made after the folder's last record,
@@ -52,6 +53,7 @@
 //     mailbox takes, goes without its hold being read, as when it succeeds.
 #include <gtest/gtest.h>
 
+#include <netdb.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -82,6 +84,8 @@
 #include "tests/Quillora/engine/pass/KillRun.h"
 #include "tests/Quillora/engine/pass/PassWorldTest.h"
 #include "tests/Quillora/engine/pass/WithoutPermissionOverride.h"
+#include "tests/Quillora/engine/pass/HandOnWorld.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 
 namespace pass_world {
 namespace {
@@ -100,7 +104,6 @@ struct Row {
   // downloaded or held mail gets once ("" when nobody may answer it, or when the folder
   // holds no such mail).
   const char* answeredBy;
-  bool waits;  // the folder is left alone in the pass after the change
 };
 
 std::string RowName(const Row& row) {
@@ -113,252 +116,6 @@ std::string RowName(const Row& row) {
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << RowName(row); }
-
-constexpr const char* kOther = "Other Desk";
-constexpr const char* kHello = "Hello Desk";
-constexpr const char* kThird = "Third Desk";
-
-std::string ProspectOf(int number) { return "prospect" + std::to_string(number) + "@example.net"; }
-
-// Every desk named, changed as the Mail Servers page changes it.
-void ChangeDesks(const std::vector<std::string>& names, const std::function<void(CMailingList&)>& change) {
-  CMailingLists& lists = GetMailingLists();
-  Platform::NamedMutexLock lock(lists.GetMutex());
-  InvalidateAll();
-  for (int row = 0; row < lists.GetCount(); ++row) {
-    CMailingList list = lists.GetAt(row);
-    if (!list.IsDeleted() && std::find(names.begin(), names.end(), list.GetName()) != names.end()) change(list);
-  }
-}
-
-// The engine's steps, the clean-up left out: answered mail waits in the trash.
-class WithoutCleanUp : public EnginePassFunctions {
- public:
-  int CleanUpAll() override { return 1; }
-};
-
-// And the rules step too: the mail is downloaded and waits.
-class DownloadOnly : public WithoutCleanUp {
- public:
-  int ApplyRules() override { return 1; }
-};
-
-// The world of the passes below: dovecot and smtp-sink, the desks, and what they receive.
-// The event log's lines about inbox folders and their hand-ons.
-std::string InboxFolderLines() {
-  std::istringstream log(ReadFile(GetEventLogPath()));
-  std::string lines;
-  for (std::string line; std::getline(log, line);)
-    if (line.find("inbox folder") != std::string::npos || line.find("hand-on") != std::string::npos ||
-        line.find("published") != std::string::npos)
-      lines += line + "\n";
-  return lines;
-}
-
-class HandOnWorld : public ::testing::Test {
- protected:
-  void SetUp() override { test_home::Root(); }
-  void TearDown() override {
-    disk_.reset();
-    world_.reset();
-  }
-
-  // A desk that answers whatever it takes, leaving the message on the server.
-  CMailingList NewDesk(const std::string& name, bool shared, bool leaveCopies = true) {
-    CMailingList desk = PassWorld::NewSimpleReplier(
-        name, "From: desk@example.com\nSubject: " + name + " answers\nContent-Type: text/plain\n\nThe end.\n");
-    EXPECT_TRUE(ApplyServerCopySettingsToRules(leaveCopies, false, desk));
-    desk.SetInboxShared(shared);
-    desks_.push_back(name);
-    return desk;
-  }
-  // A message from the sender of the number to the mailbox "reader".
-  void Ask(int number) {
-    world_->Pop().Deliver(std::to_string(number),
-                          IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n"));
-  }
-  // Three prospects for the desk, and its broadcast waiting in its inbox folder.
-  void Publish(CMailingList& desk) {
-    {
-      std::unique_ptr<CMembers> members = desk.GetMembers();
-      for (int number = 0; number < 3; ++number) members->Add(ProspectOf(number), "Prospect");
-    }
-    CMessage news;
-    news.Parse("From: \"News\" <desk@example.com>\nSubject: News R1\nContent-Type: text/plain\n\nNews.\n");
-    SubmitMessageToList(desk, news);
-    for (int number = 0; number < 3; ++number) expected_[ProspectOf(number)].push_back("News R1");
-  }
-  // Each desk named answers the sender once.
-  void ExpectAnswered(int number, const std::string& deskLetters) {
-    for (const char letter : deskLetters)
-      expected_[SenderOf(number)].push_back(std::string(letter == 'O' ? kOther : letter == 'H' ? kHello : kThird) +
-                                            " answers");
-  }
-  // The messages to process in the folder's batches.
-  static std::vector<fs::path> MessagesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    if (!fs::is_directory(folder)) return files;
-    for (const auto& batch : fs::directory_iterator(folder)) {
-      if (!batch.is_directory() || batch.path().filename().string().starts_with(".")) continue;
-      for (const auto& file : fs::directory_iterator(batch.path()))
-        if (file.path().extension() == ".eml") files.push_back(file.path());
-    }
-    return files;
-  }
-  // The messages left to process in any inbox folder.
-  static size_t MessagesLeft() {
-    size_t left = 0;
-    const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
-    if (fs::is_directory(inbox))
-      for (const auto& folder : fs::directory_iterator(inbox)) left += MessagesIn(folder.path()).size();
-    return left;
-  }
-  // Runs a pass, without root's right to read every file when unreadable is set.
-  static PassOutcome Pass(bool unreadable = false) {
-    if (!unreadable) return RunProcessingPass(false);
-    WithoutPermissionOverride ordinaryUser;
-    return RunProcessingPass(false);
-  }
-  // The file below the inbox folders that nobody may read, wherever a move took it (and
-  // under whatever name).
-  static fs::path FindUnreadable() {
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(GetAppDataFolder()) / "Mail" / "Inbox"))
-      if ((fs::symlink_status(entry.path()).permissions() & fs::perms::all) == fs::perms::none) return entry.path();
-    return {};
-  }
-  // The log's lines that say the folder waits.
-  static int WaitLines(const std::string& folder) {
-    std::istringstream log(ReadFile(GetEventLogPath()));
-    int count = 0;
-    for (std::string line; std::getline(log, line);)
-      if (line.find("The inbox folder \"" + folder + "\" ") != std::string::npos &&
-          line.find("It stays as it is for this pass") != std::string::npos)
-        ++count;
-    return count;
-  }
-  // What each recipient got, sorted; from the relay's files that the given ones leave out.
-  std::map<std::string, std::vector<std::string>> Received(const std::vector<fs::path>& before = {}) {
-    std::vector<fs::path> dumps;
-    for (const fs::path& dump : world_->Sink().Dumps())
-      if (std::find(before.begin(), before.end(), dump) == before.end()) dumps.push_back(dump);
-    std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(dumps);
-    for (auto& [recipient, subjects] : received) std::sort(subjects.begin(), subjects.end());
-    return received;
-  }
-  // A world whose desks answer with copies left on the server, its Inbox on a small disk
-  // when asked.
-  void NewWorld(bool smallDisk) {
-    world_ = std::make_unique<PassWorld>();
-    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
-    WriteIntSetting(1, "MailServers", "LeaveCopies");
-    if (smallDisk) {
-      disk_.emplace(fs::path(GetAppDataFolder()) / "Mail" / "Inbox", 1024);
-      ASSERT_TRUE(disk_->Mounted()) << disk_->Failure();
-    }
-  }
-  // Both desks share the inbox folder of "reader" (folder_), and a third desk, when asked,
-  // reads the same mailbox as "localhost": a sender answered by a first pass, another
-  // downloaded and waiting, and H's broadcast.
-  void ShareAFolderWithWaitingMail(bool third) {
-    NewWorld(false);
-    if (HasFatalFailure()) return;
-    other_.emplace(NewDesk(kOther, true));
-    hello_.emplace(NewDesk(kHello, true));
-    if (third) NewDesk(kThird, true).SetPop3Server("localhost");
-    folder_ = GetInboxFolder(*other_);
-    Ask(0);
-    ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-    // A third desk's account downloads it into its own folder too.
-    ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
-    Publish(*hello_);
-  }
-  // The downloaded message as a kill right after it arrived in the folder's hold
-  // (".Receiving") leaves it: its UID not recorded yet. Its path there.
-  static fs::path Hold(const fs::path& downloaded, const std::string& folder) {
-    std::string uid;
-    int number = 0;
-    EXPECT_TRUE(ReadDownloadPrefix(downloaded.string(), uid, number));
-    const fs::path hold = fs::path(folder) / ".Receiving";
-    fs::create_directories(hold);
-    fs::rename(downloaded, hold / "1-1-1.inbox");
-    CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
-    for (int at = 0; at < store.GetCount(); ++at)
-      if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
-    EXPECT_FALSE(store.Contains(uid));
-    return hold / "1-1-1.inbox";
-  }
-  // Downloads the senders' messages, the rules step left out, so that they wait in the
-  // inbox folder; their files.
-  std::vector<fs::path> Download(const std::vector<int>& senders, const std::string& folder) {
-    for (const int number : senders) Ask(number);
-    SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
-    (void)Pass();
-    InstallEngine();
-    return MessagesIn(folder);
-  }
-
-  // What the senders are owed from now on: all that is expected but sender 0's, answered
-  // already.
-  std::map<std::string, std::vector<std::string>> OwedFromNow() {
-    for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
-    std::map<std::string, std::vector<std::string>> owed = expected_;
-    owed.erase(SenderOf(0));
-    return owed;
-  }
-  // Kills a pass's preparation (in the child process of KillRun.h) at each lasting change,
-  // up to two after the last one to a file whose path begins with watched, each time from
-  // the folder as it is now (put back first, and then changed by again when given), and
-  // runs then does what follows (given whether the run was killed: a run without a kill
-  // comes first, and must make more than atLeast such changes). Each time every sender and
-  // prospect must have received owed since, and no message may be left to process. The
-  // kill points where that fails.
-  std::vector<long> KillAtEveryChange(const fs::path& folder, const std::string& watched, long atLeast,
-                                      const std::map<std::string, std::vector<std::string>>& owed,
-                                      const std::function<void()>& again, const std::function<void(bool)>& then) {
-    const fs::path start = test_home::Root() / "kill-start";
-    const fs::path runs = test_home::Root() / "kill-runs";
-    fs::remove_all(start);
-    fs::create_directories(runs);
-    fs::copy(folder, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    long last = 0;
-    std::vector<long> losing;
-    for (long n = 0; n == 0 || n <= last + 2; ++n) {
-      SCOPED_TRACE("killed at the preparation's change " + std::to_string(n));
-      fs::remove_all(folder);
-      fs::copy(start, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-      if (again) again();
-      const std::vector<fs::path> before = world_->Sink().Dumps();
-      const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, watched);
-      if (n == 0) {
-        EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
-        last = first.alsoCounted.at(0).second;
-        EXPECT_GT(last, atLeast);
-        if (last <= atLeast) break;
-      } else {
-        EXPECT_TRUE(first.killed);
-      }
-      then(n != 0);
-      const std::map<std::string, std::vector<std::string>> got = Received(before);
-      if (got != owed || MessagesLeft() != 0) losing.push_back(n);
-      EXPECT_EQ(got, owed) << InboxFolderLines();
-      fs::remove(GetEventLogPath());
-    }
-    return losing;
-  }
-  // The pass that follows a killed one.
-  void PassAfterAKill(bool killed) {
-    if (!killed) return;
-    EXPECT_EQ(RunChild(test_home::Root() / "kill-runs", ServerStatus::Idle, 0).exitCode, 0)
-        << ReadFile(GetEventLogPath());
-  }
-
-  std::unique_ptr<PassWorld> world_;
-  std::optional<CMailingList> other_, hello_;
-  std::string folder_;
-  std::optional<private_mounts::SmallDisk> disk_;
-  std::vector<std::string> desks_;
-  std::map<std::string, std::vector<std::string>> expected_;
-};
 
 class HandOnTableTest : public HandOnWorld, public ::testing::WithParamInterface<Row> {};
 
@@ -402,6 +159,10 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
   if (!waitingSenders.empty()) {
     std::vector<fs::path> downloaded = Download(waitingSenders, folder);
     ASSERT_EQ(downloaded.size(), waitingSenders.size()) << ReadFile(GetEventLogPath());
+    // An older version's download names nobody.
+    if (row.folder != FolderKind::Recorded) {
+      for (const fs::path& file : downloaded) ASSERT_TRUE(WriteAnswerBy(file.string(), {}));
+    }
     unreadable = downloaded.front();
     if (row.holds == Holds::Held) unreadable = Hold(unreadable, folder);
     for (const int number : waitingSenders) ExpectAnswered(number, row.answeredBy);
@@ -437,18 +198,11 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
     if (!CannotRead(unreadable)) GTEST_SKIP() << "the file stays readable to this process";
   }
   if (row.handOn == HandOn::DiskFull) disk_->Fill();
-  const std::map<std::string, std::vector<std::string>> before = Received();
   const PassOutcome broken = Pass(unreadableFiles);
   if (row.handOn == HandOn::Succeeds) {
     EXPECT_EQ(broken, PassOutcome::Finished) << ReadFile(GetEventLogPath());
   } else {
     EXPECT_EQ(broken, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-  }
-  if (row.waits) {
-    EXPECT_EQ(Received(), before) << "nothing of the folder goes while it waits\n" << ReadFile(GetEventLogPath());
-    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
-  } else {
-    EXPECT_EQ(CountInLog("It stays as it is for this pass"), 0) << ReadFile(GetEventLogPath());
   }
 
   if (unreadableFiles) {
@@ -474,95 +228,95 @@ const Row kRows[] = {
     // step names it there); a hand-on that takes the mailbox's mail waits for every
     // message; a used folder that hands nothing on leaves its unreadable message to its
     // own rules step. What a hold left is finished first: its unreadable file waits.
-    {F::Recorded, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
-    {F::Recorded, C::Renamed, K::Downloaded, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
-    {F::Recorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::Renamed, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "OH", false},
-    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
-    {F::Recorded, C::Renamed, K::Held, O::Succeeds, "OH", false},
-    {F::Recorded, C::Renamed, K::Held, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "OH", false},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::DiskFull, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::Succeeds, "OH", false},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::DiskFull, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::Succeeds, "OH", false},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::DiskFull, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::DiskFull, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::Succeeds, "OH", false},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::DiskFull, "OH", true},
+    {F::Recorded, C::Renamed, K::Downloaded, O::Succeeds, "OH"},
+    {F::Recorded, C::Renamed, K::Downloaded, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::Renamed, K::Held, O::Succeeds, "OH"},
+    {F::Recorded, C::Renamed, K::Held, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::Held, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::DiskFull, "O"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::Succeeds, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::DiskFull, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::Succeeds, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::DiskFull, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::DiskFull, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::Succeeds, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::DiskFull, "OH"},
     // H never read what was downloaded before it came.
-    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::Succeeds, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::RecordUnreadable, "O", true},
-    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::MessageUnreadable, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::MessageUnreadable, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::Held, O::Succeeds, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::Held, O::RecordUnreadable, "O", true},
-    {F::Recorded, C::SharerNotNamedYet, K::Held, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::Succeeds, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::RecordUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::MessageUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::Succeeds, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::RecordUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::MessageUnreadable, "O"},
     // H's own folder without its record follows the GUID in its name.
-    {F::NotRecorded, C::Renamed, K::Downloaded, O::Succeeds, "H", false},
-    {F::NotRecorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "H", false},
-    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "H", false},
-    {F::NotRecorded, C::Renamed, K::Held, O::Succeeds, "H", false},
-    {F::NotRecorded, C::Renamed, K::Held, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "H", false},
-    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Held, O::Succeeds, "H", false},
-    {F::NotRecorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Held, O::DiskFull, "H", true},
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::Succeeds, "H"},
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::Succeeds, ""},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::Renamed, K::Held, O::Succeeds, "H"},
+    {F::NotRecorded, C::Renamed, K::Held, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, ""},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::Succeeds, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::DiskFull, "H"},
     // An older shared folder names nobody: it follows the shared account of its mailbox;
     // with none, what was downloaded there goes with it, and only a broadcast goes on, to
     // its desk (while a message cannot be read, it may be that one: the folder stays).
-    {F::OlderShared, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
-    {F::OlderShared, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
-    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
-    {F::OlderShared, C::Renamed, K::Held, O::Succeeds, "OH", false},
-    {F::OlderShared, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
-    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::Succeeds, "", false},
-    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "", true},
-    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "", true},
-    {F::OlderShared, C::AnotherMailbox, K::Held, O::Succeeds, "", false},
-    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::Succeeds, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::Held, O::Succeeds, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::Held, O::MessageUnreadable, "O", false},
+    {F::OlderShared, C::Renamed, K::Downloaded, O::Succeeds, "OH"},
+    {F::OlderShared, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH"},
+    {F::OlderShared, C::Renamed, K::Held, O::Succeeds, "OH"},
+    {F::OlderShared, C::Renamed, K::Held, O::MessageUnreadable, "OH"},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::Succeeds, ""},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, ""},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, ""},
+    {F::OlderShared, C::AnotherMailbox, K::Held, O::Succeeds, ""},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::Succeeds, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::Succeeds, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::MessageUnreadable, "O"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
@@ -808,6 +562,17 @@ INSTANTIATE_TEST_SUITE_P(Moments, HandOnDuringPassTest,
                                            Moment::AfterPass),
                          [](const auto& test) { return MomentName(test.param); });
 
+// Whether the host name resolves now.
+bool Resolves(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return false;
+  ::freeaddrinfo(list);
+  return true;
+}
+
 // The steps of a pass, the connection made (as the dial-up makes it) at the download: until
 // then the new server name does not resolve, as no name does while the line is down.
 class ConnectsAtTheDownload : public EnginePassFunctions {
@@ -858,10 +623,10 @@ class HandOnBreakTest : public HandOnWorld {
   // The passes from now on look at the inbox folders with the name service down, and
   // connect at the download (kNewServerName resolves from then on).
   static void ConnectAtTheDownload(const fs::path& hosts) {
-    ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader"));
+    ASSERT_FALSE(Resolves(kNewServerName));
     SetPassFunctionsFactory([hosts] {
       return std::make_unique<ConnectsAtTheDownload>([hosts] {
-        if (!IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader")) Connect(hosts);
+        if (!Resolves(kNewServerName)) Connect(hosts);
       });
     });
   }
@@ -1036,7 +801,7 @@ TEST_P(HandOnNameServiceTest, ANewServerNameThatResolvesOnlyAtTheDownloadAnswers
   Ask(1);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ExpectAnswered(1, "OH");
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  ASSERT_FALSE(Resolves(name));
 
   ChangeDesks(desks_, [&](CMailingList& desk) { desk.SetPop3Server(name); });
   const fs::path record = fs::path(folder_) / kInboxFolderRecordName;
@@ -1238,7 +1003,7 @@ TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMak
   Ask(1);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ExpectAnswered(1, "OH");
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  ASSERT_FALSE(Resolves(name));
   if (dials) {
     WriteIntSetting(1, "Connection", "Dial");
     WriteStringSetting("office line", "Connection", "Default");

@@ -94,7 +94,10 @@ class RulesPassTest : public ActionsTest {
   void Deliver(const std::string& text) {
     CMessage message;
     const std::string number = std::to_string(++delivered_);
-    message.Parse("X-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " + number + "\n" + text);
+    // Each delivery is a message of its own, as mail on a server always is (its own
+    // Message-ID): the same text twice would be one message answered once.
+    message.Parse("X-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " + number + "\nMessage-ID: <" + number +
+                  "@sender.example>\n" + text);
     QueueMessage(message, InboxFolder());
   }
 
@@ -454,11 +457,11 @@ TEST_F(RulesPassTest, APublishedMessageNamesItsAutoresponderInAnyLetterCase) {
   EXPECT_EQ(CountOf(LogText(), "no longer exists"), 0) << LogText();
 }
 
-// A copy that a hand-on gave to this inbox is answered only by the autoresponders that its
-// answer-by line (in front of the UID line) names, in any letter case; the same field
-// that a sender writes into the message means nothing. A copy whose autoresponder is not
-// served now waits, told in a WARNING, and is answered once it is; one whose autoresponders
-// are all gone leaves unanswered.
+// A downloaded message is answered only by the autoresponders that its answer-by line (in
+// front of the UID line) names, in any letter case; the same field that a sender writes
+// into the message means nothing. A message whose autoresponder is not served now waits,
+// told in a WARNING, and is answered once it is; one whose autoresponders are all gone
+// leaves unanswered.
 TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames) {
   Activate(*list_, true);
   std::unique_ptr<CMailingList> second = NewList("Second");
@@ -473,7 +476,7 @@ TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames
     CMessage message;
     const std::string number = std::to_string(++delivered_);
     message.Parse("X-Vek-Answer-By: " + guids + "\nX-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " +
-                  number + "\n" + kPriceRequest);
+                  number + "\nMessage-ID: <" + number + "@sender.example>\n" + kPriceRequest);
     QueueMessage(message, InboxFolder());
   };
   const auto answeredBy = [&] {
@@ -495,7 +498,7 @@ TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames
   EXPECT_EQ(answeredBy(), "first second");
 
   const std::string waits =
-      "1 handed-on message(s) in the inbox folder of account \"pop.example.com\" wait for a later pass, and nothing "
+      "1 downloaded message(s) in the inbox folder of account \"pop.example.com\" wait for a later pass, and nothing "
       "is sent for them now: the autoresponder \"Second\" is disabled (1).";
   second->SetEnabled(false);
   handedOn(goneGuid + ", " + secondGuid);
@@ -512,7 +515,10 @@ TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames
   EXPECT_TRUE(Pass());
   EXPECT_EQ(answeredBy(), "");
   EXPECT_EQ(InboxCount(), 0u);
-  EXPECT_EQ(CountOf(LogText(), "handed on to be answered by autoresponders that no longer exist"), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "is owed an answer only by autoresponders that no longer exist; it leaves the inbox "
+                               "unanswered."),
+            1)
+      << LogText();
 }
 
 // Another program takes a message's file away while the step works through the inbox:

@@ -1,0 +1,125 @@
+// Known UIDs of new inbox folders; see UidSeeding.h.
+#include "Quillora/engine/pass/UidSeeding.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
+#include "Quillora/store/FileMapping.h"
+#include "Quillora/store/UidlStore.h"
+
+namespace {
+
+constexpr const char* kUidStoreName = "UIDL.DAT";
+constexpr const char* kSeedingName = ".Seeding";
+
+[[noreturn]] void ThrowErrno(int error, const std::string& path) {
+  PlatformErrorFromErrno(error, true);
+  ThrowSaveFileError(path);
+}
+
+// The other inbox folders of root whose login is the account's and that have a store:
+// an account's folder by its account, any other by its record (or its name).
+std::vector<std::string> FoldersOfTheLogin(const CAccountInfo& account, std::vector<CAccountInfo>& accounts,
+                                           const std::string& root) {
+  std::vector<std::string> folders;
+  for (const std::string& name : InboxFolderNames(root)) {
+    const std::string folder = JoinPath(root, name);
+    if (ComparableFolderPath(folder) == ComparableFolderPath(account.AccountFolder) ||
+        !PathExists(JoinPath(folder, kUidStoreName)))
+      continue;
+    std::string login;
+    if (const CAccountInfo* reader = AccountOfFolder(accounts, folder)) {
+      login = reader->LoginName;
+    } else {
+      InboxFolderRecord mailbox;
+      try {
+        if (!ReadInboxFolderRecord(folder, mailbox)) continue;
+      } catch (const CException&) {
+        if (!ParseInboxFolderName(name, mailbox)) continue;
+      }
+      login = mailbox.login;
+    }
+    if (SameLogin(login, account.LoginName)) folders.push_back(folder);
+  }
+  return folders;
+}
+
+// Builds the store from the sources' known UIDs aside and moves it in (see UidSeeding.h);
+// the number of UIDs it holds. Failures raise CException.
+int SeedUidStore(const std::string& folder, const std::vector<std::string>& sources) {
+  const std::string staging = JoinPath(folder, kSeedingName);
+  if (PathExists(staging) && !DeleteFolderTree(staging)) ThrowLastError();
+  CreateFolderTree(staging);
+  int seeded = 0;
+  {
+    CUidlStore into(JoinPath(staging, kUidStoreName), false);
+    for (const std::string& source : sources) {
+      CUidlStore known(JoinPath(source, kUidStoreName), true);
+      for (int row = 0; row < known.GetCount(); ++row) {
+        CUidlRecord record = known.GetAt(row);
+        if (record.IsDeleted()) continue;
+        // Stored forms are at most kUidlStoredLength long, which the store keeps unchanged.
+        const std::string uid = record.GetUidl();
+        if (uid.empty() || into.Contains(uid)) continue;
+        into.GetAt(into.AddRecord()).SetUidl(uid);
+        ++seeded;
+      }
+    }
+  }
+  std::vector<std::string> files;
+  DIR* dir = ::opendir(staging.c_str());
+  if (dir == nullptr) ThrowErrno(errno, staging);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") files.push_back(name);
+  }
+  ::closedir(dir);
+  std::stable_partition(files.begin(), files.end(), [](const std::string& name) { return name != kUidStoreName; });
+  CFileMapping::ForgetFilesUnder(staging);
+  for (const std::string& name : files) {
+    const std::string to = JoinPath(folder, name);
+    if (::rename(JoinPath(staging, name).c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
+  }
+  (void)DeleteFolderTree(staging);
+  return seeded;
+}
+
+}  // namespace
+
+void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root) {
+  for (CAccountInfo& account : accounts) {
+    if (account.AccountFolder.empty() || PathExists(JoinPath(account.AccountFolder, kUidStoreName))) continue;
+    try {
+      CreateFolderTree(account.AccountFolder);
+      const std::vector<std::string> sources = FoldersOfTheLogin(account, accounts, root);
+      const int seeded = SeedUidStore(account.AccountFolder, sources);
+      if (seeded == 0) continue;
+      std::string from;
+      for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";
+      WriteEventLog(LOG_INFO, "The new inbox folder \"%s\" of autoresponder(s) %s starts with the %i UID(s) that the "
+                              "inbox folder(s) %s of the login \"%s\" know: what was downloaded there is not "
+                              "downloaded again.\n",
+                    account.AccountFolder.c_str(), account.ListNames.c_str(), seeded, from.c_str(),
+                    account.LoginName.c_str());
+    } catch (const CException& error) {
+      account.IsActive = 0;
+      WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder +
+                                   "\" could not be given the known UIDs of the other inbox folders of its login: " +
+                                   error.GetErrorMessage() + " The mail of autoresponder(s) " + account.ListNames +
+                                   " waits.\n");
+      NotePassStepFailed();
+    }
+  }
+}
