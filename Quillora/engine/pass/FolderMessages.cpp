@@ -1,11 +1,6 @@
 // The messages of an inbox folder; see FolderMessages.h.
 #include "Quillora/engine/pass/FolderMessages.h"
 
-#include <dirent.h>
-
-#include <cerrno>
-
-#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
@@ -13,9 +8,9 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/answering/AnswerBy.h"
+#include "Quillora/engine/receive/BatchListing.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
-#include "Quillora/engine/rulespass/RulesPass.h"
 
 std::vector<std::string> QueuedFiles(const std::string& folder) {
   std::vector<std::string> files;
@@ -51,15 +46,4 @@ FolderMessages ReadWaitingMessages(const std::string& folder) {
   }
   if (found.unreadable.empty()) found.unreadable = UnreadableBatchFolder(folder);
   return found;
-}
-
-std::string UnlistedFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    if (errno == ENOENT) return {};
-    PlatformErrorFromErrno(errno, true);
-    return ReadFileErrorText(folder);
-  }
-  ::closedir(dir);
-  return UnreadableBatchFolder(folder);
 }

@@ -30,7 +30,3 @@ FolderMessages ReadWaitingMessages(const std::string& folder);
 
 // The queued files of a folder's batch folders.
 std::vector<std::string> QueuedFiles(const std::string& folder);
-
-// The error text of a folder that is there but cannot be listed, or else of the first of
-// its batch folders that cannot be; "" when all can be (or the folder is not there).
-std::string UnlistedFolder(const std::string& folder);

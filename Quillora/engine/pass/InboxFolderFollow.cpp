@@ -24,6 +24,7 @@
 #include "Quillora/engine/pass/HandOnPlan.h"
 #include "Quillora/engine/pass/MessageFate.h"
 #include "Quillora/engine/pass/UidSeeding.h"
+#include "Quillora/engine/receive/BatchListing.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/receive/KeptAside.h"
@@ -217,9 +218,16 @@ class CInboxLook {
     const FolderMessages messages = ReadWaitingMessages(folder);
     const bool stays = HandOn(folder, view, messages, recordRead);
     if (own != nullptr) return;
+    // A trash that cannot be listed may hold answered messages still to delete on the
+    // server: the folder stays with them, and no download takes them in part.
+    const std::string unlistedTrash = UnlistedFolder(JoinPath(folder, kTrashName));
     if (!messages.unreadable.empty()) {
       Failed("The inbox folder \"" + folder + "\" is no longer used, but stays: a message in it cannot be read, and " +
              "it may be owed to an autoresponder that still exists: " + Sentence(messages.unreadable));
+      m_kept.push_back(folder);
+    } else if (!unlistedTrash.empty()) {
+      Failed("The inbox folder \"" + folder + "\" is no longer used, but stays: answered messages of its trash, " +
+             "which may still be due for deletion on the server, cannot be seen: " + Sentence(unlistedTrash));
       m_kept.push_back(folder);
     } else if (HoldsMailboxState(folder)) {
       KeepAside(folder, record);

@@ -17,6 +17,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/BatchListing.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "Quillora/store/AccountInfo.h"
@@ -67,6 +68,9 @@ void RemoveUidStore(const std::string& folder) {
 // mailbox unless the folder's names are the account's; then its known UIDs. Failures raise
 // CException; what moved stays moved, and the rest follows at the next download.
 int Adopt(const std::string& folder, const InboxFolderRecord& mailbox, const CAccountInfo& account) {
+  // Taken in part, the messages of a batch it cannot list would stay behind, never deleted.
+  const std::string unlisted = UnlistedFolder(JoinPath(folder, ".Trash"));
+  if (!unlisted.empty()) throw CVekException(unlisted);
   const bool sameNames = SameMailboxNames(mailbox.server, mailbox.login, account.HostAddress, account.LoginName);
   SendDaemon::CBatchFolder trash;
   if (!trash.Open(JoinPath(account.AccountFolder, ".Trash"))) ThrowLastError();

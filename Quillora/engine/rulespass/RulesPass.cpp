@@ -1,15 +1,12 @@
 // The rules step; see RulesPass.h.
 #include "Quillora/engine/rulespass/RulesPass.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <exception>
 #include <set>
 
-#include "Platform/PlatformError.h"
 #include "Quillora/Shared/SendDaemon/BatchFolder.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
@@ -30,6 +27,7 @@
 #include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/outgoing/RemovalCopies.h"
+#include "Quillora/engine/receive/BatchListing.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
@@ -249,19 +247,6 @@ void CRulesStepState::ReportUnknown(const std::string& guid, CMailingLists& list
 
 std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
 
-std::string UnreadableBatchFolder(const std::string& inboxFolder) {
-  for (const std::string& name : SendDaemon::ListSubfolderNames(inboxFolder)) {
-    const std::string batch = JoinPath(inboxFolder, name);
-    DIR* dir = ::opendir(batch.c_str());
-    if (dir != nullptr) {
-      ::closedir(dir);
-    } else if (errno != ENOENT) {  // one removed meanwhile hides nothing
-      PlatformErrorFromErrno(errno, true);
-      return ReadFileErrorText(batch);
-    }
-  }
-  return {};
-}
 
 InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
                                         CRulesStaging& staging, CPublishedWaits& waits, CRulesStepState& step) {

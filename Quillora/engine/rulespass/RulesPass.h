@@ -100,8 +100,3 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
 
 // "Temp/Rules" in the data folder.
 std::string GetRulesPassTempFolder();
-
-// The error text ("Error reading file ...") of the first batch folder of the inbox folder
-// that the program cannot list, whose messages it cannot even see; "" when it can list
-// them all.
-std::string UnreadableBatchFolder(const std::string& inboxFolder);

@@ -871,8 +871,8 @@ INSTANTIATE_TEST_SUITE_P(SecondChanges, HandOnKillThenChangeTest,
 
 // The window moves H to "second-reader" and H's broadcast is published, to H's new inbox
 // folder, while a pass is between its look at the inbox folders and its removal of those no
-// account uses (the moment is taken here at the line of a third desk's folder, renamed in
-// that look; any other moment in it is the same). The pass's accounts are those it began
+// account uses (the moment is taken here at the line of a third desk's former folder, kept
+// aside in that look; any other moment in it is the same). The pass's accounts are those it began
 // with, so the new folder counts as unused and goes, with the broadcast: no prospect gets it.
 TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReachesEveryProspect) {
   ShareAFolder();
@@ -888,7 +888,7 @@ TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReach
   Shell::SetLogLineReceiver([&] {
     bool moment = false;
     for (const std::string& line : Shell::TakeQueuedLogLines())
-      moment = moment || line.find("to the same mailbox under its new name") != std::string::npos;
+      moment = moment || line.find("is no longer used, but keeps") != std::string::npos;
     if (!moment || done) return;
     done = true;
     std::thread window([&] {
@@ -1082,8 +1082,8 @@ TEST_F(HandOnBreakTest, ADeskThatJoinsAnotherSharedInboxIsTheOnlyOneThereToAnswe
 }
 
 // H reads "reader" through an inbox of its own, and then shares O's: its own folder, now
-// unused, is merged into the shared one and found free to remove. Before the pass removes
-// it, the window gives H its own inbox again and publishes H's broadcast there. The pass's
+// unused, is kept aside. Before the pass's look ends, the window gives H its own inbox
+// again and publishes H's broadcast there. The pass's
 // accounts are those it began with, by which the folder is unused: it must stay all the
 // same, broadcast and all.
 TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWhatIsPublishedThere) {
@@ -1104,7 +1104,7 @@ TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWha
   Shell::SetLogLineReceiver([&] {
     bool moment = false;
     for (const std::string& line : Shell::TakeQueuedLogLines())
-      moment = moment || line.find("The inbox folder \"" + own + "\" gave") != std::string::npos;
+      moment = moment || line.find("The inbox folder \"" + own + "\" is no longer used") != std::string::npos;
     if (!moment || done) return;
     done = true;
     std::thread window([&] {
@@ -1294,9 +1294,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, HandOnSeedingNameTest,
 
 // A third desk with an inbox of its own is made on "reader" while a pass runs (the
 // window's change, after the pass's look and before its download), and sender 1 writes
-// right after: the shared folder's account downloads that message in this pass. The third
-// desk's new folder, which no hand-on brought anyone into, starts empty at the next pass:
-// the desk answers sender 1, and the copy of sender 0 kept on the server, once each.
+// right after: the shared folder's account downloads that message in this pass, for the
+// desks it reads for. The third desk's new folder starts at the next pass's look with the
+// known UIDs of the shared folder: the desk answers sender 2, who writes after that, and
+// neither the copy of sender 0 kept on the server nor sender 1.
 TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
   ShareAFolder();
   if (HasFatalFailure()) return;
@@ -1310,8 +1311,9 @@ TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
   });
   (void)Pass();
   InstallEngine();
-  ExpectAnswered(0, "T");  // a desk made new takes the copy kept on the server
-  ExpectAnswered(1, "OHT");
+  ExpectAnswered(1, "OH");
+  Ask(2);
+  ExpectAnswered(2, "OHT");
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
@@ -1647,12 +1649,12 @@ TEST_F(HandOnBreakTest, AMarkedCopyThatComesHomeAPassLateWhileTheNameDoesNotReso
 }
 
 // O and H share the inbox of "reader"; a third desk with an inbox of its own reads it too
-// on kNewServerName and has downloaded (and answered) the copy of sender 0 kept there.
-// H's login is changed by mistake to "second-reader" and put back with an inbox of its
-// own while the name service is down for good (the name is retired): the pass that brings
-// H in cannot tell whether the third desk's folder reads H's mailbox; it gives H its known
-// UIDs all the same rather than hold H back for a name that may never resolve. The third
-// desk is then deleted. H answers the mail that comes from then on, and no kept copy again.
+// on kNewServerName (made after sender 0's message came, which it does not answer). H's
+// login is changed by mistake to "second-reader" and put back with an inbox of its own
+// while the name service is down for good (the name is retired): H's new folder starts
+// with the known UIDs of the folders of its login, and nobody waits for the name. The
+// third desk is then deleted. H answers the mail that comes from then on, and no kept copy
+// again.
 TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood) {
   const fs::path hosts = InAChildWithoutNameService(true);
   if (hosts.empty()) return;
@@ -1661,7 +1663,6 @@ TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGoo
   CMailingList third = NewDesk(kThird, false);
   third.SetPop3Server(kNewServerName);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ExpectAnswered(0, "T");  // a desk made new takes the copy kept on the server
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
   EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
@@ -1683,12 +1684,11 @@ TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGoo
 
 // O, H and a third desk share the inbox of "reader" and have answered sender 0. H's login
 // is changed by mistake to "second-reader" and put back on kNewServerName (a name of the
-// same host) while the name service is down: H's new shared folder is noted and waits,
-// its known UIDs kept as they are then. Sender 1 writes; O and the third desk download and
-// answer it. Then the third desk too goes to "second-reader" and on to kNewServerName,
-// into H's waiting folder, before the name resolves. The third desk answered sender 1
-// before it left and must not answer it again; the folder has one store of known UIDs for
-// both, so the later arrival decides: H goes without sender 1.
+// same host) while the name service is down: H's new shared folder starts with the known
+// UIDs of that moment. Sender 1 writes; O and the third desk download and answer it. Then
+// the third desk too goes to "second-reader" and on to kNewServerName, into H's folder,
+// before the name resolves. Once it does, that folder downloads sender 1's message for
+// both: H answers it, and the third desk, which answered it before it left, does not again.
 TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTwice) {
   const fs::path hosts = InAChildWithoutNameService();
   if (hosts.empty()) return;
@@ -1710,7 +1710,7 @@ TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTw
   EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ChangeDesks({kHello}, back);
   Ask(1);
-  ExpectAnswered(1, "OT");
+  ExpectAnswered(1, "OTH");
   EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
   ChangeDesks({kThird}, away);
   (void)Pass();
@@ -1936,7 +1936,7 @@ TEST_F(HandOnBreakTest, AnUnusedFolderWhoseNameDoesNotResolveStillGivesAnArrival
 }
 
 // As ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood, but the third desk, whose
-// folder of "reader" under kNewServerName has downloaded, stays (its user has not put its
+// folder of "reader" under kNewServerName knows the mailbox's UIDs, stays (its user has not put its
 // server right yet; its own download fails at each pass). H, back on "reader" with an
 // inbox of its own, is not held back for that name: O's folder and the dead-named one give
 // it their UIDs, and H answers sender 1 once.
@@ -1959,8 +1959,7 @@ TEST_F(HandOnBreakTest, ALiveDesksDeadServerNameDoesNotHoldAnotherDeskForGood) {
   for (int pass = 0; pass < 3; ++pass) (void)Pass();
   EXPECT_FALSE(ErrorSaysItWaits(kHello)) << InboxFolderLines();
   const std::map<std::string, std::vector<std::string>> got = Received();
-  const std::vector<std::string> owed0 = {std::string(kHello) + " answers", std::string(kOther) + " answers",
-                                          std::string(kThird) + " answers"};
+  const std::vector<std::string> owed0 = {std::string(kHello) + " answers", std::string(kOther) + " answers"};
   EXPECT_EQ(got.count(SenderOf(0)) ? got.at(SenderOf(0)) : std::vector<std::string>(), owed0);
   const std::vector<std::string> answered1 = got.count(SenderOf(1)) ? got.at(SenderOf(1)) : std::vector<std::string>();
   EXPECT_EQ(std::count(answered1.begin(), answered1.end(), std::string(kHello) + " answers"), 1)
