@@ -18,9 +18,11 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/cleanup/MarkedCopy.h"
+#include "Quillora/engine/cleanup/SharedMailboxReaders.h"
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
+#include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
@@ -99,8 +101,9 @@ std::unordered_set<std::string> TrashedUids(const std::string& trashFolder) {
 // each trashed file.
 class CCleanUpSession {
  public:
-  CCleanUpSession(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count)
-      : m_account(account), m_connection(connection), m_count(count) {}
+  CCleanUpSession(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count,
+                  CSharedMailboxReaders& readers)
+      : m_account(account), m_connection(connection), m_count(count), m_gate(account, readers) {}
 
   // Deletes the file's message on the server, or the file alone when its message is not
   // there, or leaves both for the next clean-up.
@@ -145,20 +148,28 @@ class CCleanUpSession {
         return;
     }
     if (mark && !IsThisMaildropsMessage(path, found)) return;
+    // Found, so the listing was had; a connection lost meanwhile leaves the file waiting.
+    const std::map<int, std::string>* listing = m_connection.GetUidListing();
+    if (listing == nullptr || !m_gate.MayDelete(uid, path, *listing, m_count)) return;
     if (!m_connection.DeleteMessage(found)) return;
-    if (byNumber) WriteEventLog(LOG_DEBUG, "Super! Removed the message without comparing with each one on the server.\n");
+    if (byNumber)
+      WriteEventLog(LOG_DEBUG, "Super! Removed the message without comparing with each one on the server.\n");
     m_deletedUids.insert(uid);
     m_awaitingQuit.push_back(path);
   }
 
-  // After the session: the files of the deletions that its accepted QUIT committed go. The
-  // number deleted.
+  // After the session: the files of the deletions that its accepted QUIT committed go, and
+  // the lines of the other readers of the mailbox are written. The number deleted.
   int Finish(bool quitAccepted) {
-    if (!quitAccepted) m_awaitingQuit.clear();
+    if (!quitAccepted) {
+      m_deletedUids.clear();
+      m_awaitingQuit.clear();
+    }
     for (const std::string& path : m_awaitingQuit) {
       ::unlink(path.c_str());
       PostServerStatus(ServerStatus::MessageRemoved, 0);
     }
+    m_gate.Report(m_deletedUids);
     return static_cast<int>(m_awaitingQuit.size());
   }
 
@@ -191,6 +202,7 @@ class CCleanUpSession {
   const CAccountInfo& m_account;
   Engine::CPopMessageReceiver& m_connection;
   const int m_count;
+  CDeletionGate m_gate;
   // A set: with thousands of trashed files, a list searched for each was the step's cost.
   std::unordered_set<std::string> m_deletedUids;
   std::vector<std::string> m_awaitingQuit;
@@ -207,7 +219,7 @@ bool UidAtNumberEquals(const std::string& uid, Engine::CPopMessageReceiver& conn
   return connection.GetMessageUid(number, serverUid) && serverUid == uid;
 }
 
-bool CleanUpServer(const CAccountInfo& account) {
+bool CleanUpServer(const CAccountInfo& account, CSharedMailboxReaders& readers) {
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
     const std::string trashFolder = JoinPath(account.AccountFolder, ".Trash");
     CreateFolderTree(trashFolder);
@@ -228,8 +240,9 @@ bool CleanUpServer(const CAccountInfo& account) {
         return wanted.count(uid) != 0;
       });
     }
+    if (connection.GetUidListing() != nullptr) NoteServerReached(account.AccountFolder);
 
-    CCleanUpSession session(account, connection, count);
+    CCleanUpSession session(account, connection, count, readers);
     do {
       std::string path;
       if (trashed.GetCurrentMessage(path))
@@ -255,15 +268,22 @@ bool CleanUpServer(const CAccountInfo& account) {
   });
 }
 
+bool CleanUpServer(const CAccountInfo& account) {
+  CSharedMailboxReaders alone({account});
+  return CleanUpServer(account, alone);
+}
+
 int CleanUpAll(const std::vector<CAccountInfo>& accounts) {
   // The log settings as the step begins, for all its entries; a change applies from the
   // next pass.
   CEventLogSwitchesHold logSwitches;
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
            DialUpIfNeeded();
+           // What the accounts know of one another's mailboxes is read once for the step.
+           CSharedMailboxReaders readers(accounts);
            for (const CAccountInfo& account : accounts) {
              if (account.IsActive == 0) continue;
-             if (!CleanUpServer(account) && !IsStopRequested()) {
+             if (!CleanUpServer(account, readers) && !IsStopRequested()) {
                WriteEventLog(LOG_ERROR, LastErrorOrUnknown() + "\n");
                NotePassStepFailed();
              }
