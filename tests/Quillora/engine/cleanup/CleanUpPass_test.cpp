@@ -223,7 +223,8 @@ TEST_F(CleanUpPassTest, OctetsNobodyAskedForCommitNoDeletion) {
 }
 
 // Of a maildrop over the bound of one listing, the clean-up lists the trashed messages,
-// wherever they are in it; one that another client deleted meanwhile is plainly gone.
+// wherever they are in it, a copy that another name of the mailbox handed on (marked) by
+// its UID without the mark; one that another client deleted meanwhile is plainly gone.
 TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
   StartServer();
   for (int i = 1; i <= 25; ++i)
@@ -239,7 +240,11 @@ TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
       std::string uid;
       int number = 0;
       ASSERT_TRUE(ReadDownloadPrefix(file.string(), uid, number));
-      if (std::find(trashed.begin(), trashed.end(), uid) != trashed.end()) TrashFile(file);
+      if (std::find(trashed.begin(), trashed.end(), uid) == trashed.end()) continue;
+      if (uid == trashed.front()) {
+        ASSERT_TRUE(MarkFromAnotherMailbox(file.string(), "localhost", DovecotPop3::kUser));
+      }
+      TrashFile(file);
     }
     ASSERT_EQ(MessageFiles(Trash()).size(), 5u);
     ::CPopMessageReceiver other;
