@@ -14,6 +14,9 @@
 
 namespace {
 
+// Logins are compared without regard to ASCII case: readers are found by this key.
+std::string LoginKey(const std::string& login) { return Platform::FoldAscii(login); }
+
 // The most subjects one WARNING names; the rest are counted.
 constexpr size_t kNamedSubjects = 10;
 
@@ -85,7 +88,7 @@ CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& ac
   for (const CAccountInfo& account : accounts) {
     // An account without a folder downloads nothing, so nothing waits for it.
     if (account.IsActive == 0 || account.AccountFolder.empty()) continue;
-    m_byLogin[Platform::FoldAscii(account.LoginName)].push_back(m_readers.size());
+    m_byLogin[LoginKey(account.LoginName)].push_back(m_readers.size());
     m_readers.push_back(std::make_unique<Reader>(account));
   }
 }
@@ -94,7 +97,7 @@ CSharedMailboxReaders::~CSharedMailboxReaders() = default;
 
 CDeletionGate::CDeletionGate(const CAccountInfo& account, CSharedMailboxReaders& readers)
     : m_account(account), m_all(readers) {
-  const auto sameLogin = readers.m_byLogin.find(Platform::FoldAscii(account.LoginName));
+  const auto sameLogin = readers.m_byLogin.find(LoginKey(account.LoginName));
   if (sameLogin == readers.m_byLogin.end()) return;
   for (size_t index : sameLogin->second)
     if (readers.m_readers[index]->folder != account.AccountFolder) m_sameLogin.push_back(index);

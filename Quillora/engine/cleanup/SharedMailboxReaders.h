@@ -54,8 +54,7 @@ class CSharedMailboxReaders {
   friend class CDeletionGate;
   struct Reader;
 
-  // The active accounts with an inbox folder, and their indexes by login (ASCII case
-  // folded).
+  // The active accounts with an inbox folder, and their indexes by login (LoginKey).
   std::vector<std::unique_ptr<Reader>> m_readers;
   std::unordered_map<std::string, std::vector<size_t>> m_byLogin;
 };
