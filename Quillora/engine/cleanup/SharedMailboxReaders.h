@@ -68,7 +68,7 @@ class CDeletionGate {
 
   // Whether the message of that UID (as listed) may be deleted now. listing: the account's
   // UID listing of this session (by number, 1 to count); copyPath: the trashed copy, whose
-  // subject a WARNING may name. Throws what reading an account's folder throws.
+  // subject a WARNING may name. A reader whose store cannot be read knows no UID.
   bool MayDelete(const std::string& uid, const std::string& copyPath, const std::map<int, std::string>& listing,
                  int count);
   // The INFO line of each reader that held messages, and the WARNING of each reader left
