@@ -1,0 +1,178 @@
+// The other readers of a mailbox being cleaned up; see SharedMailboxReaders.h.
+#include "Quillora/engine/cleanup/SharedMailboxReaders.h"
+
+#include <algorithm>
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/ServerReach.h"
+#include "Quillora/store/AccountInfo.h"
+#include "Quillora/store/UidlStore.h"
+
+namespace {
+
+// Logins are compared without regard to ASCII case: readers are found by this key.
+std::string LoginKey(const std::string& login) { return Platform::FoldAscii(login); }
+
+// The most subjects one WARNING names; the rest are counted.
+constexpr size_t kNamedSubjects = 10;
+
+std::string SubjectOf(const std::string& copyPath) {
+  CMimeHeader header;
+  const std::string subject = header.LoadFromFile(copyPath) ? header.GetHeader("Subject") : std::string();
+  return subject.empty() ? "(no subject)" : subject;
+}
+
+// "3 days", or "40 hours" below two days.
+std::string HowLong(std::chrono::system_clock::duration away) {
+  const auto hours = std::chrono::duration_cast<std::chrono::hours>(away).count();
+  return hours < 48 ? std::to_string(hours) + " hours" : std::to_string(hours / 24) + " days";
+}
+
+// "\"a\", \"b\" and 3 more".
+std::string SubjectList(const std::vector<std::string>& subjects) {
+  std::string list;
+  const size_t named = std::min(subjects.size(), kNamedSubjects);
+  for (size_t i = 0; i < named; ++i) list += (i == 0 ? "\"" : ", \"") + subjects[i] + "\"";
+  if (subjects.size() > named) list += " and " + std::to_string(subjects.size() - named) + " more";
+  return list;
+}
+
+}  // namespace
+
+struct CSharedMailboxReaders::Reader {
+  explicit Reader(const CAccountInfo& account)
+      : folder(account.AccountFolder),
+        server(account.HostAddress),
+        login(account.LoginName),
+        names(account.ListNames) {}
+
+  // The UIDs the account has downloaded, in their stored form. A store that cannot be read
+  // knows none: its own download reports it, and cannot reach the server until it is
+  // mended.
+  const std::unordered_set<std::string>& Known() {
+    if (knownRead) return known;
+    knownRead = true;
+    const std::string path = JoinPath(folder, "UIDL.DAT");
+    if (!PathExists(path)) return known;
+    try {
+      CUidlStore store(path, true);
+      for (int row = 0; row < store.GetCount(); ++row) {
+        CUidlRecord record = store.GetAt(row);
+        if (!record.IsDeleted()) known.insert(record.GetUidl());
+      }
+    } catch (const CException& error) {
+      known.clear();
+      WriteEventLog(LOG_DEBUG, "The known UIDs in \"" + path + "\" cannot be read: " + error.what() + "\n");
+    }
+    return known;
+  }
+
+  std::chrono::system_clock::time_point Reached() {
+    if (!reachedRead) reached = LastReached(folder);
+    reachedRead = true;
+    return reached;
+  }
+
+  std::string folder, server, login, names;
+  bool knownRead = false;
+  std::unordered_set<std::string> known;
+  bool reachedRead = false;
+  std::chrono::system_clock::time_point reached;
+};
+
+CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& accounts) {
+  for (const CAccountInfo& account : accounts) {
+    // An account without a folder downloads nothing, so nothing waits for it.
+    if (account.IsActive == 0 || account.AccountFolder.empty()) continue;
+    m_byLogin[LoginKey(account.LoginName)].push_back(m_readers.size());
+    m_readers.push_back(std::make_unique<Reader>(account));
+  }
+}
+
+CSharedMailboxReaders::~CSharedMailboxReaders() = default;
+
+CDeletionGate::CDeletionGate(const CAccountInfo& account, CSharedMailboxReaders& readers)
+    : m_account(account), m_all(readers) {
+  const auto sameLogin = readers.m_byLogin.find(LoginKey(account.LoginName));
+  if (sameLogin == readers.m_byLogin.end()) return;
+  for (size_t index : sameLogin->second)
+    if (readers.m_readers[index]->folder != account.AccountFolder) m_sameLogin.push_back(index);
+}
+
+CDeletionGate::~CDeletionGate() = default;
+
+const std::vector<size_t>& CDeletionGate::MailboxReaders(const std::map<int, std::string>& listing, int count) {
+  if (m_mailboxReadersFound) return m_mailboxReaders;
+  m_mailboxReadersFound = true;
+  std::vector<std::string> listed;  // in stored form, made for the first reader that needs them
+  for (size_t index : m_sameLogin) {
+    CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    bool reads = Platform::EqualsNoCase(reader.server, m_account.HostAddress);
+    // Under another name only a UID the server lists now shows that the reader downloads
+    // from this maildrop: a name that does not resolve, or resolves elsewhere, tells nothing.
+    if (!reads && !reader.Known().empty()) {
+      if (listed.empty())
+        for (auto it = listing.lower_bound(1); it != listing.end() && it->first <= count; ++it)
+          listed.push_back(StoredUidlForm(it->second));
+      reads = std::any_of(listed.begin(), listed.end(),
+                          [&](const std::string& uid) { return reader.Known().count(uid) != 0; });
+    }
+    if (reads) m_mailboxReaders.push_back(index);
+  }
+  return m_mailboxReaders;
+}
+
+bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPath,
+                              const std::map<int, std::string>& listing, int count) {
+  if (m_sameLogin.empty()) return true;
+  const std::vector<size_t>& readers = MailboxReaders(listing, count);
+  if (readers.empty()) return true;
+  const std::string stored = StoredUidlForm(uid);
+  const auto now = std::chrono::system_clock::now();
+  std::vector<size_t> waitedFor, leftOut;
+  for (size_t index : readers) {
+    CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    if (reader.Known().count(stored) != 0) continue;
+    // A time ahead of now (a clock set back) is recent: the reader is waited for.
+    (now - reader.Reached() <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
+  }
+  if (!waitedFor.empty()) {
+    for (size_t index : waitedFor) m_held[index].insert(uid);
+    return false;
+  }
+  if (!leftOut.empty()) {
+    const std::string subject = SubjectOf(copyPath);
+    for (size_t index : leftOut) m_leftOut[index].emplace_back(uid, subject);
+  }
+  return true;
+}
+
+void CDeletionGate::Report(const std::unordered_set<std::string>& deleted) const {
+  for (const auto& [index, waiting] : m_held) {
+    const CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    WriteEventLog(LOG_INFO,
+                  "%i answered message(s) stay on the POP3 server \"%s\" for autoresponder(s) %s, which read the "
+                  "same mailbox through \"%s\" and have not downloaded them yet.\n",
+                  static_cast<int>(waiting.size()), m_account.HostAddress.c_str(), reader.names.c_str(),
+                  reader.server.c_str());
+  }
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& [index, messages] : m_leftOut) {
+    std::vector<std::string> subjects;
+    for (const auto& [uid, subject] : messages)
+      if (deleted.count(uid) != 0) subjects.push_back(subject);
+    if (subjects.empty()) continue;
+    CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    WriteEventLog(LOG_WARNING,
+                  "Autoresponder(s) %s, which read this mailbox too (server \"%s\", login \"%s\"), have not reached "
+                  "their server for %s: the answered message(s) %s no longer wait for them and are deleted from the "
+                  "POP3 server \"%s\", so they will not answer them.\n",
+                  reader.names.c_str(), reader.server.c_str(), reader.login.c_str(),
+                  HowLong(now - reader.Reached()).c_str(), SubjectList(subjects).c_str(),
+                  m_account.HostAddress.c_str());
+  }
+}
