@@ -1,6 +1,8 @@
 // The other readers of a mailbox being cleaned up; see SharedMailboxReaders.h.
 #include "Quillora/engine/cleanup/SharedMailboxReaders.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "Platform/AsciiCase.h"
@@ -105,38 +107,41 @@ CDeletionGate::CDeletionGate(const CAccountInfo& account, CSharedMailboxReaders&
 
 CDeletionGate::~CDeletionGate() = default;
 
-const std::vector<size_t>& CDeletionGate::MailboxReaders(const std::map<int, std::string>& listing, int count) {
-  if (m_mailboxReadersFound) return m_mailboxReaders;
-  m_mailboxReadersFound = true;
-  std::vector<std::string> listed;  // in stored form, made for the first reader that needs them
-  for (size_t index : m_sameLogin) {
-    CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
-    bool reads = Platform::EqualsNoCase(reader.server, m_account.HostAddress);
-    // Under another name only a UID the server lists now shows that the reader downloads
-    // from this maildrop: a name that does not resolve, or resolves elsewhere, tells nothing.
-    if (!reads && !reader.Known().empty()) {
-      if (listed.empty())
-        for (auto it = listing.lower_bound(1); it != listing.end() && it->first <= count; ++it)
-          listed.push_back(StoredUidlForm(it->second));
-      reads = std::any_of(listed.begin(), listed.end(),
-                          [&](const std::string& uid) { return reader.Known().count(uid) != 0; });
-    }
-    if (reads) m_mailboxReaders.push_back(index);
+bool CDeletionGate::ReadsThisMaildrop(size_t index, const std::map<int, std::string>& listing, int count) {
+  const auto found = m_proven.find(index);
+  if (found != m_proven.end()) return found->second;
+  CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+  bool reads = Platform::EqualsNoCase(reader.server, m_account.HostAddress);
+  // Under another name only a UID the server lists now shows that the reader downloads
+  // from this maildrop: a name that does not resolve, or resolves elsewhere, tells nothing.
+  if (!reads && !reader.Known().empty()) {
+    if (m_listed.empty())
+      for (auto it = listing.lower_bound(1); it != listing.end() && it->first <= count; ++it)
+        m_listed.push_back(StoredUidlForm(it->second));
+    reads = std::any_of(m_listed.begin(), m_listed.end(),
+                        [&](const std::string& uid) { return reader.Known().count(uid) != 0; });
   }
-  return m_mailboxReaders;
+  m_proven[index] = reads;
+  return reads;
 }
 
 bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPath,
                               const std::map<int, std::string>& listing, int count) {
   if (m_sameLogin.empty()) return true;
-  const std::vector<size_t>& readers = MailboxReaders(listing, count);
-  if (readers.empty()) return true;
   const std::string stored = StoredUidlForm(uid);
   const auto now = std::chrono::system_clock::now();
+  // When this account had the message answered: the trashed copy's time.
+  struct stat copy {};
+  const auto answered = ::stat(copyPath.c_str(), &copy) == 0 ? std::chrono::system_clock::from_time_t(copy.st_mtime)
+                                                             : now;
   std::vector<size_t> waitedFor, leftOut;
-  for (size_t index : readers) {
+  for (size_t index : m_sameLogin) {
     CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
     if (reader.Known().count(stored) != 0) continue;
+    // A reader that has listed its server since the message was answered here, and did not
+    // take it, reads another maildrop unless something proves otherwise; one that has not
+    // listed it since may read this one: an emptied maildrop proves nothing either way.
+    if (reader.Reached() >= answered && !ReadsThisMaildrop(index, listing, count)) continue;
     // A time ahead of now (a clock set back) is recent: the reader is waited for.
     (now - reader.Reached() <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
   }

@@ -8,10 +8,13 @@
 // would say so. So before the clean-up of account X deletes the message of UID u, each
 // other account Y that may read X's mailbox must know u (u in Y's "UIDL.DAT"). Y counts
 // when it is active, has an inbox folder other than X's, has X's login (ASCII case
-// ignored), and either has X's server name (ASCII case ignored) or knows a UID that X's
-// server lists now: two names cannot be told to lead to one mailbox, but a UID the
-// listing holds proves it. (Of a maildrop too large for one listing, the listing holds
-// the trashed messages alone, and only those can prove it.)
+// ignored), and either has not listed its server since X answered the message (the
+// trashed copy's time: its name may not resolve, and nothing tells whether it reads this
+// maildrop), or has X's server name (ASCII case ignored), or knows a UID that X's server
+// lists now: two names cannot be told to lead to one mailbox, but a UID the listing holds
+// proves it. A Y that listed its server since, and did not take u, reads another maildrop
+// unless one of those proves otherwise. (Of a maildrop too large for one listing, the
+// listing holds the trashed messages alone, and only those can prove it.)
 //
 // A Y that does not know u keeps the message on the server while Y reached its server
 // within kUnreachedReaderBound (ServerReach.h; an account first seen counts from then).
@@ -76,14 +79,15 @@ class CDeletionGate {
   void Report(const std::unordered_set<std::string>& deleted) const;
 
  private:
-  // The readers that may read the mailbox (see above), found at the first deletion.
-  const std::vector<size_t>& MailboxReaders(const std::map<int, std::string>& listing, int count);
+  // Whether the reader's server name, or a UID it knows that the listing holds, proves that
+  // it reads this maildrop (see above); found when first asked.
+  bool ReadsThisMaildrop(size_t index, const std::map<int, std::string>& listing, int count);
 
   const CAccountInfo& m_account;
   CSharedMailboxReaders& m_all;
   std::vector<size_t> m_sameLogin;
-  bool m_mailboxReadersFound = false;
-  std::vector<size_t> m_mailboxReaders;
+  std::map<size_t, bool> m_proven;
+  std::vector<std::string> m_listed;  // the listing's UIDs in stored form, when first needed
   // By reader: the UIDs of the messages that wait for it.
   std::map<size_t, std::set<std::string>> m_held;
   // By reader left out: the UIDs deleted without it, with their subjects.

@@ -126,7 +126,9 @@ std::vector<std::string> FinishInterruptedHandOn(const std::string& folder) {
     if (!DeleteFolderTree(staging)) ThrowLastError();
     return {};
   }
+  // Decided already: whatever fails from here on leaves the plan for the next look.
   CHandOnPlan plan(folder);
+  plan.m_decided = true;
   std::istringstream lines(ReadTextFile(planFile));
   std::string first;
   std::string second;
@@ -140,7 +142,6 @@ std::vector<std::string> FinishInterruptedHandOn(const std::string& folder) {
     else if (kind == "record" && std::getline(lines, first))
       plan.m_record = first;
   }
-  plan.m_decided = true;
   plan.CarryOut();
   WriteEventLog(LOG_INFO,
                 "Finished the hand-on of the inbox folder \"" + folder + "\" that an earlier pass decided.\n");

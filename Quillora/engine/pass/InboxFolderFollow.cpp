@@ -207,6 +207,10 @@ class CInboxLook {
     if (own != nullptr) {
       try {
         UnmarkKeptAside(folder);
+        // A download that a killed pass held is the folder's like the others, and goes to
+        // its owners with them; the account's own download would finish it only after the
+        // look.
+        if (HoldsDownloads(folder) && !Engine::FinishHeldDownloads(*own)) ThrowLastError();
       } catch (const CException& error) {
         WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
       }

@@ -114,11 +114,17 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root
                     account.AccountFolder.c_str(), account.ListNames.c_str(), seeded, from.c_str(),
                     account.LoginName.c_str());
     } catch (const CException& error) {
-      account.IsActive = 0;
+      // The others of the login wait too: what they downloaded meanwhile would be among
+      // the known UIDs the folder starts with once it can, and go unanswered here.
+      std::string held;
+      for (CAccountInfo& other : accounts) {
+        if (other.AccountFolder.empty() || !SameLogin(other.LoginName, account.LoginName)) continue;
+        other.IsActive = 0;
+        held += (held.empty() ? "" : ", ") + other.ListNames;
+      }
       WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder +
                                    "\" could not be given the known UIDs of the other inbox folders of its login: " +
-                                   error.GetErrorMessage() + " The mail of autoresponder(s) " + account.ListNames +
-                                   " waits.\n");
+                                   error.GetErrorMessage() + " The mail of autoresponder(s) " + held + " waits.\n");
       NotePassStepFailed();
     }
   }

@@ -29,5 +29,6 @@
 
 // Seeds each account's folder that has no store (see above). An account whose store
 // cannot be made waits (IsActive 0), named in an ERROR: its download would start from an
-// empty store.
+// empty store. So do the other accounts of its login, whose downloads meanwhile would be
+// taken for mail that came before it.
 void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root);

@@ -31,6 +31,7 @@
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/receive/KeptAside.h"
+#include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/store/StopRequest.h"
@@ -311,8 +312,11 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     std::vector<int> numbers;
     if (!connection.ListMessages(numbers)) return false;
     if (firstConnection) {
-      // A folder kept aside that this listing proves to be of the same mailbox gives the
-      // account its answered messages, before anything is downloaded (KeptAside.h).
+      // The server answered: other accounts of the mailbox need not wait for this one's
+      // absence (ServerReach.h). A folder kept aside that this listing proves to be of the
+      // same mailbox gives the account its answered messages, before anything is
+      // downloaded (KeptAside.h).
+      NoteServerReached(account.AccountFolder);
       AdoptKeptAsideFolders(account, *connection.GetUidListing());
       if (!narrowed && numbers.size() < static_cast<size_t>(count))
         WriteEventLog(LOG_WARNING, "The POP3 server lists no UID for %i of its %i messages; they are not downloaded.\n",

@@ -382,20 +382,20 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, HandOnKillTest,
                                            KillScenario::SplitOverTheSameMailbox),
                          [](const auto& test) { return KillScenarioName(test.param); });
 
-// Every other file that the hand-on reads, unreadable in turn (another user's, as in the
-// table): the folder's store of known UIDs and that of the folder it is merged into, a
-// batch folder (which hides its messages), a trash file, and the plan of a hand-on that a
-// killed pass decided. Both desks come to the name through which a third desk has read
-// their mailbox all along, as in the kill test, with answered mail in the trash (the
-// clean-up had not run). While the file cannot be read the folder waits, unless the
-// hand-on only moves the file (the trash); once it can, everyone gets what is owed, once.
-// Besides, the folder's hold (".Receiving", where a killed pass left a download) that
-// cannot be listed: listed as empty, the download in it would be left behind.
+// Every other file that the look at the inbox folders reads, unreadable in turn (another
+// user's, as in the table): the folder's store of known UIDs and that of the folder of the
+// name the desks come to, a batch folder (which hides its messages), a trash file, and the
+// plan of a hand-on that a killed pass decided. Both desks come to the name through which a
+// third desk has read their mailbox all along, as in the kill test, with answered mail in
+// the trash (the clean-up had not run). While the file cannot be read, what needs it waits;
+// once it can, everyone gets what is owed, once, and the server is emptied. Besides, the
+// folder's hold (".Receiving", where a killed pass left a download) that cannot be listed:
+// listed as empty, the download in it would be left behind.
 enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan, HoldFolder };
 
 class HandOnUnreadableTest : public HandOnWorld, public ::testing::WithParamInterface<Unreadable> {};
 
-TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackAndLosesNothing) {
+TEST_P(HandOnUnreadableTest, AFileOfTheLookThatCannotBeReadLosesNothingAndAnswersNothingTwice) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -420,7 +420,6 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
   ASSERT_EQ(GetInboxFolder(hello), merged);
 
   fs::path unreadable;
-  bool waits = true;
   switch (GetParam()) {
     case Unreadable::OwnUidStore:
       unreadable = fs::path(folder) / "UIDL.DAT";
@@ -433,7 +432,6 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
       break;
     case Unreadable::TrashFile:
       unreadable = trashed.front();
-      waits = false;
       break;
     case Unreadable::HandOnPlan: {
       // Decided: the broadcast goes to the folder it is merged into.
@@ -456,12 +454,7 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
     if (!CannotRead(unreadable) && !fs::is_directory(unreadable))
       GTEST_SKIP() << "the file stays readable to this process";
   }
-  const std::map<std::string, std::vector<std::string>> before = Received();
   (void)Pass(true);
-  if (waits) {
-    EXPECT_EQ(Received(), before) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
-  }
 
   const fs::path found = FindUnreadable();
   ASSERT_TRUE(MakeReadable(found));
@@ -879,7 +872,6 @@ TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReach
   if (HasFatalFailure()) return;
   CMailingList third = NewDesk(kThird, false);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ExpectAnswered(0, "T");  // its own folder's account downloaded the kept copy
   ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
 
   RegisterWorkerThread();
@@ -968,17 +960,16 @@ TEST_F(HandOnBreakTest, ABroadcastOfADeletedDeskIsDroppedWithAWarningThatNamesIt
 }
 
 // The desks' server changes to a name of the same host that the name service knows only
-// once the line is up, as for a dial-up user. Without the line, the pass cannot tell
-// whether the folder is the new name's mailbox: it waits, with an error line that names
-// the folder, the name and the desks that wait, and the next pass in which the name
-// resolves hands it on. With dial-up set, the pass dials before it looks the name up, as
-// the download would, and hands the folder on at once. Either way no kept copy is
-// downloaded or answered again.
+// once the line is up, as for a dial-up user. Nobody waits for the name: the new folder
+// starts with the shared folder's known UIDs, and the download reaches the server once the
+// name resolves (with dial-up set, the download dials first and it resolves at once).
+// Either way no kept copy is downloaded or answered again, and the former folder goes once
+// a download has shown that its mailbox is this one.
 enum class NameService { ResolvesLater, DialUpConnects };
 
 class HandOnLookupTest : public HandOnBreakTest, public ::testing::WithParamInterface<NameService> {};
 
-TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMakesItResolve) {
+TEST_P(HandOnLookupTest, ANewServerNameThatResolvesLaterHoldsNobodyBackAndAnswersNoKeptCopyAgain) {
   const std::string name = kNewServerName;
   const fs::path hosts = InAChildWithoutNameService();
   if (hosts.empty()) return;
@@ -1010,29 +1001,21 @@ TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMak
   }
   ChangeDesks(desks_, [&](CMailingList& desk) { desk.SetPop3Server(name); });
 
-  const std::map<std::string, std::vector<std::string>> before = Received();
+  fs::remove(GetEventLogPath());
   const PassOutcome first = Pass();
-  const std::string followed =
-      "\"" + folder_ + "\" follows autoresponder(s) Other Desk, Hello Desk to the same mailbox";
   if (dials) {
     EXPECT_EQ(first, PassOutcome::Finished) << ReadFile(GetEventLogPath());
     EXPECT_EQ(ReadFile(dialled), "dialled\n");
-    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
   } else {
     EXPECT_EQ(first, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(Received(), before);
-    EXPECT_EQ(CountInLog("The inbox folder \"" + folder_ + "\" could not be handed on to autoresponder(s) Other Desk, "
-                         "Hello Desk: whether the servers \"127.0.0.1\" and \"" + name + "\" are one cannot be told, "
-                         "for the name \"" + name + "\" does not resolve now ("),
-              1)
-        << InboxFolderLines();
-    EXPECT_EQ(WaitLines(folder_), 1) << InboxFolderLines();
+    EXPECT_EQ(CountInLog("It stays as it is for this pass"), 0) << InboxFolderLines();
     Connect(hosts);
-  if (HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
   }
   EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Receiving message"), 0) << "a kept copy downloaded again\n" << ReadFile(GetEventLogPath());
+  EXPECT_FALSE(fs::exists(folder_)) << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
@@ -1236,15 +1219,12 @@ INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mia
 
 // A desk comes to "reader" in a folder of its own under a name of the same host
 // (kNewServerName): a third desk made there, or H coming back there after its login was
-// changed by mistake to "second-reader" (that folder never held anything). The pass's look
-// runs while the name service is down, and the download, connected by then, reaches the
-// server. H's folder, which a hand-on brings H into, cannot be given the known UIDs of the
-// shared folder while the name does not resolve, so H waits rather than download every
-// kept copy into an empty store and answer sender 0 a second time. The third desk, made
-// new, takes what the server holds, sender 0's kept copy too, whether the name resolved at
-// the look or not. When sender 1 writes before that pass, O downloads and answers it while
-// H waits: H came back before it was downloaded, so H answers it too once the name
-// resolves (the known UIDs it starts with are those of when it came).
+// changed by mistake to "second-reader". The pass's look runs while the name service is
+// down, and the download, connected by then, reaches the server. The new folder starts
+// with the known UIDs of the shared folder, whatever the name does: nobody downloads a
+// kept copy again, and the third desk, which came after sender 0's message, does not
+// answer it. When sender 1 writes before that pass, O downloads it in the same pass, after
+// the look: the desk that came answers it too.
 enum class Arrival { NewDesk, ComesBack, ComesBackWhileMailCame };
 
 class HandOnSeedingNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<Arrival> {};
@@ -1256,7 +1236,7 @@ std::string ArrivalName(Arrival arrival) {
 
 TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswersNoKeptCopy) {
   const bool comesBack = GetParam() != Arrival::NewDesk;
-  const bool mailWhileHeld = GetParam() == Arrival::ComesBackWhileMailCame;
+  const bool mailWhileHeld = GetParam() == Arrival::ComesBackWhileMailCame;  // before the pass
   const fs::path hosts = InAChildWithoutNameService();
   if (hosts.empty()) return;
   ShareAFolder();
@@ -1279,8 +1259,6 @@ TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswer
   if (mailWhileHeld) Ask(1);
   (void)Pass();
   InstallEngine();
-  // A desk made new takes what the server holds, the copy kept there of sender 0 too.
-  if (!comesBack) ExpectAnswered(0, "T");
   if (!mailWhileHeld) Ask(1);
   ExpectAnswered(1, comesBack ? "OH" : "OHT");
   for (int pass = 0; pass < 2; ++pass) (void)Pass();
@@ -1447,18 +1425,16 @@ bool ErrorSaysItWaits(const std::string& desk) {
 
 // H comes back to "reader" in an inbox of its own after its login was changed by mistake
 // to "second-reader" (as in HandOnComeBackTest), and its new folder already holds, in a
-// folder of another user's that this process cannot empty, the known UIDs kept for an
-// earlier arrival, or a half-made set of them. The pass cannot note H's arrival, or cannot
-// keep the other folders' known UIDs for it: H waits, named in an ERROR, rather than
-// download every copy kept on the server into an empty store. Once the folder can be
-// emptied, H answers the mail that comes after it, and sender 0 not again.
-class HandOnArrivalFailureTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(HandOnArrivalFailureTest, ADeskWhoseKnownUidsCannotBeKeptWaitsAndAnswersNoKeptCopyAgain) {
+// folder of another user's that this process cannot empty, a half-made set of known UIDs
+// that a killed pass left. The pass cannot give H the known UIDs of its login: H waits,
+// named in an ERROR, rather than download every copy kept on the server into an empty
+// store. Once the folder can be emptied, H answers the mail that comes after it, and
+// sender 0 not again.
+TEST_F(HandOnBreakTest, ADeskWhoseKnownUidsCannotBeGivenWaitsAndAnswersNoKeptCopyAgain) {
   ComeBackAfterAMistake([](CMailingList& desk) { desk.SetInboxShared(false); });
   if (HasFatalFailure()) return;
   const fs::path own = GetInboxFolder(*hello_);
-  const fs::path locked = own / GetParam() / "0";
+  const fs::path locked = own / ".Seeding" / "0";
   fs::create_directories(locked);
   std::ofstream(locked / "UIDL.DAT") << "";
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -1473,38 +1449,16 @@ TEST_P(HandOnArrivalFailureTest, ADeskWhoseKnownUidsCannotBeKeptWaitsAndAnswersN
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Leftovers, HandOnArrivalFailureTest,
-                         ::testing::Values(".ArrivalKnownUids", ".ArrivalKnownUids.new"), [](const auto& test) {
-                           return std::string(test.param == std::string(".ArrivalKnownUids") ? "KeptBefore"
-                                                                                               : "HalfMade");
-                         });
-
 // H alone reads "reader" with "leave copies" off, and the download waiting in its folder
 // is marked as a copy from another mailbox that names "reader" on "127.0.0.1", H's own
-// mailbox, whose UID H's folder knows: it came home (as a copy that an earlier pass left
-// marked), and is unmarked before the rules step, so that H answers it once and the
-// clean-up then deletes it on the server. While that cannot be done (what an interrupted
-// pass left of it, in a folder of another user's, cannot be removed), H waits, named in an
-// ERROR, rather than answer it still marked and leave it on the server for good.
-class HandOnHomecomingTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(HandOnHomecomingTest, AMarkedCopyOfTheFoldersOwnMailboxIsUnmarkedBeforeItIsAnswered) {
-  const bool leftoverLocked = GetParam();
+// mailbox (as a copy that an earlier pass left marked). H answers it once, and the
+// clean-up, which finds the same message under its UID on the server, deletes it there:
+// answered still marked, it must not stay on the server for good.
+TEST_F(HandOnBreakTest, AMarkedCopyOfTheFoldersOwnMailboxIsDeletedOnTheServerOnceAnswered) {
   AloneWithADownloadAndNoCopiesKept();
   if (HasFatalFailure()) return;
   const fs::path waiting = MessagesIn(folder_).at(0);
   ASSERT_TRUE(MarkFromAnotherMailbox(waiting.string(), "127.0.0.1", DovecotPop3::kUser));
-  const fs::path leftover = fs::path(folder_) / ".Homecoming" / "1";
-  if (leftoverLocked) {
-    fs::create_directories(leftover);
-    std::ofstream(leftover / "1-1-1.eml") << "";
-    fs::permissions(leftover, fs::perms::owner_read | fs::perms::owner_exec);
-    fs::remove(GetEventLogPath());
-    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-    EXPECT_TRUE(ErrorSaysItWaits(kHello)) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(Received().count(SenderOf(2)), 0u) << "answered while still marked";
-    fs::permissions(leftover, fs::perms::owner_all);
-  }
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
@@ -1512,21 +1466,19 @@ TEST_P(HandOnHomecomingTest, AMarkedCopyOfTheFoldersOwnMailboxIsUnmarkedBeforeIt
                                                << InboxFolderLines();
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, HandOnHomecomingTest, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "LeftoverLocked" : "Writable"); });
 
+// H comes back to "reader" in an inbox of its own (as in
+// ADeskWhoseKnownUidsCannotBeGivenWaitsAndAnswersNoKeptCopyAgain), and sender 1 writes
+// before the pass that brings H in. That pass cannot give H the known UIDs of its login (a
+// half-made set in a folder of another user's, or H's new folder is another user's): H
+// waits, named in an ERROR, and so do the other accounts of its login, whose downloads
+// would pass for mail that came before H. H came back before sender 1's message was
+// downloaded, so once the folder can be written H answers it too, as when the name did not
+// resolve (HandOnSeedingNameTest, ComesBackWhileMailCame); sender 0 not again.
+class HandOnSeedingFailureTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
 
-// H comes back to "reader" in an inbox of its own (as in HandOnArrivalFailureTest), and
-// sender 1 writes before the pass that brings H in. That pass cannot keep the other
-// folders' known UIDs for H (a half-made set in a folder of another user's), or cannot
-// note H's arrival (H's new folder is another user's): H waits, named in an ERROR, while
-// O downloads and answers sender 1. H came back before that mail was downloaded, so once
-// the folder can be written H must answer it too, as when the name did not resolve
-// (HandOnSeedingNameTest, ComesBackWhileMailCame); sender 0 not again.
-class HandOnArrivalWhileMailCameTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(HandOnArrivalWhileMailCameTest, ADeskThatWaitsForItsKnownUidsAnswersTheMailThatCameMeanwhile) {
-  const bool noteUnwritable = GetParam();
+TEST_P(HandOnSeedingFailureTest, ADeskThatWaitsForItsKnownUidsAnswersTheMailThatCameMeanwhile) {
+  const bool noteUnwritable = GetParam();  // the new folder itself, else its leftover
   ShareAFolder();
   if (HasFatalFailure()) return;
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
@@ -1537,7 +1489,7 @@ TEST_P(HandOnArrivalWhileMailCameTest, ADeskThatWaitsForItsKnownUidsAnswersTheMa
   });
   const fs::path own = GetInboxFolder(*hello_);
   ASSERT_NE(own.string(), folder_);
-  const fs::path locked = noteUnwritable ? own : own / ".ArrivalKnownUids.new" / "0";
+  const fs::path locked = noteUnwritable ? own : own / ".Seeding" / "0";
   fs::create_directories(locked);
   if (!noteUnwritable) std::ofstream(locked / "UIDL.DAT") << "";
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -1552,8 +1504,8 @@ TEST_P(HandOnArrivalWhileMailCameTest, ADeskThatWaitsForItsKnownUidsAnswersTheMa
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, HandOnArrivalWhileMailCameTest, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "NoteUnwritable" : "KeptUidsLocked"); });
+INSTANTIATE_TEST_SUITE_P(Failures, HandOnSeedingFailureTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "FolderUnwritable" : "SeedingLocked"); });
 
 // As HandOnSeedingNameTest's ComesBackWhileMailCame, but both desks leave no copy on the
 // server: H comes back to "reader" under a name of the same host that resolves only at
@@ -1592,11 +1544,10 @@ TEST_F(HandOnBreakTest, ADeskWaitingForItsNameAnswersTheMailThatCameMeanwhileWit
 
 // H alone reads "reader" on a name of the loopback host (kNewServerName) and leaves no
 // copy on the server; sender 2's download waits in its folder, marked as a copy from
-// "reader" on "127.0.0.1" (as HandOnHomecomingTest marks it: a copy an earlier pass left
-// marked), and H's folder knows its UID: it is home. The next pass's look runs while the
-// name service is down (it resolves at the download). The copy must not be answered still
-// marked: the clean-up would never delete it on the server, and the known UID keeps it from
-// being downloaded again.
+// "reader" on "127.0.0.1" (a copy an earlier pass left marked), and H's folder knows its
+// UID: it is home. The next pass's look runs while the name service is down (it resolves at
+// the download). Answered still marked, the message must be deleted on the server all the
+// same: the known UID keeps it from being downloaded again.
 TEST_F(HandOnBreakTest, AMarkedCopyHomeWhileTheNameDoesNotResolveIsDeletedOnTheServerOnceAnswered) {
   const fs::path hosts = InAChildWithoutNameService(true);
   if (hosts.empty()) return;
@@ -1725,9 +1676,9 @@ TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTw
 
 // As HandOnMarkedHomeTest's ThroughTwoMailboxes, with the pass that brings the copy home
 // killed (in KillRun.h's child) at each lasting change below the home folder, then a pass
-// without a kill: H answers sender 2 once, nothing is left to process, and the copy came
-// home (unmarked: the line that says so is in the log of one of the two passes).
-TEST_F(HandOnBreakTest, AKillWhileAMarkedCopyComesHomeLeavesItUnmarkedAndAnswersItOnce) {
+// without a kill: H answers sender 2 once, nothing is left to process, and the server no
+// longer holds the answered message.
+TEST_F(HandOnBreakTest, AKillWhileAMarkedCopyComesHomeAnswersItOnceAndDeletesItOnTheServer) {
   AloneWithADownloadAndNoCopiesKept();
   if (HasFatalFailure()) return;
   for (const char* login : {DovecotPop3::kSecondUser, "another"}) {
@@ -1742,24 +1693,11 @@ TEST_F(HandOnBreakTest, AKillWhileAMarkedCopyComesHomeLeavesItUnmarkedAndAnswers
     desk.SetEnabled(true);
   });
   ASSERT_EQ(GetInboxFolder(*hello_), folder_);
-  std::vector<long> stillMarked;
-  long run = 0;
-  const std::vector<long> losing =
-      KillAtEveryChange(GetAppDataFolder(), folder_, 0, OwedFromNow(), nullptr, [&](bool killed) {
-        // Killed after the copy took the waiting one's place, it is home already.
-        bool marked = !killed;
-        for (const fs::path& file : MessagesIn(folder_))
-          marked = marked || ReadFile(file).find("(from another mailbox)") != std::string::npos;
-        PassAfterAKill(killed);
-        if (marked && CountInLog("came home to the mailbox it was downloaded from") == 0) {
-          stillMarked.push_back(run);
-          ADD_FAILURE() << "run " << run << "\n" << ReadFile(GetEventLogPath());
-        }
-        ++run;
-      });
+  const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), folder_, 0, OwedFromNow(), nullptr,
+                                                     [this](bool killed) { PassAfterAKill(killed); });
   EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
-  EXPECT_TRUE(stillMarked.empty()) << "kill points after which the copy was answered still marked: "
-                                   << ::testing::PrintToString(stillMarked);
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
 }
 
 
@@ -1802,47 +1740,6 @@ TEST_P(HandOnArrivalBesideAWaitingFolderTest, ADeskThatComesBackWhileItsMailboxs
 
 INSTANTIATE_TEST_SUITE_P(Ways, HandOnArrivalBesideAWaitingFolderTest, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "OtherLeavesTheMailbox" : "SharedFolderWaits"); });
-
-// H comes back to "reader" on kNewServerName while the name service is down, and waits
-// with its note as an earlier version of the program left it (naming the folder it came
-// from, without the known UIDs kept beside it), or with the kept UIDs' store lost (a file
-// removed by hand, a restore that dropped it). Once the name resolves, H starts with the
-// known UIDs of O's folder: sender 0 is not answered again, and sender 1, who writes then,
-// is answered by both.
-class HandOnArrivalLeftoverTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(HandOnArrivalLeftoverTest, ANoteWithoutItsKeptUidsAnswersNoKeptCopyAgain) {
-  const bool storeLost = GetParam();
-  const fs::path hosts = InAChildWithoutNameService();
-  if (hosts.empty()) return;
-  ShareAFolder();
-  if (HasFatalFailure()) return;
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ChangeDesks({kHello}, [](CMailingList& desk) {
-    desk.SetPop3Login(DovecotPop3::kUser);
-    desk.SetPop3Server(kNewServerName);
-  });
-  const fs::path own = GetInboxFolder(*hello_);
-  EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
-  ASSERT_TRUE(fs::exists(own / ".ArrivedFromAnotherMailbox"));
-  ASSERT_TRUE(fs::exists(own / ".ArrivalKnownUids" / "UIDL.DAT")) << InboxFolderLines();
-  if (storeLost) {
-    fs::remove(own / ".ArrivalKnownUids" / "UIDL.DAT");
-  } else {
-    fs::remove_all(own / ".ArrivalKnownUids");
-    std::ofstream(own / ".ArrivedFromAnotherMailbox", std::ios::trunc) << folder_ << "\r\n";
-  }
-  Connect(hosts);
-  if (HasFatalFailure()) return;
-  Ask(1);
-  ExpectAnswered(1, "OH");
-  for (int pass = 0; pass < 2; ++pass) (void)Pass();
-  ExpectEveryoneGotWhatIsOwedOnce();
-}
-
-INSTANTIATE_TEST_SUITE_P(Leftovers, HandOnArrivalLeftoverTest, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "KeptStoreLost" : "OlderNote"); });
 
 
 // UIDs shared by two mailboxes. O and H share "reader"; T reads "third-reader", whose two

@@ -178,16 +178,6 @@ class HandOnWorld : public ::testing::Test {
       if ((fs::symlink_status(entry.path()).permissions() & fs::perms::all) == fs::perms::none) return entry.path();
     return {};
   }
-  // The log's lines that say the folder waits.
-  static int WaitLines(const std::string& folder) {
-    std::istringstream log(ReadFile(GetEventLogPath()));
-    int count = 0;
-    for (std::string line; std::getline(log, line);)
-      if (line.find("The inbox folder \"" + folder + "\" ") != std::string::npos &&
-          line.find("It stays as it is for this pass") != std::string::npos)
-        ++count;
-    return count;
-  }
   // What each recipient got, sorted; from the relay's files that the given ones leave out.
   std::map<std::string, std::vector<std::string>> Received(const std::vector<fs::path>& before = {}) {
     std::vector<fs::path> dumps;
