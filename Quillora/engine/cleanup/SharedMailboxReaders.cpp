@@ -130,10 +130,14 @@ bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPat
   if (m_sameLogin.empty()) return true;
   const std::string stored = StoredUidlForm(uid);
   const auto now = std::chrono::system_clock::now();
-  // When this account had the message answered: the trashed copy's time.
+  // When this account had the message answered: the trashed copy's time, as precisely as
+  // the reader's (a second's rounding would put one before the other within a pass).
   struct stat copy {};
-  const auto answered = ::stat(copyPath.c_str(), &copy) == 0 ? std::chrono::system_clock::from_time_t(copy.st_mtime)
-                                                             : now;
+  const auto answered =
+      ::stat(copyPath.c_str(), &copy) == 0
+          ? std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(copy.st_mtim.tv_sec) + std::chrono::nanoseconds(copy.st_mtim.tv_nsec)))
+          : now;
   std::vector<size_t> waitedFor, leftOut;
   for (size_t index : m_sameLogin) {
     CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];

@@ -24,6 +24,17 @@ namespace {
 constexpr const char* kUidStoreName = "UIDL.DAT";
 constexpr const char* kSeedingName = ".Seeding";
 
+// Whether the folder holds any file of a store of known UIDs. (A store that lost every UID
+// to the pruning of a download may have no main file left: that alone tells nothing.)
+bool HasStoreFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) found = found || std::string(entry->d_name).rfind(kUidStoreName, 0) == 0;
+  ::closedir(dir);
+  return found;
+}
+
 [[noreturn]] void ThrowErrno(int error, const std::string& path) {
   PlatformErrorFromErrno(error, true);
   ThrowSaveFileError(path);
@@ -100,11 +111,17 @@ int SeedUidStore(const std::string& folder, const std::vector<std::string>& sour
 
 void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root) {
   for (CAccountInfo& account : accounts) {
-    if (account.AccountFolder.empty() || PathExists(JoinPath(account.AccountFolder, kUidStoreName))) continue;
+    if (account.AccountFolder.empty() || PathExists(JoinPath(account.AccountFolder, kSeededName))) continue;
     try {
       CreateFolderTree(account.AccountFolder);
-      const std::vector<std::string> sources = FoldersOfTheLogin(account, accounts, root);
-      const int seeded = SeedUidStore(account.AccountFolder, sources);
+      // A folder an older version made has its store already: it is started.
+      int seeded = 0;
+      std::vector<std::string> sources;
+      if (!HasStoreFiles(account.AccountFolder)) {
+        sources = FoldersOfTheLogin(account, accounts, root);
+        seeded = SeedUidStore(account.AccountFolder, sources);
+      }
+      WriteTextFile("", JoinPath(account.AccountFolder, kSeededName));
       if (seeded == 0) continue;
       std::string from;
       for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";

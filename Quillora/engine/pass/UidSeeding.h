@@ -16,10 +16,12 @@
 // UIDs that this server does not give are dropped by its first download (unless [Service]
 // KeepUIDLs).
 //
-// The store is made at that first look even when nothing is known elsewhere, so that the
-// folder is never seeded again with what was downloaded after its autoresponders came
-// (while their server did not answer, say). It is put together in the folder's ".Seeding"
-// and moved in, its own file last: the folder has a store only once it has all of it.
+// Once started, a folder is marked so (".Seeded"), even when nothing was known elsewhere,
+// so that it is never seeded again: not with what was downloaded after its autoresponders
+// came (while their server did not answer, say), nor when its own store has lost every
+// UID to the pruning of downloads. The store is put together in the folder's ".Seeding"
+// and moved in, its own file last, before the mark: the folder has a store only once it
+// has all of it.
 #pragma once
 
 #include <string>

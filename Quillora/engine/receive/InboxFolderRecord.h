@@ -17,6 +17,8 @@
 #include "Quillora/store/AccountInfo.h"
 
 inline constexpr const char* kInboxFolderRecordName = ".Autoresponders";
+// The mark of a folder whose store of known UIDs has been started (UidSeeding.h).
+inline constexpr const char* kSeededName = ".Seeded";
 
 // What is known of the mailbox and the autoresponders of an inbox folder.
 struct InboxFolderRecord {

@@ -87,6 +87,9 @@ int Adopt(const std::string& folder, const InboxFolderRecord& mailbox, const CAc
     if (!trash.AddMessage(file, true, true)) ThrowLastError();
   }
   RemoveUidStore(folder);
+  // Read again one day, the folder starts anew, as any new folder of its login.
+  const std::string seeded = JoinPath(folder, kSeededName);
+  if (::unlink(seeded.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, seeded);
   UnmarkKeptAside(folder);
   return static_cast<int>(files.size());
 }
