@@ -267,7 +267,7 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
     if (!DigestOfDownloadedFile(stored, digest) || !TooLargeAnsweredBefore(download, digest, answeredBefore))
       return fail();
     if (answeredBefore)
-      WriteEventLog(LOG_INFO, "The message \"%s\" had its too-large reply before; it gets no second one.\n",
+      WriteEventLog(LOG_INFO, "The message \"%s\" was handled as too large before; it gets no second reply.\n",
                     headers.GetHeader("Subject").c_str());
     ok = (answeredBefore || SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName)) &&
          held.HoldMessage(stored, download.tooLargeTarget);

@@ -1026,6 +1026,40 @@ INSTANTIATE_TEST_SUITE_P(NameServices, HandOnLookupTest,
                                                                                        : "DialUpConnects");
                          });
 
+// The look at the start of a pass alone: no step after it touches the inbox folders.
+class LookOnly : public DownloadOnly {
+ public:
+  int ReceiveAll() override { return 1; }
+  int FollowUp() override { return 1; }
+  int SendAll() override { return 1; }
+};
+
+// A third desk joins the shared inbox of "reader", so the folder's record must name it, and
+// the folder cannot be written (another user's): the record, which the next change of the
+// desks' server or login would need to find the folder's mailbox, is not written. The
+// pass says so in an ERROR and ends with errors; once the folder can be written, the next
+// pass writes it.
+TEST_F(HandOnBreakTest, ARecordThatCannotBeWrittenEndsThePassWithErrors) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  NewDesk(kThird, true);
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  SetPassFunctionsFactory([] { return std::make_unique<LookOnly>(); });
+  fs::remove(GetEventLogPath());
+  const PassOutcome locked = Pass(true);
+  fs::permissions(folder_, fs::perms::owner_all);
+  EXPECT_EQ(locked, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("[ERROR]       The record of autoresponders of the inbox folder \"" + folder_ +
+                       "\" could not be written: "),
+            1)
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  InstallEngine();
+  InboxFolderRecord written;
+  ASSERT_TRUE(ReadInboxFolderRecord(folder_, written));
+  EXPECT_EQ(written.guids.size(), 3u);
+}
+
 // H's broadcast names H by its GUID in another letter case than the table's. H moves to
 // "second-reader", and the hand-on, which reads a GUID in any case, gives the broadcast to
 // H's new folder; there the rules step must read it the same way, or it drops the

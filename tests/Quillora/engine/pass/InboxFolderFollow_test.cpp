@@ -544,6 +544,19 @@ TEST(InboxFolderRecordTest, AFolderWithoutRecordIsKnownByItsName) {
   EXPECT_FALSE(ReadInboxFolderRecord("/x/no-mailbox", record));
 }
 
+// The inbox folders are the account folders, and those an older version named with a dot
+// in front for a login that begins with one; never the mail folder's own dot folders, nor
+// a file or a link.
+TEST(InboxFolderRecordTest, TheInboxFoldersAreTheAccountFoldersOnly) {
+  const fs::path root = test_home::Root() / "names";
+  for (const char* folder : {"u@pop.example.org", ".dotted@pop.example.org", ".Trash", ".Reports", "-x@y"})
+    fs::create_directories(root / folder);
+  std::ofstream(root / "file@pop.example.org") << "";
+  fs::create_directory_symlink(root / "u@pop.example.org", root / "link@pop.example.org");
+  EXPECT_EQ(InboxFolderNames(root.string()),
+            (std::vector<std::string>{"-x@y", ".dotted@pop.example.org", "u@pop.example.org"}));
+}
+
 // A record cut short (a crash, an edit by hand) names no mailbox, and the folder is known
 // by its name as if it had none; one with a server or login not given yet is whole.
 struct RecordTextCase {

@@ -91,13 +91,17 @@ class RulesPassTest : public ActionsTest {
   }
 
   // A message as the receive step stores it: its two prefix lines first.
-  void Deliver(const std::string& text) {
+  // As the download stores it: the line naming who owes the message its answer first.
+  void DeliverOwned(const std::string& owners, const std::string& text) {
+    Deliver(text, "X-Vek-Answer-By: " + owners + "\n");
+  }
+  void Deliver(const std::string& text, const std::string& ownersLine = {}) {
     CMessage message;
     const std::string number = std::to_string(++delivered_);
     // Each delivery is a message of its own, as mail on a server always is (its own
     // Message-ID): the same text twice would be one message answered once.
-    message.Parse("X-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " + number + "\nMessage-ID: <" + number +
-                  "@sender.example>\n" + text);
+    message.Parse(ownersLine + "X-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " + number +
+                  "\nMessage-ID: <" + number + "@sender.example>\n" + text);
     QueueMessage(message, InboxFolder());
   }
 
@@ -297,7 +301,7 @@ TEST_F(RulesPassTest, ALoopingMessageIsRedirectedAndMarkedTwiceButGetsNoRules) {
   // Leave copies off: the handled message goes from the server a second time.
   AddRule(*list_, kRemoveFromServerRule, [](CRuleRecord& row) { row.SetRemoveFromServer(1); });
   AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
-  Deliver(std::string("X-Loop: elsewhere\nCC: copy@example.net\n") + kPriceRequest);
+  DeliverOwned(list_->GetGuid(), std::string("X-Loop: elsewhere\nCC: copy@example.net\n") + kPriceRequest);
 
   EXPECT_TRUE(Pass());
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: admin@example.com\ntrash: 2");
@@ -311,6 +315,8 @@ TEST_F(RulesPassTest, ALoopingMessageIsRedirectedAndMarkedTwiceButGetsNoRules) {
   CMessage sent;
   sent.LoadFromFile(redirected.front().string());
   EXPECT_EQ(sent.GetCC(), "");
+  // The program's own line of who owes the message its answer stays at home.
+  EXPECT_EQ(sent.GetHeader("X-Vek-Answer-By"), "");
 }
 
 TEST_F(RulesPassTest, PublishedMessagesReachActiveProspectsOrTheOneAddressed) {
