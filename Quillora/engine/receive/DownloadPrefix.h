@@ -19,20 +19,20 @@ inline constexpr const char* kDownloadNumberHeader = "X-Vek-Pop3MessageNumber";
 // line feed becomes CR LF in the file).
 std::string FormatDownloadPrefix(const std::string& uid, int number);
 
-// A message that waits in an inbox folder of one mailbox and moves to the folder of
-// another mailbox (its autoresponder now reads another mailbox) names, by its UID, a message
-// of the first mailbox only. Its UID line is then marked: the UID gets this text in front,
-// and a UID with a space in it is one that no POP3 server gives, so the clean-up of the
-// other mailbox finds it on the server nowhere and deletes nothing there for it (it drops
-// its trashed copy as for any message no longer on the server). The number becomes 0.
-// Behind the UID the mark names the mailbox the message was downloaded from, as its
-// folder's account had it: "<mark><uid> server <server> login <login>". An older mark
-// names none, and no mailbox counts as its own.
+// A message that waits in an inbox folder and moves to the folder of other server or login
+// names (its autoresponder reads elsewhere now) names, by its UID, a message of the first
+// mailbox, which may or may not be the one read there. Its UID line is then marked: the
+// UID gets this text in front (a UID with a space in it is one that no POP3 server gives),
+// and behind it the mark names the mailbox the message was downloaded from, as its
+// folder's account had it: "<mark><uid> server <server> login <login>". The number becomes
+// 0. The clean-up deletes the message of a marked UID only where it proves it to be that
+// very message (CleanUpPass.h). An older mark names no mailbox.
 inline constexpr const char* kOtherMailboxMark = "(from another mailbox) ";
 
 // Rewrites the file's UID line (behind its answer-by line, if any; or puts one in front
-// when the file has none) with the mark, naming the server and login of the mailbox it was downloaded from; a file marked
-// already stays as it is (it names the first mailbox still). The new text replaces the file
+// when the file has none) with the mark, naming the server and login of the mailbox it
+// was downloaded from; a file marked already stays as it is (it names the first mailbox
+// still). The new text replaces the file
 // in one rename. False with the last-error text when the file cannot be read or written.
 bool MarkFromAnotherMailbox(const std::string& path, const std::string& server, const std::string& login);
 // Takes the mark off again, for a copy that comes back to a folder of the very names its
