@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "tests/Quillora/engine/pass/HandOnWorld.h"
 
 namespace pass_world {
@@ -156,6 +157,33 @@ class AnsweredOnceTest : public HandOnWorld, public ::testing::WithParamInterfac
     EXPECT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
   }
 
+  // O and H share the inbox of "reader"; H's record of answered messages cannot be read
+  // (another user's file) when sender 2 writes: O answers, and H's share of the message
+  // waits in the inbox, named in an ERROR. Once the record can be read, H answers sender 2
+  // once, and sender 0, whom both answered before, nobody again.
+  void AnUnreadableRecordHoldsBackOnlyItsDesk() {
+    other_.emplace(NewDesk(kOther, true));
+    hello_.emplace(NewDesk(kHello, true));
+    Ask(0);
+    ExpectAnswered(0, "OH");
+    PassesEnd(1, PassOutcome::Finished);
+    const fs::path record = fs::path(GetAppDataFolder()) / "Mail" / "Answered" / ToLowerAscii(hello_->GetGuid());
+    ASSERT_TRUE(fs::exists(record));
+    ASSERT_TRUE(MakeUnreadable(record));
+    {
+      WithoutPermissionOverride ordinaryUser;
+      if (!CannotRead(record)) GTEST_SKIP() << "the record stays readable to this process";
+    }
+    Ask(2);
+    ExpectAnswered(2, "OH");
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(CountInLog("Whether autoresponder \"Hello Desk\" answered a message before cannot be told"), 1)
+        << ReadFile(GetEventLogPath());
+    EXPECT_EQ(MessagesLeft(), 1u) << InboxFolderLines();
+    ASSERT_TRUE(MakeReadable(record));
+    PassesEnd(2, PassOutcome::Finished);
+  }
+
   // A copy of a message that O answered comes back into O's folder, as any slip of a
   // hand-on would put it there: O does not answer it again, and it leaves the folder.
   void ACopyOfAnAnsweredMessagePutBackIsNotAnsweredAgain() {
@@ -189,7 +217,7 @@ TEST_P(AnsweredOnceTest, EverySenderGetsOneAnswerFromEachDeskThatOwesIt) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   (this->*row.script)();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
   EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
   EXPECT_EQ(MessagesLeft(), 0u) << InboxFolderLines();
@@ -204,6 +232,7 @@ const OnceRow kOnceRows[] = {
     {"AnotherNameWithOtherAddresses", &AnsweredOnceTest::AnotherNameOfTheMailboxWithOtherAddresses, true},
     {"CopiesNotKeptOneNameDown", &AnsweredOnceTest::CopiesNotKeptWaitForAnotherReaderOfTheMailbox, true},
     {"ACopyPutBack", &AnsweredOnceTest::ACopyOfAnAnsweredMessagePutBackIsNotAnsweredAgain, false},
+    {"AnUnreadableRecord", &AnsweredOnceTest::AnUnreadableRecordHoldsBackOnlyItsDesk, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, AnsweredOnceTest, ::testing::ValuesIn(kOnceRows),

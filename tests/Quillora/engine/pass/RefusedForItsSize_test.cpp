@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
+#include <vector>
 
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "tests/Quillora/Shared/Utility/PrivateMounts.h"
@@ -22,18 +22,6 @@
 
 namespace pass_world {
 namespace {
-
-// How many messages reached each recipient, by what stands in angle brackets in their To.
-std::map<std::string, int> MessagesTo(PassWorld& world) {
-  std::map<std::string, int> received;
-  const std::regex to("(^|\n)To: [^\r\n]*<([^>]*)>");
-  for (const fs::path& dump : world.Sink().Dumps()) {
-    const std::string message = ReadFile(dump);
-    std::smatch found;
-    ++received[std::regex_search(message, found, to) ? found[2].str() : "(no To)"];
-  }
-  return received;
-}
 
 class RefusedForItsSizeTest : public PassWorldTest {};
 
@@ -68,8 +56,9 @@ TEST_F(RefusedForItsSizeTest, AMessageTheDataFolderRefusesAfterTheTemporaryFolde
   // Without the limit the next passes find nothing new.
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  const std::map<std::string, int> once{{SenderOf(1), 1}, {SenderOf(2), 1}, {SenderOf(3), 1}};
-  EXPECT_EQ(MessagesTo(*world_), once) << ReadFile(GetEventLogPath());
+  const std::map<std::string, std::vector<std::string>> once{
+      {SenderOf(1), {"Prices"}}, {SenderOf(2), {"Too large"}}, {SenderOf(3), {"Prices"}}};
+  EXPECT_EQ(SubjectsByRecipient(*world_), once) << ReadFile(GetEventLogPath());
   EXPECT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 }
 
