@@ -293,5 +293,70 @@ TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskWhoseNameResolvesOnlyLater) 
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
+// O reads "reader" on "127.0.0.1" through an inbox folder of its own, copies not kept; H
+// reads the same mailbox as "localhost" through a folder of its own. Both answer sender 0.
+// Then H's folder refuses the download (its hold cannot be written: the program's own
+// files fail, an ERROR each pass) for two passes while sender 1 writes. H lists the
+// server each time and cannot take the message; O's clean-up takes a reader that listed
+// the server since and did not take the message for one of another maildrop (none of the
+// UIDs H knows is listed any more): the message is deleted. Once H's folder can be written
+// again, H never answers sender 1.
+TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskWhoseFolderFailedTwice) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  other_.emplace(NewDesk(kOther, false, false));
+  hello_.emplace(NewDesk(kHello, false, true));
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  Ask(0);
+  ExpectAnswered(0, "OH");
+  PassesEnd(1, PassOutcome::Finished);
+  ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+
+  const fs::path hold = fs::path(GetInboxFolder(*hello_)) / ".Receiving";
+  fs::create_directories(hold);
+  ::chmod(hold.c_str(), 0555);
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(world_->Pop().MessageCount(), 1u) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  const std::string whileFailing = ReadFile(GetEventLogPath());
+  ::chmod(hold.c_str(), 0755);
+  PassesEnd(2, PassOutcome::Finished);
+  ExpectEveryoneGotWhatIsOwedOnce();
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << whileFailing;
+}
+
+// O and H share the inbox of "reader" on "127.0.0.1", copies not kept; H reads
+// "second-reader" later. Sender 0 is answered and deleted, so the folder knows a UID the
+// server no longer lists. O moves to "localhost": the folder is kept aside, with its
+// store. Sender 1 writes; O answers, and the pass ends before its clean-up. H, which never
+// read "reader" while sender 1's message was there, moves to the inbox of "reader" on
+// "127.0.0.1": it takes the folder kept aside, downloads the message as new, and answers it.
+TEST_F(Break76Test, ADeskFromAnotherMailboxAnswersMailOfAFolderKeptAside) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  other_.emplace(NewDesk(kOther, true, false));
+  hello_.emplace(NewDesk(kHello, true, false));
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  Ask(0);
+  ExpectAnswered(0, "O");
+  PassesEnd(1, PassOutcome::Finished);
+  ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+
+  ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  Ask(1);
+  ExpectAnswered(1, "O");
+  SetPassFunctionsFactory([] { return std::make_unique<WithoutCleanUp>(); });
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  InstallEngine();
+
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+  PassesEnd(2, PassOutcome::Finished);
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
 }  // namespace
 }  // namespace pass_world
