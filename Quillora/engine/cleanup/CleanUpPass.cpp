@@ -22,7 +22,6 @@
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
-#include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
@@ -240,7 +239,6 @@ bool CleanUpServer(const CAccountInfo& account, CSharedMailboxReaders& readers) 
         return wanted.count(uid) != 0;
       });
     }
-    if (connection.GetUidListing() != nullptr) NoteServerReached(account.AccountFolder);
 
     CCleanUpSession session(account, connection, count, readers);
     do {

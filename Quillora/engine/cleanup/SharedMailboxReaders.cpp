@@ -73,7 +73,7 @@ struct CSharedMailboxReaders::Reader {
     return known;
   }
 
-  std::chrono::system_clock::time_point Reached() {
+  const ServerReach& Reached() {
     if (!reachedRead) reached = LastReached(folder);
     reachedRead = true;
     return reached;
@@ -83,13 +83,15 @@ struct CSharedMailboxReaders::Reader {
   bool knownRead = false;
   std::unordered_set<std::string> known;
   bool reachedRead = false;
-  std::chrono::system_clock::time_point reached;
+  ServerReach reached;
 };
 
 CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& accounts) {
   for (const CAccountInfo& account : accounts) {
-    // An account without a folder downloads nothing, so nothing waits for it.
-    if (account.IsActive == 0 || account.AccountFolder.empty()) continue;
+    // An account without a folder downloads nothing, so nothing waits for it. One that is
+    // off now (turned off, out of its hours) still reads the mailbox: it is waited for as
+    // long as one whose server does not answer.
+    if (account.AccountFolder.empty()) continue;
     m_byLogin[LoginKey(account.LoginName)].push_back(m_readers.size());
     m_readers.push_back(std::make_unique<Reader>(account));
   }
@@ -145,9 +147,10 @@ bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPat
     // A reader that has listed its server since the message was answered here, and did not
     // take it, reads another maildrop unless something proves otherwise; one that has not
     // listed it since may read this one: an emptied maildrop proves nothing either way.
-    if (reader.Reached() >= answered && !ReadsThisMaildrop(index, listing, count)) continue;
+    const ServerReach& reach = reader.Reached();
+    if (reach.noted && reach.since >= answered && !ReadsThisMaildrop(index, listing, count)) continue;
     // A time ahead of now (a clock set back) is recent: the reader is waited for.
-    (now - reader.Reached() <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
+    (now - reach.since <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
   }
   if (!waitedFor.empty()) {
     for (size_t index : waitedFor) m_held[index].insert(uid);
@@ -181,7 +184,7 @@ void CDeletionGate::Report(const std::unordered_set<std::string>& deleted) const
                   "their server for %s: the answered message(s) %s no longer wait for them and are deleted from the "
                   "POP3 server \"%s\", so they will not answer them.\n",
                   reader.names.c_str(), reader.server.c_str(), reader.login.c_str(),
-                  HowLong(now - reader.Reached()).c_str(), SubjectList(subjects).c_str(),
+                  HowLong(now - reader.Reached().since).c_str(), SubjectList(subjects).c_str(),
                   m_account.HostAddress.c_str());
   }
 }

@@ -7,17 +7,20 @@
 // server name did not resolve for a while, say), the other never answers it, and nothing
 // would say so. So before the clean-up of account X deletes the message of UID u, each
 // other account Y that may read X's mailbox must know u (u in Y's "UIDL.DAT"). Y counts
-// when it is active, has an inbox folder other than X's, has X's login (ASCII case
-// ignored), and either has not listed its server since X answered the message (the
-// trashed copy's time: its name may not resolve, and nothing tells whether it reads this
-// maildrop), or has X's server name (ASCII case ignored), or knows a UID that X's server
-// lists now: two names cannot be told to lead to one mailbox, but a UID the listing holds
-// proves it. A Y that listed its server since, and did not take u, reads another maildrop
-// unless one of those proves otherwise. (Of a maildrop too large for one listing, the
-// listing holds the trashed messages alone, and only those can prove it.)
+// when it has an inbox folder other than X's (on or off now: one turned off, or out of its
+// hours, reads the mailbox all the same), has X's login (ASCII case ignored), and either
+// has not taken what its server listed since X answered the message (the trashed copy's
+// time: its name may not resolve, its password may be wrong, its own files may fail, and
+// nothing tells whether it reads this maildrop), or has X's server name (ASCII case
+// ignored), or knows a UID that X's server lists now: two names cannot be told to lead to
+// one mailbox, but a UID the listing holds proves it. A Y that took everything its server
+// listed since, and not u, reads another maildrop unless one of those proves otherwise.
+// (Of a maildrop too large for one listing, the listing holds the trashed messages alone,
+// and only those can prove it.)
 //
-// A Y that does not know u keeps the message on the server while Y reached its server
-// within kUnreachedReaderBound (ServerReach.h; an account first seen counts from then).
+// A Y that does not know u keeps the message on the server while Y took what its server
+// listed within kUnreachedReaderBound (ServerReach.h; one that never did counts from when
+// its folder was first seen).
 // Past that, Y counts no more for the deletion: the message goes, and a WARNING names Y
 // and the messages it will never see. Each clean-up of X writes one INFO line for each Y
 // that holds messages, with how many, and one WARNING for each Y left out of deletions

@@ -312,11 +312,8 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     std::vector<int> numbers;
     if (!connection.ListMessages(numbers)) return false;
     if (firstConnection) {
-      // The server answered: other accounts of the mailbox need not wait for this one's
-      // absence (ServerReach.h). A folder kept aside that this listing proves to be of the
-      // same mailbox gives the account its answered messages, before anything is
-      // downloaded (KeptAside.h).
-      NoteServerReached(account.AccountFolder);
+      // A folder kept aside that this listing proves to be of the same mailbox gives the
+      // account its answered messages, before anything is downloaded (KeptAside.h).
       AdoptKeptAsideFolders(account, *connection.GetUidListing());
       if (!narrowed && numbers.size() < static_cast<size_t>(count))
         WriteEventLog(LOG_WARNING, "The POP3 server lists no UID for %i of its %i messages; they are not downloaded.\n",
@@ -361,6 +358,10 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     if (!connection.Open() || !connection.GetMessageCount(again)) return false;
   }
 
+  // Every message the server listed is taken: other accounts of the mailbox need not wait
+  // for this one (ServerReach.h). One left behind, or a listing narrowed to a part of the
+  // maildrop, says nothing of the rest.
+  if (received == attempted && !narrowed) NoteServerReached(account.AccountFolder);
   if (received < attempted) {
     // The others are in; the pass still ends with errors, so the failure shows.
     NotePassStepFailed();

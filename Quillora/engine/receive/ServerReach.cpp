@@ -1,4 +1,4 @@
-// When an account last reached its server; see ServerReach.h.
+// When an account last took what its server listed; see ServerReach.h.
 #include "Quillora/engine/receive/ServerReach.h"
 
 #include <fcntl.h>
@@ -9,49 +9,43 @@
 #include <cstring>
 
 #include "Quillora/Shared/Utility/EventLog.h"
-#include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/engine/receive/InboxFolderRecord.h"
 
 namespace {
 
 constexpr const char* kReachedName = ".LastReached";
 
-std::string ReachedPath(const std::string& accountFolder) { return JoinPath(accountFolder, kReachedName); }
-
-// Makes the file when it is missing; one that exists keeps its time.
-bool MakeReachedFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
+// The file's modification time, to the nanosecond; false when it cannot be had.
+bool ModificationTime(const std::string& path, std::chrono::system_clock::time_point& time) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return false;
+  time = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
   return true;
-}
-
-void NoteFailure(const std::string& path) {
-  WriteEventLog(LOG_DEBUG, "The time the server was reached cannot be noted in \"%s\": %s\n", path.c_str(),
-                std::strerror(errno));
 }
 
 }  // namespace
 
 void NoteServerReached(const std::string& accountFolder) {
   if (accountFolder.empty()) return;
-  const std::string path = ReachedPath(accountFolder);
-  // The time of the touch is the kernel's clock, the one LastReached compares with.
-  if (!MakeReachedFile(path) || ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
-    NoteFailure(path);
+  const std::string path = JoinPath(accountFolder, kReachedName);
+  // The time of the touch is the kernel's clock, as the trashed copies' times are.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+  if (fd < 0 || ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
+    WriteEventLog(LOG_DEBUG, "The time the server was reached cannot be noted in \"%s\": %s\n", path.c_str(),
+                  std::strerror(errno));
 }
 
-std::chrono::system_clock::time_point LastReached(const std::string& accountFolder) {
-  const auto now = std::chrono::system_clock::now();
-  if (accountFolder.empty()) return now;
-  const std::string path = ReachedPath(accountFolder);
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
-    // Not known before: from now on. A file made now has now as its time; the folder of an
-    // account that has not downloaded yet is made as its download would make it.
-    if (!TryCreateFolderTree(accountFolder) || !MakeReachedFile(path)) NoteFailure(path);
-    return now;
+ServerReach LastReached(const std::string& accountFolder) {
+  ServerReach reach;
+  reach.since = std::chrono::system_clock::now();
+  if (accountFolder.empty()) return reach;
+  if (ModificationTime(JoinPath(accountFolder, kReachedName), reach.since)) {
+    reach.noted = true;
+    return reach;
   }
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+  (void)ModificationTime(JoinPath(accountFolder, kSeededName), reach.since);
+  return reach;
 }

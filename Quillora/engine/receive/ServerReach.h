@@ -1,23 +1,26 @@
-// When an incoming account last reached its POP3 server: a file ".LastReached" in the
-// account's inbox folder whose modification time is the moment its server last answered
-// a listing. The download notes it after each listing, and so does the clean-up; the
-// clean-up of another account that reads the same mailbox asks it, to tell an account
-// that will soon download a message from one whose server has been out of reach too long
-// to wait for (SharedMailboxReaders.h).
+// When an incoming account last took what its POP3 server listed: a file ".LastReached" in
+// the account's inbox folder whose modification time is the moment a download of the
+// account ended having taken every message its server listed. The clean-up of another
+// account that reads the same mailbox asks it (SharedMailboxReaders.h): an account that has
+// listed its server since a message was answered, and did not take it, reads another
+// maildrop; one that has not may still take it; one away too long is waited for no more.
 //
-// The file holds nothing: only its time counts, so noting is one touch of the file and
-// asking one stat.
+// A failed download, or one that left a message behind (the account's own files failing,
+// say), notes nothing: such an account has not taken what the server holds, and must not
+// pass for one that reads another maildrop.
 #pragma once
 
 #include <chrono>
 #include <string>
 
-// The account's server answered a listing now. A failure (a folder that cannot be written,
-// say) changes nothing for the caller: it is at most a debug line, and the account then
-// counts as reached when it was last noted, or when it was first asked about.
+// The account's download took every message its server listed, now. A failure (a folder
+// that cannot be written, say) changes nothing for the caller: it is at most a debug line.
 void NoteServerReached(const std::string& accountFolder);
 
-// The moment noted last. An account that has never been noted (no file) counts from now
-// on: the file is made now and now is answered, so an account first seen has the whole
-// bound ahead of it. Also now when the file can be neither read nor made.
-std::chrono::system_clock::time_point LastReached(const std::string& accountFolder);
+struct ServerReach {
+  // The moment noted last; when none was ever noted, the moment the account was first
+  // seen (its folder's start, UidSeeding.h), or now.
+  std::chrono::system_clock::time_point since;
+  bool noted = false;  // since is a download's, not the first sight's
+};
+ServerReach LastReached(const std::string& accountFolder);

@@ -1,6 +1,6 @@
 // An answered message waits on the server for the other accounts that read its mailbox
-// and have not downloaded it yet, up to the bound of time since each last reached its
-// server; against dovecot on loopback, whose mailbox account X (reader@127.0.0.1) cleans
+// and have not downloaded it yet, up to the bound of time since each last took what its
+// server listed; against dovecot on loopback, whose mailbox account X (reader@127.0.0.1) cleans
 // up while account Y (autoresponder "Billing") reads, or may read, the same one.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,12 +35,15 @@ class SharedMailboxTest : public CleanUpTest {
     for (const std::string& uid : uids) store.GetAt(store.AddRecord()).SetUidl(uid);
   }
   static fs::path ReachedFile(const CAccountInfo& account) { return fs::path(account.AccountFolder) / ".LastReached"; }
-  // The account last reached its server that long ago.
+  // The account last took what its server listed that long ago (to the nanosecond, as the
+  // trashed copies' times: 0 is after they were made).
   static void Reached(const CAccountInfo& account, hours ago) {
     fs::create_directories(account.AccountFolder);
     std::ofstream(ReachedFile(account)).put('\n');
-    const auto then = std::chrono::system_clock::now() - ago;
-    const timespec time{std::chrono::system_clock::to_time_t(then), 0};
+    const auto then = std::chrono::system_clock::now().time_since_epoch() - ago;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(then);
+    const timespec time{static_cast<time_t>(seconds.count()),
+                        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(then - seconds).count())};
     const timespec times[2] = {time, time};
     ASSERT_EQ(::utimensat(AT_FDCWD, ReachedFile(account).c_str(), times, 0), 0);
   }
@@ -74,16 +77,21 @@ struct ReaderRow {
   const char* login;
   int active;
   Knows knows;
-  int hoursAway;  // since Y last reached its server; -1: never noted, first seen now
+  int hoursAway;  // since Y last took what its server listed (0: after the answers); -1 never
   bool waits;     // X's trashed messages stay on the server
 };
 
 const ReaderRow kReaderRows[] = {
     {"OfTheSameNameThatKnowsThem", "127.0.0.1", DovecotPop3::kUser, 1, Knows::TheTrashed, -1, false},
     {"OfAnotherNameWhoseUidsTheListingHolds", "localhost", DovecotPop3::kUser, 1, Knows::AnUntrashedMessage, -1, true},
-    {"OfAnotherNameWhoseUidsTheListingLacks", "localhost", DovecotPop3::kUser, 1, Knows::AnotherMaildropsUids, -1,
+    // Listed its server after the answers and did not take them: another maildrop.
+    {"OfAnotherNameWhoseUidsTheListingLacks", "localhost", DovecotPop3::kUser, 1, Knows::AnotherMaildropsUids, 0,
      false},
-    {"Inactive", "127.0.0.1", DovecotPop3::kUser, 0, Knows::Nothing, -1, false},
+    // Never took a listing (a name that does not resolve yet, a password mistyped): it may
+    // read this maildrop.
+    {"OfAnotherNameThatNeverListed", "localhost", DovecotPop3::kUser, 1, Knows::Nothing, -1, true},
+    // Turned off, or out of its hours: it reads the mailbox all the same.
+    {"OffNow", "127.0.0.1", DovecotPop3::kUser, 0, Knows::Nothing, -1, true},
     {"OfAnotherLogin", "127.0.0.1", DovecotPop3::kSecondUser, 1, Knows::Nothing, -1, false},
     // The login in other letter case, away for a little less than the bound.
     {"AwayWithinTheBound", "127.0.0.1", "READER", 1, Knows::Nothing, 71, true},
@@ -134,25 +142,24 @@ TEST_P(OtherReaderTest, HoldsTheAnsweredMessagesOnlyWhenItReadsTheMailboxAndWasR
 INSTANTIATE_TEST_SUITE_P(Rows, OtherReaderTest, ::testing::ValuesIn(kReaderRows),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Y, first seen by this clean-up, has not downloaded the answered message: it waits for
-// Y, and goes at the first clean-up after Y's download. X's own listing counts as its
-// reach.
+// Y, whose folder holds nothing yet, has not downloaded the answered message: it waits for
+// Y, and goes at the first clean-up after Y's download, which notes that Y took what its
+// server listed.
 TEST_F(SharedMailboxTest, AnAnsweredMessageGoesOnceTheOtherReaderHasDownloadedIt) {
   StartServer();
   const std::vector<std::string> uids = AnswerAndTrash(2, 1);
   ASSERT_EQ(uids.size(), 2u);
   const CAccountInfo y = Reader("127.0.0.1", DovecotPop3::kUser);
-  Reached(account_, hours(100));
 
   ASSERT_EQ(CleanUpAll({account_, y}), 1) << LogText();
   EXPECT_EQ(ServerUids(server_->Port()), uids);
   EXPECT_EQ(MessageFiles(Trash()).size(), 1u);
   EXPECT_EQ(CountInLog(WaitLine(1, "127.0.0.1")), 1) << LogText();
-  EXPECT_LT(Age(ReachedFile(y)), hours(1)) << "counted from its first sight";
-  EXPECT_LT(Age(ReachedFile(account_)), hours(1)) << "noted by X's own listing";
+  EXPECT_FALSE(fs::exists(ReachedFile(y))) << "a clean-up notes no download";
 
   ASSERT_EQ(ReceiveAll({y}), 1) << LogText();
   ASSERT_EQ(MessageFiles(y.AccountFolder).size(), 2u);
+  EXPECT_LT(Age(ReachedFile(y)), hours(1));
   ASSERT_EQ(CleanUpAll({account_, y}), 1) << LogText();
   EXPECT_EQ(ServerUids(server_->Port()), std::vector<std::string>{uids[1]}) << LogText();
   EXPECT_TRUE(MessageFiles(Trash()).empty());
