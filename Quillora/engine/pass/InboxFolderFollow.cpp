@@ -206,10 +206,9 @@ class CInboxLook {
     view.formerReaders = record.guids;
     if (own != nullptr) {
       try {
-        UnmarkKeptAside(folder);
         // A download that a killed pass held is the folder's like the others, and goes to
         // its owners with them; the account's own download would finish it only after the
-        // look.
+        // look. (A folder kept aside that is read again starts anew: UidSeeding.h.)
         if (HoldsDownloads(folder) && !Engine::FinishHeldDownloads(*own)) ThrowLastError();
       } catch (const CException& error) {
         WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");

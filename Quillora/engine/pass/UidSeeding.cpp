@@ -15,6 +15,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/engine/receive/KeptAside.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/FileMapping.h"
 #include "Quillora/store/UidlStore.h"
@@ -98,7 +99,9 @@ int SeedUidStore(const std::string& folder, const std::vector<std::string>& sour
   }
   ::closedir(dir);
   std::stable_partition(files.begin(), files.end(), [](const std::string& name) { return name != kUidStoreName; });
-  CFileMapping::ForgetFilesUnder(staging);
+  // The folder's own store files, when it had any, are replaced: nothing may be read
+  // through the mappings of the old ones.
+  CFileMapping::ForgetFilesUnder(folder);
   for (const std::string& name : files) {
     const std::string to = JoinPath(folder, name);
     if (::rename(JoinPath(staging, name).c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
@@ -111,17 +114,25 @@ int SeedUidStore(const std::string& folder, const std::vector<std::string>& sour
 
 void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root) {
   for (CAccountInfo& account : accounts) {
-    if (account.AccountFolder.empty() || PathExists(JoinPath(account.AccountFolder, kSeededName))) continue;
+    if (account.AccountFolder.empty()) continue;
+    // A folder kept aside that is read again starts anew, its own UIDs kept beside those
+    // of its login: what came while nobody read it here was downloaded, and answered,
+    // elsewhere, or belongs to those who read it then.
+    const bool comesBack = IsKeptAside(account.AccountFolder);
+    if (!comesBack && PathExists(JoinPath(account.AccountFolder, kSeededName))) continue;
     try {
       CreateFolderTree(account.AccountFolder);
       // A folder an older version made has its store already: it is started.
       int seeded = 0;
       std::vector<std::string> sources;
-      if (!HasStoreFiles(account.AccountFolder)) {
+      if (comesBack || !HasStoreFiles(account.AccountFolder)) {
         sources = FoldersOfTheLogin(account, accounts, root);
+        if (comesBack && HasStoreFiles(account.AccountFolder)) sources.push_back(account.AccountFolder);
         seeded = SeedUidStore(account.AccountFolder, sources);
       }
       WriteTextFile("", JoinPath(account.AccountFolder, kSeededName));
+      // Only once it is started anew: a kill before leaves it to start at the next look.
+      if (comesBack) UnmarkKeptAside(account.AccountFolder);
       if (seeded == 0) continue;
       std::string from;
       for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";

@@ -16,6 +16,10 @@
 // UIDs that this server does not give are dropped by its first download (unless [Service]
 // KeepUIDLs).
 //
+// A folder kept aside (KeptAside.h) that an account reads again is started anew the same
+// way, its own known UIDs kept beside those of its login: what came while nobody read it
+// was downloaded and answered elsewhere, or is owed by those who read it then.
+//
 // Once started, a folder is marked so (".Seeded"), even when nothing was known elsewhere,
 // so that it is never seeded again: not with what was downloaded after its autoresponders
 // came (while their server did not answer, say), nor when its own store has lost every
