@@ -12,7 +12,9 @@
 #include "Platform/AsciiCase.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/PlatformError.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/messaging/Message.h"
 
@@ -172,5 +174,28 @@ bool DigestFromHex(std::string_view hex, MessageDigest& digest) {
     read[at] = static_cast<unsigned char>(high << 4 | low);
   }
   digest = read;
+  return true;
+}
+
+bool HeaderBlockDigest(const CMimeHeader& header, MessageDigest& digest) {
+  if (TrimText(header.GetHeader("Message-ID")).empty()) return false;
+  crypto_generichash_state hash{};
+  crypto_generichash_init(&hash, nullptr, 0, digest.size());
+  const auto add = [&hash](std::string_view bytes) {
+    crypto_generichash_update(&hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  // A NUL never stands in a text that a whole-message digest takes from a file's top: the
+  // two kinds of digest never meet.
+  add(std::string_view("header block\0", 13));
+  bool atTop = true;
+  for (const CMimeHeaderField& field : header.GetFields()) {
+    if (atTop && StartsOwnLine(field.GetName() + ":")) continue;
+    atTop = false;
+    add(ToLowerAscii(field.GetName()));
+    add(":");
+    add(TrimText(UnfoldHeaderValue(field.GetStoredValue())));
+    add("\n");
+  }
+  crypto_generichash_final(&hash, digest.data(), digest.size());
   return true;
 }

@@ -20,6 +20,8 @@
 // The digest is BLAKE2b with a 16-byte output (libsodium's crypto_generichash).
 #pragma once
 
+class CMimeHeader;
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -56,6 +58,18 @@ MessageDigest DigestOfDownloadedText(std::string_view fileText);
 // The digest of the file, read once in pieces. False with the last-error text set when
 // it cannot be read.
 bool DigestOfDownloadedFile(const std::string& path, MessageDigest& digest);
+
+// The digest of a message's header block alone, as its fields read: each name without
+// regard to ASCII case, each value unfolded and trimmed, the program's own fields at the
+// top left out. A copy of the message and the header block a server gives alone (TOP) have
+// the same one. A message handled as too large is known by its header block only: this is
+// the digest that its too-large reply is recorded by, and that every answer is recorded by
+// too, so that neither kind of answer follows the other to one message. It is never equal
+// to a digest of a whole text.
+// Only a header block with a Message-ID names one message: two messages can share every
+// other field (a mailer's reports without one, say), and must not pass for one. False,
+// digest unchanged, for a block without one.
+bool HeaderBlockDigest(const CMimeHeader& header, MessageDigest& digest);
 
 // 32 lower-case hexadecimal digits, and back: DigestFromHex takes exactly 32 digits of
 // either case and answers false (digest unchanged) for anything else.

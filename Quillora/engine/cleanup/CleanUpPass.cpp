@@ -17,6 +17,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/cleanup/MarkedCopiesHome.h"
 #include "Quillora/engine/cleanup/MarkedCopy.h"
 #include "Quillora/engine/cleanup/SharedMailboxReaders.h"
 #include "Quillora/engine/dialup/DialUp.h"
@@ -277,6 +278,7 @@ int CleanUpAll(const std::vector<CAccountInfo>& accounts) {
   CEventLogSwitchesHold logSwitches;
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
            DialUpIfNeeded();
+           SendMarkedCopiesHome(accounts);
            // What the accounts know of one another's mailboxes is read once for the step.
            CSharedMailboxReaders readers(accounts);
            for (const CAccountInfo& account : accounts) {

@@ -38,6 +38,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/AccountInfo.h"
+#include "Quillora/store/MailingList.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ struct AccountDownload {
 bool TooLargeAnsweredBefore(AccountDownload& download, const MessageDigest& digest, bool& before) {
   before = false;
   for (const std::string& guid : download.account.ListGuids) {
+    if (!IsGuidText(guid)) continue;  // it has no record (HeldDownload.h)
     std::string why;
     switch (download.answered.Lookup(guid, digest, why)) {
       case CAnsweredRecords::Answer::Answered:
@@ -196,19 +198,6 @@ bool TooLargeAnsweredBefore(AccountDownload& download, const MessageDigest& dige
     }
   }
   return true;
-}
-
-// The reply is in the outbox: each autoresponder of the account has answered the message.
-// A record that cannot be written costs only a second reply to a copy of the message
-// downloaded elsewhere, its UID being known here: a WARNING.
-void RecordTooLargeAnswer(AccountDownload& download, const MessageDigest& digest) {
-  for (const std::string& guid : download.account.ListGuids) {
-    try {
-      download.answered.Add(guid, {digest});
-    } catch (const CException& error) {
-      WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
-    }
-  }
 }
 
 // One new message: held, its UID recorded, then released to its folders (HeldDownload.h).
@@ -253,8 +242,6 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
     if (!WriteHeaderFile(stored, prefix, headers)) return fail();
   }
   bool ok = true;
-  MessageDigest digest{};
-  bool answeredBefore = false;
   if (tooLarge) {
     if (refused.empty())
       WriteEventLog(LOG_WARNING, "Message \"%s\" is in excess of %i kilobytes; ignoring the message.\n",
@@ -264,22 +251,28 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
                     "Message %i \"%s\" (UID \"%s\") cannot be stored: %s It is handled as a message too large: "
                     "its sender gets the too-large reply, and it is not downloaded again.\n",
                     number, headers.GetHeader("Subject").c_str(), uid.c_str(), refused.c_str());
-    if (!DigestOfDownloadedFile(stored, digest) || !TooLargeAnsweredBefore(download, digest, answeredBefore))
-      return fail();
+    // Known by its header block alone, which every answer is recorded by too; a block
+    // without a Message-ID only by the text held for it, as a second too-large copy.
+    MessageDigest digest{};
+    if (!HeaderBlockDigest(headers, digest) && !DigestOfDownloadedFile(stored, digest)) return fail();
+    bool answeredBefore = false;
+    if (!TooLargeAnsweredBefore(download, digest, answeredBefore)) return fail();
     if (answeredBefore)
       WriteEventLog(LOG_INFO, "The message \"%s\" was handled as too large before; it gets no second reply.\n",
                     headers.GetHeader("Subject").c_str());
-    ok = (answeredBefore || SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName)) &&
+    ok = (answeredBefore || (SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName) &&
+                             held.HoldAnswers(download.account.ListGuids, digest))) &&
          held.HoldMessage(stored, download.tooLargeTarget);
   }
   ::unlink(stored.c_str());
   // Recorded before anything leaves the hold; a record that fails leaves the message
-  // held, and the next download of the account records and releases it.
-  if (!(ok && (connection.MarkMessageKnown(number) || !HasLastErrorText()) &&
-        held.Release(download.inbox, download.trash, download.account.OutboxFolder)))
-    return false;
-  if (tooLarge && !answeredBefore) RecordTooLargeAnswer(download, digest);
-  return true;
+  // held, and the next download of the account records and releases it. The answers leave
+  // first: a reply that a record refuses stays in the hold.
+  return ok && (connection.MarkMessageKnown(number) || !HasLastErrorText()) &&
+         held.Release(download.inbox, download.trash, download.account.OutboxFolder,
+                      [&download](const std::string& guid, const MessageDigest& digest) {
+                        download.answered.Add(guid, {digest});
+                      });
 }
 
 // The messages of the opened connection. A message that fails is named in the log and

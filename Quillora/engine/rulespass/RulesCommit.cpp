@@ -21,6 +21,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/actions/ProspectUndo.h"
 #include "Quillora/engine/answering/AnsweredRecord.h"
+#include "Quillora/engine/answering/PendingAnswers.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 
 namespace {
@@ -84,28 +85,11 @@ PlanEntries ReadPlan(const std::string& path) {
   return entries;
 }
 
-// The answers' list: a line "<GUID> <digest>" for each.
-std::string AnswersText(const CommitAnswers& answers) {
-  std::string text;
-  for (const std::string& guid : answers.guids) text += guid + " " + DigestToHex(answers.digest) + "\n";
-  return text;
-}
-
 // The answers of a decided commit added to the records. A list that cannot be read raises
 // CException: the commit waits for the next step, and the step holds back those who may
 // have answered (CollectUnfinishedAnswers).
 void RecordAnswers(const std::string& base, const RecordAnswer& record) {
-  const std::string path = base + kAnsweredSuffix;
-  if (!PathExists(path)) return;
-  std::istringstream lines(ReadTextFile(path));
-  for (std::string guid, hex; lines >> guid >> hex;) {
-    MessageDigest digest{};
-    if (!DigestFromHex(hex, digest)) continue;
-    if (record)
-      record(guid, digest);
-    else
-      AppendAnswered(guid, {digest});
-  }
+  RecordPendingAnswers(base + kAnsweredSuffix, record);
 }
 
 // The files of a plan that are still staged go to their folders, then the message file
@@ -224,10 +208,12 @@ void CommitProcessedMessage(const std::string& messagePath, const std::string& i
   // message is the whole commit (see RulesCommit.h).
   if (plan.empty() && !PathExists(base + kUndoSuffix)) {
     for (const std::string& guid : answers.guids) {
-      if (record)
-        record(guid, answers.digest);
-      else
-        AppendAnswered(guid, {answers.digest});
+      for (const MessageDigest& digest : answers.digests) {
+        if (record)
+          record(guid, digest);
+        else
+          AppendAnswered(guid, {digest});
+      }
     }
     RemoveFile(messagePath);
     if (decided) decided();
@@ -237,7 +223,7 @@ void CommitProcessedMessage(const std::string& messagePath, const std::string& i
   // A plan of this name without its message is what a killed commit left: replaced, and
   // so is its list of answers.
   RemoveFile(base + kAnsweredSuffix);
-  if (!answers.guids.empty()) WriteTextFile(AnswersText(answers), base + kAnsweredSuffix);
+  if (!answers.guids.empty()) WriteTextFile(PendingAnswersText(answers.guids, answers.digests), base + kAnsweredSuffix);
   WriteTextFile(PlanText(plan), base + kPlanSuffix);
   const std::string committed = base + kMessageSuffix;
   if (::rename(messagePath.c_str(), committed.c_str()) != 0) ThrowErrno(errno, committed);

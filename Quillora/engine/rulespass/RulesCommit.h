@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "Quillora/engine/actions/ProspectSet.h"
-#include "Quillora/engine/answering/ReceivedDigest.h"
+#include "Quillora/engine/answering/PendingAnswers.h"
 
 // A staging folder (a folder of batches) and the folder its messages go to.
 using CommitMove = std::pair<std::string, std::string>;
@@ -82,13 +82,12 @@ class CRulesStaging {
 // The undo record of the prospect changes of the message in the inbox folder.
 std::string ProspectUndoPath(const std::string& messagePath, const std::string& inboxFolder);
 
-// The autoresponders (GUIDs) that answered a downloaded message, and its digest.
+// The autoresponders (GUIDs) that answered a downloaded message, and the digests it is
+// recorded by (ReceivedDigest.h).
 struct CommitAnswers {
   std::vector<std::string> guids;
-  MessageDigest digest{};
+  std::vector<MessageDigest> digests;
 };
-// Adds one answered message to an autoresponder's record.
-using RecordAnswer = std::function<void(const std::string& guid, const MessageDigest& digest)>;
 
 // Commits the message (a message that staged nothing and changed no prospect is simply
 // deleted, once its answers are recorded); failures raise CVekException. decided is called

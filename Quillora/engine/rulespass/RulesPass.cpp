@@ -40,6 +40,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/KeptTables.h"
+#include "Quillora/store/MailingList.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/StopRequest.h"
 
@@ -121,8 +122,9 @@ InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailing
 
 // Decides who answers the downloaded message (Answerers.h) and says in the log what the
 // records told.
-Answerers WhoAnswers(const CMessage& message, const MessageDigest& digest, const std::vector<std::string>* owners,
-                     CMailingLists& lists, const AccountGroup& group, CRulesStepState& step) {
+Answerers WhoAnswers(const CMessage& message, const std::vector<MessageDigest>& digests,
+                     const std::vector<std::string>* owners, CMailingLists& lists, const AccountGroup& group,
+                     CRulesStepState& step) {
   AnswererFacts facts;
   if (owners != nullptr) facts.owners = *owners;
   for (const ListEntry& entry : group.entries)
@@ -130,20 +132,29 @@ Answerers WhoAnswers(const CMessage& message, const MessageDigest& digest, const
   facts.readers = group.inAccount.ListGuids;
   facts.exists = [&lists](const std::string& guid) { return FindLiveAutoresponder(lists, guid) >= 0; };
   facts.answered = [&](const std::string& guid) {
+    // An identifier that is no GUID text (a row of a restored archive) has no record.
+    if (!IsGuidText(guid)) return AnsweredState::NotAnswered;
     const std::string key = ToLowerAscii(guid);
     if (step.unsettled.count(key) != 0) {
       step.ReportUnknown(key, lists, "a commit that an earlier pass decided for it is not finished yet");
       return AnsweredState::Unknown;
     }
+    // Answered before, as a whole or, as a message handled as too large, by its header
+    // block (ReceivedDigest.h).
+    bool unreadable = false;
     std::string why;
-    switch (step.answered.Lookup(guid, digest, why)) {
-      case CAnsweredRecords::Answer::Answered:
-        return AnsweredState::Answered;
-      case CAnsweredRecords::Answer::NotAnswered:
-        return AnsweredState::NotAnswered;
-      case CAnsweredRecords::Answer::Unreadable:
-        break;
+    for (const MessageDigest& each : digests) {
+      switch (step.answered.Lookup(guid, each, why)) {
+        case CAnsweredRecords::Answer::Answered:
+          return AnsweredState::Answered;
+        case CAnsweredRecords::Answer::NotAnswered:
+          break;
+        case CAnsweredRecords::Answer::Unreadable:
+          unreadable = true;
+          break;
+      }
     }
+    if (!unreadable) return AnsweredState::NotAnswered;
     step.ReportUnknown(key, lists, "its record of answered messages cannot be read: " + why);
     return AnsweredState::Unknown;
   };
@@ -307,6 +318,13 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // read before the program's headers go.
   std::vector<std::string> named;
   const bool hasOwners = downloaded && ReadAnswerBy(message.GetRoot()->GetHeaderList(), named);
+  // The digests an answer is recorded by: the header block's where it names one message,
+  // taken before the program's headers go (the one a server gives alone has them), and the
+  // whole message's.
+  CommitAnswers answers;
+  MessageDigest headerDigest{};
+  if (downloaded && HeaderBlockDigest(message.GetRoot()->GetHeaderList(), headerDigest))
+    answers.digests.push_back(headerDigest);
   if (downloaded) RemoveOutsideControlHeaders(message);
   const PublishedFate published = downloaded ? PublishedFate::NotPublished
                                              : PrepareMessageForLists(message, lists, group, outgoingFolders, waits);
@@ -315,13 +333,14 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   if (published == PublishedFate::Waits) return InboxMessageOutcome::Kept;
 
   Answerers answerers;
-  CommitAnswers answers;
   if (downloaded) {
-    if (!DigestOfDownloadedFile(path, answers.digest)) {
+    MessageDigest whole{};
+    if (!DigestOfDownloadedFile(path, whole)) {
       if (!PathExists(path)) return ReportVanishedMessage(path);
       return ReportUnreadableMessage(path, GetLastErrorText());
     }
-    answerers = WhoAnswers(message, answers.digest, hasOwners ? &named : nullptr, lists, group, step);
+    answers.digests.push_back(whole);
+    answerers = WhoAnswers(message, answers.digests, hasOwners ? &named : nullptr, lists, group, step);
     if (answerers.waits) {
       NoteOwnersThatWait(named, lists, group, waits);
       return InboxMessageOutcome::Kept;
@@ -340,7 +359,10 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // The abort flag says that a prospect change found the prospects held by the window.
   if (abortFlag != 0) return InboxMessageOutcome::WaitsForProspects;
   if (IsStopRequested()) return InboxMessageOutcome::Kept;
-  for (const int row : answerers.rows) answers.guids.push_back(ToLowerAscii(lists.GetAt(row).GetGuid()));
+  for (const int row : answerers.rows) {
+    const std::string guid = lists.GetAt(row).GetGuid();
+    if (IsGuidText(guid)) answers.guids.push_back(ToLowerAscii(guid));
+  }
   // Those who still owe it an answer and could not give it here get it back, in a copy that
   // names them alone, with the commit of the others' answers.
   std::string handBack;

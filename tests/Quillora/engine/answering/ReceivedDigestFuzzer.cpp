@@ -1,9 +1,12 @@
 // Fuzz target for the digest of a received message file: no crash or undefined behaviour,
 // the same digest however the text arrives in pieces, and the digest of the text after the
 // program's own top lines as a plain reading of the rule finds them; the text form of a
-// digest reads back as the digest, and text that is no digest's is refused.
+// digest reads back as the digest, and text that is no digest's is refused. The header
+// block of the input, read as a message's, gives a header digest (with a Message-ID), which
+// never equals the whole text's.
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <string_view>
 
 #include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/engine/answering/ReceivedDigest.h"
 
 namespace {
@@ -51,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pieces of one byte, and of a size the input picks.
   const size_t piece = size == 0 ? 1 : 1 + data[0] % 64;
   if ((size <= 4096 && InPieces(input, 1) != whole) || InPieces(input, piece) != whole) std::abort();
+
+  CMimeHeader header;
+  header.Parse(input.substr(0, std::min(input.size(), kMaxHeaderBlockBytes)));
+  MessageDigest headerDigest{};
+  if (HeaderBlockDigest(header, headerDigest) && headerDigest == whole) std::abort();
 
   MessageDigest read{};
   if (!DigestFromHex(DigestToHex(whole), read) || read != whole) std::abort();

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
 
@@ -117,5 +118,61 @@ TEST(ReceivedDigest, HexTextGoesBothWays) {
     EXPECT_EQ(untouched, digest) << bad;
   }
 }
+
+// The header digest of a downloaded copy equals that of the header block a server gives
+// alone: without the program's top lines, whatever the line ends and folding; a field that
+// differs, or one of the program's names further down, makes another. A block without a
+// Message-ID has none: two reports of one mailer can share every field.
+struct HeaderDigestCase {
+  const char* name;
+  std::string text;
+  enum { Same, Other, None } digest;
+};
+
+void PrintTo(const HeaderDigestCase& c, std::ostream* out) { *out << c.name; }
+
+class HeaderDigestCases : public ::testing::TestWithParam<HeaderDigestCase> {};
+
+TEST_P(HeaderDigestCases, IsTheServersHeaderBlocksWhateverCopyItIsReadFrom) {
+  CMimeHeader server;
+  server.Parse("From: a@example.org\r\nSubject: Hello there\r\nX-Vek-Msg-ID: mine\r\n"
+               "Message-ID: <1@example.org>\r\n\r\n");
+  MessageDigest servers{};
+  ASSERT_TRUE(HeaderBlockDigest(server, servers));
+  CMimeHeader copy;
+  copy.Parse(GetParam().text);
+  MessageDigest copys{};
+  const bool has = HeaderBlockDigest(copy, copys);
+  EXPECT_EQ(has, GetParam().digest != HeaderDigestCase::None);
+  if (!has) return;
+  EXPECT_EQ(copys == servers, GetParam().digest == HeaderDigestCase::Same);
+  EXPECT_NE(copys, DigestOfDownloadedText(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, HeaderDigestCases,
+    ::testing::Values(
+        HeaderDigestCase{"Downloaded",
+                         "X-Vek-Answer-By: {11111111-2222-3333-4444-555555555555}\r\nX-Vek-Msg-ID: 7\r\n"
+                         "X-Vek-Pop3MessageNumber: 3\r\nFrom: a@example.org\r\nSubject: Hello there\r\n"
+                         "X-Vek-Msg-ID: mine\r\nMessage-ID: <1@example.org>\r\n\r\nBody.\r\n",
+                         HeaderDigestCase::Same},
+        HeaderDigestCase{"LineFeedsAndFolding",
+                         "X-Vek-Msg-ID: (from another mailbox) 7\nfrom: a@example.org\nSubject: Hello\n there\n"
+                         "X-Vek-Msg-ID: mine\nmessage-id:\n <1@example.org>\n\nBody.\n",
+                         HeaderDigestCase::Same},
+        HeaderDigestCase{"AnotherSubject",
+                         "From: a@example.org\r\nSubject: Hello\r\nX-Vek-Msg-ID: mine\r\n"
+                         "Message-ID: <1@example.org>\r\n\r\n",
+                         HeaderDigestCase::Other},
+        HeaderDigestCase{"TheSendersFieldLeftOut",
+                         "From: a@example.org\r\nSubject: Hello there\r\nMessage-ID: <1@example.org>\r\n\r\n",
+                         HeaderDigestCase::Other},
+        HeaderDigestCase{"NoMessageId", "From: a@example.org\r\nSubject: Hello there\r\nX-Vek-Msg-ID: mine\r\n\r\n",
+                         HeaderDigestCase::None},
+        HeaderDigestCase{"AnEmptyMessageId",
+                         "From: a@example.org\r\nSubject: Hello there\r\nX-Vek-Msg-ID: mine\r\nMessage-ID:  \r\n\r\n",
+                         HeaderDigestCase::None}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

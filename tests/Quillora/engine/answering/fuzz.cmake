@@ -4,5 +4,5 @@
 set(answering_dir ${PROJECT_SOURCE_DIR}/Quillora/engine/answering)
 quillora_fuzzer(fuzz_received_digest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReceivedDigestFuzzer.cpp ${answering_dir}/ReceivedDigest.cpp
-  LIBS quillora_utility
+  LIBS quillora_mime quillora_utility
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds/received_digest)

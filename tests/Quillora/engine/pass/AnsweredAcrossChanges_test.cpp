@@ -1,6 +1,6 @@
-// Paths that a user's changes in the windows, or the program's own files failing, take
-// past the rule that every received message is answered once by each autoresponder that
-// owes it, and by no other. Whole passes against dovecot and smtp-sink on loopback, judged
+// Paths on which a user's changes in the windows, or the program's own files failing,
+// could break the rule that every received message is answered once by each
+// autoresponder that owes it, and by no other: each keeps it. Whole passes against dovecot and smtp-sink on loopback, judged
 // by what every sender receives and by what is left on the server.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ constexpr std::time_t kMondayNoon = 1718020800;
 // Monday to Friday (Monday is bit 0).
 constexpr int kWeekdays = 0x1F;
 
-class Break76Test : public HandOnWorld {
+class AnsweredAcrossChangesTest : public HandOnWorld {
  protected:
   void TearDown() override {
     SetSendWindowClock({});
@@ -49,19 +49,18 @@ class Break76Test : public HandOnWorld {
     std::ofstream(JoinPath(GetAppDataFolder(), "toolarge.dat"), std::ios::binary)
         << "From: info@example.com\nSubject: " << kTooLargeSubject << "\nContent-Type: text/plain\n\nSend less.\n";
   }
-  void AskLarge(int number) {
+  void AskLarge(int number, const std::string& extraHeaders = {}) {
     world_->Pop().Deliver(std::to_string(number), IncomingMessage(SenderOf(number), "Question " + std::to_string(number),
-                                                                  std::string(8000, 'x') + "\n"));
+                                                                  std::string(8000, 'x') + "\n", extraHeaders));
   }
 };
 
 // O and H read "reader" through inbox folders of their own. O keeps no copies on the
 // server; H keeps them, and answers on weekdays only (its send window). Sender 1 writes on
-// a Saturday: O answers, and its clean-up deletes the message on the server, for H, out of
-// its hours, counts as no reader of the mailbox. On Monday H never answers sender 1, and
-// nothing in the log says so. (With O keeping copies, H answers it on Monday: the test
-// after this one.)
-TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskOutOfItsSendWindow) {
+// a Saturday: O answers, and its clean-up leaves the message on the server, which H, out of
+// its hours, has not downloaded. On Monday H answers sender 1, the message goes, and
+// nothing of it is a warning.
+TEST_F(AnsweredAcrossChangesTest, ADeskOutOfItsSendWindowKeepsItsShareOnTheServer) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -88,7 +87,7 @@ TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskOutOfItsSendWindow) {
 }
 
 // The same with O keeping its copies on the server: on Monday H answers sender 1.
-TEST_F(Break76Test, WithCopiesKeptADeskOutOfItsSendWindowAnswersLater) {
+TEST_F(AnsweredAcrossChangesTest, WithCopiesKeptADeskOutOfItsSendWindowAnswersLater) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   SetSendWindowClock([] { return kMondayNoon; });
@@ -110,8 +109,9 @@ TEST_F(Break76Test, WithCopiesKeptADeskOutOfItsSendWindowAnswersLater) {
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
-// The same with H turned off (in the window) instead of out of its hours, and on again.
-TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskTurnedOffForAWhile) {
+// The same with H turned off (in the window) instead of out of its hours, and on again: H
+// answers sender 1.
+TEST_F(AnsweredAcrossChangesTest, ADeskTurnedOffForAWhileKeepsItsShareOnTheServer) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -132,10 +132,10 @@ TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskTurnedOffForAWhile) {
 // O reads "reader", H "second-reader", each through a shared inbox, and neither keeps
 // copies on the server. Sender 2's message waits downloaded in O's folder. The user swaps
 // the two desks' logins. O answers sender 2 (its copy handed on to the folder it reads
-// now), and H reads "reader" through the folder that knows the message's UID. Both keep
-// no copies, the program reads "reader" at every pass, and yet the answered message stays
-// on that server for good.
-TEST_F(Break76Test, TwoDesksThatSwapMailboxesLeaveAnAnsweredMessageOnTheServerForGood) {
+// now, marked with the mailbox it came from), and H reads "reader" through the folder that
+// knows the message's UID. The answered copy goes to H's trash, and the message leaves
+// "reader".
+TEST_F(AnsweredAcrossChangesTest, TwoDesksThatSwapMailboxesLeaveNoAnsweredMessageOnTheServer) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -154,11 +154,10 @@ TEST_F(Break76Test, TwoDesksThatSwapMailboxesLeaveAnAnsweredMessageOnTheServerFo
 
 // H reads "reader" through an inbox of its own, copies not kept; messages over 4 KB get
 // the too-large reply (and stay on the server). H moves to the name "localhost" of the
-// same server; sender 1's large message comes, and H sends it the too-large reply while
-// its record of answered messages cannot be written (a WARNING only). H is put back on
-// "127.0.0.1": its former folder, which never learnt the message's UID, downloads it
-// again, and sender 1 gets a second too-large reply.
-TEST_F(Break76Test, ATooLargeReplyWhoseRecordFailedIsSentAgainToTheSameDesk) {
+// same server; sender 1's large message comes while H's record of answered messages
+// cannot be written: the too-large reply waits in the hold, in an ERROR, until the record
+// takes it. H is put back on "127.0.0.1", and sender 1 has one too-large reply.
+TEST_F(AnsweredAcrossChangesTest, ATooLargeReplyWaitsForItsRecord) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -183,13 +182,12 @@ TEST_F(Break76Test, ATooLargeReplyWhoseRecordFailedIsSentAgainToTheSameDesk) {
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.1"); });
   PassesEnd(2, PassOutcome::Finished);
   ExpectEveryoneGotWhatIsOwedOnce();
-  EXPECT_EQ(CountInLog("was handled as too large before"), 1) << whileUnwritable << "----\n"
-                                                              << ReadFile(GetEventLogPath());
+  EXPECT_NE(whileUnwritable.find("[ERROR]"), std::string::npos) << whileUnwritable;
 }
 
-// The same path with the record written, but the size limit lifted before H comes back:
-// sender 1 gets the too-large reply, and then H's reply as well.
-TEST_F(Break76Test, ALiftedSizeLimitAnswersAMessageThatHadItsTooLargeReply) {
+// The same path with the record written, and the size limit lifted before H comes back:
+// sender 1 has its too-large reply and nothing more.
+TEST_F(AnsweredAcrossChangesTest, ALiftedSizeLimitLetsNoSecondAnswerFollowTheTooLargeReply) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -208,6 +206,33 @@ TEST_F(Break76Test, ALiftedSizeLimitAnswersAMessageThatHadItsTooLargeReply) {
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
+// H reads "reader", copies kept: sender 0 is answered, and sender 1's large message gets
+// the too-large reply. The size limit is lifted and H's folder loses its known UIDs: both
+// messages are downloaded whole. Neither is answered again, sender 1's known by the header
+// block that its too-large reply was recorded by.
+TEST_F(AnsweredAcrossChangesTest, AMessageThatHadItsTooLargeReplyIsNotAnsweredWhenDownloadedWhole) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  LimitTheSize();
+  hello_.emplace(NewDesk(kHello, false));
+  Ask(0);
+  ExpectAnswered(0, "H");
+  AskLarge(1, "Message-ID: <large-1@example.org>\n");
+  expected_[SenderOf(1)].push_back(kTooLargeSubject);
+  PassesEnd(1, PassOutcome::Finished);
+  ASSERT_EQ(world_->Pop().MessageCount(), 2u) << ReadFile(GetEventLogPath());
+
+  WriteIntSetting(0, "Service", "LimitPop3MessageSize");
+  const fs::path folder = GetInboxFolder(*hello_);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("UIDL.DAT", 0) == 0) fs::remove(entry.path());
+  fs::remove(GetEventLogPath());
+  PassesEnd(1, PassOutcome::Finished);
+  EXPECT_EQ(CountInLog("was answered before by autoresponder(s) Hello Desk"), 2) << ReadFile(GetEventLogPath());
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+}
+
 // O and H share the inbox of "reader" on "127.0.0.1", copies not kept; sender 0 is
 // answered and deleted on the server, so the folder knows a UID the server no longer
 // lists. Both move to the name "localhost": the old folder is kept aside (no listing ever
@@ -215,10 +240,9 @@ TEST_F(Break76Test, ALiftedSizeLimitAnswersAMessageThatHadItsTooLargeReply) {
 // started store. Sender 1 writes; O and H answer in the new folder, and the pass ends
 // before its clean-up (killed, or the server not reached for it), so the message is still
 // on the server. Now a desk T is made, sharing the inbox of "reader" on "127.0.0.1": it
-// takes the old folder with its old store, downloads sender 1's message as new, and
-// answers it, though it was made after the message came (a new folder would have started
-// with the known UIDs of its login).
-TEST_F(Break76Test, ANewDeskOnAFolderKeptAsideAnswersMailThatCameBeforeIt) {
+// takes the old folder, which starts again with the known UIDs of its login, so nobody
+// answers sender 1 again; sender 2, who writes after T was made, has all three answers.
+TEST_F(AnsweredAcrossChangesTest, ANewDeskOnAFolderKeptAsideAnswersOnlyWhatComesAfterIt) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -249,13 +273,10 @@ TEST_F(Break76Test, ANewDeskOnAFolderKeptAsideAnswersMailThatCameBeforeIt) {
 
 // O reads "reader" through an inbox folder of its own and keeps no copies on the server. H
 // is made to read the same mailbox through a folder of its own, under the name
-// "localhost", but its password is mistyped, so it has never reached the server. Sender 1 writes: O answers, and its
-// clean-up, asking when H last reached its server, notes H as first seen now, which is
-// after O's answer, and so takes H for a reader that listed the server since and did not
-// take the message: the message is deleted. The password is put right; H never answers
-// sender 1, and no line says so. (Under the same name as O's it holds: the name alone makes
-// H a reader of the mailbox.)
-TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskThatHasNotReachedItsServerYet) {
+// "localhost", but its password is mistyped, so it has never reached the server. Sender 1
+// writes: O answers, and its clean-up leaves the message for H, which never took a
+// listing. The password is put right: H answers sender 1, and the message goes.
+TEST_F(AnsweredAcrossChangesTest, ADeskThatHasNotReachedItsServerYetKeepsItsShareOnTheServer) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -276,8 +297,8 @@ TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskThatHasNotReachedItsServerYe
 }
 
 // The same with H's server name not resolving from the moment H is made (the provider's
-// name is set up a day later): once it resolves, H never answers sender 1.
-TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskWhoseNameResolvesOnlyLater) {
+// name is set up a day later): once it resolves, H answers sender 1.
+TEST_F(AnsweredAcrossChangesTest, ADeskWhoseNameResolvesOnlyLaterKeepsItsShareOnTheServer) {
   if (!EnterTestHostNames({})) return;
   NewWorld(false);
   if (HasFatalFailure()) return;
@@ -297,11 +318,10 @@ TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskWhoseNameResolvesOnlyLater) 
 // reads the same mailbox as "localhost" through a folder of its own. Both answer sender 0.
 // Then H's folder refuses the download (its hold cannot be written: the program's own
 // files fail, an ERROR each pass) for two passes while sender 1 writes. H lists the
-// server each time and cannot take the message; O's clean-up takes a reader that listed
-// the server since and did not take the message for one of another maildrop (none of the
-// UIDs H knows is listed any more): the message is deleted. Once H's folder can be written
-// again, H never answers sender 1.
-TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskWhoseFolderFailedTwice) {
+// server each time and cannot take the message; O's clean-up waits, for a listing counts
+// only when a download took every message it showed. Once H's folder can be written
+// again, H answers sender 1, and the message goes.
+TEST_F(AnsweredAcrossChangesTest, ADeskWhoseFolderFailsKeepsItsShareOnTheServer) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -333,8 +353,9 @@ TEST_F(Break76Test, CopiesNotKeptCostTheReplyOfADeskWhoseFolderFailedTwice) {
 // server no longer lists. O moves to "localhost": the folder is kept aside, with its
 // store. Sender 1 writes; O answers, and the pass ends before its clean-up. H, which never
 // read "reader" while sender 1's message was there, moves to the inbox of "reader" on
-// "127.0.0.1": it takes the folder kept aside, downloads the message as new, and answers it.
-TEST_F(Break76Test, ADeskFromAnotherMailboxAnswersMailOfAFolderKeptAside) {
+// "127.0.0.1": it takes the folder kept aside, which starts again with the known UIDs of
+// its login, and does not answer sender 1.
+TEST_F(AnsweredAcrossChangesTest, ADeskFromAnotherMailboxDoesNotAnswerMailOfAFolderKeptAside) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
