@@ -19,7 +19,6 @@
 
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
-#include "Quillora/engine/pass/InboxFolderFollow.h"
 #include "Quillora/engine/rulesets/DefaultConfirmation.h"
 #include "Quillora/engine/rulesets/RulePages.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
@@ -29,6 +28,7 @@
 #include "Quillora/gui/editor/EditMessageDialog.h"
 #include "Quillora/gui/editor/EditorIds.h"
 #include "Quillora/gui/importdlg/ImportFromDialog.h"
+#include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/Members.h"
 #include "Quillora/store/Rule.h"
 #include "tests/Quillora/engine/pass/PassWorld.h"
@@ -75,9 +75,10 @@ size_t Waiting(CMailingList& list) {
   const fs::path folder = GetInboxFolder(list);
   if (!fs::exists(folder)) return 0;
   size_t count = 0;
-  // The folder's own record of its mailbox is no message.
+  // The folder's own records of its mailbox (its owners, known UIDs, when its server was
+  // last reached) are no messages.
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    count += entry.is_regular_file() && entry.path().filename() != kInboxFolderRecordName ? 1 : 0;
+    count += entry.is_regular_file() && entry.path().extension() == ".eml" ? 1 : 0;
   return count;
 }
 
