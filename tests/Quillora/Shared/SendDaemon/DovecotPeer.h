@@ -2,7 +2,8 @@
 // configuration, a passwd-file with two mailboxes ("reader", whose maildir the tests use,
 // and "second-reader" with the same password, another mailbox of the same server),
 // maildirs owned by "nobody", APOP on or off. Started on a free port from a fresh base
-// folder and stopped by its own process id.
+// folder and stopped by its own process id. On request, "reader" on 127.0.0.2 opens a
+// mailbox of its own, as one login of two providers would.
 #pragma once
 
 #include <pwd.h>
@@ -34,6 +35,8 @@ class DovecotPop3 {
     std::ofstream(m_folder / "passwd")
         << kUser << ":" << password << ":" << m_uid << ":" << m_gid << "::" << m_folder.string() << "::\n"
         << kSecondUser << ":" << password << ":" << m_uid << ":" << m_gid << "::" << SecondHome().string() << "::\n";
+    std::ofstream(ByAddress()) << "";
+    m_password = password;
     std::ofstream(m_folder / "dovecot.conf")
         << "protocols = pop3\n"
         // A second loopback address, for a server name whose addresses are other than
@@ -50,7 +53,11 @@ class DovecotPop3 {
         << "default_login_user = dovenull\n"
         << "mail_location = maildir:~/Maildir\n"
         << "pop3_uidl_format = " << uidlFormat << "\n"
+        // Users by login and the address they come to first (empty unless a test splits
+        // the addresses), then by login alone.
+        << "passdb {\n  driver = passwd-file\n  args = username_format=%u@%{lip} " << ByAddress().string() << "\n}\n"
         << "passdb {\n  driver = passwd-file\n  args = " << (m_folder / "passwd").string() << "\n}\n"
+        << "userdb {\n  driver = passwd-file\n  args = username_format=%u@%{lip} " << ByAddress().string() << "\n}\n"
         << "userdb {\n  driver = passwd-file\n  args = " << (m_folder / "passwd").string() << "\n}\n"
         << "service pop3-login {\n  inet_listener pop3 {\n    port = " << m_port << "\n  }\n}\n"
         << "service imap-login {\n  inet_listener imap {\n    port = 0\n  }\n}\n"
@@ -74,12 +81,32 @@ class DovecotPop3 {
   void Deliver(const std::string& name, const std::string& text) { DeliverTo(m_folder, name, text); }
   // The same into the second mailbox.
   void DeliverToSecond(const std::string& name, const std::string& text) { DeliverTo(SecondHome(), name, text); }
+  // From now on "reader" on 127.0.0.2 opens a mailbox of its own (dovecot reads its users'
+  // files anew when they change), whose UIDs are none of "reader"'s on 127.0.0.1: its
+  // UIDVALIDITY is set before dovecot sees it, and far from the time of day that dovecot
+  // gives a new mailbox. False when the mailbox cannot be made.
+  bool SplitSecondAddress() {
+    const fs::path home = OtherProviderHome();
+    for (const char* sub : {"Maildir/new", "Maildir/cur", "Maildir/tmp"}) fs::create_directories(home / sub);
+    std::ofstream(home / "Maildir/dovecot-uidlist") << "3 V1000000007 N1\n";
+    ::chmod(home.c_str(), 0711);
+    Own(home / "Maildir");
+    std::ofstream(ByAddress(), std::ios::app) << kUser << "@127.0.0.2:" << m_password << ":" << m_uid << ":" << m_gid
+                                              << "::" << home.string() << "::\n";
+    return fs::exists(home / "Maildir/dovecot-uidlist");
+  }
+  void DeliverToOtherProvider(const std::string& name, const std::string& text) {
+    DeliverTo(OtherProviderHome(), name, text);
+  }
+  size_t OtherProviderMessageCount() const { return CountIn(OtherProviderHome()); }
   fs::path MaildirFolder() const { return m_folder / "Maildir"; }
   size_t MessageCount() const { return CountIn(m_folder); }
   size_t SecondMessageCount() const { return CountIn(SecondHome()); }
 
  private:
   fs::path SecondHome() const { return m_folder / "second"; }
+  fs::path OtherProviderHome() const { return m_folder / "other-provider"; }
+  fs::path ByAddress() const { return m_folder / "passwd-by-address"; }
   void DeliverTo(const fs::path& home, const std::string& name, const std::string& text) {
     const fs::path written = home / "Maildir/tmp" / (name + ".host");
     std::ofstream(written, std::ios::binary) << text;
@@ -107,6 +134,7 @@ class DovecotPop3 {
   }
 
   fs::path m_folder;
+  std::string m_password;  // as the users' files give it
   unsigned m_port;
   Process m_process;
   bool m_ready = false;

@@ -379,5 +379,36 @@ TEST_F(AnsweredAcrossChangesTest, ADeskFromAnotherMailboxDoesNotAnswerMailOfAFol
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
+// One login, two providers: "reader" on "127.0.0.2" is another mailbox. H reads "reader"
+// on "127.0.0.1" and O the other one, each through an inbox of its own, copies kept. H
+// answers sender 0 and moves to "second-reader": its folder, which knows sender 0's UID,
+// is kept aside, and O's download, whose listing shows none of its UIDs, leaves it be. A
+// desk T made afterwards on "reader" at "127.0.0.1" starts with the UIDs its login's
+// folders know, the one kept aside among them, and answers only sender 2, who writes
+// after it was made.
+TEST_F(AnsweredAcrossChangesTest, AFolderKeptAsideGoesOnlyToAMailboxWhoseListingShowsItsUids) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(world_->Pop().SplitSecondAddress());
+  hello_.emplace(NewDesk(kHello, false));
+  other_.emplace(NewDesk(kOther, false));
+  ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.2"); });
+  Ask(0);
+  ExpectAnswered(0, "H");
+  PassesEnd(1, PassOutcome::Finished);
+
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  world_->Pop().DeliverToOtherProvider("1", IncomingMessage(SenderOf(1), "Question 1", "Tell me.\n"));
+  ExpectAnswered(1, "O");
+  PassesEnd(1, PassOutcome::Finished);
+
+  CMailingList third = NewDesk(kThird, false);
+  Ask(2);
+  ExpectAnswered(2, "T");
+  PassesEnd(2, PassOutcome::Finished);
+  for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+}
+
 }  // namespace
 }  // namespace pass_world
