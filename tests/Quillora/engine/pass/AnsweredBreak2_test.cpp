@@ -1,0 +1,169 @@
+// More paths on which a user's changes in the windows could cost an autoresponder an
+// answer it owes, or give one twice: whole passes against dovecot and smtp-sink on
+// loopback, judged by what every sender receives and by what is left on the server.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/store/MailingList.h"
+#include "tests/Quillora/engine/pass/HandOnWorld.h"
+
+namespace pass_world {
+namespace {
+
+// Noon on a Saturday and on the Monday after it (UTC; noon keeps the weekday in any zone
+// within twelve hours).
+constexpr std::time_t kSaturdayNoon = 1717848000;
+constexpr std::time_t kMondayNoon = 1718020800;
+// Monday to Friday (Monday is bit 0).
+constexpr int kWeekdays = 0x1F;
+
+constexpr const char* kOneName = "mail.one.test";
+
+class AnsweredBreak2Test : public HandOnWorld {
+ protected:
+  void TearDown() override {
+    SetSendWindowClock({});
+    HandOnWorld::TearDown();
+  }
+  void PassesEnd(int count, PassOutcome outcome) {
+    for (int pass = 0; pass < count; ++pass)
+      EXPECT_EQ(Pass(), outcome) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
+  }
+  void ExpectEveryoneGotWhatIsOwedOnce() {
+    for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(MessagesLeft(), 0u) << InboxFolderLines();
+  }
+};
+
+// How H, which reads "reader" through an inbox folder of its own, comes to miss a message
+// for a while, and what the user then changes in the Mail Servers page or on H's
+// properties.
+struct MissedRow {
+  const char* name;
+  std::function<void()> miss;    // H cannot take the mail from now on
+  std::function<void()> change;  // the user's change, after which H takes it again
+};
+
+// O reads "reader" on "127.0.0.1" through an inbox folder of its own and keeps no copies on
+// the server; H reads the same mailbox through a folder of its own, under the name
+// kOneName, and keeps its copies. Both answer sender 0. Then H cannot take its mail for a
+// while (as each row says: its server name stops resolving, it is turned off, it is out of
+// its hours) and sender 1 writes: O answers, and its clean-up leaves the message on the
+// server for H. The user then gives H another name of the same server ("localhost"), or
+// makes its inbox shared: H's mail goes to a new inbox folder, which starts with the UIDs
+// that O's folder knows, sender 1's among them. H never downloads sender 1's message,
+// never answers it, and O's clean-up deletes it, for the new folder "knows" it.
+TEST_F(AnsweredBreak2Test, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFolderChanges) {
+  if (!EnterTestHostNames({{kOneName, "127.0.0.1"}})) return;
+  const auto renameH = [] {
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetEnabled(true);
+      desk.SetPop3Server("localhost");
+    });
+  };
+  const MissedRow rows[] = {
+      {"its server name stops resolving, and the user gives it another name of the server",
+       [] { SetHostNames({}); }, renameH},
+      {"it is turned off, and turned on again under another name of the server",
+       [] { ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); }); }, renameH},
+      {"it is out of its hours, and its inbox is then made shared",
+       [] {
+         ChangeDesks({kHello}, [](CMailingList& desk) {
+           desk.SetSendWindow(true);
+           desk.SetSendWindowDays(kWeekdays);
+         });
+         SetSendWindowClock([] { return kSaturdayNoon; });
+       },
+       [] {
+         SetSendWindowClock([] { return kMondayNoon; });
+         ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(true); });
+       }},
+  };
+  for (const MissedRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    SetSendWindowClock({});
+    world_.reset();
+    expected_.clear();
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, false, true));
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
+    Ask(0);
+    ExpectAnswered(0, "OH");
+    PassesEnd(1, PassOutcome::Finished);
+    ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+
+    row.miss();
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    (void)Pass();
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+
+    row.change();
+    fs::remove(GetEventLogPath());
+    PassesEnd(2, PassOutcome::Finished);
+    ExpectEveryoneGotWhatIsOwedOnce();
+  }
+}
+
+// O reads "reader" on "127.0.0.1" through an inbox folder of its own and keeps no copies on
+// the server; H reads it through a folder of its own too, keeps its copies, and answers on
+// weekdays only. Both answer sender 0. The user moves H to the name "localhost", and H
+// reads its mail there for four days: its former folder, kept aside, last reached the
+// server four days ago. On a Saturday the user moves H back to "127.0.0.1": the folder is
+// read again and starts anew, as a new one does. Sender 1 writes that Saturday: O answers,
+// and its clean-up, which should keep the message for H (whose folder was just taken up
+// again, and which has been reading the mailbox all week), takes the folder's four-day-old
+// reach for H's and deletes it. On Monday H has nothing to answer.
+TEST_F(AnsweredBreak2Test, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServer) {
+  NewWorld(false);
+  if (HasFatalFailure()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  SetSendWindowClock([] { return kMondayNoon; });
+  other_.emplace(NewDesk(kOther, false, false));
+  hello_.emplace(NewDesk(kHello, false, true));
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetSendWindow(true);
+    desk.SetSendWindowDays(kWeekdays);
+  });
+  const fs::path former = GetInboxFolder(*hello_);
+  Ask(0);
+  ExpectAnswered(0, "OH");
+  PassesEnd(1, PassOutcome::Finished);
+  ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  PassesEnd(1, PassOutcome::Finished);
+  ASSERT_TRUE(fs::exists(former / ".LastReached")) << InboxFolderLines();
+  // Four days of reading through "localhost".
+  const std::time_t fourDaysAgo = std::time(nullptr) - 4 * 24 * 3600;
+  const timespec times[2] = {{fourDaysAgo, 0}, {fourDaysAgo, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (former / ".LastReached").c_str(), times, 0), 0);
+
+  SetSendWindowClock([] { return kSaturdayNoon; });
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.1"); });
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  fs::remove(GetEventLogPath());
+  PassesEnd(1, PassOutcome::Finished);
+  EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+  SetSendWindowClock([] { return kMondayNoon; });
+  PassesEnd(2, PassOutcome::Finished);
+  ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+}  // namespace
+}  // namespace pass_world
