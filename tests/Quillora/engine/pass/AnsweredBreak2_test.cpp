@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,75 @@ TEST_F(AnsweredBreak2Test, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServer) {
   SetSendWindowClock([] { return kMondayNoon; });
   PassesEnd(2, PassOutcome::Finished);
   ExpectEveryoneGotWhatIsOwedOnce();
+}
+
+// How an answered copy of sender 1's message comes into the trash of H's folder from
+// elsewhere, while H's folder cannot take the message from the server.
+struct ForeignCopyRow {
+  const char* name;
+  const char* helloServer;                   // the name H reads "reader" under
+  std::function<void()> bring;  // the user's changes and the passes meanwhile
+};
+
+// O reads "reader" on "127.0.0.1" through an inbox folder of its own and keeps no copies on
+// the server; H reads the same mailbox through a folder of its own and keeps its copies.
+// Both answer sender 0. Then H's folder refuses the download (its hold cannot be written:
+// the program's own files fail), and sender 1 writes. An answered copy of sender 1's
+// message then comes into H's trash from elsewhere, as each row says: O moves to the name
+// "localhost" and answers there, and its copy, marked with the mailbox "reader" on
+// "127.0.0.1", goes to the trash of H, which reads that mailbox under those very names; or
+// O answers, its clean-up keeps the message for H, O is deleted, and H's next download
+// adopts O's former folder, kept aside, with its trash. Either way H's clean-up deletes
+// the message although H has not downloaded it: nothing waits for the account whose own
+// trash holds the copy. Once H's folder can be written again, H has nothing to answer.
+TEST_F(AnsweredBreak2Test, ACopyThatComesIntoADesksTrashWaitsForThatDesksOwnDownload) {
+  const ForeignCopyRow rows[] = {
+      {"a marked copy goes home to H's trash", "127.0.0.1",
+       [this] {
+         SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
+         (void)Pass(true);
+         InstallEngine();
+         ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+         ExpectAnswered(1, "O");
+       }},
+      {"H adopts the folder that O, deleted, left aside", "localhost",
+       [this] {
+         EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+         EXPECT_EQ(world_->Pop().MessageCount(), 1u) << ReadFile(GetEventLogPath());
+         ExpectAnswered(1, "O");
+         ChangeDesks({kOther}, [](CMailingList& desk) { desk.Delete(); });
+       }},
+  };
+  for (const ForeignCopyRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    world_.reset();
+    expected_.clear();
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, false, true));
+    const std::string server = row.helloServer;
+    ChangeDesks({kHello}, [&server](CMailingList& desk) { desk.SetPop3Server(server); });
+    Ask(0);
+    ExpectAnswered(0, "OH");
+    PassesEnd(1, PassOutcome::Finished);
+    ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+
+    const fs::path hold = fs::path(GetInboxFolder(*hello_)) / ".Receiving";
+    fs::create_directories(hold);
+    ::chmod(hold.c_str(), 0555);
+    Ask(1);
+    ExpectAnswered(1, "H");
+    row.bring();
+    fs::remove(GetEventLogPath());
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    const std::string whileFailing = ReadFile(GetEventLogPath());
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << whileFailing;
+    ::chmod(hold.c_str(), 0755);
+    PassesEnd(2, PassOutcome::Finished);
+    ExpectEveryoneGotWhatIsOwedOnce();
+  }
 }
 
 }  // namespace
