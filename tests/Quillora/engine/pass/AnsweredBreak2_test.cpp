@@ -55,15 +55,16 @@ struct MissedRow {
   std::function<void()> change;  // the user's change, after which H takes it again
 };
 
-// O reads "reader" on "127.0.0.1" through an inbox folder of its own and keeps no copies on
-// the server; H reads the same mailbox through a folder of its own, under the name
-// kOneName, and keeps its copies. Both answer sender 0. Then H cannot take its mail for a
-// while (as each row says: its server name stops resolving, it is turned off, it is out of
-// its hours) and sender 1 writes: O answers, and its clean-up leaves the message on the
-// server for H. The user then gives H another name of the same server ("localhost"), or
-// makes its inbox shared: H's mail goes to a new inbox folder, which starts with the UIDs
-// that O's folder knows, sender 1's among them. H never downloads sender 1's message,
-// never answers it, and O's clean-up deletes it, for the new folder "knows" it.
+// O reads "reader" on "127.0.0.1" through a shared inbox and keeps no copies on the
+// server; H reads the same mailbox through a folder of its own, under the name kOneName,
+// and keeps its copies. Both answer sender 0. Then H cannot take its mail for a while (as
+// each row says: its server name stops resolving, it is turned off, it is out of its
+// hours) and sender 1 writes: O answers, and its clean-up leaves the message on the server
+// for H. The user then gives H another name of the same server ("localhost"), makes its
+// inbox shared, or moves it into O's shared inbox: H's mail goes to an inbox folder that
+// knows sender 1's UID already (a new one starts with the UIDs that O's folder knows; O's
+// own downloaded it for O alone). H never downloads sender 1's message, never answers it,
+// and O's clean-up deletes it, for H's folder "knows" it.
 TEST_F(AnsweredBreak2Test, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFolderChanges) {
   if (!EnterTestHostNames({{kOneName, "127.0.0.1"}})) return;
   const auto renameH = [] {
@@ -89,6 +90,15 @@ TEST_F(AnsweredBreak2Test, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFol
          SetSendWindowClock([] { return kMondayNoon; });
          ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(true); });
        }},
+      {"it is turned off, and turned on again in O's shared inbox",
+       [] { ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); }); },
+       [] {
+         ChangeDesks({kHello}, [](CMailingList& desk) {
+           desk.SetEnabled(true);
+           desk.SetInboxShared(true);
+           desk.SetPop3Server("127.0.0.1");
+         });
+       }},
   };
   for (const MissedRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -99,7 +109,7 @@ TEST_F(AnsweredBreak2Test, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFol
     NewWorld(false);
     if (HasFatalFailure()) return;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
+    other_.emplace(NewDesk(kOther, true, false));
     hello_.emplace(NewDesk(kHello, false, true));
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
     Ask(0);
