@@ -8,12 +8,14 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/store/MailingList.h"
 #include "tests/Quillora/engine/pass/HandOnWorld.h"
 
@@ -43,6 +45,18 @@ class AnsweredBreak2Test : public HandOnWorld {
     for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
     EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
     EXPECT_EQ(MessagesLeft(), 0u) << InboxFolderLines();
+  }
+  // The too-large reply: its sender's subject, as Received lists it.
+  static constexpr const char* kTooLargeSubject = "Too large for us";
+  void LimitTheSize() {
+    WriteIntSetting(1, "Service", "LimitPop3MessageSize");
+    WriteIntSetting(4096, "Service", "MaxPop3MessageSize");
+    std::ofstream(JoinPath(GetAppDataFolder(), "toolarge.dat"), std::ios::binary)
+        << "From: info@example.com\nSubject: " << kTooLargeSubject << "\nContent-Type: text/plain\n\nSend less.\n";
+  }
+  void AskLarge(int number) {
+    world_->Pop().Deliver(std::to_string(number), IncomingMessage(SenderOf(number), "Question " + std::to_string(number),
+                                                                  std::string(8000, 'x') + "\n"));
   }
 };
 
@@ -240,6 +254,54 @@ TEST_F(AnsweredBreak2Test, ACopyThatComesIntoADesksTrashWaitsForThatDesksOwnDown
     const std::string whileFailing = ReadFile(GetEventLogPath());
     EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << whileFailing;
     ::chmod(hold.c_str(), 0755);
+    PassesEnd(2, PassOutcome::Finished);
+    ExpectEveryoneGotWhatIsOwedOnce();
+  }
+}
+
+// O and H share the inbox of "reader"; both answer sender 0. Then H's record of answered
+// messages can still be read but no longer written (another program made it read-only).
+// Senders 1 and 2 write (in the second row, sender 1's message is over the size limit and
+// gets the too-large reply, which is an answer of both). O, whose own record is sound,
+// should go on answering, and H answer once its record can be written again. But H's
+// share of the first commit cannot be recorded: the commit (or the held download) stays
+// unfinished, O's reply with it, and while it does O answers nothing more (its answers
+// "cannot be told"), nor is anything downloaded for it: O is held back by H's file for as
+// long as that stays so.
+TEST_F(AnsweredBreak2Test, ARecordThatCannotBeWrittenHoldsBackOnlyItsDesk) {
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "sender 1's message is too large" : "plain messages");
+    world_.reset();
+    expected_.clear();
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    other_.emplace(NewDesk(kOther, true));
+    hello_.emplace(NewDesk(kHello, true));
+    Ask(0);
+    ExpectAnswered(0, "OH");
+    PassesEnd(1, PassOutcome::Finished);
+    const fs::path record = fs::path(GetAppDataFolder()) / "Mail" / "Answered" / ToLowerAscii(hello_->GetGuid());
+    ASSERT_TRUE(fs::exists(record));
+    ASSERT_EQ(::chmod(record.c_str(), 0400), 0);
+
+    if (large) {
+      LimitTheSize();
+      AskLarge(1);
+      expected_[SenderOf(1)].push_back(kTooLargeSubject);
+    } else {
+      Ask(1);
+      ExpectAnswered(1, "OH");
+    }
+    Ask(2);
+    ExpectAnswered(2, "OH");
+    fs::remove(GetEventLogPath());
+    for (int pass = 0; pass < 2; ++pass) (void)Pass(true);
+    const std::string whileUnwritable = ReadFile(GetEventLogPath());
+    std::map<std::string, std::vector<std::string>> got = Received();
+    EXPECT_EQ(got[SenderOf(2)], std::vector<std::string>{"Other Desk answers"}) << whileUnwritable;
+    if (!large) EXPECT_EQ(got[SenderOf(1)], std::vector<std::string>{"Other Desk answers"}) << whileUnwritable;
+
+    ASSERT_EQ(::chmod(record.c_str(), 0600), 0);
     PassesEnd(2, PassOutcome::Finished);
     ExpectEveryoneGotWhatIsOwedOnce();
   }
