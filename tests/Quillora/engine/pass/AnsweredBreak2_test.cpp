@@ -3,13 +3,14 @@
 // loopback, judged by what every sender receives and by what is left on the server.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,9 +175,8 @@ TEST_F(AnsweredBreak2Test, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServer) {
   PassesEnd(1, PassOutcome::Finished);
   ASSERT_TRUE(fs::exists(former / ".LastReached")) << InboxFolderLines();
   // Four days of reading through "localhost".
-  const std::time_t fourDaysAgo = std::time(nullptr) - 4 * 24 * 3600;
-  const timespec times[2] = {{fourDaysAgo, 0}, {fourDaysAgo, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (former / ".LastReached").c_str(), times, 0), 0);
+  fs::last_write_time(former / ".LastReached",
+                      std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - std::chrono::hours(96)));
 
   SetSendWindowClock([] { return kSaturdayNoon; });
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.1"); });
@@ -194,7 +194,7 @@ TEST_F(AnsweredBreak2Test, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServer) {
 // elsewhere, while H's folder cannot take the message from the server.
 struct ForeignCopyRow {
   const char* name;
-  const char* helloServer;                   // the name H reads "reader" under
+  const char* helloServer;      // the name H reads "reader" under
   std::function<void()> bring;  // the user's changes and the passes meanwhile
 };
 
@@ -299,7 +299,9 @@ TEST_F(AnsweredBreak2Test, ARecordThatCannotBeWrittenHoldsBackOnlyItsDesk) {
     const std::string whileUnwritable = ReadFile(GetEventLogPath());
     std::map<std::string, std::vector<std::string>> got = Received();
     EXPECT_EQ(got[SenderOf(2)], std::vector<std::string>{"Other Desk answers"}) << whileUnwritable;
-    if (!large) EXPECT_EQ(got[SenderOf(1)], std::vector<std::string>{"Other Desk answers"}) << whileUnwritable;
+    if (!large) {
+      EXPECT_EQ(got[SenderOf(1)], std::vector<std::string>{"Other Desk answers"}) << whileUnwritable;
+    }
 
     ASSERT_EQ(::chmod(record.c_str(), 0600), 0);
     PassesEnd(2, PassOutcome::Finished);
