@@ -146,6 +146,34 @@ void AppendAnswered(const std::string& guid, const std::vector<MessageDigest>& d
   AppendAnswered(guid, digests, kAnsweredRecordBound);
 }
 
+bool CanRecordAnswers(const std::string& guid, std::string& why) {
+  std::string path;
+  try {
+    path = AnsweredRecordPath(guid);
+  } catch (const CException& e) {  // no data folder
+    why = e.GetErrorMessage();
+    return false;
+  }
+  if (path.empty()) {
+    why = "No record of answered messages is kept for \"" + guid + "\": it is no GUID.";
+    return false;
+  }
+  // The file itself is opened, not asked about: the permission bits say nothing of what a
+  // privileged process, a read-only mount or a file system's own rules allow.
+  Platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (file.IsOpen()) return true;
+  int error = errno;
+  if (error == ENOENT) {
+    // No record yet: the append makes it in the folder (made too when missing).
+    const std::string folder = GetFolderPath(path);
+    if (!PathExists(folder) || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    error = errno;
+    path = folder;
+  }
+  why = "\"" + path + "\" cannot be written: " + std::strerror(error);
+  return false;
+}
+
 void AppendAnswered(const std::string& guid, const std::vector<MessageDigest>& digests, size_t bound) {
   if (digests.empty()) return;
   const std::string path = AnsweredRecordPath(guid);

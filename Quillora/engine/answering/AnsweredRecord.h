@@ -51,6 +51,13 @@ void AppendAnswered(const std::string& guid, const std::vector<MessageDigest>& d
 // The same with another bound than kAnsweredRecordBound: for tests only.
 void AppendAnswered(const std::string& guid, const std::vector<MessageDigest>& digests, size_t bound);
 
+// Whether an answer could be added to the autoresponder's record now: the file (or, while
+// there is none, the folder it would be made in) opens for writing. False with why set to
+// the reason. Asked before a reply is made, so that an autoresponder whose record refuses
+// writes holds back its own reply alone; a write that still fails later (the disk fills
+// in between) throws from AppendAnswered as ever.
+bool CanRecordAnswers(const std::string& guid, std::string& why);
+
 // The look-ups of one rules step. A record is read once, at its first look-up in the
 // object's life, and answered from memory after that; Add keeps the memory up to date.
 // GUIDs are compared without regard to letter case.

@@ -21,5 +21,6 @@ std::string PendingAnswersText(const std::vector<std::string>& guids, const std:
 
 // Adds the list at path to the records through record (AppendAnswered when not given);
 // nothing when there is no list. A list that cannot be read, or a record that refuses an
-// answer, raises CException: the caller keeps the reply back.
+// answer, raises CException: the caller keeps the reply back. Every record is tried all
+// the same, and the list is left holding only the answers that were refused.
 void RecordPendingAnswers(const std::string& path, const RecordAnswer& record);

@@ -10,6 +10,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/UidlStore.h"
@@ -70,6 +71,9 @@ struct CSharedMailboxReaders::Reader {
       known.clear();
       WriteEventLog(LOG_DEBUG, "The known UIDs in \"" + path + "\" cannot be read: " + error.what() + "\n");
     }
+    // A message the folder still owes to some of its autoresponders is not downloaded for
+    // them yet (OwedUids.h).
+    for (const auto& [uid, guids] : ReadOwedUids(folder)) known.erase(uid);
     return known;
   }
 
@@ -103,8 +107,10 @@ CDeletionGate::CDeletionGate(const CAccountInfo& account, CSharedMailboxReaders&
     : m_account(account), m_all(readers) {
   const auto sameLogin = readers.m_byLogin.find(LoginKey(account.LoginName));
   if (sameLogin == readers.m_byLogin.end()) return;
-  for (size_t index : sameLogin->second)
-    if (readers.m_readers[index]->folder != account.AccountFolder) m_sameLogin.push_back(index);
+  // The account itself counts too: a copy in its trash may have come from elsewhere (an
+  // adopted folder, a copy sent home to the account of its mailbox) before its own
+  // download took the message, and then it is still owed by the account's autoresponders.
+  for (size_t index : sameLogin->second) m_sameLogin.push_back(index);
 }
 
 CDeletionGate::~CDeletionGate() = default;

@@ -26,6 +26,11 @@
 // that holds messages, with how many, and one WARNING for each Y left out of deletions
 // that the server committed.
 //
+// The account being cleaned up counts as a reader of its own mailbox too: a copy in its
+// trash may have come from elsewhere (an adopted folder, KeptAside.h; a copy sent home,
+// MarkedCopiesHome.h) before its own download took the message. And no reader counts a
+// UID that its folder still owes some of its autoresponders (OwedUids.h) as downloaded.
+//
 // Each other account's store is read once per clean-up step, and only when a deletion
 // asks about it; an account that no other account of its login may share pays a look-up
 // in a map.

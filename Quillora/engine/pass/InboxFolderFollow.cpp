@@ -23,6 +23,7 @@
 #include "Quillora/engine/pass/FolderMessages.h"
 #include "Quillora/engine/pass/HandOnPlan.h"
 #include "Quillora/engine/pass/MessageFate.h"
+#include "Quillora/engine/pass/OwedOnArrival.h"
 #include "Quillora/engine/pass/UidSeeding.h"
 #include "Quillora/engine/receive/BatchListing.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
@@ -130,6 +131,7 @@ class CInboxLook {
       if (IsDirectory(folder)) LookAt(folder);
     }
     SeedNewFolders(m_accounts, m_root);
+    NoteOwedOnArrival(m_accounts, m_root);
     for (const CAccountInfo& account : m_accounts) {
       // A record that could not be read stays as it is: what it tells of an older
       // version's downloads is not lost by being written over.

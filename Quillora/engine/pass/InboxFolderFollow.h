@@ -30,7 +30,9 @@
 //     message it cannot read stays, with an ERROR each pass;
 //   - a message it cannot read stays where it is, named in an ERROR (the rules step names
 //     it again); the others go.
-// Then each account's folder without known UIDs gets its start (UidSeeding.h), and each
+// Then each account's folder without known UIDs gets its start (UidSeeding.h), each
+// autoresponder that arrived at a folder is owed there what it missed before
+// (OwedOnArrival.h), and each
 // account's record is written (an ERROR when it cannot be: the next change of the account
 // would find its folder known by its name only).
 //

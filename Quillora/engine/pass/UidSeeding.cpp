@@ -16,6 +16,7 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "Quillora/engine/receive/KeptAside.h"
+#include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/FileMapping.h"
 #include "Quillora/store/UidlStore.h"
@@ -132,7 +133,15 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root
       }
       WriteTextFile("", JoinPath(account.AccountFolder, kSeededName));
       // Only once it is started anew: a kill before leaves it to start at the next look.
-      if (comesBack) UnmarkKeptAside(account.AccountFolder);
+      if (comesBack) {
+        ForgetServerReach(account.AccountFolder);
+        // Its record names those who read it before it was set aside: without it, each
+        // autoresponder reading it now counts as arriving, and is owed what it missed
+        // meanwhile (OwedOnArrival.h), even after a kill before the record is rewritten.
+        const std::string record = JoinPath(account.AccountFolder, kInboxFolderRecordName);
+        if (::unlink(record.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, record);
+        UnmarkKeptAside(account.AccountFolder);
+      }
       if (seeded == 0) continue;
       std::string from;
       for (const std::string& source : sources) from += (from.empty() ? "\"" : ", \"") + source + "\"";

@@ -18,7 +18,10 @@
 //
 // A folder kept aside (KeptAside.h) that an account reads again is started anew the same
 // way, its own known UIDs kept beside those of its login: what came while nobody read it
-// was downloaded and answered elsewhere, or is owed by those who read it then.
+// was downloaded and answered elsewhere, or is owed by those who read it then. Its record
+// of autoresponders and its noted reach of the server (ServerReach.h) go with the restart:
+// both tell of a reading that stopped. So those who read it now count as arriving there
+// (OwedOnArrival.h), and the clean-up of another account waits for it from its return.
 //
 // Once started, a folder is marked so (".Seeded"), even when nothing was known elsewhere,
 // so that it is never seeded again: not with what was downloaded after its autoresponders

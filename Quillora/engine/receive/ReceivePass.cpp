@@ -22,6 +22,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/engine/answering/AnsweredRecord.h"
@@ -31,6 +32,7 @@
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/receive/KeptAside.h"
+#include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/engine/receive/TooLargeReply.h"
@@ -39,6 +41,7 @@
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/MailingList.h"
+#include "Quillora/store/UidlStore.h"
 
 namespace {
 
@@ -180,9 +183,10 @@ struct AccountDownload {
 // file keeps) its too-large reply before, in another folder or download of it. False with
 // the last-error text when a record cannot tell: the message is then not downloaded now,
 // and neither answered twice nor left unanswered.
-bool TooLargeAnsweredBefore(AccountDownload& download, const MessageDigest& digest, bool& before) {
+bool TooLargeAnsweredBefore(AccountDownload& download, const std::vector<std::string>& owners,
+                            const MessageDigest& digest, bool& before) {
   before = false;
-  for (const std::string& guid : download.account.ListGuids) {
+  for (const std::string& guid : owners) {
     if (!IsGuidText(guid)) continue;  // it has no record (HeldDownload.h)
     std::string why;
     switch (download.answered.Lookup(guid, digest, why)) {
@@ -200,17 +204,33 @@ bool TooLargeAnsweredBefore(AccountDownload& download, const MessageDigest& dige
   return true;
 }
 
+// Whether every autoresponder of the account can record the too-large reply as its answer
+// now. False with the last-error text (no storage failure: the account's other messages
+// go on) when one cannot: the message then waits on the server, and its reply with it, for
+// a reply that left unrecorded could be sent again once the size limit is raised.
+bool AllCanRecordTheReply(const std::vector<std::string>& owners) {
+  for (const std::string& guid : owners) {
+    if (!IsGuidText(guid)) continue;  // it has no record (HeldDownload.h)
+    std::string why;
+    if (CanRecordAnswers(guid, why)) continue;
+    SetLastErrorText("Its too-large reply waits, for the record of answered messages of autoresponder " + guid +
+                     " cannot take it: " + why);
+    return false;
+  }
+  return true;
+}
+
 // One new message: held, its UID recorded, then released to its folders (HeldDownload.h).
 // A message that the file system refuses for its size is handled once as too large: its
 // header block (or its prefix alone) is held in its place, and its sender gets the
 // too-large reply. False with the reason as the last-error text (or none after a stop).
 bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& connection, int number,
-                     const std::string& uid) {
+                     const std::string& uid, const std::vector<std::string>& owners) {
   CMimeHeader headers;
   const std::string stored = download.work.MessagePath(number);
-  // Those who read the mailbox now owe the message their answer, and only they, wherever
-  // a hand-on takes it later (AnswerBy.h).
-  const std::string prefix = FormatAnswerByLine(download.account.ListGuids) + FormatDownloadPrefix(uid, number);
+  // Those who owe the message their answer, and only they, wherever a hand-on takes it
+  // later (AnswerBy.h).
+  const std::string prefix = FormatAnswerByLine(owners) + FormatDownloadPrefix(uid, number);
   // The size the server gives decides before anything is downloaded: a message over the
   // limit costs only its header block, which its reply needs.
   long long exceeded = 0;
@@ -256,12 +276,13 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
     MessageDigest digest{};
     if (!HeaderBlockDigest(headers, digest) && !DigestOfDownloadedFile(stored, digest)) return fail();
     bool answeredBefore = false;
-    if (!TooLargeAnsweredBefore(download, digest, answeredBefore)) return fail();
+    if (!TooLargeAnsweredBefore(download, owners, digest, answeredBefore)) return fail();
+    if (!answeredBefore && !AllCanRecordTheReply(owners)) return fail();
     if (answeredBefore)
       WriteEventLog(LOG_INFO, "The message \"%s\" was handled as too large before; it gets no second reply.\n",
                     headers.GetHeader("Subject").c_str());
     ok = (answeredBefore || (SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName) &&
-                             held.HoldAnswers(download.account.ListGuids, digest))) &&
+                             held.HoldAnswers(owners, digest))) &&
          held.HoldMessage(stored, download.tooLargeTarget);
   }
   ::unlink(stored.c_str());
@@ -296,6 +317,17 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     connection.ListOnlyNewMessages();
   }
 
+  // Known here, but still owed to autoresponders that came from other folders (OwedUids.h).
+  OwedUids owed = ReadOwedUids(account.AccountFolder);
+  const auto settleOwed = [&account, &owed](const std::string& uid) {
+    if (owed.erase(uid) == 0) return;
+    try {
+      WriteOwedUids(account.AccountFolder, owed);
+    } catch (const CException& error) {
+      // Left on the list, the message is downloaded once more and stopped by the records.
+      WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
+    }
+  };
   // UIDs of the messages that failed in this pass: not tried again on a new connection.
   std::set<std::string> failed;
   std::string lastFailure;  // the reason of the last of them, for the summary
@@ -319,9 +351,25 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     for (int number : numbers) {
       if (IsStopRequested()) return false;
       const std::string& uid = listing.at(number);
-      if (failed.count(uid) != 0 || connection.IsMessageKnown(number)) continue;
+      if (failed.count(uid) != 0) continue;
+      // Those who read the mailbox now owe a new message; a known one only those it is
+      // still owed to, and only while they read it here.
+      std::vector<std::string> owners = account.ListGuids;
+      std::string owedKey;
+      if (connection.IsMessageKnown(number)) {
+        if (owed.empty()) continue;
+        owedKey = StoredUidlForm(uid);
+        const auto found = owed.find(owedKey);
+        if (found == owed.end()) continue;
+        std::erase_if(owners, [&found](const std::string& guid) { return found->second.count(ToLowerAscii(guid)) == 0; });
+        if (owners.empty()) {
+          settleOwed(owedKey);
+          continue;
+        }
+      }
       ++attempted;
-      if (DownloadMessage(download, connection, number, uid)) {
+      if (DownloadMessage(download, connection, number, uid, owners)) {
+        if (!owedKey.empty()) settleOwed(owedKey);
         ++received;
         PostServerStatus(ServerStatus::MessageReceived, 0);
         continue;
@@ -354,7 +402,23 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
   // Every message the server listed is taken: other accounts of the mailbox need not wait
   // for this one (ServerReach.h). One left behind, or a listing narrowed to a part of the
   // maildrop, says nothing of the rest.
-  if (received == attempted && !narrowed) NoteServerReached(account.AccountFolder);
+  if (received == attempted && !narrowed) {
+    NoteServerReached(account.AccountFolder);
+    // What the server no longer lists is owed no more.
+    if (!owed.empty()) {
+      std::set<std::string> listed;
+      for (const auto& [number, uid] : *connection.GetUidListing()) listed.insert(StoredUidlForm(uid));
+      const size_t before = owed.size();
+      std::erase_if(owed, [&listed](const auto& entry) { return listed.count(entry.first) == 0; });
+      if (owed.size() != before) {
+        try {
+          WriteOwedUids(account.AccountFolder, owed);
+        } catch (const CException& error) {
+          WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
+        }
+      }
+    }
+  }
   if (received < attempted) {
     // The others are in; the pass still ends with errors, so the failure shows.
     NotePassStepFailed();

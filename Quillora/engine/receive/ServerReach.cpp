@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 
 namespace {
@@ -48,4 +52,11 @@ ServerReach LastReached(const std::string& accountFolder) {
   }
   (void)ModificationTime(JoinPath(accountFolder, kSeededName), reach.since);
   return reach;
+}
+
+void ForgetServerReach(const std::string& accountFolder) {
+  const std::string path = JoinPath(accountFolder, kReachedName);
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+  PlatformErrorFromErrno(errno, true);
+  ThrowSaveFileError(path);
 }

@@ -24,3 +24,7 @@ struct ServerReach {
   bool noted = false;  // since is a download's, not the first sight's
 };
 ServerReach LastReached(const std::string& accountFolder);
+
+// The folder's noted reach forgotten: a folder kept aside that an account reads again
+// counts from its new start, not from a reading that stopped. Failures raise CException.
+void ForgetServerReach(const std::string& accountFolder);

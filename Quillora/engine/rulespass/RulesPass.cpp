@@ -154,8 +154,16 @@ Answerers WhoAnswers(const CMessage& message, const std::vector<MessageDigest>& 
           break;
       }
     }
-    if (!unreadable) return AnsweredState::NotAnswered;
-    step.ReportUnknown(key, lists, "its record of answered messages cannot be read: " + why);
+    if (unreadable) {
+      step.ReportUnknown(key, lists, "its record of answered messages cannot be read: " + why);
+      return AnsweredState::Unknown;
+    }
+    // A record that refuses the answer would keep the whole commit, and with it the other
+    // autoresponders' replies, from finishing: this one alone waits instead.
+    auto [refusal, first] = step.unwritable.try_emplace(key);
+    if (first && !CanRecordAnswers(guid, why)) refusal->second = why;
+    if (refusal->second.empty()) return AnsweredState::NotAnswered;
+    step.ReportUnknown(key, lists, "its record of answered messages cannot be written: " + refusal->second);
     return AnsweredState::Unknown;
   };
   Answerers answerers = DecideAnswerers(facts);

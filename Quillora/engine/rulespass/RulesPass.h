@@ -48,6 +48,7 @@
 // commits were all finished.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,9 @@ enum class InboxMessageOutcome {
 struct CRulesStepState {
   CAnsweredRecords answered;
   std::set<std::string> unsettled;
+  // By GUID in lower case: why the autoresponder's record refuses answers ("" when it
+  // takes them), found at its first answer of the step.
+  std::map<std::string, std::string> unwritable;
   // The ERROR of an autoresponder whose answers cannot be told, once per step.
   void ReportUnknown(const std::string& guid, CMailingLists& lists, const std::string& why);
 

@@ -201,6 +201,34 @@ TEST_F(AnsweredRecord, AFailedAppendThrowsAndLeavesTheRecordAsItWas) {
   EXPECT_EQ(Fresh(1, kOtherGuid), Answer::NotAnswered);
 }
 
+// Whether an answer could be recorded is asked of the file itself, and of its folder while
+// there is none; a refusal names the file, a missing folder is no refusal (it is made).
+TEST_F(AnsweredRecord, WhetherAnAnswerCanBeRecordedIsToldBeforeTheReply) {
+  std::string why;
+  EXPECT_TRUE(CanRecordAnswers(kGuid, why)) << "no folder yet: " << why;
+  AppendAnswered(kGuid, Digests(1, 1));
+  EXPECT_TRUE(CanRecordAnswers(kGuid, why)) << why;
+  EXPECT_TRUE(CanRecordAnswers(kOtherGuid, why)) << "no record yet: " << why;
+  EXPECT_FALSE(CanRecordAnswers("../../escape", why));
+
+  pass_world::WithoutPermissionOverride asUser;
+  fs::permissions(Record(), fs::perms::owner_read);
+  fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (CanWriteIn(Folder())) {
+    fs::permissions(Folder(), fs::perms::owner_all);
+    GTEST_SKIP() << "this user writes in any folder";
+  }
+  why.clear();
+  EXPECT_FALSE(CanRecordAnswers(kGuid, why));
+  EXPECT_NE(why.find(Record().string()), std::string::npos) << why;
+  why.clear();
+  EXPECT_FALSE(CanRecordAnswers(kOtherGuid, why));
+  EXPECT_NE(why.find(Folder().string()), std::string::npos) << why;
+  fs::permissions(Folder(), fs::perms::owner_all);
+  fs::permissions(Record(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(CanRecordAnswers(kGuid, why)) << why;
+}
+
 TEST_F(AnsweredRecord, NothingIsMadeOfWhatIsNoGuid) {
   const std::string notGuid = "../../escape";
   EXPECT_THROW(AppendAnswered(notGuid, Digests(1, 1)), CVekException);

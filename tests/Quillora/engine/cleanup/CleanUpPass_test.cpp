@@ -205,6 +205,7 @@ TEST_F(CleanUpPassTest, OctetsNobodyAskedForCommitNoDeletion) {
     SCOPED_TRACE(mode);
     SetUp();
     StartHostileServer(mode);
+    KnowUids({"uid-one", "uid-two"});
     for (const auto& [uid, number] : {std::pair<const char*, int>{"uid-one", 1}, {"uid-two", 2}}) {
       const fs::path file = Inbox() / (std::string(uid) + ".eml");
       fs::create_directories(Inbox());

@@ -99,7 +99,7 @@ TEST_F(WithheldHeaderBlockTest, AMarkedCopyWaitsWhileTheServerGivesNoHeaderBlock
     SCOPED_TRACE(mode);
     SetUp();
     StartHostileServer(mode);
-    fs::create_directories(Inbox());
+    KnowUids({"uid-one"});
     const fs::path copy = Inbox() / "handed-on.eml";
     std::ofstream(copy, std::ios::binary)
         << FormatDownloadPrefix(std::string(kOtherMailboxMark) + "uid-one server localhost login reader", 0)

@@ -14,46 +14,12 @@
 
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/store/MailingList.h"
-#include "tests/Quillora/engine/pass/HandOnWorld.h"
+#include "tests/Quillora/engine/pass/AnsweredWorld.h"
 
 namespace pass_world {
 namespace {
 
-// Noon on a Saturday and on the Monday after it (UTC; noon keeps the weekday in any zone
-// within twelve hours).
-constexpr std::time_t kSaturdayNoon = 1717848000;
-constexpr std::time_t kMondayNoon = 1718020800;
-// Monday to Friday (Monday is bit 0).
-constexpr int kWeekdays = 0x1F;
-
-class AnsweredAcrossChangesTest : public HandOnWorld {
- protected:
-  void TearDown() override {
-    SetSendWindowClock({});
-    HandOnWorld::TearDown();
-  }
-  void PassesEnd(int count, PassOutcome outcome) {
-    for (int pass = 0; pass < count; ++pass)
-      EXPECT_EQ(Pass(), outcome) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
-  }
-  void ExpectEveryoneGotWhatIsOwedOnce() {
-    for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
-    EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(MessagesLeft(), 0u) << InboxFolderLines();
-  }
-  // The too-large reply: its sender's subject, as Received lists it.
-  static constexpr const char* kTooLargeSubject = "Too large for us";
-  void LimitTheSize() {
-    WriteIntSetting(1, "Service", "LimitPop3MessageSize");
-    WriteIntSetting(4096, "Service", "MaxPop3MessageSize");
-    std::ofstream(JoinPath(GetAppDataFolder(), "toolarge.dat"), std::ios::binary)
-        << "From: info@example.com\nSubject: " << kTooLargeSubject << "\nContent-Type: text/plain\n\nSend less.\n";
-  }
-  void AskLarge(int number, const std::string& extraHeaders = {}) {
-    world_->Pop().Deliver(std::to_string(number), IncomingMessage(SenderOf(number), "Question " + std::to_string(number),
-                                                                  std::string(8000, 'x') + "\n", extraHeaders));
-  }
-};
+using AnsweredAcrossChangesTest = AnsweredWorld;
 
 // O and H read "reader" through inbox folders of their own. O keeps no copies on the
 // server; H keeps them, and answers on weekdays only (its send window). Sender 1 writes on
@@ -80,9 +46,7 @@ TEST_F(AnsweredAcrossChangesTest, ADeskOutOfItsSendWindowKeepsItsShareOnTheServe
   ExpectAnswered(1, "OH");
   PassesEnd(1, PassOutcome::Finished);
   SetSendWindowClock([] { return kMondayNoon; });
-  fs::remove(GetEventLogPath());
-  PassesEnd(2, PassOutcome::Finished);
-  ExpectEveryoneGotWhatIsOwedOnce();
+  FinishAndJudge();
   EXPECT_EQ(CountInLog("[WARNING]"), 0) << ReadFile(GetEventLogPath());
 }
 
@@ -266,9 +230,7 @@ TEST_F(AnsweredAcrossChangesTest, ANewDeskOnAFolderKeptAsideAnswersOnlyWhatComes
   ASSERT_EQ(GetInboxFolder(third), oldFolder);
   Ask(2);
   ExpectAnswered(2, "OHT");
-  fs::remove(GetEventLogPath());
-  PassesEnd(2, PassOutcome::Finished);
-  ExpectEveryoneGotWhatIsOwedOnce();
+  FinishAndJudge();
 }
 
 // O reads "reader" through an inbox folder of its own and keeps no copies on the server. H

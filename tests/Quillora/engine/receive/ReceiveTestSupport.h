@@ -124,6 +124,13 @@ class ReceiveTest : public ::testing::Test {
     for (const Platform::StatusPost& post : sink_.TakeAll()) codes.push_back(post.code);
     return codes;
   }
+  // The account's store learns the identifiers, as the downloads of the messages that a
+  // test puts in the trash by hand would have taught it.
+  void KnowUids(const std::vector<std::string>& uids) const {
+    fs::create_directories(Inbox());
+    CUidlStore store((Inbox() / "UIDL.DAT").string(), false);
+    for (const std::string& uid : uids) store.GetAt(store.AddRecord()).SetUidl(uid);
+  }
   // The live identifiers of the account's store.
   std::vector<std::string> StoredUids() const {
     CUidlStore store((Inbox() / "UIDL.DAT").string(), false);

@@ -1,6 +1,8 @@
-// More paths on which a user's changes in the windows could cost an autoresponder an
-// answer it owes, or give one twice: whole passes against dovecot and smtp-sink on
-// loopback, judged by what every sender receives and by what is left on the server.
+// An autoresponder that is away for a while (its server name down, turned off, out of its
+// hours, its own files failing) still answers what came meanwhile, once, whatever the user
+// changes on its way back, and never holds back another that reads the same mailbox: whole
+// passes against dovecot and smtp-sink on loopback, judged by what every sender receives
+// and by what is left on the server.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,48 +20,14 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/store/MailingList.h"
-#include "tests/Quillora/engine/pass/HandOnWorld.h"
+#include "tests/Quillora/engine/pass/AnsweredWorld.h"
 
 namespace pass_world {
 namespace {
 
-// Noon on a Saturday and on the Monday after it (UTC; noon keeps the weekday in any zone
-// within twelve hours).
-constexpr std::time_t kSaturdayNoon = 1717848000;
-constexpr std::time_t kMondayNoon = 1718020800;
-// Monday to Friday (Monday is bit 0).
-constexpr int kWeekdays = 0x1F;
+using OwedAcrossAbsencesTest = AnsweredWorld;
 
 constexpr const char* kOneName = "mail.one.test";
-
-class AnsweredBreak2Test : public HandOnWorld {
- protected:
-  void TearDown() override {
-    SetSendWindowClock({});
-    HandOnWorld::TearDown();
-  }
-  void PassesEnd(int count, PassOutcome outcome) {
-    for (int pass = 0; pass < count; ++pass)
-      EXPECT_EQ(Pass(), outcome) << "pass " << pass << "\n" << ReadFile(GetEventLogPath());
-  }
-  void ExpectEveryoneGotWhatIsOwedOnce() {
-    for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
-    EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(MessagesLeft(), 0u) << InboxFolderLines();
-  }
-  // The too-large reply: its sender's subject, as Received lists it.
-  static constexpr const char* kTooLargeSubject = "Too large for us";
-  void LimitTheSize() {
-    WriteIntSetting(1, "Service", "LimitPop3MessageSize");
-    WriteIntSetting(4096, "Service", "MaxPop3MessageSize");
-    std::ofstream(JoinPath(GetAppDataFolder(), "toolarge.dat"), std::ios::binary)
-        << "From: info@example.com\nSubject: " << kTooLargeSubject << "\nContent-Type: text/plain\n\nSend less.\n";
-  }
-  void AskLarge(int number) {
-    world_->Pop().Deliver(std::to_string(number), IncomingMessage(SenderOf(number), "Question " + std::to_string(number),
-                                                                  std::string(8000, 'x') + "\n"));
-  }
-};
 
 // How H, which reads "reader" through an inbox folder of its own, comes to miss a message
 // for a while, and what the user then changes in the Mail Servers page or on H's
@@ -73,14 +41,13 @@ struct MissedRow {
 // O reads "reader" on "127.0.0.1" through a shared inbox and keeps no copies on the
 // server; H reads the same mailbox through a folder of its own, under the name kOneName,
 // and keeps its copies. Both answer sender 0. Then H cannot take its mail for a while (as
-// each row says: its server name stops resolving, it is turned off, it is out of its
-// hours) and sender 1 writes: O answers, and its clean-up leaves the message on the server
-// for H. The user then gives H another name of the same server ("localhost"), makes its
-// inbox shared, or moves it into O's shared inbox: H's mail goes to an inbox folder that
-// knows sender 1's UID already (a new one starts with the UIDs that O's folder knows; O's
-// own downloaded it for O alone). H never downloads sender 1's message, never answers it,
-// and O's clean-up deletes it, for H's folder "knows" it.
-TEST_F(AnsweredBreak2Test, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFolderChanges) {
+// each row says) and sender 1 writes: O answers, and its clean-up leaves the message on
+// the server for H. The user then gives H another name of the same server ("localhost"),
+// makes its inbox shared, or moves it into O's shared inbox: H's mail now goes to a folder
+// that already knows sender 1's UID (a new folder starts with its login's known UIDs; O's
+// downloaded it for O alone). H is still owed that message there: it is downloaded again
+// for H, H answers it, and only then does it leave the server.
+TEST_F(OwedAcrossAbsencesTest, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFolderChanges) {
   if (!EnterTestHostNames({{kOneName, "127.0.0.1"}})) return;
   const auto renameH = [] {
     ChangeDesks({kHello}, [](CMailingList& desk) {
@@ -139,9 +106,7 @@ TEST_F(AnsweredBreak2Test, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFol
     EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
 
     row.change();
-    fs::remove(GetEventLogPath());
-    PassesEnd(2, PassOutcome::Finished);
-    ExpectEveryoneGotWhatIsOwedOnce();
+    FinishAndJudge();
   }
 }
 
@@ -149,12 +114,10 @@ TEST_F(AnsweredBreak2Test, ADeskThatMissedMailWhileAwayAnswersItAfterItsInboxFol
 // the server; H reads it through a folder of its own too, keeps its copies, and answers on
 // weekdays only. Both answer sender 0. The user moves H to the name "localhost", and H
 // reads its mail there for four days: its former folder, kept aside, last reached the
-// server four days ago. On a Saturday the user moves H back to "127.0.0.1": the folder is
-// read again and starts anew, as a new one does. Sender 1 writes that Saturday: O answers,
-// and its clean-up, which should keep the message for H (whose folder was just taken up
-// again, and which has been reading the mailbox all week), takes the folder's four-day-old
-// reach for H's and deletes it. On Monday H has nothing to answer.
-TEST_F(AnsweredBreak2Test, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServer) {
+// server four days ago. On a Saturday the user moves H back to "127.0.0.1", and sender 1
+// writes: O answers, and its clean-up keeps the message for H, whose folder counts from
+// its return, not from the reading that stopped four days ago. On Monday H answers it.
+TEST_F(OwedAcrossAbsencesTest, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServer) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -206,10 +169,10 @@ struct ForeignCopyRow {
 // "localhost" and answers there, and its copy, marked with the mailbox "reader" on
 // "127.0.0.1", goes to the trash of H, which reads that mailbox under those very names; or
 // O answers, its clean-up keeps the message for H, O is deleted, and H's next download
-// adopts O's former folder, kept aside, with its trash. Either way H's clean-up deletes
-// the message although H has not downloaded it: nothing waits for the account whose own
-// trash holds the copy. Once H's folder can be written again, H has nothing to answer.
-TEST_F(AnsweredBreak2Test, ACopyThatComesIntoADesksTrashWaitsForThatDesksOwnDownload) {
+// adopts O's former folder, kept aside, with its trash. The copy in H's trash does not
+// stand for H's own download: the message stays on the server until H has it, and H
+// answers it once its folder can be written again.
+TEST_F(OwedAcrossAbsencesTest, ACopyThatComesIntoADesksTrashWaitsForThatDesksOwnDownload) {
   const ForeignCopyRow rows[] = {
       {"a marked copy goes home to H's trash", "127.0.0.1",
        [this] {
@@ -263,12 +226,9 @@ TEST_F(AnsweredBreak2Test, ACopyThatComesIntoADesksTrashWaitsForThatDesksOwnDown
 // messages can still be read but no longer written (another program made it read-only).
 // Senders 1 and 2 write (in the second row, sender 1's message is over the size limit and
 // gets the too-large reply, which is an answer of both). O, whose own record is sound,
-// should go on answering, and H answer once its record can be written again. But H's
-// share of the first commit cannot be recorded: the commit (or the held download) stays
-// unfinished, O's reply with it, and while it does O answers nothing more (its answers
-// "cannot be told"), nor is anything downloaded for it: O is held back by H's file for as
-// long as that stays so.
-TEST_F(AnsweredBreak2Test, ARecordThatCannotBeWrittenHoldsBackOnlyItsDesk) {
+// goes on answering, and the download goes on past the too-large message; H answers, and
+// the too-large reply goes out, once H's record can be written again.
+TEST_F(OwedAcrossAbsencesTest, ARecordThatCannotBeWrittenHoldsBackOnlyItsDesk) {
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large ? "sender 1's message is too large" : "plain messages");
     world_.reset();

@@ -1,0 +1,45 @@
+// Messages a folder still owes some of its autoresponders; see OwedUids.h.
+#include "Quillora/engine/receive/OwedUids.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/store/StoreFiles.h"
+
+OwedUids ReadOwedUids(const std::string& folder) {
+  OwedUids owed;
+  const std::string path = JoinPath(folder, kOwedUidsName);
+  if (!PathExists(path)) return owed;
+  std::string text;
+  if (!TryReadTextFile(path, text)) {
+    WriteEventLog(LOG_WARNING, "The list of messages that the inbox folder \"" + folder +
+                                   "\" still owes its autoresponders cannot be read: " + GetLastErrorText() +
+                                   " Those messages are not downloaded again for them.\n");
+    return owed;
+  }
+  std::istringstream lines(text);
+  for (std::string guid, uid; lines >> guid >> uid;) owed[uid].insert(ToLowerAscii(guid));
+  return owed;
+}
+
+void WriteOwedUids(const std::string& folder, const OwedUids& owed) {
+  const std::string path = JoinPath(folder, kOwedUidsName);
+  if (owed.empty()) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+    PlatformErrorFromErrno(errno, true);
+    ThrowSaveFileError(path);
+  }
+  std::string text;
+  for (const auto& [uid, guids] : owed)
+    for (const std::string& guid : guids) text += guid + " " + uid + "\n";
+  if (!StoreFiles::ReplaceFileContents(path, text.data(), text.size())) ThrowSaveFileError(path);
+}
