@@ -130,12 +130,15 @@ class CInboxLook {
       m_pending.pop_front();
       if (IsDirectory(folder)) LookAt(folder);
     }
-    SeedNewFolders(m_accounts, m_root);
-    NoteOwedOnArrival(m_accounts, m_root);
+    std::set<std::string> started, unnoted;
+    SeedNewFolders(m_accounts, m_root, started, unnoted);
+    NoteOwedOnArrival(m_accounts, m_root, started, unnoted);
     for (const CAccountInfo& account : m_accounts) {
       // A record that could not be read stays as it is: what it tells of an older
-      // version's downloads is not lost by being written over.
-      if (account.AccountFolder.empty() || m_unreadRecords.count(ComparableFolderPath(account.AccountFolder)) != 0)
+      // version's downloads is not lost by being written over. So does the record of a
+      // folder whose arrivals could not be noted: they arrive again at the next look.
+      if (account.AccountFolder.empty() || m_unreadRecords.count(ComparableFolderPath(account.AccountFolder)) != 0 ||
+          unnoted.count(ComparableFolderPath(account.AccountFolder)) != 0)
         continue;
       try {
         WriteInboxFolderRecord(account);

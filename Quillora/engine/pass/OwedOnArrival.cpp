@@ -1,16 +1,16 @@
-// What an arriving autoresponder is still owed; see OwedOnArrival.h.
+// Who a folder's messages are owed to when autoresponders arrive; see OwedOnArrival.h.
 #include "Quillora/engine/pass/OwedOnArrival.h"
 
 #include <algorithm>
-#include <set>
-#include <unordered_set>
 
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/pass/UidSeeding.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "Quillora/engine/receive/OwedUids.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/UidlStore.h"
 
@@ -18,10 +18,12 @@ namespace {
 
 constexpr const char* kUidStoreName = "UIDL.DAT";
 
+using UidSet = std::unordered_set<std::string>;
+
 // The UIDs the folder's store knows, in their stored form; none when it has no store.
 // Failures raise CException.
-std::unordered_set<std::string> KnownUids(const std::string& folder) {
-  std::unordered_set<std::string> known;
+UidSet KnownUids(const std::string& folder) {
+  UidSet known;
   const std::string path = JoinPath(folder, kUidStoreName);
   if (!PathExists(path)) return known;
   CUidlStore store(path, true);
@@ -32,28 +34,21 @@ std::unordered_set<std::string> KnownUids(const std::string& folder) {
   return known;
 }
 
-// The autoresponders of the account that its folder's record does not name.
-std::vector<std::string> Arrivals(const CAccountInfo& account) {
-  InboxFolderRecord record;
-  try {
-    // Only a record says who read the folder: a name alone names at most one of them.
-    if (!ReadInboxFolderRecord(account.AccountFolder, record) || !record.recorded) record.guids.clear();
-  } catch (const CException&) {
-    // Unreadable, so it names nobody for sure: nothing is owed rather than too much.
-    return {};
-  }
-  std::vector<std::string> arrivals;
-  for (const std::string& guid : account.ListGuids) {
-    const std::string key = ToLowerAscii(guid);
-    if (IsGuidText(key) && std::find(record.guids.begin(), record.guids.end(), key) == record.guids.end())
-      arrivals.push_back(key);
-  }
-  return arrivals;
+bool Names(const std::vector<std::string>& guids, const std::string& guid) {
+  return std::find(guids.begin(), guids.end(), guid) != guids.end();
 }
 
-// The other folders of the login whose records name the autoresponder.
-std::vector<std::string> FormerFolders(const CAccountInfo& account, const std::string& guid, const std::string& root) {
-  std::vector<std::string> former;
+// Another folder of the account's login, as far as arrivals ask about it.
+struct OtherFolder {
+  std::vector<std::string> readers;  // its record's autoresponders
+  UidSet known;
+  OwedUids owed;
+};
+
+// The other folders of root of the account's login that have a record. Failures (a store
+// that cannot be read) raise CException: what an arrival saw cannot be told without it.
+std::vector<OtherFolder> OtherFoldersOfTheLogin(const CAccountInfo& account, const std::string& root) {
+  std::vector<OtherFolder> others;
   for (const std::string& name : InboxFolderNames(root)) {
     const std::string folder = JoinPath(root, name);
     if (ComparableFolderPath(folder) == ComparableFolderPath(account.AccountFolder)) continue;
@@ -61,55 +56,131 @@ std::vector<std::string> FormerFolders(const CAccountInfo& account, const std::s
     try {
       if (!ReadInboxFolderRecord(folder, record) || !record.recorded) continue;
     } catch (const CException&) {
-      continue;
+      continue;  // it names nobody for sure
     }
-    if (SameLogin(record.login, account.LoginName) &&
-        std::find(record.guids.begin(), record.guids.end(), guid) != record.guids.end())
-      former.push_back(folder);
+    if (!SameLogin(record.login, account.LoginName)) continue;
+    others.push_back({record.guids, KnownUids(folder), ReadOwedUids(folder)});
   }
-  return former;
+  return others;
 }
 
-void NoteFor(const CAccountInfo& account, const std::string& root) {
-  const std::vector<std::string> arrivals = Arrivals(account);
-  if (arrivals.empty()) return;
-  OwedUids owed = ReadOwedUids(account.AccountFolder);
-  std::unordered_set<std::string> here;
-  bool hereRead = false;
-  std::string names;
-  for (const std::string& guid : arrivals) {
-    const std::vector<std::string> former = FormerFolders(account, guid, root);
-    if (former.empty()) continue;  // new to the mailbox
-    if (!hereRead) here = KnownUids(account.AccountFolder);
-    hereRead = true;
-    std::unordered_set<std::string> seen;
-    for (const std::string& folder : former) seen.merge(KnownUids(folder));
-    int missed = 0;
-    for (const std::string& uid : here)
-      if (seen.count(uid) == 0 && owed[uid].insert(guid).second) ++missed;
-    if (missed > 0) names += (names.empty() ? "" : ", ") + guid + " (" + std::to_string(missed) + ")";
+// The account's autoresponders that the list does not name, in lower case.
+std::vector<std::string> NotNamedIn(const CAccountInfo& account, const std::vector<std::string>& named) {
+  std::vector<std::string> arrivals;
+  for (const std::string& guid : account.ListGuids) {
+    const std::string key = ToLowerAscii(guid);
+    if (IsGuidText(key) && !Names(named, key)) arrivals.push_back(key);
   }
-  if (names.empty()) return;
-  WriteOwedUids(account.AccountFolder, owed);
+  return arrivals;
+}
+
+// Adds what the arrivals are owed to owed; the number of entries added. here: the UIDs the
+// folder knows (or will); hereIsItsOwn: here is the folder's own store, not what it is
+// given from the others; readBefore: those who read the folder before (its record), with
+// ownBefore the UIDs they saw there.
+int AddOwed(const std::vector<std::string>& arrivals, const UidSet& here, bool hereIsItsOwn,
+            const std::vector<std::string>& readBefore, const UidSet& ownBefore,
+            const std::vector<OtherFolder>& others, OwedUids& owed) {
+  int added = 0;
+  std::vector<std::string> newcomers;
+  std::vector<std::pair<std::string, UidSet>> returning;  // with what each saw
+  for (const std::string& guid : arrivals) {
+    UidSet seen;
+    bool readTheMailbox = false;
+    if (Names(readBefore, guid)) {
+      readTheMailbox = true;
+      seen = ownBefore;
+    }
+    for (size_t i = 0; i < others.size(); ++i) {
+      if (!Names(others[i].readers, guid)) continue;
+      readTheMailbox = true;
+      for (const std::string& uid : others[i].known) {
+        // What that folder still owes it, it never took there.
+        const auto still = others[i].owed.find(uid);
+        if (still == others[i].owed.end() || still->second.count(guid) == 0) seen.insert(uid);
+      }
+    }
+    if (!readTheMailbox) {
+      newcomers.push_back(guid);
+      continue;
+    }
+    for (const std::string& uid : here)
+      if (seen.count(uid) == 0 && owed[uid].insert(guid).second) ++added;
+    returning.emplace_back(guid, std::move(seen));
+  }
+  // What the mailbox's other folders know and this one has not downloaded came before the
+  // newcomers: when it is downloaded here, it is owed to the others alone.
+  if (!newcomers.empty() && hereIsItsOwn) {
+    for (const OtherFolder& other : others) {
+      for (const std::string& uid : other.known) {
+        if (here.count(uid) != 0 || owed.count(uid) != 0) continue;
+        std::set<std::string>& owners = owed[uid];
+        ++added;
+        for (const std::string& guid : readBefore) owners.insert(guid);
+        for (const auto& [guid, seen] : returning)
+          if (seen.count(uid) == 0) owners.insert(guid);
+      }
+    }
+  }
+  return added;
+}
+
+void LogNoted(const CAccountInfo& account, int added) {
+  if (added == 0) return;
   WriteEventLog(LOG_INFO,
-                "Autoresponder(s) %s (with the number of messages each missed) came to the inbox folder \"%s\" "
-                "from other folders of the login \"%s\", which never downloaded messages that this one did: they "
-                "are downloaded again for them while the server keeps them.\n",
-                names.c_str(), account.AccountFolder.c_str(), account.LoginName.c_str());
+                "Autoresponder(s) %s came to the inbox folder \"%s\": %i message(s) of the mailbox are noted with "
+                "those who owe them an answer there, so that a newcomer answers only what comes after it and one "
+                "that missed mail elsewhere answers it here.\n",
+                account.ListNames.c_str(), account.AccountFolder.c_str(), added);
+}
+
+void NoteOnArrival(const CAccountInfo& account, const std::string& root) {
+  InboxFolderRecord record;
+  // Only a record says who read the folder; one that cannot be read names nobody for sure,
+  // and nothing is noted rather than too much.
+  try {
+    if (!ReadInboxFolderRecord(account.AccountFolder, record) || !record.recorded) record.guids.clear();
+  } catch (const CException&) {
+    return;
+  }
+  const std::vector<std::string> arrivals = NotNamedIn(account, record.guids);
+  if (arrivals.empty()) return;
+  const std::vector<OtherFolder> others = OtherFoldersOfTheLogin(account, root);
+  OwedUids owed = ReadOwedUids(account.AccountFolder);
+  const int added = AddOwed(arrivals, KnownUids(account.AccountFolder), true, record.guids, {}, others, owed);
+  if (added == 0) return;
+  WriteOwedUids(account.AccountFolder, owed);
+  LogNoted(account, added);
 }
 
 }  // namespace
 
-void NoteOwedOnArrival(const std::vector<CAccountInfo>& accounts, const std::string& root) {
-  for (const CAccountInfo& account : accounts) {
-    if (account.AccountFolder.empty()) continue;
+void NoteOwedAtStart(const CAccountInfo& account, const StartingFolder& start, const std::string& root) {
+  const std::vector<std::string> arrivals = NotNamedIn(account, {});
+  if (arrivals.empty()) return;
+  const std::vector<OtherFolder> others = OtherFoldersOfTheLogin(account, root);
+  OwedUids owed = ReadOwedUids(account.AccountFolder);
+  const int added = AddOwed(arrivals, start.given, false, start.readBefore, start.ownBefore, others, owed);
+  if (added == 0) return;
+  WriteOwedUids(account.AccountFolder, owed);
+  LogNoted(account, added);
+}
+
+void NoteOwedOnArrival(std::vector<CAccountInfo>& accounts, const std::string& root,
+                       const std::set<std::string>& started, std::set<std::string>& unnoted) {
+  for (CAccountInfo& account : accounts) {
+    if (account.AccountFolder.empty() || started.count(ComparableFolderPath(account.AccountFolder)) != 0) continue;
     try {
-      NoteFor(account, root);
+      NoteOnArrival(account, root);
     } catch (const CException& error) {
-      WriteEventLog(LOG_WARNING, "What autoresponder(s) " + account.ListNames + " missed before they came to the inbox "
-                                     "folder \"" + account.AccountFolder + "\" could not be noted: " +
-                                     error.GetErrorMessage() + " Those messages are left to the others that read "
-                                     "them.\n");
+      // The login's other accounts wait too: their clean-ups would take this folder's
+      // known UIDs for its arrivals' downloads.
+      const std::string held = HoldAccountsOfTheLogin(accounts, account.LoginName);
+      unnoted.insert(ComparableFolderPath(account.AccountFolder));
+      WriteEventLog(LOG_ERROR, "What autoresponder(s) " + account.ListNames + " are owed in the inbox folder \"" +
+                                   account.AccountFolder + "\" could not be noted: " + error.GetErrorMessage() +
+                                   " The mail of autoresponder(s) " + held + " waits.\n");
+      NotePassStepFailed();
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 #include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/EventLog.h"
@@ -14,6 +15,7 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/pass/OwedOnArrival.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "Quillora/engine/receive/KeptAside.h"
 #include "Quillora/engine/receive/ServerReach.h"
@@ -69,6 +71,21 @@ std::vector<std::string> FoldersOfTheLogin(const CAccountInfo& account, std::vec
   return folders;
 }
 
+// Every UID the folders' stores know, in their stored form. Failures raise CException.
+std::unordered_set<std::string> KnownUids(const std::vector<std::string>& folders) {
+  std::unordered_set<std::string> uids;
+  for (const std::string& folder : folders) {
+    const std::string path = JoinPath(folder, kUidStoreName);
+    if (!PathExists(path)) continue;
+    CUidlStore known(path, true);
+    for (int row = 0; row < known.GetCount(); ++row) {
+      CUidlRecord record = known.GetAt(row);
+      if (!record.IsDeleted() && !record.GetUidl().empty()) uids.insert(record.GetUidl());
+    }
+  }
+  return uids;
+}
+
 // Builds the store from the sources' known UIDs aside and moves it in (see UidSeeding.h);
 // the number of UIDs it holds. Failures raise CException.
 int SeedUidStore(const std::string& folder, const std::vector<std::string>& sources) {
@@ -113,7 +130,18 @@ int SeedUidStore(const std::string& folder, const std::vector<std::string>& sour
 
 }  // namespace
 
-void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root) {
+std::string HoldAccountsOfTheLogin(std::vector<CAccountInfo>& accounts, const std::string& login) {
+  std::string held;
+  for (CAccountInfo& account : accounts) {
+    if (account.AccountFolder.empty() || !SameLogin(account.LoginName, login)) continue;
+    account.IsActive = 0;
+    held += (held.empty() ? "" : ", ") + account.ListNames;
+  }
+  return held;
+}
+
+void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root, std::set<std::string>& started,
+                    std::set<std::string>& failed) {
   for (CAccountInfo& account : accounts) {
     if (account.AccountFolder.empty()) continue;
     // A folder kept aside that is read again starts anew, its own UIDs kept beside those
@@ -128,18 +156,30 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root
       std::vector<std::string> sources;
       if (comesBack || !HasStoreFiles(account.AccountFolder)) {
         sources = FoldersOfTheLogin(account, accounts, root);
-        if (comesBack && HasStoreFiles(account.AccountFolder)) sources.push_back(account.AccountFolder);
+        // Who is owed what here is noted before the store is made: a kill in between
+        // starts the folder again, and notes it again.
+        StartingFolder start;
+        start.given = KnownUids(sources);
+        if (comesBack && HasStoreFiles(account.AccountFolder)) {
+          start.ownBefore = KnownUids({account.AccountFolder});
+          start.given.insert(start.ownBefore.begin(), start.ownBefore.end());
+          InboxFolderRecord record;
+          try {
+            if (ReadInboxFolderRecord(account.AccountFolder, record) && record.recorded) start.readBefore = record.guids;
+          } catch (const CException&) {
+            // Nobody counts as having read it before: those who did are owed its messages
+            // at most again, and their records stop a second answer.
+          }
+          sources.push_back(account.AccountFolder);
+        }
+        NoteOwedAtStart(account, start, root);
         seeded = SeedUidStore(account.AccountFolder, sources);
       }
+      started.insert(ComparableFolderPath(account.AccountFolder));
       WriteTextFile("", JoinPath(account.AccountFolder, kSeededName));
       // Only once it is started anew: a kill before leaves it to start at the next look.
       if (comesBack) {
         ForgetServerReach(account.AccountFolder);
-        // Its record names those who read it before it was set aside: without it, each
-        // autoresponder reading it now counts as arriving, and is owed what it missed
-        // meanwhile (OwedOnArrival.h), even after a kill before the record is rewritten.
-        const std::string record = JoinPath(account.AccountFolder, kInboxFolderRecordName);
-        if (::unlink(record.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, record);
         UnmarkKeptAside(account.AccountFolder);
       }
       if (seeded == 0) continue;
@@ -153,12 +193,9 @@ void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root
     } catch (const CException& error) {
       // The others of the login wait too: what they downloaded meanwhile would be among
       // the known UIDs the folder starts with once it can, and go unanswered here.
-      std::string held;
-      for (CAccountInfo& other : accounts) {
-        if (other.AccountFolder.empty() || !SameLogin(other.LoginName, account.LoginName)) continue;
-        other.IsActive = 0;
-        held += (held.empty() ? "" : ", ") + other.ListNames;
-      }
+      const std::string held = HoldAccountsOfTheLogin(accounts, account.LoginName);
+      // Its record stays as it was, so that its autoresponders still count as arriving.
+      failed.insert(ComparableFolderPath(account.AccountFolder));
       WriteEventLog(LOG_ERROR, "The new inbox folder \"" + account.AccountFolder +
                                    "\" could not be given the known UIDs of the other inbox folders of its login: " +
                                    error.GetErrorMessage() + " The mail of autoresponder(s) " + held + " waits.\n");

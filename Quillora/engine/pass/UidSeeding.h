@@ -18,10 +18,9 @@
 //
 // A folder kept aside (KeptAside.h) that an account reads again is started anew the same
 // way, its own known UIDs kept beside those of its login: what came while nobody read it
-// was downloaded and answered elsewhere, or is owed by those who read it then. Its record
-// of autoresponders and its noted reach of the server (ServerReach.h) go with the restart:
-// both tell of a reading that stopped. So those who read it now count as arriving there
-// (OwedOnArrival.h), and the clean-up of another account waits for it from its return.
+// was downloaded and answered elsewhere, or is owed by those who read it then. Its noted
+// reach of the server (ServerReach.h) goes with the restart: it tells of a reading that
+// stopped, and the clean-up of another account waits for the folder from its return.
 //
 // Once started, a folder is marked so (".Seeded"), even when nothing was known elsewhere,
 // so that it is never seeded again: not with what was downloaded after its autoresponders
@@ -31,6 +30,7 @@
 // has all of it.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,4 +40,13 @@
 // cannot be made waits (IsActive 0), named in an ERROR: its download would start from an
 // empty store. So do the other accounts of its login, whose downloads meanwhile would be
 // taken for mail that came before it.
-void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root);
+// started receives the comparable paths of the folders started now, failed those of the
+// folders that could not be: their records must stay as they are. Before a folder's store
+// is made, what its autoresponders are owed there is noted (OwedOnArrival.h); a failure
+// of that is a failure of the start.
+void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root, std::set<std::string>& started,
+                    std::set<std::string>& failed);
+
+// Every account of the login with an inbox folder waits this pass (IsActive 0); their
+// autoresponders' names, for the ERROR that says why.
+std::string HoldAccountsOfTheLogin(std::vector<CAccountInfo>& accounts, const std::string& login);

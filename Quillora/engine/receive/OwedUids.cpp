@@ -15,6 +15,11 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/StoreFiles.h"
 
+namespace {
+// The owner of a line that names nobody: its message is owed to no autoresponder here.
+constexpr const char* kNobody = "-";
+}  // namespace
+
 OwedUids ReadOwedUids(const std::string& folder) {
   OwedUids owed;
   const std::string path = JoinPath(folder, kOwedUidsName);
@@ -27,7 +32,10 @@ OwedUids ReadOwedUids(const std::string& folder) {
     return owed;
   }
   std::istringstream lines(text);
-  for (std::string guid, uid; lines >> guid >> uid;) owed[uid].insert(ToLowerAscii(guid));
+  for (std::string guid, uid; lines >> guid >> uid;) {
+    std::set<std::string>& owners = owed[uid];
+    if (guid != kNobody) owners.insert(ToLowerAscii(guid));
+  }
   return owed;
 }
 
@@ -39,7 +47,9 @@ void WriteOwedUids(const std::string& folder, const OwedUids& owed) {
     ThrowSaveFileError(path);
   }
   std::string text;
-  for (const auto& [uid, guids] : owed)
+  for (const auto& [uid, guids] : owed) {
+    if (guids.empty()) text += std::string(kNobody) + " " + uid + "\n";
     for (const std::string& guid : guids) text += guid + " " + uid + "\n";
+  }
   if (!StoreFiles::ReplaceFileContents(path, text.data(), text.size())) ThrowSaveFileError(path);
 }

@@ -1,16 +1,20 @@
-// Messages an inbox folder knows but still owes to some of its autoresponders.
+// The messages of an inbox folder whose owners are not those who read it now.
 //
-// A folder's known UIDs ("UIDL.DAT") say what was downloaded into it, for whoever read it
-// then. An autoresponder that comes to the folder from another one of the same login
-// (its server name, sharing or folder changed) may have missed some of those messages
-// where it was before: turned off, out of its hours, its server name not resolving. Those
-// UIDs are noted here, each with the autoresponders that still owe it their answer, in a
-// file ".Owed" of the folder: a line "<GUID> <UID in its stored form>" for each. The
-// download takes such a message again while the server lists it, naming only those
-// autoresponders in its answer-by line (AnswerBy.h), and the clean-up counts it as not yet
-// downloaded by the folder (SharedMailboxReaders.h). A message answered meanwhile is
-// never answered twice: each autoresponder's record of answered messages stops it
-// (AnsweredRecord.h).
+// Who owes a downloaded message an answer is, as a rule, every autoresponder that reads
+// the folder when it is downloaded (AnswerBy.h). When autoresponders arrive at a folder
+// (OwedOnArrival.h), some messages are owed otherwise: one the folder knows already is
+// still owed to an arrival that missed it where it read before, and one the mailbox's other
+// folders know but this one has not downloaded yet came before a newcomer, and is owed to
+// the others alone. Those messages are listed in a file ".Owed" of the folder, with their
+// owners: a line "<GUID> <UID in its stored form>" for each, "-" for the GUID where it is
+// owed to nobody here.
+//
+// The download takes a listed message (again, when the folder knows it) while the server
+// lists it, naming only its listed owners that still read the folder in its answer-by
+// line; one owed to none of them is only marked known. The clean-up counts a listed UID
+// as not yet downloaded by the folder (SharedMailboxReaders.h). A message answered
+// meanwhile is never answered twice: each autoresponder's record of answered messages
+// stops it (AnsweredRecord.h).
 //
 // The file is replaced whole (a kill leaves the old list or the new one). A UID that the
 // server no longer lists leaves the list at the next download that took every message.
@@ -20,7 +24,8 @@
 #include <set>
 #include <string>
 
-// By UID in its stored form: the GUIDs (lower case) that owe it an answer.
+// By UID in its stored form: the GUIDs (lower case) that owe it an answer; none for a
+// message owed to nobody here.
 using OwedUids = std::map<std::string, std::set<std::string>>;
 
 inline constexpr const char* kOwedUidsName = ".Owed";

@@ -179,13 +179,13 @@ bool CPopMessageReceiver::ListMessages(std::vector<int>& numbers) {
   return true;
 }
 
-void CPopMessageReceiver::ListOnlyNewMessages() {
+void CPopMessageReceiver::ListOnlyNewMessages(std::function<bool(const std::string& uid)> alsoList) {
   CUidlStore* store = m_store.get();
-  SetListingFilter([store](const std::string& uid) {
+  SetListingFilter([store, alsoList = std::move(alsoList)](const std::string& uid) {
     // A store that cannot answer lists the message: the download then meets the failure
     // itself, with its text.
     try {
-      return store == nullptr || !store->Contains(uid);
+      return store == nullptr || !store->Contains(uid) || (alsoList && alsoList(uid));
     } catch (...) {
       return true;
     }

@@ -16,6 +16,7 @@
 // reason in this thread's last-error text.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,8 +79,9 @@ class CPopMessageReceiver : public ::CPopMessageReceiver {
   // The UIDL listing by number (see CPopClient::GetUidListing).
   using ::CPopClient::GetUidListing;
   // From the next listing on, only messages whose UIDs the store does not hold are listed:
-  // for a maildrop over the listing bound, the room goes to the messages to download.
-  void ListOnlyNewMessages();
+  // for a maildrop over the listing bound, the room goes to the messages to download. Those
+  // that alsoList names are listed too, known or not.
+  void ListOnlyNewMessages(std::function<bool(const std::string& uid)> alsoList = {});
   // Whether the UIDL listing names every message of the maildrop (1 to the count).
   bool ListsEveryMessage();
   // False also when the answer cannot be had (the last-error text clears first).

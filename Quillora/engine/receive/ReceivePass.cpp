@@ -306,18 +306,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     if (IsLastErrorStorageFailure()) SetLastErrorText(OwnFilesFailed(account, "cannot begin"));
     return false;
   }
-  // A maildrop over the bound of one listing: the listing keeps only messages not yet
-  // downloaded, so each pass takes the next of them.
-  const bool narrowed = static_cast<size_t>(count) > CPopClient::ListingBound();
-  if (narrowed) {
-    WriteEventLog(LOG_WARNING,
-                  "The mailbox on the POP3 server \"%s\" holds %i messages; a pass downloads at most %i new ones, "
-                  "the others wait for the next passes.\n",
-                  account.HostAddress.c_str(), count, static_cast<int>(CPopClient::ListingBound()));
-    connection.ListOnlyNewMessages();
-  }
-
-  // Known here, but still owed to autoresponders that came from other folders (OwedUids.h).
+  // Messages whose owners are not those who read the folder now (OwedUids.h).
   OwedUids owed = ReadOwedUids(account.AccountFolder);
   const auto settleOwed = [&account, &owed](const std::string& uid) {
     if (owed.erase(uid) == 0) return;
@@ -328,6 +317,22 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
       WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
     }
   };
+  // A maildrop over the bound of one listing: the listing keeps only messages not yet
+  // downloaded, so each pass takes the next of them.
+  const bool narrowed = static_cast<size_t>(count) > CPopClient::ListingBound();
+  if (narrowed) {
+    WriteEventLog(LOG_WARNING,
+                  "The mailbox on the POP3 server \"%s\" holds %i messages; a pass downloads at most %i new ones, "
+                  "the others wait for the next passes.\n",
+                  account.HostAddress.c_str(), count, static_cast<int>(CPopClient::ListingBound()));
+    // Known messages still owed to some of the folder's autoresponders are listed too.
+    // (A copy of their UIDs: the connection keeps its filter past this function.)
+    std::set<std::string> owedUids;
+    for (const auto& [uid, owners] : owed) owedUids.insert(uid);
+    connection.ListOnlyNewMessages(
+        [owedUids](const std::string& uid) { return owedUids.count(StoredUidlForm(uid)) != 0; });
+  }
+
   // UIDs of the messages that failed in this pass: not tried again on a new connection.
   std::set<std::string> failed;
   std::string lastFailure;  // the reason of the last of them, for the summary
@@ -355,14 +360,20 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
       // Those who read the mailbox now owe a new message; a known one only those it is
       // still owed to, and only while they read it here.
       std::vector<std::string> owners = account.ListGuids;
-      std::string owedKey;
-      if (connection.IsMessageKnown(number)) {
-        if (owed.empty()) continue;
-        owedKey = StoredUidlForm(uid);
-        const auto found = owed.find(owedKey);
-        if (found == owed.end()) continue;
+      const bool known = connection.IsMessageKnown(number);
+      const auto found = owed.empty() ? owed.end() : owed.find(StoredUidlForm(uid));
+      if (known && found == owed.end()) continue;
+      const std::string owedKey = found == owed.end() ? std::string() : found->first;
+      if (found != owed.end()) {
         std::erase_if(owners, [&found](const std::string& guid) { return found->second.count(ToLowerAscii(guid)) == 0; });
         if (owners.empty()) {
+          // Nobody who reads the folder now owes it: known without a download.
+          if (!known && !connection.MarkMessageKnown(number) && HasLastErrorText()) {
+            failed.insert(uid);
+            lastFailure = LastErrorOrUnknown();
+            ++attempted;
+            continue;
+          }
           settleOwed(owedKey);
           continue;
         }
