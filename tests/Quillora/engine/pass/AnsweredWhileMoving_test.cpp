@@ -77,16 +77,19 @@ TEST_F(AnsweredWhileMovingTest, ADeskMadeWhileTheMailboxsReaderWasAwayAnswersOnl
 // O reads "reader" through a folder of its own and keeps no copies on the server; H reads
 // it through a folder of its own and keeps its copies. Both answer sender 0. H is turned
 // off and sender 1 writes: O answers, and its clean-up keeps the message for H. The user
-// moves H to the mailbox "second-reader" (on there, or still off) for one pass, then back
-// to "reader", on. H, which read "reader" when sender 1's message came and never had it,
+// gives H another login for one pass (the mailbox "second-reader", H on there or still
+// off; or a mistyped login that the server refuses), then puts "reader" back, H on. H, which read "reader" when sender 1's message came and never had it,
 // still owes it: the message must wait on the server for H's return, and H answer it once;
 // only then may it leave the server.
 TEST_F(AnsweredWhileMovingTest, ADeskBackFromAnotherMailboxAnswersWhatItMissedBeforeItLeft) {
   struct Row {
     const char* name;
+    const char* awayLogin;
     bool onWhileAway;
   };
-  const Row rows[] = {{"H off while on the other mailbox", false}, {"H on while on the other mailbox", true}};
+  const Row rows[] = {{"H off while on the other mailbox", DovecotPop3::kSecondUser, false},
+                      {"H on while on the other mailbox", DovecotPop3::kSecondUser, true},
+                      {"H's login mistyped for a pass", "raeder", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     world_.reset();
@@ -107,11 +110,12 @@ TEST_F(AnsweredWhileMovingTest, ADeskBackFromAnotherMailboxAnswersWhatItMissedBe
     ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
 
     const bool on = row.onWhileAway;
-    ChangeDesks({kHello}, [on](CMailingList& desk) {
-      desk.SetPop3Login(DovecotPop3::kSecondUser);
+    const std::string awayLogin = row.awayLogin;
+    ChangeDesks({kHello}, [on, &awayLogin](CMailingList& desk) {
+      desk.SetPop3Login(awayLogin);
       desk.SetEnabled(on);
     });
-    PassesEnd(1, PassOutcome::Finished);
+    (void)Pass();
     EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted while H was away\n" << ReadFile(GetEventLogPath());
 
     ChangeDesks({kHello}, [](CMailingList& desk) {
@@ -196,6 +200,53 @@ TEST_F(AnsweredWhileMovingTest, ADesksFailingFolderHoldsBackNoOtherDesk) {
       ASSERT_EQ(::chmod(othersUids.c_str(), 0600), 0);
     else
       fs::remove_all(owedList);
+    FinishAndJudge();
+  }
+}
+
+// O reads "reader" on "127.0.0.1" through a shared inbox and keeps its copies on the
+// server; H reads it through a folder of its own. Both answer sender 0. H is turned off
+// and sender 1 writes: O answers. The record of autoresponders of H's folder can no longer
+// be read (an ERROR each pass), and the user turns H on and moves it (to the name
+// "localhost", or into O's inbox). The record is mended a pass later. H, which read the
+// mailbox when sender 1's message came, must answer it once: a record that fails for a
+// while must not make H count as new to the mailbox.
+TEST_F(AnsweredWhileMovingTest, ADeskWhoseFormerFoldersRecordFailsStillAnswersWhatItMissed) {
+  struct Row {
+    const char* name;
+    bool joinsOthersFolder;
+  };
+  const Row rows[] = {{"H moves to a new folder", false}, {"H joins O's inbox", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    world_.reset();
+    expected_.clear();
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    other_.emplace(NewDesk(kOther, true, true));
+    hello_.emplace(NewDesk(kHello, false, true));
+    Ask(0);
+    ExpectAnswered(0, "OH");
+    PassesEnd(1, PassOutcome::Finished);
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    PassesEnd(1, PassOutcome::Finished);
+
+    const fs::path record = fs::path(GetInboxFolder(*hello_)) / ".Autoresponders";
+    ASSERT_TRUE(fs::exists(record));
+    ASSERT_EQ(::chmod(record.c_str(), 0), 0);
+    const bool joins = row.joinsOthersFolder;
+    ChangeDesks({kHello}, [joins](CMailingList& desk) {
+      desk.SetEnabled(true);
+      if (joins)
+        desk.SetInboxShared(true);
+      else
+        desk.SetPop3Server("localhost");
+    });
+    (void)Pass(true);
+    ASSERT_EQ(::chmod(record.c_str(), 0600), 0);
     FinishAndJudge();
   }
 }
