@@ -251,42 +251,60 @@ TEST_F(AnsweredWhileMovingTest, ADeskWhoseFormerFoldersRecordFailsStillAnswersWh
   }
 }
 
-// O reads "reader" on "127.0.0.1" through a folder of its own and keeps no copies on the
-// server; H reads it through a folder of its own and keeps its copies. Both answer sender
-// 0. H is turned off and sender 1 writes: O answers, and its clean-up keeps the message for
-// H. The user moves H, still off, to the name "localhost": its new folder knows sender 1's
-// UID and lists it as owed to H. Then that list cannot be read for a pass (the program's
-// own file failing), and is mended; H is turned on. H must still answer sender 1 once, and
-// the message must wait on the server until it has: a list that cannot be read must not
-// count as "nothing owed" for the clean-up.
+// O reads "reader" on "127.0.0.1" through a folder of its own; H reads it through a folder
+// of its own and keeps its copies. Both answer sender 0. H is turned off and sender 1
+// writes: O answers (and, keeping no copies, its clean-up keeps the message for H). The
+// user moves H, still off, to the name "localhost": its new folder knows sender 1's UID and
+// lists it as owed to H. Then that list cannot be read for a pass (the program's own file
+// failing): in that pass nothing else changes, or the user moves H on once more, into a
+// shared inbox of "localhost". The list is mended and H turned on. H must still answer
+// sender 1 once, and the message must wait on the server until it has: a list that cannot
+// be read must not count as "nothing owed", neither for the clean-up nor for a move.
 TEST_F(AnsweredWhileMovingTest, AnOwedListThatCannotBeReadForAPassCostsNoAnswer) {
-  NewWorld(false);
-  if (HasFatalFailure()) return;
-  WriteIntSetting(0, "MailServers", "LeaveCopies");
-  other_.emplace(NewDesk(kOther, false, false));
-  hello_.emplace(NewDesk(kHello, false, true));
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  struct Row {
+    const char* name;
+    bool otherKeepsCopies;
+    bool movesOn;  // H moves on while the list cannot be read
+  };
+  const Row rows[] = {{"O keeps no copies, nothing else changes", false, false},
+                      {"O keeps its copies, H moves on", true, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    world_.reset();
+    expected_.clear();
+    NewWorld(false);
+    if (HasFatalFailure()) return;
+    WriteIntSetting(row.otherKeepsCopies ? 1 : 0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, row.otherKeepsCopies));
+    hello_.emplace(NewDesk(kHello, false, true));
+    Ask(0);
+    ExpectAnswered(0, "OH");
+    PassesEnd(1, PassOutcome::Finished);
 
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-  Ask(1);
-  ExpectAnswered(1, "OH");
-  PassesEnd(1, PassOutcome::Finished);
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
-  PassesEnd(1, PassOutcome::Finished);
-  const fs::path owedList = fs::path(GetInboxFolder(*hello_)) / ".Owed";
-  ASSERT_TRUE(fs::exists(owedList)) << ReadFile(GetEventLogPath());
-  ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    PassesEnd(1, PassOutcome::Finished);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+    PassesEnd(1, PassOutcome::Finished);
+    const fs::path owedList = fs::path(GetInboxFolder(*hello_)) / ".Owed";
+    ASSERT_TRUE(fs::exists(owedList)) << ReadFile(GetEventLogPath());
+    // Sender 1's message, and sender 0's too where O keeps its copies.
+    const size_t onTheServer = row.otherKeepsCopies ? 2u : 1u;
+    ASSERT_EQ(world_->Pop().MessageCount(), onTheServer) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
 
-  ASSERT_EQ(::chmod(owedList.c_str(), 0), 0);
-  (void)Pass(true);
-  ASSERT_EQ(::chmod(owedList.c_str(), 0600), 0);
-  EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(true); });
-  FinishAndJudge();
-  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered, no copies kept, and left on the server\n"
-                                              << ReadFile(GetEventLogPath());
+    ASSERT_EQ(::chmod(owedList.c_str(), 0), 0);
+    if (row.movesOn) ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetInboxShared(true); });
+    (void)Pass(true);
+    ASSERT_EQ(::chmod(owedList.c_str(), 0600), 0);
+    EXPECT_EQ(world_->Pop().MessageCount(), onTheServer) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    FinishAndJudge();
+    if (!row.otherKeepsCopies) {
+      EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered, no copies kept, and left on the server\n"
+                                                  << ReadFile(GetEventLogPath());
+    }
+  }
 }
 
 }  // namespace
