@@ -10,6 +10,8 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/engine/receive/KeptAside.h"
 #include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/store/AccountInfo.h"
@@ -72,8 +74,13 @@ struct CSharedMailboxReaders::Reader {
       WriteEventLog(LOG_DEBUG, "The known UIDs in \"" + path + "\" cannot be read: " + error.what() + "\n");
     }
     // A message the folder still owes to some of its autoresponders is not downloaded for
-    // them yet (OwedUids.h).
-    for (const auto& [uid, guids] : ReadOwedUids(folder)) known.erase(uid);
+    // them yet (OwedUids.h); a list that cannot be read may name any of them.
+    try {
+      for (const auto& [uid, guids] : ReadOwedUids(folder)) known.erase(uid);
+    } catch (const CException& error) {
+      known.clear();
+      WriteEventLog(LOG_DEBUG, "The owed UIDs of \"" + folder + "\" cannot be read: " + error.what() + "\n");
+    }
     return known;
   }
 
@@ -91,6 +98,7 @@ struct CSharedMailboxReaders::Reader {
 };
 
 CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& accounts) {
+  std::string root;
   for (const CAccountInfo& account : accounts) {
     // An account without a folder downloads nothing, so nothing waits for it. One that is
     // off now (turned off, out of its hours) still reads the mailbox: it is waited for as
@@ -98,6 +106,41 @@ CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& ac
     if (account.AccountFolder.empty()) continue;
     m_byLogin[LoginKey(account.LoginName)].push_back(m_readers.size());
     m_readers.push_back(std::make_unique<Reader>(account));
+    root = GetFolderPath(account.AccountFolder);
+  }
+  if (!root.empty()) AddFoldersOfAbsentReaders(accounts, root);
+}
+
+void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccountInfo>& accounts,
+                                                      const std::string& root) {
+  // The autoresponders that exist, and the logins each reads now.
+  std::unordered_map<std::string, std::set<std::string>> loginsOf;
+  for (const CAccountInfo& account : accounts)
+    for (const std::string& guid : account.ListGuids)
+      loginsOf[Platform::FoldAscii(guid)].insert(LoginKey(account.LoginName));
+  for (const std::string& name : InboxFolderNames(root)) {
+    const std::string folder = JoinPath(root, name);
+    if (!IsKeptAside(folder)) continue;
+    InboxFolderRecord record;
+    try {
+      if (!ReadInboxFolderRecord(folder, record) || !record.recorded) continue;
+    } catch (const CException&) {
+      continue;
+    }
+    const std::string login = LoginKey(record.login);
+    std::string names;
+    for (const std::string& guid : record.guids) {
+      const auto found = loginsOf.find(Platform::FoldAscii(guid));
+      if (found != loginsOf.end() && found->second.count(login) == 0) names += (names.empty() ? "" : ", ") + guid;
+    }
+    if (names.empty()) continue;
+    CAccountInfo absent;
+    absent.AccountFolder = folder;
+    absent.HostAddress = record.server;
+    absent.LoginName = record.login;
+    absent.ListNames = names + " (away from this mailbox; their former inbox folder \"" + folder + "\")";
+    m_byLogin[login].push_back(m_readers.size());
+    m_readers.push_back(std::make_unique<Reader>(absent));
   }
 }
 

@@ -26,6 +26,11 @@
 // that holds messages, with how many, and one WARNING for each Y left out of deletions
 // that the server committed.
 //
+// So does a folder kept aside whose record names an autoresponder that still exists but
+// reads no mailbox of that login now (moved to another login for a while, or a mistyped
+// one): it is waited for as an account whose server is not reached, from the last time
+// its folder was.
+//
 // The account being cleaned up counts as a reader of its own mailbox too: a copy in its
 // trash may have come from elsewhere (an adopted folder, KeptAside.h; a copy sent home,
 // MarkedCopiesHome.h) before its own download took the message. And no reader counts a
@@ -64,6 +69,11 @@ class CSharedMailboxReaders {
  private:
   friend class CDeletionGate;
   struct Reader;
+
+  // Folders kept aside (KeptAside.h) whose records name autoresponders that exist but read
+  // no mailbox of that login now: they left it for a while (another login, a mistyped
+  // one), and what came for them there waits for their return as for any reader away.
+  void AddFoldersOfAbsentReaders(const std::vector<CAccountInfo>& accounts, const std::string& root);
 
   // The active accounts with an inbox folder, and their indexes by login (LoginKey).
   std::vector<std::unique_ptr<Reader>> m_readers;

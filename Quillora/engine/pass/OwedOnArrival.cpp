@@ -45,19 +45,18 @@ struct OtherFolder {
   OwedUids owed;
 };
 
-// The other folders of root of the account's login that have a record. Failures (a store
-// that cannot be read) raise CException: what an arrival saw cannot be told without it.
+// The other folders of root of the account's login that have a record. Failures (a record,
+// store or list that cannot be read) raise CException: what an arrival saw cannot be told
+// without it.
 std::vector<OtherFolder> OtherFoldersOfTheLogin(const CAccountInfo& account, const std::string& root) {
   std::vector<OtherFolder> others;
   for (const std::string& name : InboxFolderNames(root)) {
     const std::string folder = JoinPath(root, name);
     if (ComparableFolderPath(folder) == ComparableFolderPath(account.AccountFolder)) continue;
+    // A record that cannot be read may name an arrival: what it saw cannot be told, and
+    // the failure ends the noting (to be tried again).
     InboxFolderRecord record;
-    try {
-      if (!ReadInboxFolderRecord(folder, record) || !record.recorded) continue;
-    } catch (const CException&) {
-      continue;  // it names nobody for sure
-    }
+    if (!ReadInboxFolderRecord(folder, record) || !record.recorded) continue;
     if (!SameLogin(record.login, account.LoginName)) continue;
     others.push_back({record.guids, KnownUids(folder), ReadOwedUids(folder)});
   }
@@ -134,6 +133,13 @@ void LogNoted(const CAccountInfo& account, int added) {
                 account.ListNames.c_str(), account.AccountFolder.c_str(), added);
 }
 
+// The folder's list, where the noting added to it. Failures raise CException.
+void Write(const CAccountInfo& account, const OwedUids& owed, int added) {
+  if (added == 0) return;
+  WriteOwedUids(account.AccountFolder, owed);
+  LogNoted(account, added);
+}
+
 void NoteOnArrival(const CAccountInfo& account, const std::string& root) {
   InboxFolderRecord record;
   // Only a record says who read the folder; one that cannot be read names nobody for sure,
@@ -148,9 +154,7 @@ void NoteOnArrival(const CAccountInfo& account, const std::string& root) {
   const std::vector<OtherFolder> others = OtherFoldersOfTheLogin(account, root);
   OwedUids owed = ReadOwedUids(account.AccountFolder);
   const int added = AddOwed(arrivals, KnownUids(account.AccountFolder), true, record.guids, {}, others, owed);
-  if (added == 0) return;
-  WriteOwedUids(account.AccountFolder, owed);
-  LogNoted(account, added);
+  Write(account, owed, added);
 }
 
 }  // namespace
@@ -161,9 +165,7 @@ void NoteOwedAtStart(const CAccountInfo& account, const StartingFolder& start, c
   const std::vector<OtherFolder> others = OtherFoldersOfTheLogin(account, root);
   OwedUids owed = ReadOwedUids(account.AccountFolder);
   const int added = AddOwed(arrivals, start.given, false, start.readBefore, start.ownBefore, others, owed);
-  if (added == 0) return;
-  WriteOwedUids(account.AccountFolder, owed);
-  LogNoted(account, added);
+  Write(account, owed, added);
 }
 
 void NoteOwedOnArrival(std::vector<CAccountInfo>& accounts, const std::string& root,

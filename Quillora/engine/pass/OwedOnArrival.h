@@ -10,7 +10,9 @@
 //   - one that read no folder of the mailbox is new to it, and answers only what comes
 //     after it: the messages the other folders of the login know and this folder has not
 //     downloaded yet are owed, when this folder downloads them, only to those who read it
-//     before (and to the returning ones that missed them), never to the newcomer.
+//     before (and to the returning ones that missed them), never to the newcomer. (What
+//     waits on the server and no folder has downloaded cannot be told from what comes
+//     after the newcomer: it is the newcomer's too; README.)
 // As for the known UIDs a new folder starts with, the login alone decides, not the server
 // name: names cannot tell two providers' mailboxes of one login apart, nor can the known
 // UIDs (the clean-up prunes what the server no longer holds). So an autoresponder moved

@@ -24,14 +24,7 @@ OwedUids ReadOwedUids(const std::string& folder) {
   OwedUids owed;
   const std::string path = JoinPath(folder, kOwedUidsName);
   if (!PathExists(path)) return owed;
-  std::string text;
-  if (!TryReadTextFile(path, text)) {
-    WriteEventLog(LOG_WARNING, "The list of messages that the inbox folder \"" + folder +
-                                   "\" still owes its autoresponders cannot be read: " + GetLastErrorText() +
-                                   " Those messages are not downloaded again for them.\n");
-    return owed;
-  }
-  std::istringstream lines(text);
+  std::istringstream lines(ReadTextFile(path));
   for (std::string guid, uid; lines >> guid >> uid;) {
     std::set<std::string>& owners = owed[uid];
     if (guid != kNobody) owners.insert(ToLowerAscii(guid));

@@ -30,9 +30,9 @@ using OwedUids = std::map<std::string, std::set<std::string>>;
 
 inline constexpr const char* kOwedUidsName = ".Owed";
 
-// The folder's list; empty when there is none. A list that cannot be read counts as empty,
-// with a WARNING: its messages are at most left unanswered by those it named, never
-// answered twice.
+// The folder's list; empty when there is none. A list that cannot be read raises
+// CException: it never counts as "nothing owed".
 OwedUids ReadOwedUids(const std::string& folder);
 // Replaces the folder's list (removes it when empty). Failures raise CException.
 void WriteOwedUids(const std::string& folder, const OwedUids& owed);
+

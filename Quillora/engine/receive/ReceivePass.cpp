@@ -307,7 +307,17 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     return false;
   }
   // Messages whose owners are not those who read the folder now (OwedUids.h).
-  OwedUids owed = ReadOwedUids(account.AccountFolder);
+  OwedUids owed;
+  try {
+    owed = ReadOwedUids(account.AccountFolder);
+  } catch (const CException& error) {
+    // Without it, any message could go to the wrong autoresponders: the mailbox waits on
+    // the server, and the clean-up counts the folder as knowing nothing meanwhile.
+    SetLastErrorText("The list of messages that the inbox folder \"" + account.AccountFolder +
+                     "\" owes to some of its autoresponders cannot be read: " + error.GetErrorMessage() +
+                     " The mailbox's messages wait on the server until it can.");
+    return false;
+  }
   const auto settleOwed = [&account, &owed](const std::string& uid) {
     if (owed.erase(uid) == 0) return;
     try {
