@@ -224,8 +224,12 @@ void CModalStacking::OnUnmapped(wxTopLevelWindow& window) {
   if (at == m_chain.end()) return;
   // Closed or hidden: an ordinary window from now on, whenever it comes back. Changed only
   // once it is off the screen: as it goes it is still the transient of the window beneath,
-  // which is where window managers hand the focus back. (Changed at once, it came back on
-  // the screen for the change, and xfwm4 then gave the focus to the window clicked last.)
+  // which is where window managers hand the focus back. Changed at once, here inside the
+  // toolkit's own hiding, its modal state would be cleared before the toolkit gives up the
+  // window's input grab, which it does only for a window still modal after the unmap: the
+  // hidden window would keep the program's grab, the clicks of the dialog beneath would go
+  // nowhere, and a blocked window that the window manager activates (xfwm4 activates the
+  // window clicked last) would not hand the activation on.
   Link closed = *at;
   m_chain.erase(at);
   Prune();
