@@ -81,6 +81,11 @@ std::string MakeFolderName(const std::string& accountName)
     for (char& c : name)
         if (std::string_view("<>:\"/\\|").find(c) != std::string_view::npos)
             c = '-';
+    // A name with a dot in front is one of the mail folder's own (".Trash", ".Reports"),
+    // which nothing takes for an account's folder: a login that begins with a dot must
+    // not make one.
+    if (!name.empty() && name[0] == '.')
+        name[0] = '-';
     return name;
 }
 

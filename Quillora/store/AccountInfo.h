@@ -7,7 +7,8 @@
 // An incoming account is named login + "@" + server, in lower case, so autoresponders that
 // share their inbox and have the same login and server meet in one account; without
 // sharing, " - " and the GUID are added, so each has its own. An outgoing account is named
-// by the GUID. Folder names are account names with < > : " / \ | made hyphens. A folder
+// by the GUID. Folder names are account names with < > : " / \ | made hyphens, and so is
+// a dot in front (names with a dot in front are the mail folders' own). A folder
 // whose name would hold the GUID exists only for a GUID of the GUID text form: a row from
 // a restored archive must not steer writes or deletes elsewhere. Without one the folder is
 // "" (missing), which nothing writes to and nothing removes.
@@ -53,7 +54,7 @@ struct CAccountInfo {
 
 std::string GetInAccountName(CMailingList& list);
 std::string GetOutAccountName(CMailingList& list);
-// The account name with < > : " / \ | made hyphens.
+// The account name with < > : " / \ | made hyphens, and a dot in front of it.
 std::string MakeFolderName(const std::string& accountName);
 // The data folder, "Mail\Inbox" and the incoming account's folder name; "" when the name
 // holds a GUID that is not a GUID text.

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "Quillora/Shared/Mime/MimeHeader.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
@@ -15,6 +17,9 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/cleanup/MarkedCopiesHome.h"
+#include "Quillora/engine/cleanup/MarkedCopy.h"
+#include "Quillora/engine/cleanup/SharedMailboxReaders.h"
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
@@ -31,25 +36,36 @@ std::string LastErrorOrUnknown() {
 }
 
 // Where the search of the maildrop for one UID ended.
-enum class SearchResult { Deleted, DeleteRefused, NotOnServer, Unsettled };
+enum class SearchResult { Found, NotOnServer, Unsettled };
 
 // The number from the prefix first (the maildrop is seldom renumbered between download
 // and clean-up), then every listed number in turn. Not on the server only when the
-// listing names every message, or every one its filter wanted.
-SearchResult FindAndDelete(const std::string& uid, int number, int count, Engine::CPopMessageReceiver& connection) {
+// listing names every message, or every one its filter wanted. byNumber: found by the
+// first way.
+SearchResult FindOnServer(const std::string& uid, int number, int count, Engine::CPopMessageReceiver& connection,
+                          int& found, bool& byNumber) {
   WriteEventLog(LOG_DEBUG, "Comparing with messages in the maildrop.\n");
-  if (number >= 1 && number <= count && UidAtNumberEquals(uid, connection, number)) {
-    WriteEventLog(LOG_DEBUG, "Super! Removed the message without comparing with each one on the server.\n");
-    if (connection.DeleteMessage(number)) return SearchResult::Deleted;
+  byNumber = number >= 1 && number <= count && UidAtNumberEquals(uid, connection, number);
+  if (byNumber) {
+    found = number;
+    return SearchResult::Found;
   }
   const std::map<int, std::string>* listing = connection.GetUidListing();
   if (listing == nullptr) return SearchResult::Unsettled;
-  for (auto it = listing->lower_bound(1); it != listing->end() && it->first <= count; ++it)
-    if (it->second == uid)
-      return connection.DeleteMessage(it->first) ? SearchResult::Deleted : SearchResult::DeleteRefused;
+  for (auto it = listing->lower_bound(1); it != listing->end() && it->first <= count; ++it) {
+    if (it->second == uid) {
+      found = it->first;
+      return SearchResult::Found;
+    }
+  }
   const bool settled =
       connection.HasListingFilter() ? !connection.IsUidListingCut() : connection.ListsEveryMessage();
   return settled ? SearchResult::NotOnServer : SearchResult::Unsettled;
+}
+
+std::string SubjectOf(const std::string& path) {
+  CMimeHeader header;
+  return header.LoadFromFile(path) ? header.GetHeader("Subject") : std::string();
 }
 
 // A trashed file that names no message on the server (no UID in its header block) cannot
@@ -65,7 +81,7 @@ void ReportUnnamedMessage(const std::string& path, const std::string& host) {
                 kDownloadUidHeader, path.c_str());
 }
 
-// The UIDs the trashed files name.
+// The server UIDs the trashed files name (a marked UID without its mark).
 std::unordered_set<std::string> TrashedUids(const std::string& trashFolder) {
   std::unordered_set<std::string> uids;
   SendDaemon::CMessageIterator trashed;
@@ -73,11 +89,124 @@ std::unordered_set<std::string> TrashedUids(const std::string& trashFolder) {
   do {
     std::string path, uid;
     int number = 0;
-    if (trashed.GetCurrentMessage(path) && ReadDownloadPrefix(path, uid, number) && !uid.empty())
-      uids.insert(std::move(uid));
+    if (trashed.GetCurrentMessage(path) && ReadDownloadPrefix(path, uid, number) && !uid.empty()) {
+      const std::optional<OtherMailboxMark> mark = ReadOtherMailboxMark(uid);
+      uids.insert(mark ? mark->uid : std::move(uid));
+    }
   } while (trashed.MoveNext() && !IsStopRequested());
   return uids;
 }
+
+// One account's clean-up session: what it has deleted so far and what it decides for
+// each trashed file.
+class CCleanUpSession {
+ public:
+  CCleanUpSession(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count,
+                  CSharedMailboxReaders& readers)
+      : m_account(account), m_connection(connection), m_count(count), m_gate(account, readers) {}
+
+  // Deletes the file's message on the server, or the file alone when its message is not
+  // there, or leaves both for the next clean-up.
+  void Clean(const std::string& path) {
+    WriteEventLog(LOG_DEBUG, "Loading message %s\n", path.c_str());
+    std::string uid;
+    int number = 0;
+    if (!ReadDownloadPrefix(path, uid, number)) {
+      WriteEventLog(LOG_WARNING, "The trashed message \"%s\" cannot be read; it waits for the next clean-up: %s\n",
+                    path.c_str(), GetLastErrorText().c_str());
+      return;
+    }
+    if (uid.empty()) {
+      ReportUnnamedMessage(path, m_account.HostAddress);
+      ::unlink(path.c_str());
+      return;
+    }
+    const std::optional<OtherMailboxMark> mark = ReadOtherMailboxMark(uid);
+    if (mark && MarkNamesAnotherLogin(*mark, m_account)) {
+      WriteEventLog(LOG_DEBUG,
+                    "The trashed message \"%s\" came from the mailbox of login \"%s\": nothing is deleted for it on "
+                    "the POP3 server \"%s\", and its copy goes.\n",
+                    path.c_str(), mark->login.c_str(), m_account.HostAddress.c_str());
+      ::unlink(path.c_str());
+      return;
+    }
+    // A marked copy's number is that of the mailbox it was downloaded from.
+    if (mark) {
+      uid = mark->uid;
+      number = 0;
+    }
+    if (m_deletedUids.count(uid) != 0) return;
+    int found = 0;
+    bool byNumber = false;
+    switch (FindOnServer(uid, number, m_count, m_connection, found, byNumber)) {
+      case SearchResult::Found:
+        break;
+      case SearchResult::NotOnServer:
+        ::unlink(path.c_str());
+        return;
+      case SearchResult::Unsettled:
+        return;
+    }
+    if (mark && !IsThisMaildropsMessage(path, found)) return;
+    // Found, so the listing was had; a connection lost meanwhile leaves the file waiting.
+    const std::map<int, std::string>* listing = m_connection.GetUidListing();
+    if (listing == nullptr || !m_gate.MayDelete(uid, path, *listing, m_count)) return;
+    if (!m_connection.DeleteMessage(found)) return;
+    if (byNumber)
+      WriteEventLog(LOG_DEBUG, "Super! Removed the message without comparing with each one on the server.\n");
+    m_deletedUids.insert(uid);
+    m_awaitingQuit.push_back(path);
+  }
+
+  // After the session: the files of the deletions that its accepted QUIT committed go, and
+  // the lines of the other readers of the mailbox are written. The number deleted.
+  int Finish(bool quitAccepted) {
+    if (!quitAccepted) {
+      m_deletedUids.clear();
+      m_awaitingQuit.clear();
+    }
+    for (const std::string& path : m_awaitingQuit) {
+      ::unlink(path.c_str());
+      PostServerStatus(ServerStatus::MessageRemoved, 0);
+    }
+    m_gate.Report(m_deletedUids);
+    return static_cast<int>(m_awaitingQuit.size());
+  }
+
+ private:
+  // Whether the marked copy is the message of that number here (MarkedCopy.h): when it is
+  // another's, its copy goes; when that cannot be told, it waits.
+  bool IsThisMaildropsMessage(const std::string& path, int number) {
+    switch (CompareWithServerMessage(path, number, m_connection)) {
+      case CopyMatch::Same:
+        return true;
+      case CopyMatch::Different:
+        WriteEventLog(LOG_INFO,
+                      "The answered message \"%s\" came from another mailbox: the message with the same UID on the "
+                      "POP3 server \"%s\" is another one and stays there. Only the copy is deleted.\n",
+                      SubjectOf(path).c_str(), m_account.HostAddress.c_str());
+        ::unlink(path.c_str());
+        return false;
+      case CopyMatch::Unknown:
+        WriteEventLog(LOG_WARNING,
+                      "The answered message \"%s\" came from another mailbox, and whether it is message %i on the "
+                      "POP3 server \"%s\" cannot be told now, so nothing is deleted for it; its copy \"%s\" waits for "
+                      "the next clean-up: %s\n",
+                      SubjectOf(path).c_str(), number, m_account.HostAddress.c_str(), path.c_str(),
+                      LastErrorOrUnknown().c_str());
+        return false;
+    }
+    return false;
+  }
+
+  const CAccountInfo& m_account;
+  Engine::CPopMessageReceiver& m_connection;
+  const int m_count;
+  CDeletionGate m_gate;
+  // A set: with thousands of trashed files, a list searched for each was the step's cost.
+  std::unordered_set<std::string> m_deletedUids;
+  std::vector<std::string> m_awaitingQuit;
+};
 
 }  // namespace
 
@@ -90,7 +219,7 @@ bool UidAtNumberEquals(const std::string& uid, Engine::CPopMessageReceiver& conn
   return connection.GetMessageUid(number, serverUid) && serverUid == uid;
 }
 
-bool CleanUpServer(const CAccountInfo& account) {
+bool CleanUpServer(const CAccountInfo& account, CSharedMailboxReaders& readers) {
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
     const std::string trashFolder = JoinPath(account.AccountFolder, ".Trash");
     CreateFolderTree(trashFolder);
@@ -112,56 +241,20 @@ bool CleanUpServer(const CAccountInfo& account) {
       });
     }
 
-    // A set: with thousands of trashed files, a list searched for each was the step's cost.
-    std::unordered_set<std::string> deletedUids;
-    std::vector<std::string> awaitingQuit;
+    CCleanUpSession session(account, connection, count, readers);
     do {
       std::string path;
-      if (!trashed.GetCurrentMessage(path)) {
+      if (trashed.GetCurrentMessage(path))
+        session.Clean(path);
+      else
         WriteEventLog(LOG_ERROR, GetLastErrorText() + "\n");
-        continue;
-      }
-      WriteEventLog(LOG_DEBUG, "Loading message %s\n", path.c_str());
-      std::string uid;
-      int number = 0;
-      if (!ReadDownloadPrefix(path, uid, number)) {
-        WriteEventLog(LOG_WARNING, "The trashed message \"%s\" cannot be read; it waits for the next clean-up: %s\n",
-                      path.c_str(), GetLastErrorText().c_str());
-        continue;
-      }
-      if (uid.empty()) {
-        ReportUnnamedMessage(path, account.HostAddress);
-        ::unlink(path.c_str());
-        continue;
-      }
-      if (deletedUids.count(uid) != 0) continue;
-      switch (FindAndDelete(uid, number, count, connection)) {
-        case SearchResult::Deleted:
-          deletedUids.insert(uid);
-          awaitingQuit.push_back(path);
-          break;
-        case SearchResult::NotOnServer:
-          ::unlink(path.c_str());
-          break;
-        case SearchResult::DeleteRefused:
-        case SearchResult::Unsettled:
-          break;
-      }
     } while (trashed.MoveNext() && !IsStopRequested());
     trashed.Close();
 
     connection.Close();
     // A failed pruning leaves the session open: end it here, so the answer to QUIT decides.
     if (connection.IsConnected()) connection.Disconnect();
-    int deleted = 0;
-    if (connection.WasQuitAccepted()) {
-      for (const std::string& path : awaitingQuit) {
-        ::unlink(path.c_str());
-        ++deleted;
-        PostServerStatus(ServerStatus::MessageRemoved, 0);
-      }
-    }
-    WriteEventLog(LOG_INFO, "Deleted %i message(s).\n", deleted);
+    WriteEventLog(LOG_INFO, "Deleted %i message(s).\n", session.Finish(connection.WasQuitAccepted()));
     if (IsStopRequested()) return false;
     // A session that broke, or ended without its QUIT accepted, committed no deletion: a
     // failure of the step, not a clean-up with nothing to do.
@@ -174,15 +267,23 @@ bool CleanUpServer(const CAccountInfo& account) {
   });
 }
 
+bool CleanUpServer(const CAccountInfo& account) {
+  CSharedMailboxReaders alone({account});
+  return CleanUpServer(account, alone);
+}
+
 int CleanUpAll(const std::vector<CAccountInfo>& accounts) {
   // The log settings as the step begins, for all its entries; a change applies from the
   // next pass.
   CEventLogSwitchesHold logSwitches;
   return TryInvokeAt("CleanUpPass", __LINE__, [&] {
            DialUpIfNeeded();
+           SendMarkedCopiesHome(accounts);
+           // What the accounts know of one another's mailboxes is read once for the step.
+           CSharedMailboxReaders readers(accounts);
            for (const CAccountInfo& account : accounts) {
              if (account.IsActive == 0) continue;
-             if (!CleanUpServer(account) && !IsStopRequested()) {
+             if (!CleanUpServer(account, readers) && !IsStopRequested()) {
                WriteEventLog(LOG_ERROR, LastErrorOrUnknown() + "\n");
                NotePassStepFailed();
              }

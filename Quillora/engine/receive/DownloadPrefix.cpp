@@ -16,6 +16,7 @@
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 
 namespace {
 
@@ -38,6 +39,15 @@ std::string_view TakeLine(std::string_view& text) {
   text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
+}
+
+// The UID of the UID line that the download writes at the top of the file, behind the
+// answer-by line it writes first (AnswerBy.h); false when the text does not begin so.
+bool TakeFirstUidLine(std::string_view& text, std::string& uid) {
+  std::string_view line = TakeLine(text);
+  std::string owners;
+  if (LineValue(line, kAnswerByHeader, owners)) line = TakeLine(text);
+  return LineValue(line, kDownloadUidHeader, uid);
 }
 
 // Digits only (from_chars would also take a minus sign), in int range; else 0.
@@ -87,7 +97,7 @@ bool ParseDownloadPrefix(std::string_view text, std::string& uid, int& number) {
   number = 0;
   std::string_view rest = text;
   std::string value;
-  if (LineValue(TakeLine(rest), kDownloadUidHeader, uid)) {
+  if (TakeFirstUidLine(rest, uid)) {
     if (LineValue(TakeLine(rest), kDownloadNumberHeader, value)) number = PlainNumber(value);
   } else {
     CMimeHeader header;
@@ -116,7 +126,7 @@ bool ReadDownloadPrefix(const std::string& path, std::string& uid, int& number) 
   // header block goes.
   std::string_view rest = head;
   std::string firstLineUid;
-  if (!LineValue(TakeLine(rest), kDownloadUidHeader, firstLineUid) && !HoldsHeaderBlock(head, wholeFile)) {
+  if (!TakeFirstUidLine(rest, firstLineUid) && !HoldsHeaderBlock(head, wholeFile)) {
     std::string more;
     ReadFileStart(fd, kMaxHeaderBlockBytes - head.size(), more);
     head += more;
@@ -172,14 +182,26 @@ bool RewriteFile(const std::string& path, const std::function<std::optional<std:
   return true;
 }
 
+// The answer-by line at the top of the text (with its line end; "" when there is none), and
+// what follows it. The mark changes the UID line behind it.
+std::string_view TakeAnswerByLine(std::string_view& text) {
+  std::string_view rest = text;
+  std::string owners;
+  if (!LineValue(TakeLine(rest), kAnswerByHeader, owners)) return {};
+  const std::string_view line = text.substr(0, text.size() - rest.size());
+  text = rest;
+  return line;
+}
+
 }  // namespace
 
 bool UnmarkFromAnotherMailbox(const std::string& path) {
   return RewriteFile(path, [](std::string_view rest) -> std::optional<std::string> {
+    const std::string_view owners = TakeAnswerByLine(rest);
     std::string uid;
     if (!LineValue(TakeLine(rest), kDownloadUidHeader, uid) || UidBeforeMark(uid).empty()) return std::nullopt;
     // The download writes CR LF line ends.
-    return std::string(kDownloadUidHeader) + ": " + UidBeforeMark(uid) + "\r\n" + std::string(rest);
+    return std::string(owners) + kDownloadUidHeader + ": " + UidBeforeMark(uid) + "\r\n" + std::string(rest);
   });
 }
 
@@ -190,6 +212,7 @@ bool MarkFromAnotherMailbox(const std::string& path, const std::string& server, 
                      login.find_first_of("\r\n") == std::string::npos;
   const std::string origin = named ? std::string(kMarkServer) + server + std::string(kMarkLogin) + login : "";
   return RewriteFile(path, [&](std::string_view text) -> std::optional<std::string> {
+    const std::string_view owners = TakeAnswerByLine(text);
     std::string_view rest = text;
     std::string uid, value;
     if (LineValue(TakeLine(rest), kDownloadUidHeader, uid)) {
@@ -201,7 +224,8 @@ bool MarkFromAnotherMailbox(const std::string& path, const std::string& server, 
       rest = text;
     }
     // The download writes CR LF line ends.
-    std::string marked = kDownloadUidHeader;
+    std::string marked(owners);
+    marked += kDownloadUidHeader;
     for (const std::string_view part : {std::string_view(": "), std::string_view(kOtherMailboxMark),
                                         std::string_view(uid), std::string_view(origin), std::string_view("\r\n"),
                                         std::string_view(kDownloadNumberHeader), std::string_view(": 0\r\n"), rest})

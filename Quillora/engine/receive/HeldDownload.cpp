@@ -32,6 +32,7 @@ namespace {
 constexpr const char* kUnit = "HeldDownload";
 constexpr const char* kHoldFolderName = ".Receiving";
 constexpr const char* kReplySuffix = ".reply";
+constexpr const char* kAnswersSuffix = ".answered";
 
 // The name ending of the message's own file tells where it goes.
 struct TargetSuffix {
@@ -127,11 +128,17 @@ CHeldDownload::~CHeldDownload() {
   try {
     const std::string reply = ReplyFolder();
     if (IsDirectory(reply)) DeleteFolderTree(reply);
+    (void)::unlink(JoinPath(m_folder, m_key + kAnswersSuffix).c_str());
   } catch (...) {
   }
 }
 
 std::string CHeldDownload::ReplyFolder() const { return JoinPath(m_folder, m_key + kReplySuffix); }
+
+bool CHeldDownload::HoldAnswers(const std::vector<std::string>& guids, const MessageDigest& digest) {
+  return TryCreateFolderTree(m_folder) &&
+         TryWriteTextFile(PendingAnswersText(guids, {digest}), JoinPath(m_folder, m_key + kAnswersSuffix));
+}
 
 bool CHeldDownload::HoldMessage(const std::string& file, HeldTarget target) {
   if (!TryCreateFolderTree(m_folder)) return false;
@@ -143,11 +150,15 @@ bool CHeldDownload::HoldMessage(const std::string& file, HeldTarget target) {
 }
 
 bool CHeldDownload::Release(SendDaemon::CBatchFolder& inbox, SendDaemon::CBatchFolder& trash,
-                            const std::string& outboxFolder) {
+                            const std::string& outboxFolder, const RecordAnswer& record) {
   if (m_message.empty()) {
     SetLastErrorToInternalError(kUnit, __LINE__);
     return false;
   }
+  // The answers first: a reply that leaves is recorded, whatever comes after.
+  const std::string answers = JoinPath(m_folder, m_key + kAnswersSuffix);
+  if (!TryInvokeAt(kUnit, __LINE__, [&] { RecordPendingAnswers(answers, record); }))
+    return false;
   // The reply before the message's own file: while that file is here, the reply is known
   // to belong to a downloaded message.
   const std::string reply = ReplyFolder();
@@ -167,6 +178,7 @@ bool CHeldDownload::Release(SendDaemon::CBatchFolder& inbox, SendDaemon::CBatchF
       break;
   }
   m_released = placed;
+  if (placed) (void)::unlink(answers.c_str());  // what is left goes with the next download's leftovers
   return placed;
 }
 

@@ -13,7 +13,11 @@
 // never downloaded twice, and none is lost: no inbox copy and no too-large reply twice.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "Quillora/engine/answering/PendingAnswers.h"
 
 struct CAccountInfo;
 
@@ -38,12 +42,18 @@ class CHeldDownload {
 
   // The queue folder where the too-large reply waits.
   std::string ReplyFolder() const;
+  // The autoresponders that the too-large reply answers for, and the message's digest
+  // (PendingAnswers.h): held beside the reply, and added to their records before the reply
+  // leaves the hold, so that it never leaves unrecorded. False with the last-error text.
+  bool HoldAnswers(const std::vector<std::string>& guids, const MessageDigest& digest);
   // Moves the message's file in (a rename, or across file systems a copy that arrives in
   // one rename); false with the last-error text set.
   bool HoldMessage(const std::string& file, HeldTarget target);
-  // After the UID is recorded: the reply to the outbox folder, then the message's file to
-  // its folder. False with the last-error text set; what stayed is finished next time.
-  bool Release(SendDaemon::CBatchFolder& inbox, SendDaemon::CBatchFolder& trash, const std::string& outboxFolder);
+  // After the UID is recorded: the held answers to their records (through record, else
+  // AppendAnswered), the reply to the outbox folder, then the message's file to its folder.
+  // False with the last-error text set; what stayed is finished next time.
+  bool Release(SendDaemon::CBatchFolder& inbox, SendDaemon::CBatchFolder& trash, const std::string& outboxFolder,
+               const RecordAnswer& record = {});
 
  private:
   friend bool FinishHeldDownloads(const CAccountInfo& account);

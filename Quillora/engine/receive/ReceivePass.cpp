@@ -23,16 +23,22 @@
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/answering/AnswerBy.h"
+#include "Quillora/engine/answering/AnsweredRecord.h"
+#include "Quillora/engine/answering/ReceivedDigest.h"
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
+#include "Quillora/engine/receive/KeptAside.h"
+#include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/engine/receive/PopMessageReceiver.h"
 #include "Quillora/engine/receive/TooLargeReply.h"
 #include "Quillora/store/StopRequest.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/worker/ServerStatus.h"
 #include "Quillora/store/AccountInfo.h"
+#include "Quillora/store/MailingList.h"
 
 namespace {
 
@@ -166,7 +172,33 @@ struct AccountDownload {
   CWorkFolder work;
   TooLargeLimit limit;
   Engine::HeldTarget tooLargeTarget = Engine::HeldTarget::Nowhere;
+  // What the account's autoresponders answered: a too-large reply is an answer too.
+  CAnsweredRecords answered;
 };
+
+// Whether one of the account's autoresponders sent the message (the header block the held
+// file keeps) its too-large reply before, in another folder or download of it. False with
+// the last-error text when a record cannot tell: the message is then not downloaded now,
+// and neither answered twice nor left unanswered.
+bool TooLargeAnsweredBefore(AccountDownload& download, const MessageDigest& digest, bool& before) {
+  before = false;
+  for (const std::string& guid : download.account.ListGuids) {
+    if (!IsGuidText(guid)) continue;  // it has no record (HeldDownload.h)
+    std::string why;
+    switch (download.answered.Lookup(guid, digest, why)) {
+      case CAnsweredRecords::Answer::Answered:
+        before = true;
+        return true;
+      case CAnsweredRecords::Answer::NotAnswered:
+        break;
+      case CAnsweredRecords::Answer::Unreadable:
+        SetLastErrorText("Whether its too-large reply was sent before cannot be told, for the record of answered "
+                         "messages of autoresponder " + guid + " cannot be read: " + why);
+        return false;
+    }
+  }
+  return true;
+}
 
 // One new message: held, its UID recorded, then released to its folders (HeldDownload.h).
 // A message that the file system refuses for its size is handled once as too large: its
@@ -176,7 +208,9 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
                      const std::string& uid) {
   CMimeHeader headers;
   const std::string stored = download.work.MessagePath(number);
-  const std::string prefix = FormatDownloadPrefix(uid, number);
+  // Those who read the mailbox now owe the message their answer, and only they, wherever
+  // a hand-on takes it later (AnswerBy.h).
+  const std::string prefix = FormatAnswerByLine(download.account.ListGuids) + FormatDownloadPrefix(uid, number);
   // The size the server gives decides before anything is downloaded: a message over the
   // limit costs only its header block, which its reply needs.
   long long exceeded = 0;
@@ -217,14 +251,28 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
                     "Message %i \"%s\" (UID \"%s\") cannot be stored: %s It is handled as a message too large: "
                     "its sender gets the too-large reply, and it is not downloaded again.\n",
                     number, headers.GetHeader("Subject").c_str(), uid.c_str(), refused.c_str());
-    ok = SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName) &&
+    // Known by its header block alone, which every answer is recorded by too; a block
+    // without a Message-ID only by the text held for it, as a second too-large copy.
+    MessageDigest digest{};
+    if (!HeaderBlockDigest(headers, digest) && !DigestOfDownloadedFile(stored, digest)) return fail();
+    bool answeredBefore = false;
+    if (!TooLargeAnsweredBefore(download, digest, answeredBefore)) return fail();
+    if (answeredBefore)
+      WriteEventLog(LOG_INFO, "The message \"%s\" was handled as too large before; it gets no second reply.\n",
+                    headers.GetHeader("Subject").c_str());
+    ok = (answeredBefore || (SendTooLargeReply(headers, held.ReplyFolder(), download.account.LoginName) &&
+                             held.HoldAnswers(download.account.ListGuids, digest))) &&
          held.HoldMessage(stored, download.tooLargeTarget);
   }
   ::unlink(stored.c_str());
   // Recorded before anything leaves the hold; a record that fails leaves the message
-  // held, and the next download of the account records and releases it.
+  // held, and the next download of the account records and releases it. The answers leave
+  // first: a reply that a record refuses stays in the hold.
   return ok && (connection.MarkMessageKnown(number) || !HasLastErrorText()) &&
-         held.Release(download.inbox, download.trash, download.account.OutboxFolder);
+         held.Release(download.inbox, download.trash, download.account.OutboxFolder,
+                      [&download](const std::string& guid, const MessageDigest& digest) {
+                        download.answered.Add(guid, {digest});
+                      });
 }
 
 // The messages of the opened connection. A message that fails is named in the log and
@@ -257,6 +305,9 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     std::vector<int> numbers;
     if (!connection.ListMessages(numbers)) return false;
     if (firstConnection) {
+      // A folder kept aside that this listing proves to be of the same mailbox gives the
+      // account its answered messages, before anything is downloaded (KeptAside.h).
+      AdoptKeptAsideFolders(account, *connection.GetUidListing());
       if (!narrowed && numbers.size() < static_cast<size_t>(count))
         WriteEventLog(LOG_WARNING, "The POP3 server lists no UID for %i of its %i messages; they are not downloaded.\n",
                       count - static_cast<int>(numbers.size()), count);
@@ -300,6 +351,10 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     if (!connection.Open() || !connection.GetMessageCount(again)) return false;
   }
 
+  // Every message the server listed is taken: other accounts of the mailbox need not wait
+  // for this one (ServerReach.h). One left behind, or a listing narrowed to a part of the
+  // maildrop, says nothing of the rest.
+  if (received == attempted && !narrowed) NoteServerReached(account.AccountFolder);
   if (received < attempted) {
     // The others are in; the pass still ends with errors, so the failure shows.
     NotePassStepFailed();

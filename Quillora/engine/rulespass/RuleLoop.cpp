@@ -1,6 +1,8 @@
 // The rule loop; see RuleLoop.h.
 #include "Quillora/engine/rulespass/RuleLoop.h"
 
+#include <algorithm>
+
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/engine/actions/RuleActions.h"
 #include "Quillora/engine/bounce/BounceHandling.h"
@@ -10,7 +12,6 @@
 #include "Quillora/engine/outgoing/Replies.h"
 #include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
-#include "Quillora/engine/rulespass/AnswerBy.h"
 #include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/ParseFieldValues.h"
 #include "Quillora/engine/signing/LoopTests.h"
@@ -82,15 +83,15 @@ void RunRules(CMessage& message, CMailingList& list, ListEntry& entry, const std
 
 int RunListRules(CMessage& message, CMailingLists& lists, AccountGroup& group,
                  const MessageFolders& outgoingFolders, const MessageFolders& trashFolders,
-                 const std::vector<std::string>* answerBy) {
+                 const std::vector<int>* answering) {
   int abortFlag = 0;
   for (ListEntry& entry : group.entries) {
     if (IsStopRequested() || abortFlag != 0) break;
     // The window gets the processor between autoresponders, though not at a cost for each.
     GiveWayToOtherThreads();
     if (entry.outAccount.IsActive == 0) continue;
+    if (answering != nullptr && std::find(answering->begin(), answering->end(), entry.row) == answering->end()) continue;
     CMailingList list = lists.GetAt(entry.row);
-    if (answerBy != nullptr && !NamesGuid(*answerBy, list.GetGuid())) continue;
     CRemovalCopies::SetAutoresponder(entry.row);
     WriteEventLog(LOG_DEBUG, "List GUID: " + list.GetGuid() + "\n");
     const std::string& outgoingFolder = outgoingFolders.at(entry.row);

@@ -21,8 +21,8 @@ using MessageFolders = std::map<int, std::string>;
 
 // The abort flag: 1 when a prospect list stayed locked (the message must stay in the
 // inbox), else 0. A stop request or the flag ends the walk before the next autoresponder.
-// Exceptions of the steps go to the caller. With answerBy, only the autoresponders whose
-// GUIDs it names take the message (a handed-on copy, AnswerBy.h).
+// Exceptions of the steps go to the caller. With answering, only the autoresponders of
+// those rows take the message (Answerers.h).
 int RunListRules(CMessage& message, CMailingLists& lists, AccountGroup& group,
                  const MessageFolders& outgoingFolders, const MessageFolders& trashFolders,
-                 const std::vector<std::string>* answerBy = nullptr);
+                 const std::vector<int>* answering = nullptr);

@@ -17,8 +17,11 @@
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/actions/ProspectUndo.h"
+#include "Quillora/engine/answering/AnsweredRecord.h"
+#include "Quillora/engine/answering/PendingAnswers.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 
 namespace {
@@ -27,6 +30,7 @@ constexpr const char* kRecordsFolderName = ".Committing";
 constexpr const char* kPlanSuffix = ".plan";
 constexpr const char* kMessageSuffix = ".message";
 constexpr const char* kUndoSuffix = ".undo";
+constexpr const char* kAnsweredSuffix = ".answered";
 // The parts of a record folder (see RulesCommit.h).
 constexpr const char* kTargetsFileName = "targets";
 constexpr const char* kMessageFileName = "message";
@@ -81,10 +85,19 @@ PlanEntries ReadPlan(const std::string& path) {
   return entries;
 }
 
+// The answers of a decided commit added to the records. A list that cannot be read raises
+// CException: the commit waits for the next step, and the step holds back those who may
+// have answered (CollectUnfinishedAnswers).
+void RecordAnswers(const std::string& base, const RecordAnswer& record) {
+  RecordPendingAnswers(base + kAnsweredSuffix, record);
+}
+
 // The files of a plan that are still staged go to their folders, then the message file
 // and the plan go. allStaged: the plan was made just now from the staged files, so none
 // of them has moved yet.
-void ApplyPlan(const std::string& base, const PlanEntries& entries, bool allStaged) {
+void ApplyPlan(const std::string& base, const PlanEntries& entries, bool allStaged, const RecordAnswer& record = {}) {
+  // First the answers: from here on no copy of the message is answered by them again.
+  RecordAnswers(base, record);
   struct Target {
     std::vector<std::string> batches;
     int index = 0;
@@ -103,6 +116,7 @@ void ApplyPlan(const std::string& base, const PlanEntries& entries, bool allStag
   // The commit stands: the message's prospect changes with it.
   RemoveFile(base + kUndoSuffix);
   RemoveFile(base + kMessageSuffix);
+  RemoveFile(base + kAnsweredSuffix);
   RemoveFile(base + kPlanSuffix);
 }
 
@@ -183,25 +197,38 @@ std::string ProspectUndoPath(const std::string& messagePath, const std::string& 
 }
 
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
-                            const std::vector<CommitMove>& moves, const std::function<void()>& decided) {
+                            const std::vector<CommitMove>& moves, const std::function<void()>& decided,
+                            const CommitAnswers& answers, const RecordAnswer& record) {
   PlanEntries plan;
   for (const auto& [staged, target] : moves)
     for (std::string& file : StagedFiles(staged)) plan.emplace_back(std::move(file), target);
   const std::string records = RecordsFolder(inboxFolder);
   const std::string base = JoinPath(records, RecordName(messagePath));
-  // Nothing to move and no prospect changed: the message's deletion is the whole commit.
+  // Nothing to move and no prospect changed: recording the answers and deleting the
+  // message is the whole commit (see RulesCommit.h).
   if (plan.empty() && !PathExists(base + kUndoSuffix)) {
+    for (const std::string& guid : answers.guids) {
+      for (const MessageDigest& digest : answers.digests) {
+        if (record)
+          record(guid, digest);
+        else
+          AppendAnswered(guid, {digest});
+      }
+    }
     RemoveFile(messagePath);
     if (decided) decided();
     return;
   }
   CreateFolderTree(records);
-  // A plan of this name without its message is what a killed commit left: replaced.
+  // A plan of this name without its message is what a killed commit left: replaced, and
+  // so is its list of answers.
+  RemoveFile(base + kAnsweredSuffix);
+  if (!answers.guids.empty()) WriteTextFile(PendingAnswersText(answers.guids, answers.digests), base + kAnsweredSuffix);
   WriteTextFile(PlanText(plan), base + kPlanSuffix);
   const std::string committed = base + kMessageSuffix;
   if (::rename(messagePath.c_str(), committed.c_str()) != 0) ThrowErrno(errno, committed);
   if (decided) decided();
-  ApplyPlan(base, plan, true);
+  ApplyPlan(base, plan, true, record);
 }
 
 bool FinishInterruptedCommits(const std::string& inboxFolder) {
@@ -214,6 +241,7 @@ bool FinishInterruptedCommits(const std::string& inboxFolder) {
       ApplyPlan(base, ReadPlan(base + kPlanSuffix), false);
       ++finished;
     } else {
+      RemoveFile(base + kAnsweredSuffix);
       RemoveFile(base + kPlanSuffix);
     }
   }
@@ -243,6 +271,21 @@ bool FinishInterruptedCommits(const std::string& inboxFolder) {
     WriteEventLog(LOG_INFO, "Finished the commit of %i processed message(s) that an interrupted pass had left.\n",
                   finished);
   return takenBack;
+}
+
+void CollectUnfinishedAnswers(const std::string& inboxFolder, std::vector<std::string>& guids, bool& unreadable) {
+  const std::string records = RecordsFolder(inboxFolder);
+  for (const std::string& name : RecordNames(records, kPlanSuffix)) {
+    const std::string base = JoinPath(records, name);
+    if (!PathExists(base + kMessageSuffix) || !PathExists(base + kAnsweredSuffix)) continue;
+    std::string text;
+    if (!TryReadTextFile(base + kAnsweredSuffix, text)) {
+      unreadable = true;
+      continue;
+    }
+    std::istringstream lines(text);
+    for (std::string guid, hex; lines >> guid >> hex;) guids.push_back(ToLowerAscii(guid));
+  }
 }
 
 bool HasProspectUndoRecords(const std::string& inboxFolder) {

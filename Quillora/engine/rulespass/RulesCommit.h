@@ -20,6 +20,14 @@
 // an older version wrote: the staged folders renamed into it, a "targets" list and the
 // "message") is finished or removed the same way.
 //
+// The autoresponders that answered the message commit with it too: "<batch>-<file>.answered"
+// beside the plan names them with the message's digest, written before the decision; once
+// the message has moved beside its plan, they are added to their records of answered
+// messages (AnsweredRecord.h) before anything else moves, so that no copy of the message,
+// wherever it waits, is answered by them again. A commit that moves nothing and changed no
+// prospect adds them and then deletes the message: a kill in between leaves a message
+// that they answered and that produced nothing, which the next step lets go.
+//
 // The prospect changes of a message commit with it: while it is processed they are noted
 // in its undo record "<batch>-<file>.undo" beside the plans (ProspectUndo.h). A message
 // that changed prospects commits through a plan even when it staged nothing, and its
@@ -35,6 +43,7 @@
 #include <vector>
 
 #include "Quillora/engine/actions/ProspectSet.h"
+#include "Quillora/engine/answering/PendingAnswers.h"
 
 // A staging folder (a folder of batches) and the folder its messages go to.
 using CommitMove = std::pair<std::string, std::string>;
@@ -73,17 +82,30 @@ class CRulesStaging {
 // The undo record of the prospect changes of the message in the inbox folder.
 std::string ProspectUndoPath(const std::string& messagePath, const std::string& inboxFolder);
 
+// The autoresponders (GUIDs) that answered a downloaded message, and the digests it is
+// recorded by (ReceivedDigest.h).
+struct CommitAnswers {
+  std::vector<std::string> guids;
+  std::vector<MessageDigest> digests;
+};
+
 // Commits the message (a message that staged nothing and changed no prospect is simply
-// deleted); failures raise CVekException. decided is called once the commit stands (the
-// message moved beside its plan, or was deleted): a failure after that leaves the rest to
-// FinishInterruptedCommits, and the message's prospect changes stand with it.
+// deleted, once its answers are recorded); failures raise CVekException. decided is called
+// once the commit stands (the message moved beside its plan, or was deleted): a failure
+// after that leaves the rest to FinishInterruptedCommits, and the message's prospect
+// changes stand with it. record adds each answer (AppendAnswered when not given).
 void CommitProcessedMessage(const std::string& messagePath, const std::string& inboxFolder,
-                            const std::vector<CommitMove>& moves, const std::function<void()>& decided = {});
+                            const std::vector<CommitMove>& moves, const std::function<void()>& decided = {},
+                            const CommitAnswers& answers = {}, const RecordAnswer& record = {});
 
 // Finishes or removes every plan and record of the inbox folder and takes back every undo
 // record left (see above); false when one could not be taken back because the window held
 // the prospects (it stays for the next step). Failures raise CVekException.
 bool FinishInterruptedCommits(const std::string& inboxFolder);
+// The autoresponders (GUIDs, lower case) that answered a message whose commit was decided
+// and is not finished yet: until it is, their records do not hold it. unreadable is set
+// when such a commit's list of them cannot be read.
+void CollectUnfinishedAnswers(const std::string& inboxFolder, std::vector<std::string>& guids, bool& unreadable);
 // Whether an undo record is left in the inbox folder.
 bool HasProspectUndoRecords(const std::string& inboxFolder);
 // Adds to prospects each one that an undo record left in the inbox folder names: what it

@@ -1,14 +1,13 @@
 // The rules step; see RulesPass.h.
 #include "Quillora/engine/rulespass/RulesPass.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <exception>
 #include <set>
 
-#include "Platform/PlatformError.h"
+#include "Quillora/Shared/SendDaemon/BatchFolder.h"
 #include "Quillora/Shared/SendDaemon/MessageIterator.h"
 #include "Quillora/Shared/SendDaemon/SendDaemonUtils.h"
 #include "Quillora/Shared/Utility/EventLog.h"
@@ -19,6 +18,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/Settings.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/actions/ProspectChanges.h"
@@ -27,8 +27,12 @@
 #include "Quillora/engine/outgoing/ControlHeaders.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
 #include "Quillora/engine/outgoing/RemovalCopies.h"
+#include "Quillora/engine/receive/BatchListing.h"
+#include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/engine/rulesets/ServerCopySettings.h"
 #include "Quillora/engine/rulespass/AccountGroups.h"
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/rulespass/Answerers.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/engine/rulespass/GiveWay.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RuleLoop.h"
@@ -36,6 +40,7 @@
 #include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/messaging/Message.h"
 #include "Quillora/store/KeptTables.h"
+#include "Quillora/store/MailingList.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/StopRequest.h"
 
@@ -96,9 +101,9 @@ InboxMessageOutcome ReportVanishedMessage(const std::string& path) {
 // Every failure of one message is handled here, so that one bad message can neither end
 // the step for the others nor, with DeleteOnApplyFailure on, come back in every pass.
 InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                                               CRulesStaging& staging, CPublishedWaits& waits) {
+                                               CRulesStaging& staging, CPublishedWaits& waits, CRulesStepState& step) {
   try {
-    return ProcessInboxMessage(path, lists, group, staging, waits);
+    return ProcessInboxMessage(path, lists, group, staging, waits, step);
   } catch (const CException& error) {
     // The GUI changed the tables under the pass: nothing about this message is known to
     // be wrong, so nothing is deleted and the step ends.
@@ -115,48 +120,147 @@ InboxMessageOutcome ProcessInboxMessageGuarded(const std::string& path, CMailing
   }
 }
 
-// Whether a handed-on copy waits in the inbox: no autoresponder that the group serves owes
-// it an answer, but one that does still exists (not served in this pass, or reading another
-// mailbox since the pass began: the next hand-on gives the copy to it). When none of them
-// exists any more, nobody can answer it, and it leaves the inbox unanswered.
-bool HandedOnCopyWaits(const CMessage& message, const std::vector<std::string>& answerBy, CMailingLists& lists,
-                       const AccountGroup& group, CPublishedWaits& waits) {
+// Decides who answers the downloaded message (Answerers.h) and says in the log what the
+// records told.
+Answerers WhoAnswers(const CMessage& message, const std::vector<MessageDigest>& digests,
+                     const std::vector<std::string>* owners, CMailingLists& lists, const AccountGroup& group,
+                     CRulesStepState& step) {
+  AnswererFacts facts;
+  if (owners != nullptr) facts.owners = *owners;
   for (const ListEntry& entry : group.entries)
-    if (entry.outAccount.IsActive != 0 && NamesGuid(answerBy, lists.GetAt(entry.row).GetGuid())) return false;
-  bool owed = false;
-  for (const std::string& guid : answerBy) {
+    if (entry.outAccount.IsActive != 0) facts.served.push_back({entry.row, lists.GetAt(entry.row).GetGuid()});
+  facts.readers = group.inAccount.ListGuids;
+  facts.exists = [&lists](const std::string& guid) { return FindLiveAutoresponder(lists, guid) >= 0; };
+  facts.answered = [&](const std::string& guid) {
+    // An identifier that is no GUID text (a row of a restored archive) has no record.
+    if (!IsGuidText(guid)) return AnsweredState::NotAnswered;
+    const std::string key = ToLowerAscii(guid);
+    if (step.unsettled.count(key) != 0) {
+      step.ReportUnknown(key, lists, "a commit that an earlier pass decided for it is not finished yet");
+      return AnsweredState::Unknown;
+    }
+    // Answered before, as a whole or, as a message handled as too large, by its header
+    // block (ReceivedDigest.h).
+    bool unreadable = false;
+    std::string why;
+    for (const MessageDigest& each : digests) {
+      switch (step.answered.Lookup(guid, each, why)) {
+        case CAnsweredRecords::Answer::Answered:
+          return AnsweredState::Answered;
+        case CAnsweredRecords::Answer::NotAnswered:
+          break;
+        case CAnsweredRecords::Answer::Unreadable:
+          unreadable = true;
+          break;
+      }
+    }
+    if (!unreadable) return AnsweredState::NotAnswered;
+    step.ReportUnknown(key, lists, "its record of answered messages cannot be read: " + why);
+    return AnsweredState::Unknown;
+  };
+  Answerers answerers = DecideAnswerers(facts);
+  if (!answerers.answeredBefore.empty()) {
+    std::string names;
+    for (const std::string& guid : answerers.answeredBefore) {
+      const int row = FindLiveAutoresponder(lists, guid);
+      names += (names.empty() ? "" : ", ") + (row >= 0 ? lists.GetAt(row).GetName() : guid);
+    }
+    WriteEventLog(LOG_INFO, "The message \"" + message.GetSubject() + "\" was answered before by autoresponder(s) " +
+                                names + ": they do not answer it again.\n");
+  }
+  if (answerers.unowned)
+    WriteEventLog(LOG_INFO, "The message \"" + message.GetSubject() + "\" is owed an answer only by autoresponders " +
+                                "that no longer exist; it leaves the inbox unanswered.\n");
+  return answerers;
+}
+
+// The copy for the clean-up of a message that autoresponders answered before, when the
+// first of them that leaves no copies on the server would have asked for it.
+void QueueRemovalForAnsweredBefore(const CMessage& message, const std::vector<std::string>& answeredBefore,
+                                   CMailingLists& lists, const MessageFolders& trashFolders) {
+  for (const std::string& guid : answeredBefore) {
+    const int row = FindLiveAutoresponder(lists, guid);
+    if (row < 0 || trashFolders.count(row) == 0) continue;
+    CMailingList list = lists.GetAt(row);
+    bool leaveCopies = true;
+    bool removeWhenMatched = false;
+    if (!GetServerCopySettings(list, leaveCopies, removeWhenMatched) || leaveCopies) continue;
+    CRemovalCopies::SetAutoresponder(row);
+    QueueForRemoval(message, trashFolders.at(row));
+    return;
+  }
+}
+
+// Notes, for the step's WARNING, each owner of a message that waits which the group does
+// not serve now.
+void NoteOwnersThatWait(const std::vector<std::string>& owners, CMailingLists& lists, const AccountGroup& group,
+                        CPublishedWaits& waits) {
+  for (const std::string& guid : owners) {
     const int row = FindLiveAutoresponder(lists, guid);
     if (row < 0) continue;
-    owed = true;
+    const bool served = std::any_of(group.entries.begin(), group.entries.end(), [&](const ListEntry& entry) {
+      return entry.row == row && entry.outAccount.IsActive != 0;
+    });
+    if (served) continue;
     CMailingList list = lists.GetAt(row);
-    NoteUnservedAutoresponder(list, group, waits, "handed-on");
+    NoteUnservedAutoresponder(list, group, waits, "downloaded");
   }
-  if (!owed)
-    WriteEventLog(LOG_INFO, "The message \"" + message.GetSubject() + "\" was handed on to be answered by " +
-                                "autoresponders that no longer exist; it leaves the inbox unanswered.\n");
-  return owed;
+}
+
+// A copy of the message naming those who still owe it an answer, staged to go back into
+// the inbox with the commit; the staging folder it is in.
+std::string StageHandBack(const std::string& path, const std::vector<std::string>& owners, const AccountGroup& group,
+                          CRulesStaging& staging) {
+  const std::string folder = staging.FolderFor(group.inAccount.AccountFolder);
+  SendDaemon::CBatchFolder batches;
+  std::string copy;
+  if (!batches.Open(folder) || !batches.AddMessageGetPath(path, false, true, copy) || !WriteAnswerBy(copy, owners))
+    ThrowLastError();
+  return folder;
+}
+
+// The autoresponders that answered a message whose commit an earlier step decided and
+// could not finish, in any inbox folder (one no account reads too): their records do not
+// hold it yet, so they answer nothing in this step (Answerers.h). Where the list of them
+// cannot be read, those who read the folder stand for them.
+void NoteUnfinishedAnswers(const std::vector<CAccountInfo>& inAccounts, CRulesStepState& step) {
+  const std::string root = JoinPath(GetAppDataFolder(), "Mail\\Inbox");
+  for (const std::string& name : InboxFolderNames(root)) {
+    const std::string folder = JoinPath(root, name);
+    std::vector<std::string> guids;
+    bool unreadable = false;
+    CollectUnfinishedAnswers(folder, guids, unreadable);
+    if (unreadable) {
+      for (const CAccountInfo& account : inAccounts)
+        if (ComparableFolderPath(account.AccountFolder) == ComparableFolderPath(folder))
+          guids.insert(guids.end(), account.ListGuids.begin(), account.ListGuids.end());
+      try {
+        InboxFolderRecord record;
+        if (ReadInboxFolderRecord(folder, record)) guids.insert(guids.end(), record.guids.begin(), record.guids.end());
+      } catch (const CException&) {
+        // Its account's autoresponders stand for it.
+      }
+    }
+    for (const std::string& guid : guids) step.unsettled.insert(ToLowerAscii(guid));
+  }
 }
 
 }  // namespace
 
-std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
-
-std::string UnreadableBatchFolder(const std::string& inboxFolder) {
-  for (const std::string& name : SendDaemon::ListSubfolderNames(inboxFolder)) {
-    const std::string batch = JoinPath(inboxFolder, name);
-    DIR* dir = ::opendir(batch.c_str());
-    if (dir != nullptr) {
-      ::closedir(dir);
-    } else if (errno != ENOENT) {  // one removed meanwhile hides nothing
-      PlatformErrorFromErrno(errno, true);
-      return ReadFileErrorText(batch);
-    }
-  }
-  return {};
+void CRulesStepState::ReportUnknown(const std::string& guid, CMailingLists& lists, const std::string& why) {
+  if (!m_reported.insert(ToLowerAscii(guid)).second) return;
+  const int row = FindLiveAutoresponder(lists, guid);
+  const std::string name = row >= 0 ? lists.GetAt(row).GetName() : guid;
+  WriteEventLog(LOG_ERROR, "Whether autoresponder \"" + name + "\" answered a message before cannot be told, for " +
+                               why + ". It answers no received message until it can be told; they wait for it.\n");
+  NotePassStepFailed();
 }
 
+std::string GetRulesPassTempFolder() { return JoinPath(GetAppDataFolder(), "Temp\\Rules"); }
+
+
 InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
-                                        CRulesStaging& staging, CPublishedWaits& waits) {
+                                        CRulesStaging& staging, CPublishedWaits& waits, CRulesStepState& step) {
   // Each autoresponder queues into the staging folder of its sending account's folder, and
   // all of them into the one of the mailbox's ".Trash"; the folders are made by the first
   // file queued there and stay for the next messages.
@@ -210,33 +314,75 @@ InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& 
   // Outside input can never pass for a message the program published: whatever it brings
   // of the program's marks goes, and it is not even asked.
   const bool downloaded = IsDownloadedMessage(message);
-  // A copy that a hand-on gave on is owed only by the autoresponders that its answer-by
-  // line names (AnswerBy.h), read before the program's headers go.
-  std::vector<std::string> answerBy;
-  const bool handedOn = downloaded && ReadAnswerBy(message.GetRoot()->GetHeaderList(), answerBy);
+  // Who owes a downloaded message its answer, as its answer-by line names them (AnswerBy.h),
+  // read before the program's headers go.
+  std::vector<std::string> named;
+  const bool hasOwners = downloaded && ReadAnswerBy(message.GetRoot()->GetHeaderList(), named);
+  // The digests an answer is recorded by: the header block's where it names one message,
+  // taken before the program's headers go (the one a server gives alone has them), and the
+  // whole message's.
+  CommitAnswers answers;
+  MessageDigest headerDigest{};
+  if (downloaded && HeaderBlockDigest(message.GetRoot()->GetHeaderList(), headerDigest))
+    answers.digests.push_back(headerDigest);
   if (downloaded) RemoveOutsideControlHeaders(message);
   const PublishedFate published = downloaded ? PublishedFate::NotPublished
                                              : PrepareMessageForLists(message, lists, group, outgoingFolders, waits);
   // Left in the inbox as it is: nothing was staged and no prospect changed for it, and the
   // step's walk over the inbox goes on past it, so it comes again in the next pass only.
   if (published == PublishedFate::Waits) return InboxMessageOutcome::Kept;
-  if (handedOn && HandedOnCopyWaits(message, answerBy, lists, group, waits)) return InboxMessageOutcome::Kept;
+
+  Answerers answerers;
+  if (downloaded) {
+    MessageDigest whole{};
+    if (!DigestOfDownloadedFile(path, whole)) {
+      if (!PathExists(path)) return ReportVanishedMessage(path);
+      return ReportUnreadableMessage(path, GetLastErrorText());
+    }
+    answers.digests.push_back(whole);
+    answerers = WhoAnswers(message, answers.digests, hasOwners ? &named : nullptr, lists, group, step);
+    if (answerers.waits) {
+      NoteOwnersThatWait(named, lists, group, waits);
+      return InboxMessageOutcome::Kept;
+    }
+  }
+
+  // Those that answered it before do not answer it again; but this copy is on the server
+  // too, and goes from there as their settings say of what they answer.
+  if (downloaded) QueueRemovalForAnsweredBefore(message, answerers.answeredBefore, lists, trashFolders);
 
   int abortFlag = 0;
   // A published message is never answered by the rules: its sender is the program itself.
-  if (published == PublishedFate::NotPublished)
-    abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders, handedOn ? &answerBy : nullptr);
+  if (published == PublishedFate::NotPublished && (!downloaded || !answerers.rows.empty()))
+    abortFlag = RunListRules(message, lists, group, outgoingFolders, trashFolders, downloaded ? &answerers.rows : nullptr);
 
   // The abort flag says that a prospect change found the prospects held by the window.
   if (abortFlag != 0) return InboxMessageOutcome::WaitsForProspects;
   if (IsStopRequested()) return InboxMessageOutcome::Kept;
+  for (const int row : answerers.rows) {
+    const std::string guid = lists.GetAt(row).GetGuid();
+    if (IsGuidText(guid)) answers.guids.push_back(ToLowerAscii(guid));
+  }
+  // Those who still owe it an answer and could not give it here get it back, in a copy that
+  // names them alone, with the commit of the others' answers.
+  std::string handBack;
+  if (!answerers.handBack.empty()) handBack = StageHandBack(path, answerers.handBack, group, staging);
   WriteEventLog(LOG_DEBUG, "Moving messages from temporary directories to permanent ones.\n");
-  // The message leaves the inbox in the same step that queues its replies (RulesCommit.h).
-  CommitProcessedMessage(path, group.inAccount.AccountFolder,
-                         staging.Moves([&queued](const std::string& folder) { return queued.Saw(folder); }),
-                         [&guard] { guard.decided = true; });
+  // The message leaves the inbox in the same step that queues its replies and records its
+  // answers (RulesCommit.h).
+  CommitProcessedMessage(
+      path, group.inAccount.AccountFolder,
+      staging.Moves([&](const std::string& folder) { return queued.Saw(folder) || folder == handBack; }),
+      [&guard] { guard.decided = true; }, answers,
+      [&step](const std::string& guid, const MessageDigest& digest) { step.answered.Add(guid, {digest}); });
   guard.committed = true;
   return InboxMessageOutcome::Done;
+}
+
+InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                                        CRulesStaging& staging, CPublishedWaits& waits) {
+  CRulesStepState step;
+  return ProcessInboxMessage(path, lists, group, staging, waits, step);
 }
 
 bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccounts,
@@ -262,6 +408,8 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       if (HasProspectUndoRecords(account.AccountFolder)) held.insert(account.AccountFolder);
     }
   }
+  CRulesStepState step;
+  NoteUnfinishedAnswers(inAccounts, step);
   // Whatever an earlier pass staged and never committed goes now; while a commit is left
   // unfinished, its staged files wait there for the next pass.
   const std::string base = GetRulesPassTempFolder();
@@ -305,7 +453,7 @@ bool ApplyRules(CMailingLists& lists, const std::vector<CAccountInfo>& inAccount
       do {
         std::string path;
         if (messages.GetCurrentMessage(path)) {
-          const InboxMessageOutcome outcome = ProcessInboxMessageGuarded(path, lists, group, staging, publishedWaits);
+          const InboxMessageOutcome outcome = ProcessInboxMessageGuarded(path, lists, group, staging, publishedWaits, step);
           if (outcome == InboxMessageOutcome::WaitsForProspects) ++waiting;
           storageFailed = outcome == InboxMessageOutcome::StorageFailed;
           if (PathExists(ProspectUndoPath(path, group.inAccount.AccountFolder))) {

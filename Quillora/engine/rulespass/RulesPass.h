@@ -1,8 +1,9 @@
 // The rules step of a processing pass: every message waiting in the incoming folder of an
-// active mailbox goes to each autoresponder that uses the mailbox; a copy that a hand-on
-// gave to the folder goes only to those of them that its answer-by line names (AnswerBy.h),
-// and waits, told once per mailbox and pass in a WARNING, while none of those that still
-// exist is served.
+// active mailbox goes to the autoresponders of the mailbox that owe it their answer and
+// have not answered it before (Answerers.h): those its answer-by line names (AnswerBy.h),
+// each checked against its record of answered messages (AnsweredRecord.h), which the
+// commit of the message adds to. A message that none of them can answer now waits, told
+// once per mailbox and pass in a WARNING, while one of its owners still exists.
 //
 // One message is one transaction. Whatever the autoresponders make of it (replies,
 // forwards, redirects, copies for prospects, and the copies that ask the clean-up to delete
@@ -47,9 +48,11 @@
 // commits were all finished.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Quillora/engine/answering/AnsweredRecord.h"
 #include "Quillora/store/AccountInfo.h"
 
 class CMailingLists;
@@ -72,16 +75,28 @@ enum class InboxMessageOutcome {
                       // the step ends with the pass's failure noted
 };
 
-// One stored message through every autoresponder of the group, staging what they make in
-// the step's staging folders; failures leave as exceptions. A published message that
-// waits is noted in waits.
+// What the messages of one rules step share: the autoresponders' records of answered
+// messages, read once each, and the autoresponders that answered a message whose commit
+// an earlier step decided and could not finish (lower case), who answer nothing in this
+// step.
+struct CRulesStepState {
+  CAnsweredRecords answered;
+  std::set<std::string> unsettled;
+  // The ERROR of an autoresponder whose answers cannot be told, once per step.
+  void ReportUnknown(const std::string& guid, CMailingLists& lists, const std::string& why);
+
+ private:
+  std::set<std::string> m_reported;
+};
+
+// One stored message through every autoresponder of the group that answers it, staging
+// what they make in the step's staging folders; failures leave as exceptions. A published
+// message that waits is noted in waits.
+InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
+                                        CRulesStaging& staging, CPublishedWaits& waits, CRulesStepState& step);
+// The same with a step of its own.
 InboxMessageOutcome ProcessInboxMessage(const std::string& path, CMailingLists& lists, AccountGroup& group,
                                         CRulesStaging& staging, CPublishedWaits& waits);
 
 // "Temp/Rules" in the data folder.
 std::string GetRulesPassTempFolder();
-
-// The error text ("Error reading file ...") of the first batch folder of the inbox folder
-// that the program cannot list, whose messages it cannot even see; "" when it can list
-// them all.
-std::string UnreadableBatchFolder(const std::string& inboxFolder);

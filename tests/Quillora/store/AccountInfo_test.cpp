@@ -77,6 +77,9 @@ TEST_F(AccountInfoTest, FolderNamesReplaceTheCharactersAPathCannotHold)
     EXPECT_EQ(GetFileName(GetInboxFolder(list)), "a-b-c-d@-x---y-");
     CMailingList empty = AddList("E", "", "", true);
     EXPECT_EQ(GetInAccountName(empty), "@");
+    // A dot in front would make it pass for one of the mail folder's own (".Trash").
+    CMailingList dotted = AddList("D", ".hidden", "pop.example.org", true);
+    EXPECT_EQ(GetFileName(GetInboxFolder(dotted)), "-hidden@pop.example.org");
 }
 
 TEST_F(AccountInfoTest, OutgoingAccountFields)

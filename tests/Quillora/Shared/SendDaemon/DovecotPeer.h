@@ -1,8 +1,8 @@
-// dovecot's POP3 server for the client tests: a private configuration, a passwd-file
-// with two mailboxes ("reader", whose maildir the tests use, and "second-reader" with the
-// same password, another mailbox of the same server), maildirs owned by "nobody", APOP on
-// or off. Started on a free port from a fresh base folder and stopped by its own process
-// id.
+// dovecot's POP3 server for the client tests, on 127.0.0.1 and 127.0.0.2: a private
+// configuration, a passwd-file with two mailboxes ("reader", whose maildir the tests use,
+// and "second-reader" with the same password, another mailbox of the same server),
+// maildirs owned by "nobody", APOP on or off. Started on a free port from a fresh base
+// folder and stopped by its own process id.
 #pragma once
 
 #include <pwd.h>
@@ -36,7 +36,9 @@ class DovecotPop3 {
         << kSecondUser << ":" << password << ":" << m_uid << ":" << m_gid << "::" << SecondHome().string() << "::\n";
     std::ofstream(m_folder / "dovecot.conf")
         << "protocols = pop3\n"
-        << "listen = 127.0.0.1\n"
+        // A second loopback address, for a server name whose addresses are other than
+        // the first name's (as a provider's names may be).
+        << "listen = 127.0.0.1, 127.0.0.2\n"
         << "base_dir = " << (m_folder / "run").string() << "\n"
         << "state_dir = " << (m_folder / "state").string() << "\n"
         << "log_path = " << (m_folder / "dovecot.log").string() << "\n"

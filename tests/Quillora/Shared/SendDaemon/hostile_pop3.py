@@ -26,6 +26,7 @@ Modes (anything else behaves well):
                    "HOLDING" and sends the rest only once the test releases the server
                    (the file LOG.go appears); a later RETR 2 is answered at once
   no-top           TOP is refused
+  no-top-no-retr   TOP and RETR are refused: no header block can be had
   no-uidl          UIDL is refused
   extra-after-VERB the first answer to VERB (STAT, UIDL, DELE, ...) is followed, in the
                    same write, by a line nobody asked for ("UNASKED" in the log)
@@ -162,8 +163,10 @@ class Session(socketserver.StreamRequestHandler):
         elif verb == "UIDL":
             self.send("+OK\r\n")
             self.lines("".join("%d %s\r\n" % (i, uids[n]) for i, n in live.items()))
-        elif verb == "TOP" and MODE == "no-top":
+        elif verb == "TOP" and MODE in ("no-top", "no-top-no-retr"):
             self.send("-ERR TOP not supported here\r\n")
+        elif verb == "RETR" and MODE == "no-top-no-retr":
+            self.send("-ERR RETR not allowed here\r\n")
         elif verb in ("TOP", "RETR") and arg not in live:
             self.send("-ERR no such message\r\n")
         elif verb == "RETR" and MODE == "retr-fails" and arg == 2:

@@ -11,54 +11,13 @@
 #include <map>
 #include <thread>
 
-#include "Quillora/Shared/SendDaemon/BatchFolder.h"
-#include "Quillora/Shared/SendDaemon/PopClient.h"
-#include "Quillora/Shared/Utility/LastError.h"
-#include "Quillora/engine/receive/DownloadPrefix.h"
-#include "Quillora/engine/receive/ReceivePass.h"
 #include "tests/Quillora/Shared/Utility/PrivateMounts.h"
-#include "tests/Quillora/engine/receive/ReceiveTestSupport.h"
+#include "tests/Quillora/engine/cleanup/CleanUpTestSupport.h"
 
 namespace receive_test {
 namespace {
 
-// The server's UIDs in number order, asked on a connection of their own.
-std::vector<std::string> ServerUids(unsigned port) {
-  std::vector<std::string> uids;
-  ::CPopMessageReceiver client;
-  client.SetConnection("127.0.0.1", DovecotPop3::kUser, DovecotPop3::kPassword, port, 20);
-  if (!client.Open()) return uids;
-  int count = 0;
-  client.GetMessageCount(count);
-  for (int number = 1; number <= count; ++number) client.GetMessageUid(number, uids.emplace_back());
-  client.Disconnect();
-  return uids;
-}
-
-class CleanUpPassTest : public ReceiveTest {
- protected:
-  // Delivers the messages, downloads them, and answers the inbox files by number.
-  std::map<int, fs::path> DeliverAndDownload(int count) {
-    for (int i = 1; i <= count; ++i)
-      server_->Deliver(std::to_string(i), Message("ann@example.com", "m" + std::to_string(i), "body\n"));
-    EXPECT_EQ(ReceiveAll({account_}), 1) << LogText();
-    std::map<int, fs::path> files;
-    for (const fs::path& file : MessageFiles(Inbox())) {
-      std::string uid;
-      int number = 0;
-      ReadDownloadPrefix(file.string(), uid, number);
-      files[number] = file;
-    }
-    sink_.TakeAll();
-    return files;
-  }
-  // Puts the file into ".Trash", as the rules do (a copy when keep).
-  void TrashFile(const fs::path& file, bool keep = false) {
-    SendDaemon::CBatchFolder trash;
-    ASSERT_TRUE(trash.Open(Trash().string()));
-    ASSERT_TRUE(trash.AddMessage(file.string(), !keep, true)) << GetLastErrorText();
-  }
-};
+class CleanUpPassTest : public CleanUpTest {};
 
 // The log settings hold for a whole clean-up step, from its start: a change made between
 // two passes shows in the second.
@@ -134,31 +93,6 @@ TEST_F(CleanUpPassTest, AUidAnywhereInTheHeaderBlockNamesTheMessageUnlessTheFirs
   ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
   EXPECT_EQ(ServerUids(server_->Port()), (std::vector<std::string>{uids[0]}));
   EXPECT_EQ(CountInLog("Deleted 2 message(s)."), 1) << LogText();
-  EXPECT_TRUE(MessageFiles(Trash()).empty());
-}
-
-// A message that came from another mailbox (its autoresponder now reads this one) names,
-// by its marked UID, a message of that mailbox only: even when this maildrop holds a
-// message of the same UID at the same number, nothing is deleted here, and the trashed copy
-// goes as one whose message is not on the server.
-TEST_F(CleanUpPassTest, AMessageMarkedAsFromAnotherMailboxDeletesNothingHere) {
-  StartServer();
-  const std::map<int, fs::path> files = DeliverAndDownload(2);
-  const std::vector<std::string> uids = ServerUids(server_->Port());
-  ASSERT_EQ(uids.size(), 2u);
-  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string(), "mail.example.com", "ann")) << GetLastErrorText();
-  ASSERT_TRUE(MarkFromAnotherMailbox(files.at(1).string(), "127.0.0.1", DovecotPop3::kUser))
-      << "marked once, naming the first mailbox, whatever the calls";
-  std::string uid;
-  int number = -1;
-  ASSERT_TRUE(ReadDownloadPrefix(files.at(1).string(), uid, number));
-  EXPECT_EQ(uid, kOtherMailboxMark + uids[0] + " server mail.example.com login ann");
-  EXPECT_EQ(number, 0);
-  TrashFile(files.at(1));
-
-  ASSERT_EQ(CleanUpAll({account_}), 1) << LogText();
-  EXPECT_EQ(ServerUids(server_->Port()), uids);
-  EXPECT_EQ(CountInLog("Deleted 0 message(s)."), 1) << LogText();
   EXPECT_TRUE(MessageFiles(Trash()).empty());
 }
 
@@ -289,7 +223,8 @@ TEST_F(CleanUpPassTest, OctetsNobodyAskedForCommitNoDeletion) {
 }
 
 // Of a maildrop over the bound of one listing, the clean-up lists the trashed messages,
-// wherever they are in it; one that another client deleted meanwhile is plainly gone.
+// wherever they are in it, a copy that another name of the mailbox handed on (marked) by
+// its UID without the mark; one that another client deleted meanwhile is plainly gone.
 TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
   StartServer();
   for (int i = 1; i <= 25; ++i)
@@ -305,7 +240,11 @@ TEST_F(CleanUpPassTest, TrashedMessagesBeyondTheListingBoundAreFound) {
       std::string uid;
       int number = 0;
       ASSERT_TRUE(ReadDownloadPrefix(file.string(), uid, number));
-      if (std::find(trashed.begin(), trashed.end(), uid) != trashed.end()) TrashFile(file);
+      if (std::find(trashed.begin(), trashed.end(), uid) == trashed.end()) continue;
+      if (uid == trashed.front()) {
+        ASSERT_TRUE(MarkFromAnotherMailbox(file.string(), "localhost", DovecotPop3::kUser));
+      }
+      TrashFile(file);
     }
     ASSERT_EQ(MessageFiles(Trash()).size(), 5u);
     ::CPopMessageReceiver other;

@@ -154,10 +154,11 @@ TEST_F(FailedStepTest, AMessageTheProgramCannotReadWaitsAndIsAnsweredOnceItCanBe
   EXPECT_EQ(world_->Pop().MessageCount(), 0u);
 }
 
-// The mailbox's server name changes, and its inbox folder cannot be handed on under the
-// new name (a file stands where the folder belongs): the pass ends with errors, as any
-// failed step, pass after pass, and the mail waits. Once the way is clear, the next pass
-// hands the folder on and answers the waiting sender once, the first sender no second time.
+// The mailbox's server name changes, and the inbox folder of the new name cannot be made
+// (a file stands where the folder belongs): the pass ends with errors, as any failed step,
+// pass after pass, and the mail waits. Once the way is clear, the next pass gives the new
+// folder the known UIDs of the former one and answers the waiting sender once, the first
+// sender no second time.
 TEST_F(FailedStepTest, AHandOnThatFailsEndsThePassWithErrorsAndItsMailGoesOnceItSucceeds) {
   PassWorld::NewSimpleReplier("Prices", kReply);
   WriteIntSetting(1, "MailServers", "LeaveCopies");
@@ -181,9 +182,9 @@ TEST_F(FailedStepTest, AHandOnThatFailsEndsThePassWithErrorsAndItsMailGoesOnceIt
     EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
     EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
   }
-  // The first pass decides the hand-on, the second tries to finish it.
-  EXPECT_EQ(CountInLog("\" could not be handed on to autoresponder(s) Prices: "), 1) << ReadFile(GetEventLogPath());
-  EXPECT_EQ(CountInLog("It stays as it is for this pass, and the mail of autoresponder(s) Prices waits with it."), 2);
+  EXPECT_EQ(CountInLog("\" could not be given the known UIDs of the other inbox folders of its login: "), 2)
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("The mail of autoresponder(s) Prices waits."), 2);
   EXPECT_EQ(world_->Sink().Dumps().size(), 1u);
 
   fs::remove(blocker);

@@ -117,6 +117,9 @@ TEST_F(FolderFollowPassTest, KeptCopiesAreNotAnsweredAgainAfterTheServerNameChan
 
     ExpectEachAnsweredOnce(7);
     EXPECT_EQ(world_->Pop().MessageCount(), 7u);
+    // The folder of the name given up is kept aside until a download shows that its mailbox
+    // is the one read now; the look of the pass after that removes it.
+    ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
     EXPECT_FALSE(fs::exists(JoinPath(GetAppDataFolder(), "Mail/Inbox/reader@localhost")));
   }
 }
@@ -155,8 +158,8 @@ TEST_F(FolderFollowPassTest, AKillInTheRulesStepThenAServerChangeAnswersNobodyTw
 // inactive: the addition waits in its undo record in the inbox folder. Then the server
 // name changes. While the window holds the prospects the record cannot be taken back: the
 // former folder stays and the mailbox waits; afterwards the record is taken back, the
-// folder follows, the message runs again, and the subscriber is inactive and has one
-// confirmation.
+// message follows, runs again, and the subscriber is inactive and has one confirmation;
+// the former folder goes once the download of the new name has taken what it held.
 TEST_F(FolderFollowPassTest, AnUndoRecordLeftByAKillIsTakenBackBeforeTheFolderFollows) {
   CMailingList list = PassWorld::NewConfirmedOptIn("Course");
   ASSERT_TRUE(KillRightAfterAnAddition(*world_, list, test_home::Root() / "follow-opt-in-test"));
@@ -169,6 +172,8 @@ TEST_F(FolderFollowPassTest, AnUndoRecordLeftByAKillIsTakenBackBeforeTheFolderFo
   }
   EXPECT_TRUE(HasProspectUndoRecords(former)) << "the former folder stays with its record";
   EXPECT_EQ(world_->Sink().Dumps().size(), 2u) << "the confirmations of the first two subscribers only";
+  ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  // Kept aside for its known UIDs and trash until that pass's download took them.
   ASSERT_EQ(RunProcessingPass(false), PassOutcome::Finished) << ReadFile(GetEventLogPath());
 
   EXPECT_FALSE(fs::exists(former));

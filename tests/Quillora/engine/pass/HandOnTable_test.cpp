@@ -14,16 +14,17 @@
 //   - the two first senders have each desk's reply of the first pass, and nothing more
 //     (an account that downloaded again into an empty UID store would answer again);
 //   - each sender of the mail the folder held has one reply from each desk the row names:
-//     those that read the folder when the mail came, as far as the folder can tell;
+//     those that read the folder when the mail came (its answer-by line; for an older
+//     version's download, as far as the folder can tell);
 //   - each of the three prospects of the desk that published has "News R1" once;
 //   - nobody else gets anything, and no inbox folder holds a message any more.
-// Where the row says the folder waits, the pass after the change ends with errors, the
-// event log names the folder, and nothing of what the folder holds goes out in it.
+// Where the hand-on meets a failure, the pass after the change ends with errors; nobody
+// waits for it but the messages it could not move.
 //
 // The dimensions:
 //   folder   Recorded (".Autoresponders" written by the passes), NotRecorded (H's own
-//            folder without its record: an older version's), OlderShared (a shared folder
-//            without its record: it names nobody)
+//            folder as an older version left it: no record, downloads without an answer-by
+//            line), OlderShared (the same of a shared folder: it names nobody)
 //   change   Renamed ("localhost" for "127.0.0.1" for every desk: the same mailbox),
 //            AnotherMailbox (every desk to "second-reader"), SharerMovesAway (H alone to
 //            "second-reader"), SharerNotNamedYet (H made after the folder's last record,
@@ -52,6 +53,7 @@
 //     mailbox takes, goes without its hold being read, as when it succeeds.
 #include <gtest/gtest.h>
 
+#include <netdb.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -82,6 +84,8 @@
 #include "tests/Quillora/engine/pass/KillRun.h"
 #include "tests/Quillora/engine/pass/PassWorldTest.h"
 #include "tests/Quillora/engine/pass/WithoutPermissionOverride.h"
+#include "tests/Quillora/engine/pass/HandOnWorld.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 
 namespace pass_world {
 namespace {
@@ -100,7 +104,6 @@ struct Row {
   // downloaded or held mail gets once ("" when nobody may answer it, or when the folder
   // holds no such mail).
   const char* answeredBy;
-  bool waits;  // the folder is left alone in the pass after the change
 };
 
 std::string RowName(const Row& row) {
@@ -113,252 +116,6 @@ std::string RowName(const Row& row) {
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << RowName(row); }
-
-constexpr const char* kOther = "Other Desk";
-constexpr const char* kHello = "Hello Desk";
-constexpr const char* kThird = "Third Desk";
-
-std::string ProspectOf(int number) { return "prospect" + std::to_string(number) + "@example.net"; }
-
-// Every desk named, changed as the Mail Servers page changes it.
-void ChangeDesks(const std::vector<std::string>& names, const std::function<void(CMailingList&)>& change) {
-  CMailingLists& lists = GetMailingLists();
-  Platform::NamedMutexLock lock(lists.GetMutex());
-  InvalidateAll();
-  for (int row = 0; row < lists.GetCount(); ++row) {
-    CMailingList list = lists.GetAt(row);
-    if (!list.IsDeleted() && std::find(names.begin(), names.end(), list.GetName()) != names.end()) change(list);
-  }
-}
-
-// The engine's steps, the clean-up left out: answered mail waits in the trash.
-class WithoutCleanUp : public EnginePassFunctions {
- public:
-  int CleanUpAll() override { return 1; }
-};
-
-// And the rules step too: the mail is downloaded and waits.
-class DownloadOnly : public WithoutCleanUp {
- public:
-  int ApplyRules() override { return 1; }
-};
-
-// The world of the passes below: dovecot and smtp-sink, the desks, and what they receive.
-// The event log's lines about inbox folders and their hand-ons.
-std::string InboxFolderLines() {
-  std::istringstream log(ReadFile(GetEventLogPath()));
-  std::string lines;
-  for (std::string line; std::getline(log, line);)
-    if (line.find("inbox folder") != std::string::npos || line.find("hand-on") != std::string::npos ||
-        line.find("published") != std::string::npos)
-      lines += line + "\n";
-  return lines;
-}
-
-class HandOnWorld : public ::testing::Test {
- protected:
-  void SetUp() override { test_home::Root(); }
-  void TearDown() override {
-    disk_.reset();
-    world_.reset();
-  }
-
-  // A desk that answers whatever it takes, leaving the message on the server.
-  CMailingList NewDesk(const std::string& name, bool shared, bool leaveCopies = true) {
-    CMailingList desk = PassWorld::NewSimpleReplier(
-        name, "From: desk@example.com\nSubject: " + name + " answers\nContent-Type: text/plain\n\nThe end.\n");
-    EXPECT_TRUE(ApplyServerCopySettingsToRules(leaveCopies, false, desk));
-    desk.SetInboxShared(shared);
-    desks_.push_back(name);
-    return desk;
-  }
-  // A message from the sender of the number to the mailbox "reader".
-  void Ask(int number) {
-    world_->Pop().Deliver(std::to_string(number),
-                          IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n"));
-  }
-  // Three prospects for the desk, and its broadcast waiting in its inbox folder.
-  void Publish(CMailingList& desk) {
-    {
-      std::unique_ptr<CMembers> members = desk.GetMembers();
-      for (int number = 0; number < 3; ++number) members->Add(ProspectOf(number), "Prospect");
-    }
-    CMessage news;
-    news.Parse("From: \"News\" <desk@example.com>\nSubject: News R1\nContent-Type: text/plain\n\nNews.\n");
-    SubmitMessageToList(desk, news);
-    for (int number = 0; number < 3; ++number) expected_[ProspectOf(number)].push_back("News R1");
-  }
-  // Each desk named answers the sender once.
-  void ExpectAnswered(int number, const std::string& deskLetters) {
-    for (const char letter : deskLetters)
-      expected_[SenderOf(number)].push_back(std::string(letter == 'O' ? kOther : letter == 'H' ? kHello : kThird) +
-                                            " answers");
-  }
-  // The messages to process in the folder's batches.
-  static std::vector<fs::path> MessagesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    if (!fs::is_directory(folder)) return files;
-    for (const auto& batch : fs::directory_iterator(folder)) {
-      if (!batch.is_directory() || batch.path().filename().string().starts_with(".")) continue;
-      for (const auto& file : fs::directory_iterator(batch.path()))
-        if (file.path().extension() == ".eml") files.push_back(file.path());
-    }
-    return files;
-  }
-  // The messages left to process in any inbox folder.
-  static size_t MessagesLeft() {
-    size_t left = 0;
-    const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
-    if (fs::is_directory(inbox))
-      for (const auto& folder : fs::directory_iterator(inbox)) left += MessagesIn(folder.path()).size();
-    return left;
-  }
-  // Runs a pass, without root's right to read every file when unreadable is set.
-  static PassOutcome Pass(bool unreadable = false) {
-    if (!unreadable) return RunProcessingPass(false);
-    WithoutPermissionOverride ordinaryUser;
-    return RunProcessingPass(false);
-  }
-  // The file below the inbox folders that nobody may read, wherever a move took it (and
-  // under whatever name).
-  static fs::path FindUnreadable() {
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(GetAppDataFolder()) / "Mail" / "Inbox"))
-      if ((fs::symlink_status(entry.path()).permissions() & fs::perms::all) == fs::perms::none) return entry.path();
-    return {};
-  }
-  // The log's lines that say the folder waits.
-  static int WaitLines(const std::string& folder) {
-    std::istringstream log(ReadFile(GetEventLogPath()));
-    int count = 0;
-    for (std::string line; std::getline(log, line);)
-      if (line.find("The inbox folder \"" + folder + "\" ") != std::string::npos &&
-          line.find("It stays as it is for this pass") != std::string::npos)
-        ++count;
-    return count;
-  }
-  // What each recipient got, sorted; from the relay's files that the given ones leave out.
-  std::map<std::string, std::vector<std::string>> Received(const std::vector<fs::path>& before = {}) {
-    std::vector<fs::path> dumps;
-    for (const fs::path& dump : world_->Sink().Dumps())
-      if (std::find(before.begin(), before.end(), dump) == before.end()) dumps.push_back(dump);
-    std::map<std::string, std::vector<std::string>> received = SubjectsByRecipient(dumps);
-    for (auto& [recipient, subjects] : received) std::sort(subjects.begin(), subjects.end());
-    return received;
-  }
-  // A world whose desks answer with copies left on the server, its Inbox on a small disk
-  // when asked.
-  void NewWorld(bool smallDisk) {
-    world_ = std::make_unique<PassWorld>();
-    ASSERT_TRUE(world_->Ready()) << world_->ServerLogs();
-    WriteIntSetting(1, "MailServers", "LeaveCopies");
-    if (smallDisk) {
-      disk_.emplace(fs::path(GetAppDataFolder()) / "Mail" / "Inbox", 1024);
-      ASSERT_TRUE(disk_->Mounted()) << disk_->Failure();
-    }
-  }
-  // Both desks share the inbox folder of "reader" (folder_), and a third desk, when asked,
-  // reads the same mailbox as "localhost": a sender answered by a first pass, another
-  // downloaded and waiting, and H's broadcast.
-  void ShareAFolderWithWaitingMail(bool third) {
-    NewWorld(false);
-    if (HasFatalFailure()) return;
-    other_.emplace(NewDesk(kOther, true));
-    hello_.emplace(NewDesk(kHello, true));
-    if (third) NewDesk(kThird, true).SetPop3Server("localhost");
-    folder_ = GetInboxFolder(*other_);
-    Ask(0);
-    ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-    // A third desk's account downloads it into its own folder too.
-    ASSERT_EQ(Download({2}, folder_).size(), 1u) << ReadFile(GetEventLogPath());
-    Publish(*hello_);
-  }
-  // The downloaded message as a kill right after it arrived in the folder's hold
-  // (".Receiving") leaves it: its UID not recorded yet. Its path there.
-  static fs::path Hold(const fs::path& downloaded, const std::string& folder) {
-    std::string uid;
-    int number = 0;
-    EXPECT_TRUE(ReadDownloadPrefix(downloaded.string(), uid, number));
-    const fs::path hold = fs::path(folder) / ".Receiving";
-    fs::create_directories(hold);
-    fs::rename(downloaded, hold / "1-1-1.inbox");
-    CUidlStore store(JoinPath(folder, "UIDL.DAT"), false);
-    for (int at = 0; at < store.GetCount(); ++at)
-      if (store.GetAt(at).GetUidl() == StoredUidlForm(uid)) store.GetAt(at).Delete();
-    EXPECT_FALSE(store.Contains(uid));
-    return hold / "1-1-1.inbox";
-  }
-  // Downloads the senders' messages, the rules step left out, so that they wait in the
-  // inbox folder; their files.
-  std::vector<fs::path> Download(const std::vector<int>& senders, const std::string& folder) {
-    for (const int number : senders) Ask(number);
-    SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
-    (void)Pass();
-    InstallEngine();
-    return MessagesIn(folder);
-  }
-
-  // What the senders are owed from now on: all that is expected but sender 0's, answered
-  // already.
-  std::map<std::string, std::vector<std::string>> OwedFromNow() {
-    for (auto& [recipient, subjects] : expected_) std::sort(subjects.begin(), subjects.end());
-    std::map<std::string, std::vector<std::string>> owed = expected_;
-    owed.erase(SenderOf(0));
-    return owed;
-  }
-  // Kills a pass's preparation (in the child process of KillRun.h) at each lasting change,
-  // up to two after the last one to a file whose path begins with watched, each time from
-  // the folder as it is now (put back first, and then changed by again when given), and
-  // runs then does what follows (given whether the run was killed: a run without a kill
-  // comes first, and must make more than atLeast such changes). Each time every sender and
-  // prospect must have received owed since, and no message may be left to process. The
-  // kill points where that fails.
-  std::vector<long> KillAtEveryChange(const fs::path& folder, const std::string& watched, long atLeast,
-                                      const std::map<std::string, std::vector<std::string>>& owed,
-                                      const std::function<void()>& again, const std::function<void(bool)>& then) {
-    const fs::path start = test_home::Root() / "kill-start";
-    const fs::path runs = test_home::Root() / "kill-runs";
-    fs::remove_all(start);
-    fs::create_directories(runs);
-    fs::copy(folder, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    long last = 0;
-    std::vector<long> losing;
-    for (long n = 0; n == 0 || n <= last + 2; ++n) {
-      SCOPED_TRACE("killed at the preparation's change " + std::to_string(n));
-      fs::remove_all(folder);
-      fs::copy(start, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-      if (again) again();
-      const std::vector<fs::path> before = world_->Sink().Dumps();
-      const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, watched);
-      if (n == 0) {
-        EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
-        last = first.alsoCounted.at(0).second;
-        EXPECT_GT(last, atLeast);
-        if (last <= atLeast) break;
-      } else {
-        EXPECT_TRUE(first.killed);
-      }
-      then(n != 0);
-      const std::map<std::string, std::vector<std::string>> got = Received(before);
-      if (got != owed || MessagesLeft() != 0) losing.push_back(n);
-      EXPECT_EQ(got, owed) << InboxFolderLines();
-      fs::remove(GetEventLogPath());
-    }
-    return losing;
-  }
-  // The pass that follows a killed one.
-  void PassAfterAKill(bool killed) {
-    if (!killed) return;
-    EXPECT_EQ(RunChild(test_home::Root() / "kill-runs", ServerStatus::Idle, 0).exitCode, 0)
-        << ReadFile(GetEventLogPath());
-  }
-
-  std::unique_ptr<PassWorld> world_;
-  std::optional<CMailingList> other_, hello_;
-  std::string folder_;
-  std::optional<private_mounts::SmallDisk> disk_;
-  std::vector<std::string> desks_;
-  std::map<std::string, std::vector<std::string>> expected_;
-};
 
 class HandOnTableTest : public HandOnWorld, public ::testing::WithParamInterface<Row> {};
 
@@ -402,6 +159,10 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
   if (!waitingSenders.empty()) {
     std::vector<fs::path> downloaded = Download(waitingSenders, folder);
     ASSERT_EQ(downloaded.size(), waitingSenders.size()) << ReadFile(GetEventLogPath());
+    // An older version's download names nobody.
+    if (row.folder != FolderKind::Recorded) {
+      for (const fs::path& file : downloaded) ASSERT_TRUE(WriteAnswerBy(file.string(), {}));
+    }
     unreadable = downloaded.front();
     if (row.holds == Holds::Held) unreadable = Hold(unreadable, folder);
     for (const int number : waitingSenders) ExpectAnswered(number, row.answeredBy);
@@ -437,18 +198,11 @@ TEST_P(HandOnTableTest, EverySenderAndProspectGetsWhatTheFolderOwesThemOnce) {
     if (!CannotRead(unreadable)) GTEST_SKIP() << "the file stays readable to this process";
   }
   if (row.handOn == HandOn::DiskFull) disk_->Fill();
-  const std::map<std::string, std::vector<std::string>> before = Received();
   const PassOutcome broken = Pass(unreadableFiles);
   if (row.handOn == HandOn::Succeeds) {
     EXPECT_EQ(broken, PassOutcome::Finished) << ReadFile(GetEventLogPath());
   } else {
     EXPECT_EQ(broken, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-  }
-  if (row.waits) {
-    EXPECT_EQ(Received(), before) << "nothing of the folder goes while it waits\n" << ReadFile(GetEventLogPath());
-    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
-  } else {
-    EXPECT_EQ(CountInLog("It stays as it is for this pass"), 0) << ReadFile(GetEventLogPath());
   }
 
   if (unreadableFiles) {
@@ -474,95 +228,95 @@ const Row kRows[] = {
     // step names it there); a hand-on that takes the mailbox's mail waits for every
     // message; a used folder that hands nothing on leaves its unreadable message to its
     // own rules step. What a hold left is finished first: its unreadable file waits.
-    {F::Recorded, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
-    {F::Recorded, C::Renamed, K::Downloaded, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
-    {F::Recorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::Renamed, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "OH", false},
-    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
-    {F::Recorded, C::Renamed, K::Held, O::Succeeds, "OH", false},
-    {F::Recorded, C::Renamed, K::Held, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "OH", false},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::DiskFull, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::Succeeds, "OH", false},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::AnotherMailbox, K::Held, O::DiskFull, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::Succeeds, "OH", false},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::DiskFull, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::DiskFull, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::Succeeds, "OH", false},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::RecordUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::MessageUnreadable, "OH", true},
-    {F::Recorded, C::SharerMovesAway, K::Held, O::DiskFull, "OH", true},
+    {F::Recorded, C::Renamed, K::Downloaded, O::Succeeds, "OH"},
+    {F::Recorded, C::Renamed, K::Downloaded, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::Renamed, K::Held, O::Succeeds, "OH"},
+    {F::Recorded, C::Renamed, K::Held, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::Renamed, K::Held, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::AnotherMailbox, K::PublishedByUnnamed, O::DiskFull, "O"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::Succeeds, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::AnotherMailbox, K::Held, O::DiskFull, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::Succeeds, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Downloaded, O::DiskFull, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::PublishedByNamed, O::DiskFull, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::Succeeds, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::RecordUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::MessageUnreadable, "OH"},
+    {F::Recorded, C::SharerMovesAway, K::Held, O::DiskFull, "OH"},
     // H never read what was downloaded before it came.
-    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::Succeeds, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::RecordUnreadable, "O", true},
-    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::MessageUnreadable, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::MessageUnreadable, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::RecordUnreadable, "", true},
-    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::Held, O::Succeeds, "O", false},
-    {F::Recorded, C::SharerNotNamedYet, K::Held, O::RecordUnreadable, "O", true},
-    {F::Recorded, C::SharerNotNamedYet, K::Held, O::MessageUnreadable, "O", false},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::Succeeds, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::RecordUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Downloaded, O::MessageUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::Succeeds, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByNamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::RecordUnreadable, ""},
+    {F::Recorded, C::SharerNotNamedYet, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::Succeeds, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::RecordUnreadable, "O"},
+    {F::Recorded, C::SharerNotNamedYet, K::Held, O::MessageUnreadable, "O"},
     // H's own folder without its record follows the GUID in its name.
-    {F::NotRecorded, C::Renamed, K::Downloaded, O::Succeeds, "H", false},
-    {F::NotRecorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "H", false},
-    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "H", false},
-    {F::NotRecorded, C::Renamed, K::Held, O::Succeeds, "H", false},
-    {F::NotRecorded, C::Renamed, K::Held, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "H", false},
-    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, "", false},
-    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Held, O::Succeeds, "H", false},
-    {F::NotRecorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "H", true},
-    {F::NotRecorded, C::AnotherMailbox, K::Held, O::DiskFull, "H", true},
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::Succeeds, "H"},
+    {F::NotRecorded, C::Renamed, K::Downloaded, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::Succeeds, ""},
+    {F::NotRecorded, C::Renamed, K::PublishedByNamed, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::Renamed, K::Held, O::Succeeds, "H"},
+    {F::NotRecorded, C::Renamed, K::Held, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::Succeeds, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Downloaded, O::DiskFull, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::Succeeds, ""},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::PublishedByNamed, O::DiskFull, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::Succeeds, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::MessageUnreadable, "H"},
+    {F::NotRecorded, C::AnotherMailbox, K::Held, O::DiskFull, "H"},
     // An older shared folder names nobody: it follows the shared account of its mailbox;
     // with none, what was downloaded there goes with it, and only a broadcast goes on, to
     // its desk (while a message cannot be read, it may be that one: the folder stays).
-    {F::OlderShared, C::Renamed, K::Downloaded, O::Succeeds, "OH", false},
-    {F::OlderShared, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH", false},
-    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH", false},
-    {F::OlderShared, C::Renamed, K::Held, O::Succeeds, "OH", false},
-    {F::OlderShared, C::Renamed, K::Held, O::MessageUnreadable, "OH", true},
-    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::Succeeds, "", false},
-    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, "", true},
-    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, "", true},
-    {F::OlderShared, C::AnotherMailbox, K::Held, O::Succeeds, "", false},
-    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::Succeeds, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::Succeeds, "", false},
-    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::MessageUnreadable, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::Held, O::Succeeds, "O", false},
-    {F::OlderShared, C::SharerMovesAway, K::Held, O::MessageUnreadable, "O", false},
+    {F::OlderShared, C::Renamed, K::Downloaded, O::Succeeds, "OH"},
+    {F::OlderShared, C::Renamed, K::Downloaded, O::MessageUnreadable, "OH"},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::OlderShared, C::Renamed, K::PublishedByUnnamed, O::MessageUnreadable, "OH"},
+    {F::OlderShared, C::Renamed, K::Held, O::Succeeds, "OH"},
+    {F::OlderShared, C::Renamed, K::Held, O::MessageUnreadable, "OH"},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::Succeeds, ""},
+    {F::OlderShared, C::AnotherMailbox, K::Downloaded, O::MessageUnreadable, ""},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::OlderShared, C::AnotherMailbox, K::PublishedByUnnamed, O::MessageUnreadable, ""},
+    {F::OlderShared, C::AnotherMailbox, K::Held, O::Succeeds, ""},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::Succeeds, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::Downloaded, O::MessageUnreadable, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::Succeeds, ""},
+    {F::OlderShared, C::SharerMovesAway, K::PublishedByUnnamed, O::MessageUnreadable, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::Succeeds, "O"},
+    {F::OlderShared, C::SharerMovesAway, K::Held, O::MessageUnreadable, "O"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HandOnTableTest, ::testing::ValuesIn(kRows),
@@ -628,20 +382,20 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, HandOnKillTest,
                                            KillScenario::SplitOverTheSameMailbox),
                          [](const auto& test) { return KillScenarioName(test.param); });
 
-// Every other file that the hand-on reads, unreadable in turn (another user's, as in the
-// table): the folder's store of known UIDs and that of the folder it is merged into, a
-// batch folder (which hides its messages), a trash file, and the plan of a hand-on that a
-// killed pass decided. Both desks come to the name through which a third desk has read
-// their mailbox all along, as in the kill test, with answered mail in the trash (the
-// clean-up had not run). While the file cannot be read the folder waits, unless the
-// hand-on only moves the file (the trash); once it can, everyone gets what is owed, once.
-// Besides, the folder's hold (".Receiving", where a killed pass left a download) that
-// cannot be listed: listed as empty, the download in it would be left behind.
+// Every other file that the look at the inbox folders reads, unreadable in turn (another
+// user's, as in the table): the folder's store of known UIDs and that of the folder of the
+// name the desks come to, a batch folder (which hides its messages), a trash file, and the
+// plan of a hand-on that a killed pass decided. Both desks come to the name through which a
+// third desk has read their mailbox all along, as in the kill test, with answered mail in
+// the trash (the clean-up had not run). While the file cannot be read, what needs it waits;
+// once it can, everyone gets what is owed, once, and the server is emptied. Besides, the
+// folder's hold (".Receiving", where a killed pass left a download) that cannot be listed:
+// listed as empty, the download in it would be left behind.
 enum class Unreadable { OwnUidStore, TargetUidStore, BatchFolder, TrashFile, HandOnPlan, HoldFolder };
 
 class HandOnUnreadableTest : public HandOnWorld, public ::testing::WithParamInterface<Unreadable> {};
 
-TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackAndLosesNothing) {
+TEST_P(HandOnUnreadableTest, AFileOfTheLookThatCannotBeReadLosesNothingAndAnswersNothingTwice) {
   NewWorld(false);
   if (HasFatalFailure()) return;
   WriteIntSetting(0, "MailServers", "LeaveCopies");
@@ -666,7 +420,6 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
   ASSERT_EQ(GetInboxFolder(hello), merged);
 
   fs::path unreadable;
-  bool waits = true;
   switch (GetParam()) {
     case Unreadable::OwnUidStore:
       unreadable = fs::path(folder) / "UIDL.DAT";
@@ -679,7 +432,6 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
       break;
     case Unreadable::TrashFile:
       unreadable = trashed.front();
-      waits = false;
       break;
     case Unreadable::HandOnPlan: {
       // Decided: the broadcast goes to the folder it is merged into.
@@ -702,12 +454,7 @@ TEST_P(HandOnUnreadableTest, AFileOfTheHandOnThatCannotBeReadHoldsTheFolderBackA
     if (!CannotRead(unreadable) && !fs::is_directory(unreadable))
       GTEST_SKIP() << "the file stays readable to this process";
   }
-  const std::map<std::string, std::vector<std::string>> before = Received();
   (void)Pass(true);
-  if (waits) {
-    EXPECT_EQ(Received(), before) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(WaitLines(folder), 1) << ReadFile(GetEventLogPath());
-  }
 
   const fs::path found = FindUnreadable();
   ASSERT_TRUE(MakeReadable(found));
@@ -808,6 +555,17 @@ INSTANTIATE_TEST_SUITE_P(Moments, HandOnDuringPassTest,
                                            Moment::AfterPass),
                          [](const auto& test) { return MomentName(test.param); });
 
+// Whether the host name resolves now.
+bool Resolves(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return false;
+  ::freeaddrinfo(list);
+  return true;
+}
+
 // The steps of a pass, the connection made (as the dial-up makes it) at the download: until
 // then the new server name does not resolve, as no name does while the line is down.
 class ConnectsAtTheDownload : public EnginePassFunctions {
@@ -858,10 +616,10 @@ class HandOnBreakTest : public HandOnWorld {
   // The passes from now on look at the inbox folders with the name service down, and
   // connect at the download (kNewServerName resolves from then on).
   static void ConnectAtTheDownload(const fs::path& hosts) {
-    ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader"));
+    ASSERT_FALSE(Resolves(kNewServerName));
     SetPassFunctionsFactory([hosts] {
       return std::make_unique<ConnectsAtTheDownload>([hosts] {
-        if (!IsSameMailbox("127.0.0.1", "reader", kNewServerName, "reader")) Connect(hosts);
+        if (!Resolves(kNewServerName)) Connect(hosts);
       });
     });
   }
@@ -1036,7 +794,7 @@ TEST_P(HandOnNameServiceTest, ANewServerNameThatResolvesOnlyAtTheDownloadAnswers
   Ask(1);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ExpectAnswered(1, "OH");
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  ASSERT_FALSE(Resolves(name));
 
   ChangeDesks(desks_, [&](CMailingList& desk) { desk.SetPop3Server(name); });
   const fs::path record = fs::path(folder_) / kInboxFolderRecordName;
@@ -1106,15 +864,14 @@ INSTANTIATE_TEST_SUITE_P(SecondChanges, HandOnKillThenChangeTest,
 
 // The window moves H to "second-reader" and H's broadcast is published, to H's new inbox
 // folder, while a pass is between its look at the inbox folders and its removal of those no
-// account uses (the moment is taken here at the line of a third desk's folder, renamed in
-// that look; any other moment in it is the same). The pass's accounts are those it began
+// account uses (the moment is taken here at the line of a third desk's former folder, kept
+// aside in that look; any other moment in it is the same). The pass's accounts are those it began
 // with, so the new folder counts as unused and goes, with the broadcast: no prospect gets it.
 TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReachesEveryProspect) {
   ShareAFolder();
   if (HasFatalFailure()) return;
   CMailingList third = NewDesk(kThird, false);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ExpectAnswered(0, "T");  // its own folder's account downloaded the kept copy
   ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
 
   RegisterWorkerThread();
@@ -1123,7 +880,7 @@ TEST_F(HandOnBreakTest, ABroadcastPublishedWhileAPassLooksAtTheInboxFoldersReach
   Shell::SetLogLineReceiver([&] {
     bool moment = false;
     for (const std::string& line : Shell::TakeQueuedLogLines())
-      moment = moment || line.find("to the same mailbox under its new name") != std::string::npos;
+      moment = moment || line.find("is no longer used, but keeps") != std::string::npos;
     if (!moment || done) return;
     done = true;
     std::thread window([&] {
@@ -1203,17 +960,16 @@ TEST_F(HandOnBreakTest, ABroadcastOfADeletedDeskIsDroppedWithAWarningThatNamesIt
 }
 
 // The desks' server changes to a name of the same host that the name service knows only
-// once the line is up, as for a dial-up user. Without the line, the pass cannot tell
-// whether the folder is the new name's mailbox: it waits, with an error line that names
-// the folder, the name and the desks that wait, and the next pass in which the name
-// resolves hands it on. With dial-up set, the pass dials before it looks the name up, as
-// the download would, and hands the folder on at once. Either way no kept copy is
-// downloaded or answered again.
+// once the line is up, as for a dial-up user. Nobody waits for the name: the new folder
+// starts with the shared folder's known UIDs, and the download reaches the server once the
+// name resolves (with dial-up set, the download dials first and it resolves at once).
+// Either way no kept copy is downloaded or answered again, and the former folder goes once
+// a download has shown that its mailbox is this one.
 enum class NameService { ResolvesLater, DialUpConnects };
 
 class HandOnLookupTest : public HandOnBreakTest, public ::testing::WithParamInterface<NameService> {};
 
-TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMakesItResolve) {
+TEST_P(HandOnLookupTest, ANewServerNameThatResolvesLaterHoldsNobodyBackAndAnswersNoKeptCopyAgain) {
   const std::string name = kNewServerName;
   const fs::path hosts = InAChildWithoutNameService();
   if (hosts.empty()) return;
@@ -1238,36 +994,28 @@ TEST_P(HandOnLookupTest, AFolderWaitsForItsNewServerNameToResolveAndTheDialUpMak
   Ask(1);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ExpectAnswered(1, "OH");
-  ASSERT_FALSE(IsSameMailbox("127.0.0.1", "reader", name, "reader"));
+  ASSERT_FALSE(Resolves(name));
   if (dials) {
     WriteIntSetting(1, "Connection", "Dial");
     WriteStringSetting("office line", "Connection", "Default");
   }
   ChangeDesks(desks_, [&](CMailingList& desk) { desk.SetPop3Server(name); });
 
-  const std::map<std::string, std::vector<std::string>> before = Received();
+  fs::remove(GetEventLogPath());
   const PassOutcome first = Pass();
-  const std::string followed =
-      "\"" + folder_ + "\" follows autoresponder(s) Other Desk, Hello Desk to the same mailbox";
   if (dials) {
     EXPECT_EQ(first, PassOutcome::Finished) << ReadFile(GetEventLogPath());
     EXPECT_EQ(ReadFile(dialled), "dialled\n");
-    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
   } else {
     EXPECT_EQ(first, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(Received(), before);
-    EXPECT_EQ(CountInLog("The inbox folder \"" + folder_ + "\" could not be handed on to autoresponder(s) Other Desk, "
-                         "Hello Desk: whether the servers \"127.0.0.1\" and \"" + name + "\" are one cannot be told, "
-                         "for the name \"" + name + "\" does not resolve now ("),
-              1)
-        << InboxFolderLines();
-    EXPECT_EQ(WaitLines(folder_), 1) << InboxFolderLines();
+    EXPECT_EQ(CountInLog("It stays as it is for this pass"), 0) << InboxFolderLines();
     Connect(hosts);
-  if (HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(CountInLog(followed), 1) << InboxFolderLines();
   }
   EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("Receiving message"), 0) << "a kept copy downloaded again\n" << ReadFile(GetEventLogPath());
+  EXPECT_FALSE(fs::exists(folder_)) << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
@@ -1277,6 +1025,40 @@ INSTANTIATE_TEST_SUITE_P(NameServices, HandOnLookupTest,
                            return std::string(test.param == NameService::ResolvesLater ? "ResolvesLater"
                                                                                        : "DialUpConnects");
                          });
+
+// The look at the start of a pass alone: no step after it touches the inbox folders.
+class LookOnly : public DownloadOnly {
+ public:
+  int ReceiveAll() override { return 1; }
+  int FollowUp() override { return 1; }
+  int SendAll() override { return 1; }
+};
+
+// A third desk joins the shared inbox of "reader", so the folder's record must name it, and
+// the folder cannot be written (another user's): the record, which the next change of the
+// desks' server or login would need to find the folder's mailbox, is not written. The
+// pass says so in an ERROR and ends with errors; once the folder can be written, the next
+// pass writes it.
+TEST_F(HandOnBreakTest, ARecordThatCannotBeWrittenEndsThePassWithErrors) {
+  ShareAFolder();
+  if (HasFatalFailure()) return;
+  NewDesk(kThird, true);
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  SetPassFunctionsFactory([] { return std::make_unique<LookOnly>(); });
+  fs::remove(GetEventLogPath());
+  const PassOutcome locked = Pass(true);
+  fs::permissions(folder_, fs::perms::owner_all);
+  EXPECT_EQ(locked, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  EXPECT_EQ(CountInLog("[ERROR]       The record of autoresponders of the inbox folder \"" + folder_ +
+                       "\" could not be written: "),
+            1)
+      << ReadFile(GetEventLogPath());
+  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
+  InstallEngine();
+  InboxFolderRecord written;
+  ASSERT_TRUE(ReadInboxFolderRecord(folder_, written));
+  EXPECT_EQ(written.guids.size(), 3u);
+}
 
 // H's broadcast names H by its GUID in another letter case than the table's. H moves to
 // "second-reader", and the hand-on, which reads a GUID in any case, gives the broadcast to
@@ -1317,8 +1099,8 @@ TEST_F(HandOnBreakTest, ADeskThatJoinsAnotherSharedInboxIsTheOnlyOneThereToAnswe
 }
 
 // H reads "reader" through an inbox of its own, and then shares O's: its own folder, now
-// unused, is merged into the shared one and found free to remove. Before the pass removes
-// it, the window gives H its own inbox again and publishes H's broadcast there. The pass's
+// unused, is kept aside. Before the pass's look ends, the window gives H its own inbox
+// again and publishes H's broadcast there. The pass's
 // accounts are those it began with, by which the folder is unused: it must stay all the
 // same, broadcast and all.
 TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWhatIsPublishedThere) {
@@ -1339,7 +1121,7 @@ TEST_F(HandOnBreakTest, AFolderThatTheWindowGivesBackWhileAPassLooksAtItKeepsWha
   Shell::SetLogLineReceiver([&] {
     bool moment = false;
     for (const std::string& line : Shell::TakeQueuedLogLines())
-      moment = moment || line.find("The inbox folder \"" + own + "\" gave") != std::string::npos;
+      moment = moment || line.find("The inbox folder \"" + own + "\" is no longer used") != std::string::npos;
     if (!moment || done) return;
     done = true;
     std::thread window([&] {
@@ -1471,15 +1253,12 @@ INSTANTIATE_TEST_SUITE_P(Names, HandOnUnresolvedNameTest, ::testing::Values("mia
 
 // A desk comes to "reader" in a folder of its own under a name of the same host
 // (kNewServerName): a third desk made there, or H coming back there after its login was
-// changed by mistake to "second-reader" (that folder never held anything). The pass's look
-// runs while the name service is down, and the download, connected by then, reaches the
-// server. H's folder, which a hand-on brings H into, cannot be given the known UIDs of the
-// shared folder while the name does not resolve, so H waits rather than download every
-// kept copy into an empty store and answer sender 0 a second time. The third desk, made
-// new, takes what the server holds, sender 0's kept copy too, whether the name resolved at
-// the look or not. When sender 1 writes before that pass, O downloads and answers it while
-// H waits: H came back before it was downloaded, so H answers it too once the name
-// resolves (the known UIDs it starts with are those of when it came).
+// changed by mistake to "second-reader". The pass's look runs while the name service is
+// down, and the download, connected by then, reaches the server. The new folder starts
+// with the known UIDs of the shared folder, whatever the name does: nobody downloads a
+// kept copy again, and the third desk, which came after sender 0's message, does not
+// answer it. When sender 1 writes before that pass, O downloads it in the same pass, after
+// the look: the desk that came answers it too.
 enum class Arrival { NewDesk, ComesBack, ComesBackWhileMailCame };
 
 class HandOnSeedingNameTest : public HandOnBreakTest, public ::testing::WithParamInterface<Arrival> {};
@@ -1491,7 +1270,7 @@ std::string ArrivalName(Arrival arrival) {
 
 TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswersNoKeptCopy) {
   const bool comesBack = GetParam() != Arrival::NewDesk;
-  const bool mailWhileHeld = GetParam() == Arrival::ComesBackWhileMailCame;
+  const bool mailWhileHeld = GetParam() == Arrival::ComesBackWhileMailCame;  // before the pass
   const fs::path hosts = InAChildWithoutNameService();
   if (hosts.empty()) return;
   ShareAFolder();
@@ -1514,8 +1293,6 @@ TEST_P(HandOnSeedingNameTest, ANewFolderWhoseNameResolvesOnlyAtTheDownloadAnswer
   if (mailWhileHeld) Ask(1);
   (void)Pass();
   InstallEngine();
-  // A desk made new takes what the server holds, the copy kept there of sender 0 too.
-  if (!comesBack) ExpectAnswered(0, "T");
   if (!mailWhileHeld) Ask(1);
   ExpectAnswered(1, comesBack ? "OH" : "OHT");
   for (int pass = 0; pass < 2; ++pass) (void)Pass();
@@ -1529,9 +1306,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, HandOnSeedingNameTest,
 
 // A third desk with an inbox of its own is made on "reader" while a pass runs (the
 // window's change, after the pass's look and before its download), and sender 1 writes
-// right after: the shared folder's account downloads that message in this pass. The third
-// desk's new folder, which no hand-on brought anyone into, starts empty at the next pass:
-// the desk answers sender 1, and the copy of sender 0 kept on the server, once each.
+// right after: the shared folder's account downloads that message in this pass, for the
+// desks it reads for. The third desk's new folder starts at the next pass's look with the
+// known UIDs of the shared folder: the desk answers sender 2, who writes after that, and
+// neither the copy of sender 0 kept on the server nor sender 1.
 TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
   ShareAFolder();
   if (HasFatalFailure()) return;
@@ -1545,8 +1323,9 @@ TEST_F(HandOnBreakTest, ADeskMadeWhileAPassRunsAnswersTheMailThatCameAfterIt) {
   });
   (void)Pass();
   InstallEngine();
-  ExpectAnswered(0, "T");  // a desk made new takes the copy kept on the server
-  ExpectAnswered(1, "OHT");
+  ExpectAnswered(1, "OH");
+  Ask(2);
+  ExpectAnswered(2, "OHT");
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
@@ -1680,18 +1459,16 @@ bool ErrorSaysItWaits(const std::string& desk) {
 
 // H comes back to "reader" in an inbox of its own after its login was changed by mistake
 // to "second-reader" (as in HandOnComeBackTest), and its new folder already holds, in a
-// folder of another user's that this process cannot empty, the known UIDs kept for an
-// earlier arrival, or a half-made set of them. The pass cannot note H's arrival, or cannot
-// keep the other folders' known UIDs for it: H waits, named in an ERROR, rather than
-// download every copy kept on the server into an empty store. Once the folder can be
-// emptied, H answers the mail that comes after it, and sender 0 not again.
-class HandOnArrivalFailureTest : public HandOnBreakTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(HandOnArrivalFailureTest, ADeskWhoseKnownUidsCannotBeKeptWaitsAndAnswersNoKeptCopyAgain) {
+// folder of another user's that this process cannot empty, a half-made set of known UIDs
+// that a killed pass left. The pass cannot give H the known UIDs of its login: H waits,
+// named in an ERROR, rather than download every copy kept on the server into an empty
+// store. Once the folder can be emptied, H answers the mail that comes after it, and
+// sender 0 not again.
+TEST_F(HandOnBreakTest, ADeskWhoseKnownUidsCannotBeGivenWaitsAndAnswersNoKeptCopyAgain) {
   ComeBackAfterAMistake([](CMailingList& desk) { desk.SetInboxShared(false); });
   if (HasFatalFailure()) return;
   const fs::path own = GetInboxFolder(*hello_);
-  const fs::path locked = own / GetParam() / "0";
+  const fs::path locked = own / ".Seeding" / "0";
   fs::create_directories(locked);
   std::ofstream(locked / "UIDL.DAT") << "";
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -1706,38 +1483,16 @@ TEST_P(HandOnArrivalFailureTest, ADeskWhoseKnownUidsCannotBeKeptWaitsAndAnswersN
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Leftovers, HandOnArrivalFailureTest,
-                         ::testing::Values(".ArrivalKnownUids", ".ArrivalKnownUids.new"), [](const auto& test) {
-                           return std::string(test.param == std::string(".ArrivalKnownUids") ? "KeptBefore"
-                                                                                               : "HalfMade");
-                         });
-
 // H alone reads "reader" with "leave copies" off, and the download waiting in its folder
 // is marked as a copy from another mailbox that names "reader" on "127.0.0.1", H's own
-// mailbox, whose UID H's folder knows: it came home (as a copy that an earlier pass left
-// marked), and is unmarked before the rules step, so that H answers it once and the
-// clean-up then deletes it on the server. While that cannot be done (what an interrupted
-// pass left of it, in a folder of another user's, cannot be removed), H waits, named in an
-// ERROR, rather than answer it still marked and leave it on the server for good.
-class HandOnHomecomingTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(HandOnHomecomingTest, AMarkedCopyOfTheFoldersOwnMailboxIsUnmarkedBeforeItIsAnswered) {
-  const bool leftoverLocked = GetParam();
+// mailbox (as a copy that an earlier pass left marked). H answers it once, and the
+// clean-up, which finds the same message under its UID on the server, deletes it there:
+// answered still marked, it must not stay on the server for good.
+TEST_F(HandOnBreakTest, AMarkedCopyOfTheFoldersOwnMailboxIsDeletedOnTheServerOnceAnswered) {
   AloneWithADownloadAndNoCopiesKept();
   if (HasFatalFailure()) return;
   const fs::path waiting = MessagesIn(folder_).at(0);
   ASSERT_TRUE(MarkFromAnotherMailbox(waiting.string(), "127.0.0.1", DovecotPop3::kUser));
-  const fs::path leftover = fs::path(folder_) / ".Homecoming" / "1";
-  if (leftoverLocked) {
-    fs::create_directories(leftover);
-    std::ofstream(leftover / "1-1-1.eml") << "";
-    fs::permissions(leftover, fs::perms::owner_read | fs::perms::owner_exec);
-    fs::remove(GetEventLogPath());
-    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-    EXPECT_TRUE(ErrorSaysItWaits(kHello)) << ReadFile(GetEventLogPath());
-    EXPECT_EQ(Received().count(SenderOf(2)), 0u) << "answered while still marked";
-    fs::permissions(leftover, fs::perms::owner_all);
-  }
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(Pass(), PassOutcome::Finished) << "pass " << pass << "\n" << InboxFolderLines();
   ExpectEveryoneGotWhatIsOwedOnce();
@@ -1745,21 +1500,19 @@ TEST_P(HandOnHomecomingTest, AMarkedCopyOfTheFoldersOwnMailboxIsUnmarkedBeforeIt
                                                << InboxFolderLines();
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, HandOnHomecomingTest, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "LeftoverLocked" : "Writable"); });
 
+// H comes back to "reader" in an inbox of its own (as in
+// ADeskWhoseKnownUidsCannotBeGivenWaitsAndAnswersNoKeptCopyAgain), and sender 1 writes
+// before the pass that brings H in. That pass cannot give H the known UIDs of its login (a
+// half-made set in a folder of another user's, or H's new folder is another user's): H
+// waits, named in an ERROR, and so do the other accounts of its login, whose downloads
+// would pass for mail that came before H. H came back before sender 1's message was
+// downloaded, so once the folder can be written H answers it too, as when the name did not
+// resolve (HandOnSeedingNameTest, ComesBackWhileMailCame); sender 0 not again.
+class HandOnSeedingFailureTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
 
-// H comes back to "reader" in an inbox of its own (as in HandOnArrivalFailureTest), and
-// sender 1 writes before the pass that brings H in. That pass cannot keep the other
-// folders' known UIDs for H (a half-made set in a folder of another user's), or cannot
-// note H's arrival (H's new folder is another user's): H waits, named in an ERROR, while
-// O downloads and answers sender 1. H came back before that mail was downloaded, so once
-// the folder can be written H must answer it too, as when the name did not resolve
-// (HandOnSeedingNameTest, ComesBackWhileMailCame); sender 0 not again.
-class HandOnArrivalWhileMailCameTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(HandOnArrivalWhileMailCameTest, ADeskThatWaitsForItsKnownUidsAnswersTheMailThatCameMeanwhile) {
-  const bool noteUnwritable = GetParam();
+TEST_P(HandOnSeedingFailureTest, ADeskThatWaitsForItsKnownUidsAnswersTheMailThatCameMeanwhile) {
+  const bool noteUnwritable = GetParam();  // the new folder itself, else its leftover
   ShareAFolder();
   if (HasFatalFailure()) return;
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
@@ -1770,7 +1523,7 @@ TEST_P(HandOnArrivalWhileMailCameTest, ADeskThatWaitsForItsKnownUidsAnswersTheMa
   });
   const fs::path own = GetInboxFolder(*hello_);
   ASSERT_NE(own.string(), folder_);
-  const fs::path locked = noteUnwritable ? own : own / ".ArrivalKnownUids.new" / "0";
+  const fs::path locked = noteUnwritable ? own : own / ".Seeding" / "0";
   fs::create_directories(locked);
   if (!noteUnwritable) std::ofstream(locked / "UIDL.DAT") << "";
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -1785,8 +1538,8 @@ TEST_P(HandOnArrivalWhileMailCameTest, ADeskThatWaitsForItsKnownUidsAnswersTheMa
   ExpectEveryoneGotWhatIsOwedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, HandOnArrivalWhileMailCameTest, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "NoteUnwritable" : "KeptUidsLocked"); });
+INSTANTIATE_TEST_SUITE_P(Failures, HandOnSeedingFailureTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "FolderUnwritable" : "SeedingLocked"); });
 
 // As HandOnSeedingNameTest's ComesBackWhileMailCame, but both desks leave no copy on the
 // server: H comes back to "reader" under a name of the same host that resolves only at
@@ -1825,11 +1578,10 @@ TEST_F(HandOnBreakTest, ADeskWaitingForItsNameAnswersTheMailThatCameMeanwhileWit
 
 // H alone reads "reader" on a name of the loopback host (kNewServerName) and leaves no
 // copy on the server; sender 2's download waits in its folder, marked as a copy from
-// "reader" on "127.0.0.1" (as HandOnHomecomingTest marks it: a copy an earlier pass left
-// marked), and H's folder knows its UID: it is home. The next pass's look runs while the
-// name service is down (it resolves at the download). The copy must not be answered still
-// marked: the clean-up would never delete it on the server, and the known UID keeps it from
-// being downloaded again.
+// "reader" on "127.0.0.1" (a copy an earlier pass left marked), and H's folder knows its
+// UID: it is home. The next pass's look runs while the name service is down (it resolves at
+// the download). Answered still marked, the message must be deleted on the server all the
+// same: the known UID keeps it from being downloaded again.
 TEST_F(HandOnBreakTest, AMarkedCopyHomeWhileTheNameDoesNotResolveIsDeletedOnTheServerOnceAnswered) {
   const fs::path hosts = InAChildWithoutNameService(true);
   if (hosts.empty()) return;
@@ -1882,12 +1634,12 @@ TEST_F(HandOnBreakTest, AMarkedCopyThatComesHomeAPassLateWhileTheNameDoesNotReso
 }
 
 // O and H share the inbox of "reader"; a third desk with an inbox of its own reads it too
-// on kNewServerName and has downloaded (and answered) the copy of sender 0 kept there.
-// H's login is changed by mistake to "second-reader" and put back with an inbox of its
-// own while the name service is down for good (the name is retired): the pass that brings
-// H in cannot tell whether the third desk's folder reads H's mailbox; it gives H its known
-// UIDs all the same rather than hold H back for a name that may never resolve. The third
-// desk is then deleted. H answers the mail that comes from then on, and no kept copy again.
+// on kNewServerName (made after sender 0's message came, which it does not answer). H's
+// login is changed by mistake to "second-reader" and put back with an inbox of its own
+// while the name service is down for good (the name is retired): H's new folder starts
+// with the known UIDs of the folders of its login, and nobody waits for the name. The
+// third desk is then deleted. H answers the mail that comes from then on, and no kept copy
+// again.
 TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood) {
   const fs::path hosts = InAChildWithoutNameService(true);
   if (hosts.empty()) return;
@@ -1896,7 +1648,6 @@ TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGoo
   CMailingList third = NewDesk(kThird, false);
   third.SetPop3Server(kNewServerName);
   ASSERT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ExpectAnswered(0, "T");  // a desk made new takes the copy kept on the server
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
   EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ASSERT_EQ(::umount2("/etc/hosts", MNT_DETACH), 0) << std::strerror(errno);
@@ -1918,12 +1669,11 @@ TEST_F(HandOnBreakTest, ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGoo
 
 // O, H and a third desk share the inbox of "reader" and have answered sender 0. H's login
 // is changed by mistake to "second-reader" and put back on kNewServerName (a name of the
-// same host) while the name service is down: H's new shared folder is noted and waits,
-// its known UIDs kept as they are then. Sender 1 writes; O and the third desk download and
-// answer it. Then the third desk too goes to "second-reader" and on to kNewServerName,
-// into H's waiting folder, before the name resolves. The third desk answered sender 1
-// before it left and must not answer it again; the folder has one store of known UIDs for
-// both, so the later arrival decides: H goes without sender 1.
+// same host) while the name service is down: H's new shared folder starts with the known
+// UIDs of that moment. Sender 1 writes; O and the third desk download and answer it. Then
+// the third desk too goes to "second-reader" and on to kNewServerName, into H's folder,
+// before the name resolves. Once it does, that folder downloads sender 1's message for
+// both: H answers it, and the third desk, which answered it before it left, does not again.
 TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTwice) {
   const fs::path hosts = InAChildWithoutNameService();
   if (hosts.empty()) return;
@@ -1945,7 +1695,7 @@ TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTw
   EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
   ChangeDesks({kHello}, back);
   Ask(1);
-  ExpectAnswered(1, "OT");
+  ExpectAnswered(1, "OTH");
   EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
   ChangeDesks({kThird}, away);
   (void)Pass();
@@ -1960,9 +1710,9 @@ TEST_F(HandOnBreakTest, ASecondDeskThatComesBackToAWaitingFolderAnswersNothingTw
 
 // As HandOnMarkedHomeTest's ThroughTwoMailboxes, with the pass that brings the copy home
 // killed (in KillRun.h's child) at each lasting change below the home folder, then a pass
-// without a kill: H answers sender 2 once, nothing is left to process, and the copy came
-// home (unmarked: the line that says so is in the log of one of the two passes).
-TEST_F(HandOnBreakTest, AKillWhileAMarkedCopyComesHomeLeavesItUnmarkedAndAnswersItOnce) {
+// without a kill: H answers sender 2 once, nothing is left to process, and the server no
+// longer holds the answered message.
+TEST_F(HandOnBreakTest, AKillWhileAMarkedCopyComesHomeAnswersItOnceAndDeletesItOnTheServer) {
   AloneWithADownloadAndNoCopiesKept();
   if (HasFatalFailure()) return;
   for (const char* login : {DovecotPop3::kSecondUser, "another"}) {
@@ -1977,24 +1727,11 @@ TEST_F(HandOnBreakTest, AKillWhileAMarkedCopyComesHomeLeavesItUnmarkedAndAnswers
     desk.SetEnabled(true);
   });
   ASSERT_EQ(GetInboxFolder(*hello_), folder_);
-  std::vector<long> stillMarked;
-  long run = 0;
-  const std::vector<long> losing =
-      KillAtEveryChange(GetAppDataFolder(), folder_, 0, OwedFromNow(), nullptr, [&](bool killed) {
-        // Killed after the copy took the waiting one's place, it is home already.
-        bool marked = !killed;
-        for (const fs::path& file : MessagesIn(folder_))
-          marked = marked || ReadFile(file).find("(from another mailbox)") != std::string::npos;
-        PassAfterAKill(killed);
-        if (marked && CountInLog("came home to the mailbox it was downloaded from") == 0) {
-          stillMarked.push_back(run);
-          ADD_FAILURE() << "run " << run << "\n" << ReadFile(GetEventLogPath());
-        }
-        ++run;
-      });
+  const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), folder_, 0, OwedFromNow(), nullptr,
+                                                     [this](bool killed) { PassAfterAKill(killed); });
   EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
-  EXPECT_TRUE(stillMarked.empty()) << "kill points after which the copy was answered still marked: "
-                                   << ::testing::PrintToString(stillMarked);
+  EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered mail left on the server for good\n"
+                                               << InboxFolderLines();
 }
 
 
@@ -2037,47 +1774,6 @@ TEST_P(HandOnArrivalBesideAWaitingFolderTest, ADeskThatComesBackWhileItsMailboxs
 
 INSTANTIATE_TEST_SUITE_P(Ways, HandOnArrivalBesideAWaitingFolderTest, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "OtherLeavesTheMailbox" : "SharedFolderWaits"); });
-
-// H comes back to "reader" on kNewServerName while the name service is down, and waits
-// with its note as an earlier version of the program left it (naming the folder it came
-// from, without the known UIDs kept beside it), or with the kept UIDs' store lost (a file
-// removed by hand, a restore that dropped it). Once the name resolves, H starts with the
-// known UIDs of O's folder: sender 0 is not answered again, and sender 1, who writes then,
-// is answered by both.
-class HandOnArrivalLeftoverTest : public HandOnBreakTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(HandOnArrivalLeftoverTest, ANoteWithoutItsKeptUidsAnswersNoKeptCopyAgain) {
-  const bool storeLost = GetParam();
-  const fs::path hosts = InAChildWithoutNameService();
-  if (hosts.empty()) return;
-  ShareAFolder();
-  if (HasFatalFailure()) return;
-  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-  EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());
-  ChangeDesks({kHello}, [](CMailingList& desk) {
-    desk.SetPop3Login(DovecotPop3::kUser);
-    desk.SetPop3Server(kNewServerName);
-  });
-  const fs::path own = GetInboxFolder(*hello_);
-  EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << InboxFolderLines();
-  ASSERT_TRUE(fs::exists(own / ".ArrivedFromAnotherMailbox"));
-  ASSERT_TRUE(fs::exists(own / ".ArrivalKnownUids" / "UIDL.DAT")) << InboxFolderLines();
-  if (storeLost) {
-    fs::remove(own / ".ArrivalKnownUids" / "UIDL.DAT");
-  } else {
-    fs::remove_all(own / ".ArrivalKnownUids");
-    std::ofstream(own / ".ArrivedFromAnotherMailbox", std::ios::trunc) << folder_ << "\r\n";
-  }
-  Connect(hosts);
-  if (HasFatalFailure()) return;
-  Ask(1);
-  ExpectAnswered(1, "OH");
-  for (int pass = 0; pass < 2; ++pass) (void)Pass();
-  ExpectEveryoneGotWhatIsOwedOnce();
-}
-
-INSTANTIATE_TEST_SUITE_P(Leftovers, HandOnArrivalLeftoverTest, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "KeptStoreLost" : "OlderNote"); });
 
 
 // UIDs shared by two mailboxes. O and H share "reader"; T reads "third-reader", whose two
@@ -2171,7 +1867,7 @@ TEST_F(HandOnBreakTest, AnUnusedFolderWhoseNameDoesNotResolveStillGivesAnArrival
 }
 
 // As ADeskWaitingOnADeletedDesksDeadServerNameIsNotHeldForGood, but the third desk, whose
-// folder of "reader" under kNewServerName has downloaded, stays (its user has not put its
+// folder of "reader" under kNewServerName knows the mailbox's UIDs, stays (its user has not put its
 // server right yet; its own download fails at each pass). H, back on "reader" with an
 // inbox of its own, is not held back for that name: O's folder and the dead-named one give
 // it their UIDs, and H answers sender 1 once.
@@ -2194,8 +1890,7 @@ TEST_F(HandOnBreakTest, ALiveDesksDeadServerNameDoesNotHoldAnotherDeskForGood) {
   for (int pass = 0; pass < 3; ++pass) (void)Pass();
   EXPECT_FALSE(ErrorSaysItWaits(kHello)) << InboxFolderLines();
   const std::map<std::string, std::vector<std::string>> got = Received();
-  const std::vector<std::string> owed0 = {std::string(kHello) + " answers", std::string(kOther) + " answers",
-                                          std::string(kThird) + " answers"};
+  const std::vector<std::string> owed0 = {std::string(kHello) + " answers", std::string(kOther) + " answers"};
   EXPECT_EQ(got.count(SenderOf(0)) ? got.at(SenderOf(0)) : std::vector<std::string>(), owed0);
   const std::vector<std::string> answered1 = got.count(SenderOf(1)) ? got.at(SenderOf(1)) : std::vector<std::string>();
   EXPECT_EQ(std::count(answered1.begin(), answered1.end(), std::string(kHello) + " answers"), 1)

@@ -16,7 +16,7 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/Shared/Utility/PrivateHome.h"
@@ -193,17 +193,21 @@ TEST_P(InboxFolderFollowTest, TheFolderFollowsItsAutoresponders) {
 }
 
 const Case kCases[] = {
-    // The Mail Servers page writes "localhost" for "127.0.0.1": one server, and every
-    // autoresponder of the shared inbox goes along; the folder is renamed whole.
-    {"SameMailboxRenamed", {kFirst, kSecond}, true, {{"localhost", "u", {kFirst, kSecond}, true}}, kFormer, false,
-     std::nullopt, {}},
-    {"SameMailboxLoginInOtherCase", {kFirst}, true, {{"127.0.0.1", "U", {kFirst}, false}}, kFormer, false,
-     std::nullopt, {}},
+    // The Mail Servers page writes "localhost" for "127.0.0.1": the messages go to the new
+    // folder as copies, marked (the names differ; the clean-up proves the mailbox), and the
+    // new folder starts with the known UIDs of its login; the former folder keeps its UIDs
+    // and trash aside until a download shows whose they are.
+    {"SameMailboxRenamed", {kFirst, kSecond}, true, {{"localhost", "u", {kFirst, kSecond}, true}}, {3, 0, 2, 2},
+     false, Holds{3, 1, 0, 0}, {}},
+    // The same names in another letter case: not marked.
+    {"SameMailboxLoginInOtherCase", {kFirst}, true, {{"127.0.0.1", "U", {kFirst}, false}}, {3, 0, 2, 0}, false,
+     Holds{3, 1, 0, 0}, {}},
     // Another login is another mailbox: only the messages to process go, marked; the UIDs
     // and the trash stay in the former folder for a return.
     {"AnotherMailbox", {kFirst}, true, {{"127.0.0.1", "v", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0},
      {}},
-    {"AnotherServer", {kFirst}, true, {{"127.0.0.2", "u", {kFirst}, false}}, {0, 0, 2, 2}, false, Holds{3, 1, 0, 0},
+    // Another server of the same login: the new folder starts with its login's UIDs.
+    {"AnotherServer", {kFirst}, true, {{"127.0.0.2", "u", {kFirst}, false}}, {3, 0, 2, 2}, false, Holds{3, 1, 0, 0},
      {}},
     // Two autoresponders shared the mailbox; one moves to another mailbox: it gets copies of
     // the messages to process, marked, and the other keeps everything.
@@ -215,45 +219,45 @@ const Case kCases[] = {
      false,
      kFormer,
      {}},
-    // One of two stops sharing the same mailbox: it gets the UIDs, the trash and the
-    // messages as copies; the other keeps its own.
+    // One of two stops sharing the same mailbox: it gets the messages as copies and starts
+    // with the UIDs; the other keeps its own.
     {"SharedOneStopsSharing",
      {kFirst, kSecond},
      true,
      {{"127.0.0.1", "u", {kFirst}, true}, {"127.0.0.1", "u", {kSecond}, false}},
-     kFormer,
+     {3, 0, 2, 0},
      false,
      kFormer,
      {}},
-    // No live autoresponder used the folder: removed, its records being settled.
-    {"GoneAutoresponder", {kGone}, true, {{"127.0.0.1", "u", {kFirst}, false}}, {0, 0, 0, 0}, false, std::nullopt,
-     {}},
-    // A record that names no autoresponder: removed, as a gone autoresponder's.
-    {"NoRecordedAutoresponder", {}, true, {{"localhost", "u", {kFirst}, true}}, {0, 0, 0, 0}, false, std::nullopt,
-     {}},
-    // A shared folder of an older version, without a record: it follows the shared account
-    // of its mailbox; with none (another mailbox, or an unshared account), it goes as before.
-    {"OlderSharedFolderSameMailbox", {}, false, {{"localhost", "u", {kFirst}, true}}, kFormer, false, std::nullopt,
-     {}},
+    // No live autoresponder owes the folder's messages: they leave unanswered; the folder is
+    // kept aside for its UIDs and trash.
+    {"GoneAutoresponder", {kGone}, true, {{"127.0.0.1", "u", {kFirst}, false}}, {3, 0, 0, 0}, false,
+     Holds{3, 1, 0, 0}, {}},
+    // A record that names no autoresponder, and a shared folder of an older version without
+    // a record: its messages go to the shared accounts of its login; with none (another
+    // login, or an unshared account), they leave.
+    {"NoRecordedAutoresponder", {}, true, {{"localhost", "u", {kFirst}, true}}, {3, 0, 2, 2}, false,
+     Holds{3, 1, 0, 0}, {}},
+    {"OlderSharedFolderSameMailbox", {}, false, {{"localhost", "u", {kFirst}, true}}, {3, 0, 2, 2}, false,
+     Holds{3, 1, 0, 0}, {}},
     {"OlderSharedFolderAnotherMailbox", {}, false, {{"localhost", "v", {kFirst}, true}}, {0, 0, 0, 0}, false,
-     std::nullopt, {}},
-    {"OlderSharedFolderUnsharedAccount", {}, false, {{"localhost", "u", {kFirst}, false}}, {0, 0, 0, 0}, false,
-     std::nullopt, {}},
-    // The same mailbox under a name whose folder exists already with known UIDs of its own
-    // (one in common): the folder is merged into it, and its store ends as the union of
-    // both, so that with copies left on the server nothing is downloaded and answered again.
-    // The message whose UID it knew, its account downloaded too: that copy is not given.
-    {"SameMailboxIntoAnExistingFolder", {kFirst}, true, {{"localhost", "u", {kFirst}, false}}, {4, 1, 1, 0}, false,
-     std::nullopt, {"uid-3", "uid-9"}},
+     Holds{3, 1, 0, 0}, {}},
+    {"OlderSharedFolderUnsharedAccount", {}, false, {{"localhost", "u", {kFirst}, false}}, {3, 0, 0, 0}, false,
+     Holds{3, 1, 0, 0}, {}},
+    // The same mailbox under a name whose folder exists already with known UIDs of its own:
+    // it keeps them (what it has not downloaded is its own to download), and gets the
+    // messages; one it downloaded itself too is answered once by its records.
+    {"SameMailboxIntoAnExistingFolder", {kFirst}, true, {{"localhost", "u", {kFirst}, false}}, {2, 0, 2, 2}, false,
+     Holds{3, 1, 0, 0}, {"uid-3", "uid-9"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InboxFolderFollowTest, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A commit left unfinished in the former folder, whose staged reply cannot reach its
-// folder yet (a file stands where the folder belongs): the folder is neither followed nor
-// removed, and its autoresponder's account waits; once the way is clear, the commit is
-// finished first (its reply reaches the outbox) and then the folder follows.
+// folder yet (a file stands where the folder belongs): nothing leaves the folder, which
+// stays; nobody waits for it; once the way is clear, the commit is finished first (its
+// reply reaches the outbox) and then the messages follow.
 class UnsettledFolderTest : public InboxFolderFollowTest {};
 
 TEST_P(UnsettledFolderTest, AFolderWithUnsettledRecordsStaysAndItsAccountWaits) {
@@ -267,14 +271,12 @@ TEST_P(UnsettledFolderTest, AFolderWithUnsettledRecordsStaysAndItsAccountWaits) 
                 (former_ / ".Committing" / "b1-m.plan").string());
   std::ofstream(former_ / ".Committing" / "b1-m.message") << "the committed message\r\n";
 
-  // A gone autoresponder's folder has no account to hold back.
-  const bool gone = !GetParam().former && GetParam().last == Holds{};
   std::vector<CAccountInfo> accounts = Accounts();
   Prepare(accounts);
-  EXPECT_EQ(accounts.back().IsActive, gone ? 1 : 0);
+  EXPECT_EQ(accounts.back().IsActive, 1);
   EXPECT_EQ(HoldsOf(former_), kFormer);
   EXPECT_TRUE(fs::exists(former_ / ".Committing" / "b1-m.plan"));
-  EXPECT_EQ(HoldsOf(accounts.back().AccountFolder), Holds{});
+  EXPECT_EQ(HoldsOf(accounts.back().AccountFolder).toProcess, 0);
 
   fs::remove(blocker);
   accounts = Accounts();
@@ -289,15 +291,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsettledFolderTest, ::testing::Values(kCases[0]
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Every kind of file that a former folder can hold for the autoresponder kFirst that
-// leaves it, each way the folder is handed on. Downloaded messages carry the download's
-// UID line first and are marked when they go to another mailbox. What the program queued
-// itself (a broadcast, a copy for one address: a test copy or an import's opt-in
-// confirmation) has no such line and goes unmarked to the account of the autoresponder
-// it names, never as received mail. A download that a kill left in ".Receiving" is
-// finished first, so its message, trashed copy or too-large reply arrives where the
-// others go.
+// leaves it, each way it leaves. Downloaded messages (here as an older version left them,
+// owned by those the record names) are marked when they go to a folder of other names.
+// What the program queued itself (a broadcast, a copy for one address: a test copy or an
+// import's opt-in confirmation) has no such line and goes unmarked to the account of the
+// autoresponder it names, never as received mail. A download that a kill left in
+// ".Receiving" is finished first, so its message goes where the others go, and its
+// trashed copy or too-large reply where the folder's own would.
 enum class Way {
-  SameRenamed,      // "localhost" for "127.0.0.1": the folder is renamed
+  SameRenamed,      // "localhost" for "127.0.0.1"
   SameMerged,       // the same mailbox, whose folder exists already
   Other,            // another login
   SharedMovesAway,  // kFirst leaves a mailbox shared with kSecond, which keeps the folder
@@ -463,8 +465,8 @@ TEST_P(HandOnKindTest, EachFileGoesAsItsKindAsks) {
 }
 
 const KindCase kKindCases[] = {
-    {"DownloadedSameRenamed", Kind::Downloaded, Way::SameRenamed, {0, 0, 1, 0}, 0, std::nullopt, 0},
-    {"DownloadedSameMerged", Kind::Downloaded, Way::SameMerged, {0, 0, 1, 0}, 0, std::nullopt, 0},
+    {"DownloadedSameRenamed", Kind::Downloaded, Way::SameRenamed, {0, 0, 1, 1}, 0, std::nullopt, 0},
+    {"DownloadedSameMerged", Kind::Downloaded, Way::SameMerged, {0, 0, 1, 1}, 0, std::nullopt, 0},
     {"DownloadedOther", Kind::Downloaded, Way::Other, {0, 0, 1, 1}, 0, std::nullopt, 0},
     {"DownloadedSharedMovesAway", Kind::Downloaded, Way::SharedMovesAway, {0, 0, 1, 1}, 0, Holds{0, 0, 1, 0}, 0},
     {"MarkedBeforeSameRenamed", Kind::MarkedBefore, Way::SameRenamed, {0, 0, 1, 1}, 0, std::nullopt, 0},
@@ -479,20 +481,20 @@ const KindCase kKindCases[] = {
     {"CopyForOneAddressOther", Kind::CopyForOneAddress, Way::Other, {0, 0, 1, 0}, 1, std::nullopt, 0},
     {"CopyForOneAddressSharedMovesAway", Kind::CopyForOneAddress, Way::SharedMovesAway, {0, 0, 1, 0}, 1, Holds{},
      0},
-    // The staying autoresponder's own: it stays. With that autoresponder gone, the message
-    // goes along, for the rules step to say that nobody sends it.
+    // The staying autoresponder's own: it stays. With that autoresponder gone, nobody may
+    // send it: it is dropped, with a WARNING that names it.
     {"BroadcastOfAnotherSharedMovesAway", Kind::BroadcastOfAnother, Way::SharedMovesAway, {}, 0, Holds{0, 0, 1, 0},
      0},
-    {"BroadcastOfAGoneOneOther", Kind::BroadcastOfAnother, Way::Other, {0, 0, 1, 0}, 1, std::nullopt, 0},
-    // The held download's UID is recorded in the former folder's store: it goes along with
-    // the store to the same mailbox and stays there for another.
-    {"HeldInboxSameRenamed", Kind::HeldInbox, Way::SameRenamed, {1, 0, 1, 0}, 0, std::nullopt, 0},
-    {"HeldInboxSameMerged", Kind::HeldInbox, Way::SameMerged, {1, 0, 1, 0}, 0, std::nullopt, 0},
+    {"BroadcastOfAGoneOneOther", Kind::BroadcastOfAnother, Way::Other, {}, 0, std::nullopt, 0},
+    // The held download is finished first: its UID recorded in the former folder's store,
+    // which the new folder of the login starts with, and which stays aside with the folder.
+    {"HeldInboxSameRenamed", Kind::HeldInbox, Way::SameRenamed, {1, 0, 1, 1}, 0, Holds{1, 0, 0, 0}, 0},
+    {"HeldInboxSameMerged", Kind::HeldInbox, Way::SameMerged, {1, 0, 1, 1}, 0, Holds{1, 0, 0, 0}, 0},
     {"HeldInboxOther", Kind::HeldInbox, Way::Other, {0, 0, 1, 1}, 0, Holds{1, 0, 0, 0}, 0},
     {"HeldInboxSharedMovesAway", Kind::HeldInbox, Way::SharedMovesAway, {0, 0, 1, 1}, 0, Holds{1, 0, 1, 0}, 0},
-    {"HeldTrashSameMerged", Kind::HeldTrash, Way::SameMerged, {1, 1, 0, 0}, 0, std::nullopt, 0},
+    {"HeldTrashSameMerged", Kind::HeldTrash, Way::SameMerged, {1, 0, 0, 0}, 0, Holds{1, 1, 0, 0}, 0},
     {"HeldTrashOther", Kind::HeldTrash, Way::Other, {}, 0, Holds{1, 1, 0, 0}, 0},
-    {"HeldTooLargeSameMerged", Kind::HeldTooLarge, Way::SameMerged, {1, 0, 0, 0}, 0, std::nullopt, 1},
+    {"HeldTooLargeSameMerged", Kind::HeldTooLarge, Way::SameMerged, {1, 0, 0, 0}, 0, Holds{1, 0, 0, 0}, 1},
     {"HeldTooLargeOther", Kind::HeldTooLarge, Way::Other, {}, 0, Holds{1, 0, 0, 0}, 1},
 };
 
@@ -540,6 +542,19 @@ TEST(InboxFolderRecordTest, AFolderWithoutRecordIsKnownByItsName) {
   ASSERT_TRUE(ReadInboxFolderRecord("/x/me@pop.example.org", record));
   EXPECT_TRUE(record.guids.empty());
   EXPECT_FALSE(ReadInboxFolderRecord("/x/no-mailbox", record));
+}
+
+// The inbox folders are the account folders, and those an older version named with a dot
+// in front for a login that begins with one; never the mail folder's own dot folders, nor
+// a file or a link.
+TEST(InboxFolderRecordTest, TheInboxFoldersAreTheAccountFoldersOnly) {
+  const fs::path root = test_home::Root() / "names";
+  for (const char* folder : {"u@pop.example.org", ".dotted@pop.example.org", ".Trash", ".Reports", "-x@y"})
+    fs::create_directories(root / folder);
+  std::ofstream(root / "file@pop.example.org") << "";
+  fs::create_directory_symlink(root / "u@pop.example.org", root / "link@pop.example.org");
+  EXPECT_EQ(InboxFolderNames(root.string()),
+            (std::vector<std::string>{"-x@y", ".dotted@pop.example.org", "u@pop.example.org"}));
 }
 
 // A record cut short (a crash, an edit by hand) names no mailbox, and the folder is known

@@ -6,6 +6,10 @@
  * SIGKILL. A call that changed nothing (a folder that already existed, a file that was not
  * there) does not count, so the kills fall between the changes the program really made.
  *
+ * Besides, the child can stand for a file system that takes no file past a size below one
+ * folder (QUILLORA_TEST_FILE_LIMIT="<folder>/:<bytes>"): a write that would take a file
+ * there past the size fails with EFBIG, as a file system of that size limit answers.
+ *
  * Written in C: the C library declares these functions without the exception
  * specifications that C++ would demand of a definition. */
 #define _GNU_SOURCE
@@ -13,11 +17,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <errno.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdatomic.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -56,6 +62,18 @@ long KillHooks_FirstAlso(int step) {
 
 long KillHooks_LastAlso(int step) {
   return step >= 0 && step <= KILL_HOOKS_MAX_STEP ? atomic_load(&g_lastAlso[step]) : 0;
+}
+
+/* The file size limit below one folder, read before main runs; -1 when none. */
+static char g_limitPrefix[PATH_MAX];
+static long long g_limitBytes = -1;
+
+static void ReadFileLimit(void) {
+  const char* limit = getenv("QUILLORA_TEST_FILE_LIMIT");
+  const char* colon = limit != NULL ? strrchr(limit, ':') : NULL;
+  if (colon == NULL || (size_t)(colon - limit) >= sizeof g_limitPrefix) return;
+  snprintf(g_limitPrefix, sizeof g_limitPrefix, "%.*s", (int)(colon - limit), limit);
+  g_limitBytes = atoll(colon + 1);
 }
 
 /* A lasting change was just made; also: to a file of the extra prefix. */
@@ -131,6 +149,19 @@ static int WriteLasts(int fd) {
   return InMailFolder(path);
 }
 
+/* Whether writing size bytes at offset (-1: where the descriptor stands) would take a file
+ * below the limited folder past its limit. */
+static int PastFileLimit(int fd, size_t size, off_t offset) {
+  if (g_limitBytes < 0) return 0;
+  char path[PATH_MAX];
+  DescriptorPath(fd, path, sizeof path);
+  if (!StartsWith(path, g_limitPrefix)) return 0;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  if (offset < 0) offset = (fcntl(fd, F_GETFL) & O_APPEND) != 0 ? info.st_size : lseek(fd, 0, SEEK_CUR);
+  return (long long)offset + (long long)size > g_limitBytes;
+}
+
 /* The next definition of each function, looked up before main runs, while the process has
  * one thread; a call made even earlier looks them up itself. */
 #define HOOKED(X)                                                                          \
@@ -143,7 +174,10 @@ HOOKED(DECLARE_NEXT)
 
 static void ResolveAll(void) { HOOKED(RESOLVE_NEXT) }
 
-__attribute__((constructor)) static void ResolveBeforeMain(void) { ResolveAll(); }
+__attribute__((constructor)) static void ResolveBeforeMain(void) {
+  ResolveAll();
+  ReadFileLimit();
+}
 
 #define NEXT(name) (next_##name != NULL ? next_##name : (ResolveAll(), next_##name))
 
@@ -251,24 +285,42 @@ int ftruncate(int fd, off_t length) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
+  if (PastFileLimit(fd, size, -1)) {
+    errno = EFBIG;
+    return -1;
+  }
   const ssize_t result = NEXT(write)(fd, data, size);
   if (result > 0 && WriteLasts(fd)) Changed();
   return result;
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  if (PastFileLimit(fd, size, offset)) {
+    errno = EFBIG;
+    return -1;
+  }
   const ssize_t result = NEXT(pwrite)(fd, data, size, offset);
   if (result > 0 && WriteLasts(fd)) Changed();
   return result;
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+  if (PastFileLimit(fd, size, (off_t)offset)) {
+    errno = EFBIG;
+    return -1;
+  }
   const ssize_t result = NEXT(pwrite64)(fd, data, size, offset);
   if (result > 0 && WriteLasts(fd)) Changed();
   return result;
 }
 
 ssize_t writev(int fd, const struct iovec* parts, int count) {
+  size_t size = 0;
+  for (int i = 0; i < count; ++i) size += parts[i].iov_len;
+  if (PastFileLimit(fd, size, -1)) {
+    errno = EFBIG;
+    return -1;
+  }
   const ssize_t result = NEXT(writev)(fd, parts, count);
   if (result > 0 && WriteLasts(fd)) Changed();
   return result;

@@ -212,6 +212,7 @@ TEST_F(ReceivePassTest, TheCloseForgetsTheIdentifiersOfMessagesGoneFromTheServer
 }
 
 TEST_F(ReceivePassTest, AMessageAtOrOverTheLimitIsAnsweredWithTheTooLargeReplyInsteadOfStored) {
+  account_.ListGuids = {"{11111111-2222-3333-4444-555555555555}"};
   StartServer();
   const std::string atLimit = Message("Ann <ann@example.com>", "at the limit", std::string(500, 'a') + "\n");
   const std::string below = Message("bob@example.com", "below", std::string(499, 'b') + "\n");
@@ -268,6 +269,15 @@ TEST_F(ReceivePassTest, AMessageAtOrOverTheLimitIsAnsweredWithTheTooLargeReplyIn
   ASSERT_EQ(ReceiveAll({account_}), 1);
   EXPECT_EQ(MessageFiles(Outbox()).size(), 2u);
   EXPECT_EQ(CountInLog("No new messages on the server."), 1);
+
+  // Downloaded again (a folder that lost its known UIDs, as a slip of a hand-on would
+  // leave it): the record of what the account's autoresponders answered holds the
+  // too-large messages, which get no second reply.
+  for (const auto& file : fs::directory_iterator(Inbox()))
+    if (file.path().filename().string().starts_with("UIDL.DAT")) fs::remove(file.path());
+  ASSERT_EQ(ReceiveAll({account_}), 1) << LogText();
+  EXPECT_EQ(MessageFiles(Outbox()).size(), 2u) << LogText();
+  EXPECT_EQ(CountInLog("was handled as too large before; it gets no second reply."), 4) << LogText();
 }
 
 // Raises the stop request when the first message has been stored.

@@ -91,10 +91,17 @@ class RulesPassTest : public ActionsTest {
   }
 
   // A message as the receive step stores it: its two prefix lines first.
-  void Deliver(const std::string& text) {
+  // As the download stores it: the line naming who owes the message its answer first.
+  void DeliverOwned(const std::string& owners, const std::string& text) {
+    Deliver(text, "X-Vek-Answer-By: " + owners + "\n");
+  }
+  void Deliver(const std::string& text, const std::string& ownersLine = {}) {
     CMessage message;
     const std::string number = std::to_string(++delivered_);
-    message.Parse("X-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " + number + "\n" + text);
+    // Each delivery is a message of its own, as mail on a server always is (its own
+    // Message-ID): the same text twice would be one message answered once.
+    message.Parse(ownersLine + "X-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " + number +
+                  "\nMessage-ID: <" + number + "@sender.example>\n" + text);
     QueueMessage(message, InboxFolder());
   }
 
@@ -294,7 +301,7 @@ TEST_F(RulesPassTest, ALoopingMessageIsRedirectedAndMarkedTwiceButGetsNoRules) {
   // Leave copies off: the handled message goes from the server a second time.
   AddRule(*list_, kRemoveFromServerRule, [](CRuleRecord& row) { row.SetRemoveFromServer(1); });
   AddRule(*list_, "Answer", [](CRuleRecord& row) { row.SetReply(1); }, ReplyWith);
-  Deliver(std::string("X-Loop: elsewhere\nCC: copy@example.net\n") + kPriceRequest);
+  DeliverOwned(list_->GetGuid(), std::string("X-Loop: elsewhere\nCC: copy@example.net\n") + kPriceRequest);
 
   EXPECT_TRUE(Pass());
   EXPECT_EQ(Folders(*list_), "inbox: 0\noutbox: admin@example.com\ntrash: 2");
@@ -308,6 +315,8 @@ TEST_F(RulesPassTest, ALoopingMessageIsRedirectedAndMarkedTwiceButGetsNoRules) {
   CMessage sent;
   sent.LoadFromFile(redirected.front().string());
   EXPECT_EQ(sent.GetCC(), "");
+  // The program's own line of who owes the message its answer stays at home.
+  EXPECT_EQ(sent.GetHeader("X-Vek-Answer-By"), "");
 }
 
 TEST_F(RulesPassTest, PublishedMessagesReachActiveProspectsOrTheOneAddressed) {
@@ -454,11 +463,11 @@ TEST_F(RulesPassTest, APublishedMessageNamesItsAutoresponderInAnyLetterCase) {
   EXPECT_EQ(CountOf(LogText(), "no longer exists"), 0) << LogText();
 }
 
-// A copy that a hand-on gave to this inbox is answered only by the autoresponders that its
-// answer-by line (in front of the UID line) names, in any letter case; the same field
-// that a sender writes into the message means nothing. A copy whose autoresponder is not
-// served now waits, told in a WARNING, and is answered once it is; one whose autoresponders
-// are all gone leaves unanswered.
+// A downloaded message is answered only by the autoresponders that its answer-by line (in
+// front of the UID line) names, in any letter case; the same field that a sender writes
+// into the message means nothing. A message whose autoresponder is not served now waits,
+// told in a WARNING, and is answered once it is; one whose autoresponders are all gone
+// leaves unanswered.
 TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames) {
   Activate(*list_, true);
   std::unique_ptr<CMailingList> second = NewList("Second");
@@ -473,7 +482,7 @@ TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames
     CMessage message;
     const std::string number = std::to_string(++delivered_);
     message.Parse("X-Vek-Answer-By: " + guids + "\nX-Vek-Msg-ID: " + number + "\nX-Vek-Pop3MessageNumber: " +
-                  number + "\n" + kPriceRequest);
+                  number + "\nMessage-ID: <" + number + "@sender.example>\n" + kPriceRequest);
     QueueMessage(message, InboxFolder());
   };
   const auto answeredBy = [&] {
@@ -495,7 +504,7 @@ TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames
   EXPECT_EQ(answeredBy(), "first second");
 
   const std::string waits =
-      "1 handed-on message(s) in the inbox folder of account \"pop.example.com\" wait for a later pass, and nothing "
+      "1 downloaded message(s) in the inbox folder of account \"pop.example.com\" wait for a later pass, and nothing "
       "is sent for them now: the autoresponder \"Second\" is disabled (1).";
   second->SetEnabled(false);
   handedOn(goneGuid + ", " + secondGuid);
@@ -512,7 +521,10 @@ TEST_F(RulesPassTest, AHandedOnCopyIsAnsweredOnlyByTheAutorespondersItsLineNames
   EXPECT_TRUE(Pass());
   EXPECT_EQ(answeredBy(), "");
   EXPECT_EQ(InboxCount(), 0u);
-  EXPECT_EQ(CountOf(LogText(), "handed on to be answered by autoresponders that no longer exist"), 1) << LogText();
+  EXPECT_EQ(CountOf(LogText(), "is owed an answer only by autoresponders that no longer exist; it leaves the inbox "
+                               "unanswered."),
+            1)
+      << LogText();
 }
 
 // Another program takes a message's file away while the step works through the inbox:

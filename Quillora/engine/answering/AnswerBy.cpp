@@ -1,5 +1,5 @@
 // The answer-by line of a handed-on message; see AnswerBy.h.
-#include "Quillora/engine/rulespass/AnswerBy.h"
+#include "Quillora/engine/answering/AnswerBy.h"
 
 #include <algorithm>
 #include <sstream>
@@ -35,6 +35,24 @@ std::string_view FirstLine(std::string_view text, std::string_view& rest) {
   return line;
 }
 
+// "X-Vek-Answer-By: " and the GUID texts of guids, without a line end; "" when it names
+// none.
+std::string AnswerByField(const std::vector<std::string>& guids) {
+  std::string field;
+  for (const std::string& guid : guids) {
+    if (!IsGuidText(guid)) continue;
+    // Appended piece by piece: GCC 12 takes a concatenation here for an overflow.
+    if (field.empty()) {
+      field.append(kAnswerByHeader);
+      field.append(": ");
+    } else {
+      field.append(", ");
+    }
+    field.append(ToLowerAscii(guid));
+  }
+  return field;
+}
+
 }  // namespace
 
 bool IsDownloadedHeader(const CMimeHeader& header) {
@@ -55,6 +73,12 @@ bool ReadAnswerBy(const CMimeHeader& header, std::vector<std::string>& guids) {
   return true;
 }
 
+std::string FormatAnswerByLine(const std::vector<std::string>& guids) {
+  std::string line = AnswerByField(guids);
+  if (!line.empty()) line.push_back('\n');
+  return line;
+}
+
 bool NamesGuid(const std::vector<std::string>& guids, const std::string& guid) {
   return std::any_of(guids.begin(), guids.end(),
                      [&](const std::string& named) { return Platform::EqualsNoCase(named, guid); });
@@ -73,13 +97,9 @@ bool WriteAnswerBy(const std::string& path, const std::vector<std::string>& guid
   if (LineIsField(FirstLine(text, afterFirst), kAnswerByHeader) &&
       LineIsField(FirstLine(afterFirst, rest), kMsgIdHeader))
     body = afterFirst;
-  if (guids.empty() && body.size() == text.size()) return true;  // no line to take away
-  std::string written;
-  if (!guids.empty()) {
-    written = std::string(kAnswerByHeader) + ":";
-    for (size_t at = 0; at < guids.size(); ++at) written += (at == 0 ? " " : ", ") + guids[at];
-    written += "\r\n";  // the download writes CR LF line ends
-  }
+  std::string written = AnswerByField(guids);
+  if (written.empty() && body.size() == text.size()) return true;  // no line to take away
+  if (!written.empty()) written.append("\r\n");  // the download writes CR LF line ends
   written.append(body);
   if (WriteFileReplacing(path, written) != FileWriteResult::Written) {
     SetLastErrorToSaveFileError(path);

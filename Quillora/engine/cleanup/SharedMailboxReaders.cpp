@@ -1,0 +1,190 @@
+// The other readers of a mailbox being cleaned up; see SharedMailboxReaders.h.
+#include "Quillora/engine/cleanup/SharedMailboxReaders.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "Platform/AsciiCase.h"
+#include "Quillora/Shared/Mime/MimeHeader.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/ServerReach.h"
+#include "Quillora/store/AccountInfo.h"
+#include "Quillora/store/UidlStore.h"
+
+namespace {
+
+// Logins are compared without regard to ASCII case: readers are found by this key.
+std::string LoginKey(const std::string& login) { return Platform::FoldAscii(login); }
+
+// The most subjects one WARNING names; the rest are counted.
+constexpr size_t kNamedSubjects = 10;
+
+std::string SubjectOf(const std::string& copyPath) {
+  CMimeHeader header;
+  const std::string subject = header.LoadFromFile(copyPath) ? header.GetHeader("Subject") : std::string();
+  return subject.empty() ? "(no subject)" : subject;
+}
+
+// "3 days", or "40 hours" below two days.
+std::string HowLong(std::chrono::system_clock::duration away) {
+  const auto hours = std::chrono::duration_cast<std::chrono::hours>(away).count();
+  return hours < 48 ? std::to_string(hours) + " hours" : std::to_string(hours / 24) + " days";
+}
+
+// "\"a\", \"b\" and 3 more".
+std::string SubjectList(const std::vector<std::string>& subjects) {
+  std::string list;
+  const size_t named = std::min(subjects.size(), kNamedSubjects);
+  for (size_t i = 0; i < named; ++i) list += (i == 0 ? "\"" : ", \"") + subjects[i] + "\"";
+  if (subjects.size() > named) list += " and " + std::to_string(subjects.size() - named) + " more";
+  return list;
+}
+
+}  // namespace
+
+struct CSharedMailboxReaders::Reader {
+  explicit Reader(const CAccountInfo& account)
+      : folder(account.AccountFolder),
+        server(account.HostAddress),
+        login(account.LoginName),
+        names(account.ListNames) {}
+
+  // The UIDs the account has downloaded, in their stored form. A store that cannot be read
+  // knows none: its own download reports it, and cannot reach the server until it is
+  // mended.
+  const std::unordered_set<std::string>& Known() {
+    if (knownRead) return known;
+    knownRead = true;
+    const std::string path = JoinPath(folder, "UIDL.DAT");
+    if (!PathExists(path)) return known;
+    try {
+      CUidlStore store(path, true);
+      for (int row = 0; row < store.GetCount(); ++row) {
+        CUidlRecord record = store.GetAt(row);
+        if (!record.IsDeleted()) known.insert(record.GetUidl());
+      }
+    } catch (const CException& error) {
+      known.clear();
+      WriteEventLog(LOG_DEBUG, "The known UIDs in \"" + path + "\" cannot be read: " + error.what() + "\n");
+    }
+    return known;
+  }
+
+  const ServerReach& Reached() {
+    if (!reachedRead) reached = LastReached(folder);
+    reachedRead = true;
+    return reached;
+  }
+
+  std::string folder, server, login, names;
+  bool knownRead = false;
+  std::unordered_set<std::string> known;
+  bool reachedRead = false;
+  ServerReach reached;
+};
+
+CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& accounts) {
+  for (const CAccountInfo& account : accounts) {
+    // An account without a folder downloads nothing, so nothing waits for it. One that is
+    // off now (turned off, out of its hours) still reads the mailbox: it is waited for as
+    // long as one whose server does not answer.
+    if (account.AccountFolder.empty()) continue;
+    m_byLogin[LoginKey(account.LoginName)].push_back(m_readers.size());
+    m_readers.push_back(std::make_unique<Reader>(account));
+  }
+}
+
+CSharedMailboxReaders::~CSharedMailboxReaders() = default;
+
+CDeletionGate::CDeletionGate(const CAccountInfo& account, CSharedMailboxReaders& readers)
+    : m_account(account), m_all(readers) {
+  const auto sameLogin = readers.m_byLogin.find(LoginKey(account.LoginName));
+  if (sameLogin == readers.m_byLogin.end()) return;
+  for (size_t index : sameLogin->second)
+    if (readers.m_readers[index]->folder != account.AccountFolder) m_sameLogin.push_back(index);
+}
+
+CDeletionGate::~CDeletionGate() = default;
+
+bool CDeletionGate::ReadsThisMaildrop(size_t index, const std::map<int, std::string>& listing, int count) {
+  const auto found = m_proven.find(index);
+  if (found != m_proven.end()) return found->second;
+  CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+  bool reads = Platform::EqualsNoCase(reader.server, m_account.HostAddress);
+  // Under another name only a UID the server lists now shows that the reader downloads
+  // from this maildrop: a name that does not resolve, or resolves elsewhere, tells nothing.
+  if (!reads && !reader.Known().empty()) {
+    if (m_listed.empty())
+      for (auto it = listing.lower_bound(1); it != listing.end() && it->first <= count; ++it)
+        m_listed.push_back(StoredUidlForm(it->second));
+    reads = std::any_of(m_listed.begin(), m_listed.end(),
+                        [&](const std::string& uid) { return reader.Known().count(uid) != 0; });
+  }
+  m_proven[index] = reads;
+  return reads;
+}
+
+bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPath,
+                              const std::map<int, std::string>& listing, int count) {
+  if (m_sameLogin.empty()) return true;
+  const std::string stored = StoredUidlForm(uid);
+  const auto now = std::chrono::system_clock::now();
+  // When this account had the message answered: the trashed copy's time, as precisely as
+  // the reader's (a second's rounding would put one before the other within a pass).
+  struct stat copy {};
+  const auto answered =
+      ::stat(copyPath.c_str(), &copy) == 0
+          ? std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(copy.st_mtim.tv_sec) + std::chrono::nanoseconds(copy.st_mtim.tv_nsec)))
+          : now;
+  std::vector<size_t> waitedFor, leftOut;
+  for (size_t index : m_sameLogin) {
+    CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    if (reader.Known().count(stored) != 0) continue;
+    // A reader that has listed its server since the message was answered here, and did not
+    // take it, reads another maildrop unless something proves otherwise; one that has not
+    // listed it since may read this one: an emptied maildrop proves nothing either way.
+    const ServerReach& reach = reader.Reached();
+    if (reach.noted && reach.since >= answered && !ReadsThisMaildrop(index, listing, count)) continue;
+    // A time ahead of now (a clock set back) is recent: the reader is waited for.
+    (now - reach.since <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
+  }
+  if (!waitedFor.empty()) {
+    for (size_t index : waitedFor) m_held[index].insert(uid);
+    return false;
+  }
+  if (!leftOut.empty()) {
+    const std::string subject = SubjectOf(copyPath);
+    for (size_t index : leftOut) m_leftOut[index].emplace_back(uid, subject);
+  }
+  return true;
+}
+
+void CDeletionGate::Report(const std::unordered_set<std::string>& deleted) const {
+  for (const auto& [index, waiting] : m_held) {
+    const CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    WriteEventLog(LOG_INFO,
+                  "%i answered message(s) stay on the POP3 server \"%s\" for autoresponder(s) %s, which read the "
+                  "same mailbox through \"%s\" and have not downloaded them yet.\n",
+                  static_cast<int>(waiting.size()), m_account.HostAddress.c_str(), reader.names.c_str(),
+                  reader.server.c_str());
+  }
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& [index, messages] : m_leftOut) {
+    std::vector<std::string> subjects;
+    for (const auto& [uid, subject] : messages)
+      if (deleted.count(uid) != 0) subjects.push_back(subject);
+    if (subjects.empty()) continue;
+    CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    WriteEventLog(LOG_WARNING,
+                  "Autoresponder(s) %s, which read this mailbox too (server \"%s\", login \"%s\"), have not reached "
+                  "their server for %s: the answered message(s) %s no longer wait for them and are deleted from the "
+                  "POP3 server \"%s\", so they will not answer them.\n",
+                  reader.names.c_str(), reader.server.c_str(), reader.login.c_str(),
+                  HowLong(now - reader.Reached().since).c_str(), SubjectList(subjects).c_str(),
+                  m_account.HostAddress.c_str());
+  }
+}

@@ -1,0 +1,171 @@
+// An answered message waits on the server for the other accounts that read its mailbox
+// and have not downloaded it yet, up to the bound of time since each last took what its
+// server listed; against dovecot on loopback, whose mailbox account X (reader@127.0.0.1) cleans
+// up while account Y (autoresponder "Billing") reads, or may read, the same one.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+
+#include "Quillora/engine/cleanup/CleanUpPass.h"
+#include "tests/Quillora/engine/cleanup/CleanUpTestSupport.h"
+
+namespace receive_test {
+namespace {
+
+using std::chrono::hours;
+
+class SharedMailboxTest : public CleanUpTest {
+ protected:
+  // Another account of its own inbox folder, as an autoresponder that does not share X's.
+  CAccountInfo Reader(const std::string& server, const std::string& login) const {
+    CAccountInfo reader = account_;
+    reader.HostAddress = server;
+    reader.LoginName = login;
+    reader.ListNames = "Billing";
+    reader.AccountFolder = account_.AccountFolder + " - {5d0c9a7e-3b1f-4e2a-9c8d-7f6e5d4c3b2a}";
+    return reader;
+  }
+  // The UIDs the account has downloaded.
+  static void Know(const CAccountInfo& account, const std::vector<std::string>& uids) {
+    fs::create_directories(account.AccountFolder);
+    CUidlStore store((fs::path(account.AccountFolder) / "UIDL.DAT").string(), false);
+    for (const std::string& uid : uids) store.GetAt(store.AddRecord()).SetUidl(uid);
+  }
+  static fs::path ReachedFile(const CAccountInfo& account) { return fs::path(account.AccountFolder) / ".LastReached"; }
+  // The account last took what its server listed that long ago (to the nanosecond, as the
+  // trashed copies' times: 0 is after they were made).
+  static void Reached(const CAccountInfo& account, hours ago) {
+    fs::create_directories(account.AccountFolder);
+    std::ofstream(ReachedFile(account)).put('\n');
+    const auto then = std::chrono::system_clock::now().time_since_epoch() - ago;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(then);
+    const timespec time{static_cast<time_t>(seconds.count()),
+                        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(then - seconds).count())};
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ReachedFile(account).c_str(), times, 0), 0);
+  }
+  static hours Age(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return hours::max();
+    return std::chrono::duration_cast<hours>(std::chrono::system_clock::now() -
+                                             std::chrono::system_clock::from_time_t(status.st_mtime));
+  }
+  // Delivers and downloads the messages; the first `trashed` are answered and trashed. Their
+  // UIDs in number order.
+  std::vector<std::string> AnswerAndTrash(int count, int trashed) {
+    const std::map<int, fs::path> files = DeliverAndDownload(count);
+    for (int number = 1; number <= trashed; ++number) TrashFile(files.at(number));
+    return ServerUids(server_->Port());
+  }
+  static std::string WaitLine(int count, const std::string& through) {
+    return std::to_string(count) +
+           " answered message(s) stay on the POP3 server \"127.0.0.1\" for autoresponder(s) Billing, which read the "
+           "same mailbox through \"" +
+           through + "\" and have not downloaded them yet.";
+  }
+};
+
+// What Y knows of the maildrop.
+enum class Knows { Nothing, TheTrashed, AnUntrashedMessage, AnotherMaildropsUids };
+
+struct ReaderRow {
+  const char* name;
+  const char* server;
+  const char* login;
+  int active;
+  Knows knows;
+  int hoursAway;  // since Y last took what its server listed (0: after the answers); -1 never
+  bool waits;     // X's trashed messages stay on the server
+};
+
+const ReaderRow kReaderRows[] = {
+    {"OfTheSameNameThatKnowsThem", "127.0.0.1", DovecotPop3::kUser, 1, Knows::TheTrashed, -1, false},
+    {"OfAnotherNameWhoseUidsTheListingHolds", "localhost", DovecotPop3::kUser, 1, Knows::AnUntrashedMessage, -1, true},
+    // Listed its server after the answers and did not take them: another maildrop.
+    {"OfAnotherNameWhoseUidsTheListingLacks", "localhost", DovecotPop3::kUser, 1, Knows::AnotherMaildropsUids, 0,
+     false},
+    // Never took a listing (a name that does not resolve yet, a password mistyped): it may
+    // read this maildrop.
+    {"OfAnotherNameThatNeverListed", "localhost", DovecotPop3::kUser, 1, Knows::Nothing, -1, true},
+    // Turned off, or out of its hours: it reads the mailbox all the same.
+    {"OffNow", "127.0.0.1", DovecotPop3::kUser, 0, Knows::Nothing, -1, true},
+    {"OfAnotherLogin", "127.0.0.1", DovecotPop3::kSecondUser, 1, Knows::Nothing, -1, false},
+    // The login in other letter case, away for a little less than the bound.
+    {"AwayWithinTheBound", "127.0.0.1", "READER", 1, Knows::Nothing, 71, true},
+    {"AwayBeyondTheBound", "127.0.0.1", DovecotPop3::kUser, 1, Knows::Nothing, 73, false},
+};
+
+void PrintTo(const ReaderRow& row, std::ostream* out) { *out << row.name; }
+
+class OtherReaderTest : public SharedMailboxTest, public ::testing::WithParamInterface<ReaderRow> {};
+
+// Eleven of twelve messages answered: whether they wait for Y.
+TEST_P(OtherReaderTest, HoldsTheAnsweredMessagesOnlyWhenItReadsTheMailboxAndWasReachedOfLate) {
+  const ReaderRow& row = GetParam();
+  StartServer();
+  const std::vector<std::string> uids = AnswerAndTrash(12, 11);
+  ASSERT_EQ(uids.size(), 12u);
+  CAccountInfo y = Reader(row.server, row.login);
+  y.IsActive = row.active;
+  switch (row.knows) {
+    case Knows::Nothing:
+      break;
+    case Knows::TheTrashed:
+      Know(y, std::vector<std::string>(uids.begin(), uids.end() - 1));
+      break;
+    case Knows::AnUntrashedMessage:
+      Know(y, {uids.back()});
+      break;
+    case Knows::AnotherMaildropsUids:
+      Know(y, {"00000001elsewhere", "00000002elsewhere"});
+      break;
+  }
+  if (row.hoursAway >= 0) Reached(y, hours(row.hoursAway));
+
+  ASSERT_EQ(CleanUpAll({account_, y}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), row.waits ? uids : std::vector<std::string>{uids.back()}) << LogText();
+  EXPECT_EQ(MessageFiles(Trash()).size(), row.waits ? 11u : 0u);
+  EXPECT_EQ(CountInLog(WaitLine(11, row.server)), row.waits ? 1 : 0) << LogText();
+  const bool warned = row.hoursAway > 72;
+  EXPECT_EQ(CountInLog("[WARNING]"), warned ? 1 : 0) << LogText();
+  // Ten of the eleven subjects named, in the order of the trash, then a count.
+  const std::regex warning(
+      R"(Autoresponder\(s\) Billing, which read this mailbox too \(server "127\.0\.0\.1", login "reader"\), have not )"
+      R"(reached their server for 3 days: the answered message\(s\) ("m\d+", ){9}"m\d+" and 1 more no longer wait for )"
+      R"(them and are deleted from the POP3 server "127\.0\.0\.1", so they will not answer them\.)");
+  EXPECT_EQ(std::regex_search(LogText(), warning), warned) << LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OtherReaderTest, ::testing::ValuesIn(kReaderRows),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Y, whose folder holds nothing yet, has not downloaded the answered message: it waits for
+// Y, and goes at the first clean-up after Y's download, which notes that Y took what its
+// server listed.
+TEST_F(SharedMailboxTest, AnAnsweredMessageGoesOnceTheOtherReaderHasDownloadedIt) {
+  StartServer();
+  const std::vector<std::string> uids = AnswerAndTrash(2, 1);
+  ASSERT_EQ(uids.size(), 2u);
+  const CAccountInfo y = Reader("127.0.0.1", DovecotPop3::kUser);
+
+  ASSERT_EQ(CleanUpAll({account_, y}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), uids);
+  EXPECT_EQ(MessageFiles(Trash()).size(), 1u);
+  EXPECT_EQ(CountInLog(WaitLine(1, "127.0.0.1")), 1) << LogText();
+  EXPECT_FALSE(fs::exists(ReachedFile(y))) << "a clean-up notes no download";
+
+  ASSERT_EQ(ReceiveAll({y}), 1) << LogText();
+  ASSERT_EQ(MessageFiles(y.AccountFolder).size(), 2u);
+  EXPECT_LT(Age(ReachedFile(y)), hours(1));
+  ASSERT_EQ(CleanUpAll({account_, y}), 1) << LogText();
+  EXPECT_EQ(ServerUids(server_->Port()), std::vector<std::string>{uids[1]}) << LogText();
+  EXPECT_TRUE(MessageFiles(Trash()).empty());
+  EXPECT_EQ(CountInLog(WaitLine(1, "127.0.0.1")), 1) << LogText();
+  EXPECT_EQ(CountInLog("[WARNING]") + CountInLog("[ERROR]"), 0) << LogText();
+}
+
+}  // namespace
+}  // namespace receive_test
