@@ -387,9 +387,11 @@ const Row kRows[] = {
 // the task bar when nothing of the program shows: as soon as the program has answered the
 // request, the window that takes the keys is on the screen or no window of the program is
 // (none shows alive while that one takes its keys); asked back, the main window comes back
-// with the window that takes the keys, which is the active one.
+// with the window that takes the keys, which is the active one, and every window of the
+// program that showed before comes back where it was.
 void ExpectTheProgramMinimisedWhole(const Desktop& screen, const Session& at, const Opened& opened,
                                     Minimised minimised) {
+  const std::vector<WindowInfo> shown = screen.Find(at.program, ".*");
   const Window target = minimised == Minimised::Taker ? opened.taker : at.main;
   ASSERT_TRUE(screen.RequestMinimise(target));
   // The window manager may refuse (xfwm4 keeps a modal dialog on the screen), minimise the
@@ -414,6 +416,17 @@ void ExpectTheProgramMinimisedWhole(const Desktop& screen, const Session& at, co
   }
   for (const Window draft : at.drafts) {
     EXPECT_TRUE(screen.Info(draft).viewable) << "a draft stayed minimised";
+  }
+  // Each where it was: openbox draws a window back from the task bar by moving its frame up
+  // from the screen's bottom edge to its place, the window inside it, and only that last
+  // step puts it there. The row's click waits for this: a point chosen while a window is on
+  // its way lands on another window once it has arrived.
+  for (const WindowInfo& before : shown) {
+    Rect now;
+    EXPECT_TRUE(WaitUntil([&] { return screen.Settle() && (now = screen.Info(before.id).rect) == before.rect; }, 60s))
+        << "\"" << before.name << "\" came back at " << now.x << "," << now.y << " " << now.width << "x" << now.height
+        << ", not where it was, at " << before.rect.x << "," << before.rect.y << " " << before.rect.width << "x"
+        << before.rect.height << ": see the screenshot " << screen.Screenshot(ShotName("elsewhere"));
   }
 }
 
