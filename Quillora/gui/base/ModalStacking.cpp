@@ -73,6 +73,26 @@ gboolean WindowUnmapped(GSignalInvocationHint*, guint count, const GValue* value
   return TRUE;
 }
 
+// GdkEventWindowState, as GDK 3 lays it out (its layout is part of GDK 3's stable
+// interface): what changed of a top-level window's state, and the state now.
+struct WindowStateEvent {
+  int type;
+  _GdkWindow* window;
+  gint8 sendEvent;
+  int changedMask;
+  int newWindowState;
+};
+constexpr int kIconifiedState = 1 << 1;  // GDK_WINDOW_STATE_ICONIFIED
+
+gboolean WindowStateChanged(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  _GtkWindow* window = ManagedWindow(count, values);
+  if (window == nullptr || count < 2 || g_stacking == nullptr || !G_VALUE_HOLDS_BOXED(&values[1])) return TRUE;
+  const auto* event = static_cast<const WindowStateEvent*>(g_value_get_boxed(&values[1]));
+  if (event != nullptr && (event->changedMask & kIconifiedState) != 0)
+    g_stacking->OnMinimisedChanged(window, (event->newWindowState & kIconifiedState) != 0);
+  return TRUE;
+}
+
 gboolean WindowFocused(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
   _GtkWindow* window = ManagedWindow(count, values);
   if (window == nullptr) return TRUE;
@@ -122,12 +142,14 @@ CModalStacking::CModalStacking() {
   m_mapHook = AddHook("map", WindowMapped);
   m_unmapHook = AddHook("unmap", WindowUnmapped);
   m_focusHook = AddHook("focus-in-event", WindowFocused);
+  m_stateHook = AddHook("window-state-event", WindowStateChanged);
 }
 
 CModalStacking::~CModalStacking() {
   RemoveHook("map", m_mapHook);
   RemoveHook("unmap", m_unmapHook);
   RemoveHook("focus-in-event", m_focusHook);
+  RemoveHook("window-state-event", m_stateHook);
   Unregister();
   if (g_stacking == this) g_stacking = nullptr;
 }
@@ -164,6 +186,7 @@ void CModalStacking::Exit(wxDialog* dialog) {
   // and shown modal again it gets the toolkit's owner anew on its way to the screen (the
   // toolkit's owner may be gone by now: a splash screen that a start-up question outlived).
   Prune();
+  if (m_chain.empty()) m_together.Forget();
   Restack();
 }
 
@@ -201,8 +224,12 @@ void CModalStacking::OnUnmapped(wxTopLevelWindow& window) {
   if (at == m_chain.end()) return;
   // Closed or hidden: an ordinary window from now on, whenever it comes back. Changed only
   // once it is off the screen: as it goes it is still the transient of the window beneath,
-  // which is where window managers hand the focus back. (Changed at once, it came back on
-  // the screen for the change, and xfwm4 then gave the focus to the window clicked last.)
+  // which is where window managers hand the focus back. Changed at once, here inside the
+  // toolkit's own hiding, its modal state would be cleared before the toolkit gives up the
+  // window's input grab, which it does only for a window still modal after the unmap: the
+  // hidden window would keep the program's grab, the clicks of the dialog beneath would go
+  // nowhere, and a blocked window that the window manager activates (xfwm4 activates the
+  // window clicked last) would not hand the activation on.
   Link closed = *at;
   m_chain.erase(at);
   Prune();
@@ -215,6 +242,26 @@ void CModalStacking::OnUnmapped(wxTopLevelWindow& window) {
                                    [&closed](const Link& link) { return link.window.get() == closed.window.get(); });
     if (!again) stacking->Release(closed);
   });
+}
+
+void CModalStacking::OnMinimisedChanged(_GtkWindow* window, bool minimised) {
+  // The innermost window of the chain that is shown: the one that takes the keys (a
+  // dialog that has entered but not yet shown is passed over: activating it would show it).
+  _GtkWindow* taker = nullptr;
+  bool running = false;
+  for (const Link& link : m_chain) {
+    wxTopLevelWindow* each = link.window.get();
+    if (each == nullptr) continue;
+    running = true;
+    if (OnScreen(*each)) taker = reinterpret_cast<_GtkWindow*>(each->GetHandle());
+  }
+  if (!running) {
+    m_together.Forget();
+  } else if (minimised) {
+    m_together.Minimised(window);
+  } else {
+    m_together.Restored(window, taker);
+  }
 }
 
 void CModalStacking::Prune() {

@@ -35,12 +35,17 @@
 // active while another takes its keys, the program asks the window manager to activate
 // the one that takes them (which raises it too).
 //
+// While the chain runs, the program's windows are minimised and brought back as one
+// (MinimisedTogether.h): the toolkit reports each window's minimise here.
+//
 // The owners are set each time a window of the program comes on the screen (a native box
 // or chooser only has a window once it is shown) and when the chain changes. GUI thread
 // only; one object while the program's windows live.
 #pragma once
 
 #include <vector>
+
+#include "Quillora/gui/base/MinimisedTogether.h"
 
 #include <wx/modalhook.h>
 #include <wx/weakref.h>
@@ -67,6 +72,9 @@ class CModalStacking : public wxModalDialogHook {
 
   // Called by the toolkit's hook when a window of the program leaves the screen.
   void OnUnmapped(wxTopLevelWindow& window);
+  // Called by the toolkit's hook when a top-level window of the program (a box or chooser
+  // too) became minimised or came back from it.
+  void OnMinimisedChanged(_GtkWindow* window, bool minimised);
 
  protected:
   int Enter(wxDialog* dialog) override;
@@ -89,5 +97,7 @@ class CModalStacking : public wxModalDialogHook {
   unsigned long m_mapHook = 0;
   unsigned long m_unmapHook = 0;
   unsigned long m_focusHook = 0;
+  unsigned long m_stateHook = 0;
   bool m_releasing = false;  // a window leaves the screen only to be changed
+  CMinimisedTogether m_together;
 };

@@ -453,7 +453,11 @@ std::string CMessageEditorWindow::FieldsText() const {
 
 bool CMessageEditorWindow::HasChanges() {
   if (m_changedByCommand || !m_shownFields || FieldsText() != *m_shownFields) return true;
-  if (m_html == nullptr || !m_shownPage) return false;
+  // A page still loading is the one shown: nothing of it can have been edited yet.
+  if (m_html == nullptr || !m_pageLoaded) return false;
+  // Loaded, but what it first showed was never read (the reading failed): whether it was
+  // edited cannot be told, and the user is asked rather than the edits dropped.
+  if (!m_shownPage) return true;
   wxString page;
   return !ReadPage(&page) || page != *m_shownPage;
 }

@@ -93,7 +93,8 @@ class CMessageEditorWindow : public wxDialog {
   // Whether the user changed anything of the message since the window showed it: a box, the
   // body, the body's format, or the message through a command (clearing it, opening a file,
   // its properties, attachments or target lists). The body of a page still loading is the
-  // one shown; a page that cannot be read now counts as changed.
+  // one shown; a loaded page that cannot be read now, or whose first reading never came,
+  // counts as changed.
   bool HasChanges();
 
  protected:

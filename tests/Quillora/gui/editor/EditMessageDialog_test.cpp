@@ -60,13 +60,28 @@ CMessage StoredHtmlReply() {
   return message;
 }
 
-// Esc ends an untouched editor at once; after a change (a box, the body, the properties)
-// it asks first, as the close box does: No keeps the editor open with the change, Yes
-// cancels. Either way the caller's message stays as it was.
+// A stored HTML message whose page breaks the editor's reading of it as first shown (its
+// own script makes the markup that the reading asks for throw): the editor cannot tell
+// whether the page was edited since.
+CMessage StoredHtmlReplyUnreadAtFirst() {
+  CMessage message;
+  message.Parse("From: Support <support@example.com>\r\nTo: %\r\nSubject: Your question\r\n"
+                "Content-Type: text/html; charset=\"us-ascii\"\r\n\r\n"
+                "<html><head><script>Object.defineProperty(Element.prototype,'outerHTML',"
+                "{get:function(){throw new Error('unreadable');}});</script></head>"
+                "<body><p>Thank you for writing.</p></body></html>\r\n");
+  return message;
+}
+
+// Esc ends an untouched editor at once; after a change (a box, the body, the properties),
+// or when whether the page changed cannot be told, it asks first, as the close box does:
+// No keeps the editor open with the change, Yes cancels. Either way the caller's message
+// stays as it was.
 struct EscapeCase {
   const char* name;
   bool html;
   std::function<void(CEditMessageDialog&)> change;  // none: nothing is changed
+  bool unreadAtFirst = false;                       // the page of StoredHtmlReplyUnreadAtFirst
 };
 
 TEST(EditMessageDialog, EscapeAsksOnlyWhenSomethingWasChanged) {
@@ -80,6 +95,12 @@ TEST(EditMessageDialog, EscapeAsksOnlyWhenSomethingWasChanged) {
          ASSERT_TRUE(shown.GetScriptRunner()->RunNow("document.body.appendChild(document.createTextNode('More'));"
                                                      "true"));
        }},
+      {"page edited, its first reading failed", true,
+       [](CEditMessageDialog& shown) {
+         ASSERT_TRUE(shown.GetScriptRunner()->RunNow("document.body.appendChild(document.createTextNode('More'));"
+                                                     "true"));
+       },
+       true},
       {"properties", false,
        [](CEditMessageDialog& shown) {
          EditorDialogs().editMessageProperties = [](wxWindow*, CMimeMessageComposer& composer) {
@@ -92,7 +113,9 @@ TEST(EditMessageDialog, EscapeAsksOnlyWhenSomethingWasChanged) {
   };
   for (const EscapeCase& test : cases) {
     SCOPED_TRACE(test.name);
-    CMessage target = test.html ? StoredHtmlReply() : StoredReply();
+    CMessage target = test.unreadAtFirst ? StoredHtmlReplyUnreadAtFirst()
+                      : test.html        ? StoredHtmlReply()
+                                         : StoredReply();
     const std::string before = target.ToString();
     CEditMessageDialog dialog(&target, nullptr);
     const int result = RunDialog(dialog, [&](CEditMessageDialog& shown) {

@@ -580,6 +580,17 @@ bool Desktop::Minimize(Window window, std::chrono::milliseconds limit) const {
   return RequestUntil({"windowminimize", std::to_string(window)}, [&] { return !Info(window).viewable; }, limit);
 }
 
+bool Desktop::RequestMinimise(Window window) const {
+  ::Display* x = X(m_x);
+  XIconifyWindow(x, window, DefaultScreen(x));
+  XSync(x, False);
+  return Settle();
+}
+
+bool Desktop::AskBack(Window window, std::chrono::milliseconds limit) const {
+  return RequestUntil({"windowactivate", std::to_string(window)}, [&] { return Info(window).viewable; }, limit);
+}
+
 bool Desktop::RequestUntil(const std::vector<std::string>& request, const std::function<bool()>& done,
                            std::chrono::milliseconds limit) const {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -156,6 +156,16 @@ class Desktop {
   // Asks the window manager to minimise the window until it is no longer viewable; false
   // when it stayed.
   bool Minimize(Window window, std::chrono::milliseconds limit = 120s) const;
+  // Makes the request to minimise the window that a task bar or a pager makes (the
+  // WM_CHANGE_STATE message for the iconic state, sent to the root window), once, and waits
+  // until the window manager has handled it; whether the window went is the window
+  // manager's choice, and what the program does about it may come later. False when the
+  // window manager did not answer.
+  bool RequestMinimise(Window window) const;
+  // Asks the window manager to activate the window as a task bar does when its entry is
+  // clicked, again every few seconds while the window is not viewable; false when it
+  // stayed away.
+  bool AskBack(Window window, std::chrono::milliseconds limit = 120s) const;
   // Asks the window manager to move the window's frame to the point of the screen until
   // its client area has moved near there; false when it did not.
   bool Move(Window window, int x, int y, std::chrono::milliseconds limit = 120s) const;

@@ -53,6 +53,10 @@ struct Opened {
 // outermost window of the chain (their title bars) or the ordinary help window.
 enum class Clicked { Draft, Main, Outermost, OrdinaryHelp };
 
+// The window minimised from outside the program before the click, as a task bar or a pager
+// minimises it: none, the window that takes the keys, or the main window.
+enum class Minimised { None, Taker, Main };
+
 // What the keys do in the window that takes them: change its title, end it, or leave it
 // as it is.
 enum class Landing { TakersTitle, TakerEnds, TakerStays };
@@ -68,6 +72,7 @@ struct Row {
   bool typed;
   Landing landing;
   std::string title = {};  // the taker's title afterwards, for TakersTitle
+  Minimised minimised = Minimised::None;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -363,7 +368,67 @@ const Row kRows[] = {
     // A help window that the main window opened, clicked while the options run.
     {"OptionsAgainstAnOrdinaryHelp", 0, false, OpenOptionsOverAnOrdinaryHelp, Clicked::OrdinaryHelp, "Escape",
      false, Landing::TakerEnds},
+    // The window that takes the keys minimised from outside (a task bar's or a pager's
+    // request; the window managers' own menus offer no minimise for a dialog): help and the
+    // event viewer beside the options, the follow-up's modal message editor over its
+    // properties and sheet; then a click on a window of the program.
+    {"MinimisedHelpOverOptionsAgainstTheMainWindow", 0, false, OpenHelpOverOptions, Clicked::Main, "alt+F4", false,
+     Landing::TakerEnds, "", Minimised::Taker},
+    {"MinimisedViewLogBesideOptionsAgainstADraft", 1, false, OpenViewLogBesideOptions, Clicked::Draft, "Escape", false,
+     Landing::TakerEnds, "", Minimised::Taker},
+    {"MinimisedFollowUpEditorAgainstADraft", 2, false, OpenFollowUpEditor, Clicked::Draft, " ZZZQ", true,
+     Landing::TakersTitle, "Lesson one ZZZQ - Message \\(.*\\)", Minimised::Taker},
+    // The main window minimised from outside under a dialog of a sheet, a draft beside.
+    {"ProspectPropertiesWithTheMainWindowMinimised", 1, false, OpenProspectProperties, Clicked::Main, "Escape", false,
+     Landing::TakerEnds, "", Minimised::Main},
 };
+
+// A window of the program minimised from outside, then asked back as a person does from
+// the task bar when nothing of the program shows: as soon as the program has answered the
+// request, the window that takes the keys is on the screen or no window of the program is
+// (none shows alive while that one takes its keys); asked back, the main window comes back
+// with the window that takes the keys, which is the active one, and every window of the
+// program that showed before comes back where it was.
+void ExpectTheProgramMinimisedWhole(const Desktop& screen, const Session& at, const Opened& opened,
+                                    Minimised minimised) {
+  const std::vector<WindowInfo> shown = screen.Find(at.program, ".*");
+  const Window target = minimised == Minimised::Taker ? opened.taker : at.main;
+  ASSERT_TRUE(screen.RequestMinimise(target));
+  // The window manager may refuse (xfwm4 keeps a modal dialog on the screen), minimise the
+  // window alone or with the windows it owns; the program answers afterwards.
+  const auto sound = [&] {
+    return screen.Info(opened.taker).viewable || screen.Find(at.program, ".*").empty();
+  };
+  EXPECT_TRUE(WaitUntil([&] { return screen.Settle() && sound(); }, 60s))
+      << "\"" << screen.Info(opened.taker).name << "\" is minimised while other windows of the program show:\n"
+      << screen.Describe() << "see the screenshot " << screen.Screenshot(ShotName("minimised-alone"));
+  ExpectSoundWindows(screen, at.program, "minimised");
+  if (!screen.Info(at.main).viewable) {
+    EXPECT_TRUE(screen.AskBack(at.main, 60s)) << "the main window stays minimised: see the screenshot "
+                                              << screen.Screenshot(ShotName("main-minimised"));
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return screen.Settle() && screen.Info(opened.taker).viewable && screen.ActiveWindow() == opened.taker;
+  }, 60s)) << "back from the task bar, \"" << screen.Info(opened.taker).name
+           << "\" does not take the keys: see the screenshot " << screen.Screenshot(ShotName("asked-back"));
+  for (const Window window : opened.chain) {
+    EXPECT_TRUE(screen.Info(window).viewable) << "\"" << screen.Info(window).name << "\" stayed minimised";
+  }
+  for (const Window draft : at.drafts) {
+    EXPECT_TRUE(screen.Info(draft).viewable) << "a draft stayed minimised";
+  }
+  // Each where it was: openbox draws a window back from the task bar by moving its frame up
+  // from the screen's bottom edge to its place, the window inside it, and only that last
+  // step puts it there. The row's click waits for this: a point chosen while a window is on
+  // its way lands on another window once it has arrived.
+  for (const WindowInfo& before : shown) {
+    Rect now;
+    EXPECT_TRUE(WaitUntil([&] { return screen.Settle() && (now = screen.Info(before.id).rect) == before.rect; }, 60s))
+        << "\"" << before.name << "\" came back at " << now.x << "," << now.y << " " << now.width << "x" << now.height
+        << ", not where it was, at " << before.rect.x << "," << before.rect.y << " " << before.rect.width << "x"
+        << before.rect.height << ": see the screenshot " << screen.Screenshot(ShotName("elsewhere"));
+  }
+}
 
 class AModalWindowAgainstAClick : public testing::TestWithParam<std::tuple<Row, WindowManager>> {};
 
@@ -410,6 +475,9 @@ TEST_P(AModalWindowAgainstAClick, StaysAboveAndTakesTheKeysItselfInTheOpen) {
   ASSERT_TRUE(screen.Settle());
   ASSERT_TRUE(WaitUntil([&] { return screen.ActiveWindow() == opened.taker; }))
       << "the window opened last does not take the keys";
+  if (row.minimised != Minimised::None) {
+    ASSERT_NO_FATAL_FAILURE(ExpectTheProgramMinimisedWhole(screen, session, opened, row.minimised));
+  }
 
   // The click, where the window shows.
   Window clicked = 0;
