@@ -73,6 +73,19 @@ gboolean WindowUnmapped(GSignalInvocationHint*, guint count, const GValue* value
   return TRUE;
 }
 
+// The window manager took a window of the program off the screen, or put it on.
+gboolean WindowLeftTheScreen(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (_GtkWindow* window = ManagedWindow(count, values); window != nullptr && g_stacking != nullptr)
+    g_stacking->OnScreenChanged(window, false);
+  return TRUE;
+}
+
+gboolean WindowCameOnTheScreen(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (_GtkWindow* window = ManagedWindow(count, values); window != nullptr && g_stacking != nullptr)
+    g_stacking->OnScreenChanged(window, true);
+  return TRUE;
+}
+
 // GdkEventWindowState, as GDK 3 lays it out (its layout is part of GDK 3's stable
 // interface): what changed of a top-level window's state, and the state now.
 struct WindowStateEvent {
@@ -143,6 +156,8 @@ CModalStacking::CModalStacking() {
   m_unmapHook = AddHook("unmap", WindowUnmapped);
   m_focusHook = AddHook("focus-in-event", WindowFocused);
   m_stateHook = AddHook("window-state-event", WindowStateChanged);
+  m_unmapEventHook = AddHook("unmap-event", WindowLeftTheScreen);
+  m_mapEventHook = AddHook("map-event", WindowCameOnTheScreen);
 }
 
 CModalStacking::~CModalStacking() {
@@ -150,6 +165,8 @@ CModalStacking::~CModalStacking() {
   RemoveHook("unmap", m_unmapHook);
   RemoveHook("focus-in-event", m_focusHook);
   RemoveHook("window-state-event", m_stateHook);
+  RemoveHook("unmap-event", m_unmapEventHook);
+  RemoveHook("map-event", m_mapEventHook);
   Unregister();
   if (g_stacking == this) g_stacking = nullptr;
 }
@@ -244,6 +261,13 @@ void CModalStacking::OnUnmapped(wxTopLevelWindow& window) {
   });
 }
 
+void CModalStacking::OnScreenChanged(_GtkWindow* window, bool onScreen) {
+  if (onScreen)
+    m_together.Mapped(window);
+  else
+    m_together.Unmapped(window);
+}
+
 void CModalStacking::OnMinimisedChanged(_GtkWindow* window, bool minimised) {
   // The innermost window of the chain that is shown: the one that takes the keys (a
   // dialog that has entered but not yet shown is passed over: activating it would show it).
@@ -258,7 +282,7 @@ void CModalStacking::OnMinimisedChanged(_GtkWindow* window, bool minimised) {
   if (!running) {
     m_together.Forget();
   } else if (minimised) {
-    m_together.Minimised(window);
+    m_together.Minimised(window, taker);
   } else {
     m_together.Restored(window, taker);
   }

@@ -75,6 +75,8 @@ class CModalStacking : public wxModalDialogHook {
   // Called by the toolkit's hook when a top-level window of the program (a box or chooser
   // too) became minimised or came back from it.
   void OnMinimisedChanged(_GtkWindow* window, bool minimised);
+  // The window manager took a top-level window of the program off the screen or put it on.
+  void OnScreenChanged(_GtkWindow* window, bool onScreen);
 
  protected:
   int Enter(wxDialog* dialog) override;
@@ -98,6 +100,8 @@ class CModalStacking : public wxModalDialogHook {
   unsigned long m_unmapHook = 0;
   unsigned long m_focusHook = 0;
   unsigned long m_stateHook = 0;
+  unsigned long m_unmapEventHook = 0;
+  unsigned long m_mapEventHook = 0;
   bool m_releasing = false;  // a window leaves the screen only to be changed
   CMinimisedTogether m_together;
 };

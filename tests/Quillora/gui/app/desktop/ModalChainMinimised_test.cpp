@@ -1,10 +1,11 @@
 // A running modal window when the desktop is shown (a pager's or task bar's "show desktop"
 // request hides every window) and the person then asks one window of the program back
 // with one click of its task bar entry, as a person does: the main window, or the window
-// that takes the keys. One program start per row, under openbox, which shows the window
-// asked for and minimises the program's other windows as it leaves showing the desktop
-// (xfwm4 and metacity bring every window back). Sound: once the window manager has left showing the desktop, the window that
-// takes the keys is back on the screen and the active one, the main window and every other
+// that takes the keys. One program start per row, under openbox (which shows the window
+// asked for and minimises the program's other windows as it leaves showing the desktop)
+// and metacity (which hides the windows by minimising them). Sound: once the window manager has
+// left showing the desktop, the window that takes the keys is back on the screen and the
+// active one, the main window and every other
 // window of the chain are back beneath it, and the keys typed next land in it. A request
 // that brought nothing of the program back, or a window that shows while the one that
 // takes its keys stays minimised, fails.
@@ -148,8 +149,11 @@ TEST_P(AModalChainAfterShowingTheDesktop, ComesBackWholeAtOneClickOfTheTaskBar) 
   ExpectOrderlyEnd(program);
 }
 
-INSTANTIATE_TEST_SUITE_P(Openbox, AModalChainAfterShowingTheDesktop,
-                         testing::Combine(testing::ValuesIn(kRows), testing::Values(WindowManager::Openbox)),
+INSTANTIATE_TEST_SUITE_P(WindowManagersThatHideTheProgram, AModalChainAfterShowingTheDesktop,
+                         testing::Combine(testing::ValuesIn(kRows),
+                                          // xfwm4 leaves a window with a modal dialog, and the
+                                          // dialog, on the screen when it shows the desktop.
+                                          testing::Values(WindowManager::Openbox, WindowManager::Metacity)),
                          [](const testing::TestParamInfo<std::tuple<Row, WindowManager>>& row) {
                            return std::get<0>(row.param).name + Name(std::get<1>(row.param));
                          });
