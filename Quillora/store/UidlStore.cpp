@@ -2,6 +2,7 @@
 #include "Quillora/store/UidlStore.h"
 
 #include <sodium.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,4 +118,18 @@ int CUidlStore::Pack()
     if (removed > 0)
         m_index->Rebuild();
     return removed;
+}
+
+std::unordered_set<std::string> ReadKnownUidls(const std::string& path)
+{
+    std::unordered_set<std::string> known;
+    if (::access(path.c_str(), F_OK) != 0)
+        return known;
+    CUidlStore store(path, true);
+    for (int row = 0; row < store.GetCount(); ++row) {
+        CUidlRecord record = store.GetAt(row);
+        if (!record.IsDeleted() && !record.GetUidl().empty())
+            known.insert(record.GetUidl());
+    }
+    return known;
 }

@@ -14,6 +14,7 @@
 #include "Quillora/store/IndexedTable.h"
 
 #include <string>
+#include <unordered_set>
 
 inline constexpr int kUidlColumn = 1;
 inline constexpr int kUidlSpareColumn = 2;
@@ -22,6 +23,10 @@ inline constexpr size_t kUidlStoredLength = 80;
 // The form in which an identifier is stored and looked up (see above). Callers that
 // compare stored identifiers with a server's list compare against this form.
 std::string StoredUidlForm(const std::string& uid);
+
+// Every identifier the store at path holds (deleted rows left out), in stored form; none
+// when there is no store. A store that cannot be read raises CException.
+std::unordered_set<std::string> ReadKnownUidls(const std::string& path);
 
 class CUidlsByID : public CSSIndex<CCompareUidl, kUidlColumn> {
 public:

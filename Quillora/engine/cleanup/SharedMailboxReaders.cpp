@@ -62,13 +62,8 @@ struct CSharedMailboxReaders::Reader {
     if (knownRead) return known;
     knownRead = true;
     const std::string path = JoinPath(folder, "UIDL.DAT");
-    if (!PathExists(path)) return known;
     try {
-      CUidlStore store(path, true);
-      for (int row = 0; row < store.GetCount(); ++row) {
-        CUidlRecord record = store.GetAt(row);
-        if (!record.IsDeleted()) known.insert(record.GetUidl());
-      }
+      known = ReadKnownUidls(path);
     } catch (const CException& error) {
       known.clear();
       WriteEventLog(LOG_DEBUG, "The known UIDs in \"" + path + "\" cannot be read: " + error.what() + "\n");

@@ -20,20 +20,6 @@ constexpr const char* kUidStoreName = "UIDL.DAT";
 
 using UidSet = std::unordered_set<std::string>;
 
-// The UIDs the folder's store knows, in their stored form; none when it has no store.
-// Failures raise CException.
-UidSet KnownUids(const std::string& folder) {
-  UidSet known;
-  const std::string path = JoinPath(folder, kUidStoreName);
-  if (!PathExists(path)) return known;
-  CUidlStore store(path, true);
-  for (int row = 0; row < store.GetCount(); ++row) {
-    CUidlRecord record = store.GetAt(row);
-    if (!record.IsDeleted()) known.insert(record.GetUidl());
-  }
-  return known;
-}
-
 bool Names(const std::vector<std::string>& guids, const std::string& guid) {
   return std::find(guids.begin(), guids.end(), guid) != guids.end();
 }
@@ -58,7 +44,7 @@ std::vector<OtherFolder> OtherFoldersOfTheLogin(const CAccountInfo& account, con
     InboxFolderRecord record;
     if (!ReadInboxFolderRecord(folder, record) || !record.recorded) continue;
     if (!SameLogin(record.login, account.LoginName)) continue;
-    others.push_back({record.guids, KnownUids(folder), ReadOwedUids(folder)});
+    others.push_back({record.guids, ReadKnownUidls(JoinPath(folder, kUidStoreName)), ReadOwedUids(folder)});
   }
   return others;
 }
@@ -153,7 +139,7 @@ void NoteOnArrival(const CAccountInfo& account, const std::string& root) {
   if (arrivals.empty()) return;
   const std::vector<OtherFolder> others = OtherFoldersOfTheLogin(account, root);
   OwedUids owed = ReadOwedUids(account.AccountFolder);
-  const int added = AddOwed(arrivals, KnownUids(account.AccountFolder), true, record.guids, {}, others, owed);
+  const int added = AddOwed(arrivals, ReadKnownUidls(JoinPath(account.AccountFolder, kUidStoreName)), true, record.guids, {}, others, owed);
   Write(account, owed, added);
 }
 

@@ -74,15 +74,7 @@ std::vector<std::string> FoldersOfTheLogin(const CAccountInfo& account, std::vec
 // Every UID the folders' stores know, in their stored form. Failures raise CException.
 std::unordered_set<std::string> KnownUids(const std::vector<std::string>& folders) {
   std::unordered_set<std::string> uids;
-  for (const std::string& folder : folders) {
-    const std::string path = JoinPath(folder, kUidStoreName);
-    if (!PathExists(path)) continue;
-    CUidlStore known(path, true);
-    for (int row = 0; row < known.GetCount(); ++row) {
-      CUidlRecord record = known.GetAt(row);
-      if (!record.IsDeleted() && !record.GetUidl().empty()) uids.insert(record.GetUidl());
-    }
-  }
+  for (const std::string& folder : folders) uids.merge(ReadKnownUidls(JoinPath(folder, kUidStoreName)));
   return uids;
 }
 

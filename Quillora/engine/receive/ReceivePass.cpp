@@ -318,14 +318,16 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
                      " The mailbox's messages wait on the server until it can.");
     return false;
   }
-  const auto settleOwed = [&account, &owed](const std::string& uid) {
-    if (owed.erase(uid) == 0) return;
+  const auto keepOwed = [&account, &owed] {
     try {
       WriteOwedUids(account.AccountFolder, owed);
     } catch (const CException& error) {
-      // Left on the list, the message is downloaded once more and stopped by the records.
+      // Left on the list, a message is downloaded once more and stopped by the records.
       WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
     }
+  };
+  const auto settleOwed = [&owed, &keepOwed](const std::string& uid) {
+    if (owed.erase(uid) != 0) keepOwed();
   };
   // A maildrop over the bound of one listing: the listing keeps only messages not yet
   // downloaded, so each pass takes the next of them.
@@ -431,13 +433,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
       for (const auto& [number, uid] : *connection.GetUidListing()) listed.insert(StoredUidlForm(uid));
       const size_t before = owed.size();
       std::erase_if(owed, [&listed](const auto& entry) { return listed.count(entry.first) == 0; });
-      if (owed.size() != before) {
-        try {
-          WriteOwedUids(account.AccountFolder, owed);
-        } catch (const CException& error) {
-          WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
-        }
-      }
+      if (owed.size() != before) keepOwed();
     }
   }
   if (received < attempted) {

@@ -37,14 +37,10 @@ TEST_F(AnsweredAcrossChangesTest, ADeskOutOfItsSendWindowKeepsItsShareOnTheServe
     desk.SetSendWindow(true);
     desk.SetSendWindowDays(kWeekdays);
   });
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0);
 
   SetSendWindowClock([] { return kSaturdayNoon; });
-  Ask(1);
-  ExpectAnswered(1, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(1);
   SetSendWindowClock([] { return kMondayNoon; });
   FinishAndJudge();
   EXPECT_EQ(CountInLog("[WARNING]"), 0) << ReadFile(GetEventLogPath());
@@ -61,13 +57,9 @@ TEST_F(AnsweredAcrossChangesTest, WithCopiesKeptADeskOutOfItsSendWindowAnswersLa
     desk.SetSendWindow(true);
     desk.SetSendWindowDays(kWeekdays);
   });
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0);
   SetSendWindowClock([] { return kSaturdayNoon; });
-  Ask(1);
-  ExpectAnswered(1, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(1);
   SetSendWindowClock([] { return kMondayNoon; });
   PassesEnd(2, PassOutcome::Finished);
   ExpectEveryoneGotWhatIsOwedOnce();
@@ -81,13 +73,9 @@ TEST_F(AnsweredAcrossChangesTest, ADeskTurnedOffForAWhileKeepsItsShareOnTheServe
   WriteIntSetting(0, "MailServers", "LeaveCopies");
   other_.emplace(NewDesk(kOther, false, false));
   hello_.emplace(NewDesk(kHello, false, true));
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0);
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-  Ask(1);
-  ExpectAnswered(1, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(1);
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(true); });
   PassesEnd(2, PassOutcome::Finished);
   ExpectEveryoneGotWhatIsOwedOnce();
@@ -127,9 +115,7 @@ TEST_F(AnsweredAcrossChangesTest, ATooLargeReplyWaitsForItsRecord) {
   WriteIntSetting(0, "MailServers", "LeaveCopies");
   LimitTheSize();
   hello_.emplace(NewDesk(kHello, false, false));
-  Ask(0);
-  ExpectAnswered(0, "H");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0, "H");
   ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
 
@@ -157,9 +143,7 @@ TEST_F(AnsweredAcrossChangesTest, ALiftedSizeLimitLetsNoSecondAnswerFollowTheToo
   WriteIntSetting(0, "MailServers", "LeaveCopies");
   LimitTheSize();
   hello_.emplace(NewDesk(kHello, false, false));
-  Ask(0);
-  ExpectAnswered(0, "H");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0, "H");
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
   AskLarge(1);
   expected_[SenderOf(1)].push_back(kTooLargeSubject);
@@ -213,9 +197,7 @@ TEST_F(AnsweredAcrossChangesTest, ANewDeskOnAFolderKeptAsideAnswersOnlyWhatComes
   other_.emplace(NewDesk(kOther, true, false));
   hello_.emplace(NewDesk(kHello, true, false));
   const std::string oldFolder = GetInboxFolder(*other_);
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0);
   ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
   ChangeDesks({kOther, kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
@@ -290,9 +272,7 @@ TEST_F(AnsweredAcrossChangesTest, ADeskWhoseFolderFailsKeepsItsShareOnTheServer)
   other_.emplace(NewDesk(kOther, false, false));
   hello_.emplace(NewDesk(kHello, false, true));
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0);
   ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
   const fs::path hold = fs::path(GetInboxFolder(*hello_)) / ".Receiving";
@@ -324,9 +304,7 @@ TEST_F(AnsweredAcrossChangesTest, ADeskFromAnotherMailboxDoesNotAnswerMailOfAFol
   other_.emplace(NewDesk(kOther, true, false));
   hello_.emplace(NewDesk(kHello, true, false));
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-  Ask(0);
-  ExpectAnswered(0, "O");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0, "O");
   ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
   ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
@@ -355,9 +333,7 @@ TEST_F(AnsweredAcrossChangesTest, AFolderKeptAsideGoesOnlyToAMailboxWhoseListing
   hello_.emplace(NewDesk(kHello, false));
   other_.emplace(NewDesk(kOther, false));
   ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.2"); });
-  Ask(0);
-  ExpectAnswered(0, "H");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0, "H");
 
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
   world_->Pop().DeliverToOtherProvider("1", IncomingMessage(SenderOf(1), "Question 1", "Tell me.\n"));

@@ -82,17 +82,12 @@ TEST_F(AnsweredAfterReturnsTest, ADeskMovedTwiceWhileAwayStillAnswersWhatItMisse
   for (const ReturnRow& row : rows) {
     SCOPED_TRACE(row.name);
     SetHostNames({{kOneName, "127.0.0.1"}});
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
     other_.emplace(NewDesk(kOther, false, false));
     hello_.emplace(NewDesk(kHello, false, true));
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
 
     row.miss();
     Ask(1);
@@ -152,22 +147,15 @@ TEST_F(AnsweredAfterReturnsTest, ADeskWhoseNewFolderFailsToStartStillAnswersWhat
   };
   for (const FailedStartRow& row : rows) {
     SCOPED_TRACE(row.name);
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
     other_.emplace(NewDesk(kOther, false, false));
     hello_.emplace(NewDesk(kHello, false, true));
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
     ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-    Ask(1);
-    ExpectAnswered(1, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(1);
     ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
 
     ChangeDesks({kHello}, [](CMailingList& desk) {
@@ -208,14 +196,10 @@ TEST_F(AnsweredAfterReturnsTest, AnOwedMessageIsAnsweredFromAMailboxOverTheListi
   if (HasFatalFailure()) return;
   other_.emplace(NewDesk(kOther, false, true));
   hello_.emplace(NewDesk(kHello, false, true));
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0);
 
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-  Ask(1);
-  ExpectAnswered(1, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(1);
 
   ChangeDesks({kHello}, [](CMailingList& desk) {
     desk.SetEnabled(true);
@@ -245,23 +229,16 @@ TEST_F(AnsweredAfterReturnsTest, ADeskThatJoinsAFolderWhoseDesksWereOffAnswersOn
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
     other_.emplace(NewDesk(kOther, true, false));
     hello_.emplace(NewDesk(kHello, true, false));
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
     ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-    Ask(1);
-    ExpectAnswered(1, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(1);
     ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
 
     NewDesk(kThird, true, false);

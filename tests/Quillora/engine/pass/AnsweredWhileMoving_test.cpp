@@ -40,21 +40,14 @@ TEST_F(AnsweredWhileMovingTest, ADeskBackFromAnotherMailboxAnswersWhatItMissedBe
                       {"H's login mistyped for a pass", "raeder", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
     other_.emplace(NewDesk(kOther, false, false));
     hello_.emplace(NewDesk(kHello, false, true));
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
 
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-    Ask(1);
-    ExpectAnswered(1, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(1);
     ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
 
     const bool on = row.onWhileAway;
@@ -91,20 +84,13 @@ TEST_F(AnsweredWhileMovingTest, ADeskWhoseFormerFoldersRecordFailsStillAnswersWh
   const Row rows[] = {{"H moves to a new folder", false}, {"H joins O's inbox", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     other_.emplace(NewDesk(kOther, true, true));
     hello_.emplace(NewDesk(kHello, false, true));
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
 
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-    Ask(1);
-    ExpectAnswered(1, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(1);
 
     const fs::path record = fs::path(GetInboxFolder(*hello_)) / ".Autoresponders";
     ASSERT_TRUE(fs::exists(record));
@@ -142,21 +128,14 @@ TEST_F(AnsweredWhileMovingTest, AnOwedListThatCannotBeReadForAPassCostsNoAnswer)
                       {"O keeps its copies, H moves on", true, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     WriteIntSetting(row.otherKeepsCopies ? 1 : 0, "MailServers", "LeaveCopies");
     other_.emplace(NewDesk(kOther, false, row.otherKeepsCopies));
     hello_.emplace(NewDesk(kHello, false, true));
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
 
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
-    Ask(1);
-    ExpectAnswered(1, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(1);
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
     PassesEnd(1, PassOutcome::Finished);
     const fs::path owedList = fs::path(GetInboxFolder(*hello_)) / ".Owed";

@@ -37,6 +37,19 @@ class AnsweredWorld : public HandOnWorld {
     EXPECT_EQ(Received(), expected_) << ReadFile(GetEventLogPath());
     EXPECT_EQ(MessagesLeft(), 0u) << InboxFolderLines();
   }
+  // A new world for the next row of a table: false when it could not be made.
+  bool NewRow() {
+    world_.reset();
+    expected_.clear();
+    NewWorld(false);
+    return !HasFatalFailure();
+  }
+  // Sender n writes and the desks that the letters name answer it in one pass.
+  void AskAndPass(int number, const std::string& deskLetters = "OH") {
+    Ask(number);
+    ExpectAnswered(number, deskLetters);
+    PassesEnd(1, PassOutcome::Finished);
+  }
   // The passes that follow the user's last change, from a fresh event log, and the
   // judgement of what everyone received.
   void FinishAndJudge(int passes = 2) {

@@ -86,17 +86,12 @@ TEST_F(OwedAcrossAbsencesTest, ADeskThatMissedMailWhileAwayAnswersItAfterItsInbo
     SCOPED_TRACE(row.name);
     SetHostNames({{kOneName, "127.0.0.1"}});
     SetSendWindowClock({});
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
     other_.emplace(NewDesk(kOther, true, false));
     hello_.emplace(NewDesk(kHello, false, true));
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
     ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
     row.miss();
@@ -129,9 +124,7 @@ TEST_F(OwedAcrossAbsencesTest, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServe
     desk.SetSendWindowDays(kWeekdays);
   });
   const fs::path former = GetInboxFolder(*hello_);
-  Ask(0);
-  ExpectAnswered(0, "OH");
-  PassesEnd(1, PassOutcome::Finished);
+  AskAndPass(0);
   ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
@@ -192,18 +185,13 @@ TEST_F(OwedAcrossAbsencesTest, ACopyThatComesIntoADesksTrashWaitsForThatDesksOwn
   };
   for (const ForeignCopyRow& row : rows) {
     SCOPED_TRACE(row.name);
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
     other_.emplace(NewDesk(kOther, false, false));
     hello_.emplace(NewDesk(kHello, false, true));
     const std::string server = row.helloServer;
     ChangeDesks({kHello}, [&server](CMailingList& desk) { desk.SetPop3Server(server); });
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
     ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 
     const fs::path hold = fs::path(GetInboxFolder(*hello_)) / ".Receiving";
@@ -231,15 +219,10 @@ TEST_F(OwedAcrossAbsencesTest, ACopyThatComesIntoADesksTrashWaitsForThatDesksOwn
 TEST_F(OwedAcrossAbsencesTest, ARecordThatCannotBeWrittenHoldsBackOnlyItsDesk) {
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large ? "sender 1's message is too large" : "plain messages");
-    world_.reset();
-    expected_.clear();
-    NewWorld(false);
-    if (HasFatalFailure()) return;
+    if (!NewRow()) return;
     other_.emplace(NewDesk(kOther, true));
     hello_.emplace(NewDesk(kHello, true));
-    Ask(0);
-    ExpectAnswered(0, "OH");
-    PassesEnd(1, PassOutcome::Finished);
+    AskAndPass(0);
     const fs::path record = fs::path(GetAppDataFolder()) / "Mail" / "Answered" / ToLowerAscii(hello_->GetGuid());
     ASSERT_TRUE(fs::exists(record));
     ASSERT_EQ(::chmod(record.c_str(), 0400), 0);
