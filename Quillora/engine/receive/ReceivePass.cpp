@@ -322,8 +322,10 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     try {
       WriteOwedUids(account.AccountFolder, owed);
     } catch (const CException& error) {
-      // Left on the list, a message is downloaded once more and stopped by the records.
-      WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
+      // Left on the list, a message is downloaded once more and stopped by the records;
+      // the program's own file failed all the same, and the pass says so.
+      WriteEventLog(LOG_ERROR, error.GetErrorMessage() + "\n");
+      NotePassStepFailed();
     }
   };
   const auto settleOwed = [&owed, &keepOwed](const std::string& uid) {

@@ -158,5 +158,37 @@ TEST_F(AnsweredWhileMovingTest, AnOwedListThatCannotBeReadForAPassCostsNoAnswer)
   }
 }
 
+// O reads "reader" through a folder of its own and keeps no copies on the server; H reads
+// it through a folder of its own and keeps its copies. H is turned off, senders 1 and 2
+// write, and O answers them. The user moves H to "localhost": its new folder lists both
+// messages as owed to H. Then the list can no longer be rewritten (something stands where
+// its new version is written first), and H is turned on. H answers both once; the list
+// that could not be rewritten after the first of them is the program's own file failing,
+// and the pass ends with errors, not as a success.
+TEST_F(AnsweredWhileMovingTest, AnOwedListThatCannotBeRewrittenIsAnErrorAndCostsNoAnswer) {
+  if (!NewRow()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  other_.emplace(NewDesk(kOther, false, false));
+  hello_.emplace(NewDesk(kHello, false, true));
+  AskAndPass(0);
+
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  AskAndPass(2);
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+  PassesEnd(1, PassOutcome::Finished);
+  const fs::path folder = GetInboxFolder(*hello_);
+  ASSERT_TRUE(fs::exists(folder / ".Owed")) << ReadFile(GetEventLogPath());
+  fs::create_directories(folder / ".Owed.tmp" / "in-the-way");
+
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(true); });
+  fs::remove(GetEventLogPath());
+  EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+  EXPECT_GE(CountInLog("[ERROR]"), 1) << ReadFile(GetEventLogPath());
+  fs::remove_all(folder / ".Owed.tmp");
+  FinishAndJudge();
+}
+
 }  // namespace
 }  // namespace pass_world
