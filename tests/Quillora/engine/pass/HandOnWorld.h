@@ -247,16 +247,17 @@ class HandOnWorld : public ::testing::Test {
     owed.erase(SenderOf(0));
     return owed;
   }
-  // Kills a pass's preparation (in the child process of KillRun.h) at each lasting change,
-  // up to two after the last one to a file whose path begins with watched, each time from
-  // the folder as it is now (put back first, and then changed by again when given), and
-  // runs then does what follows (given whether the run was killed: a run without a kill
-  // comes first, and must make more than atLeast such changes). Each time every sender and
-  // prospect must have received owed since, and no message may be left to process. The
-  // kill points where that fails.
+  // Kills a pass's preparation, or the step given (in the child process of KillRun.h), at
+  // each lasting change of it, up to two after the last one to a file whose path begins
+  // with watched, each time from the folder as it is now (put back first, and then changed
+  // by again when given), and runs then does what follows (given whether the run was
+  // killed: a run without a kill comes first, and must make more than atLeast such
+  // changes). Each time every sender and prospect must have received owed since, and no
+  // message may be left to process. The kill points where that fails.
   std::vector<long> KillAtEveryChange(const fs::path& folder, const std::string& watched, long atLeast,
                                       const std::map<std::string, std::vector<std::string>>& owed,
-                                      const std::function<void()>& again, const std::function<void(bool)>& then) {
+                                      const std::function<void()>& again, const std::function<void(bool)>& then,
+                                      ServerStatus step = static_cast<ServerStatus>(0)) {
     const fs::path start = test_home::Root() / "kill-start";
     const fs::path runs = test_home::Root() / "kill-runs";
     fs::remove_all(start);
@@ -265,15 +266,15 @@ class HandOnWorld : public ::testing::Test {
     long last = 0;
     std::vector<long> losing;
     for (long n = 0; n == 0 || n <= last + 2; ++n) {
-      SCOPED_TRACE("killed at the preparation's change " + std::to_string(n));
+      SCOPED_TRACE("killed at the change " + std::to_string(n) + " of step " + std::to_string(static_cast<int>(step)));
       fs::remove_all(folder);
       fs::copy(start, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
       if (again) again();
       const std::vector<fs::path> before = world_->Sink().Dumps();
-      const ChildRun first = RunChild(runs, static_cast<ServerStatus>(0), n, watched);
+      const ChildRun first = RunChild(runs, step, n, watched);
       if (n == 0) {
         EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
-        last = first.alsoCounted.at(0).second;
+        last = first.alsoCounted.at(static_cast<int>(step)).second;
         EXPECT_GT(last, atLeast);
         if (last <= atLeast) break;
       } else {
