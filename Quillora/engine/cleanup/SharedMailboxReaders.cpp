@@ -188,13 +188,16 @@ bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPat
   for (size_t index : m_sameLogin) {
     CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
     if (reader.Known().count(stored) != 0) continue;
-    // A reader that has listed its server since the message was answered here, and did not
-    // take it, reads another maildrop unless something proves otherwise; one that has not
-    // listed it since may read this one: an emptied maildrop proves nothing either way.
+    // A reader that has taken everything its server listed since the message was answered
+    // here, and not this one, reads another maildrop unless something proves otherwise;
+    // one that has not may read this one: an emptied maildrop proves nothing either way,
+    // and neither does a listing narrowed to a part of a large maildrop, or one of whose
+    // messages failed.
     const ServerReach& reach = reader.Reached();
     if (reach.noted && reach.since >= answered && !ReadsThisMaildrop(index, listing, count)) continue;
-    // A time ahead of now (a clock set back) is recent: the reader is waited for.
-    (now - reach.since <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
+    // A reader that reached its server of late is waited for, however much it took; a time
+    // ahead of now (a clock set back) is recent.
+    (now - reach.reached <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
   }
   if (!waitedFor.empty()) {
     for (size_t index : waitedFor) m_held[index].insert(uid);
@@ -228,7 +231,7 @@ void CDeletionGate::Report(const std::unordered_set<std::string>& deleted) const
                   "their server for %s: the answered message(s) %s no longer wait for them and are deleted from the "
                   "POP3 server \"%s\", so they will not answer them.\n",
                   reader.names.c_str(), reader.server.c_str(), reader.login.c_str(),
-                  HowLong(now - reader.Reached().since).c_str(), SubjectList(subjects).c_str(),
+                  HowLong(now - reader.Reached().reached).c_str(), SubjectList(subjects).c_str(),
                   m_account.HostAddress.c_str());
   }
 }

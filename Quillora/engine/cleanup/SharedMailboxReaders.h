@@ -9,18 +9,18 @@
 // other account Y that may read X's mailbox must know u (u in Y's "UIDL.DAT"). Y counts
 // when it has an inbox folder other than X's (on or off now: one turned off, or out of its
 // hours, reads the mailbox all the same), has X's login (ASCII case ignored), and either
-// has not taken what its server listed since X answered the message (the trashed copy's
-// time: its name may not resolve, its password may be wrong, its own files may fail, and
-// nothing tells whether it reads this maildrop), or has X's server name (ASCII case
-// ignored), or knows a UID that X's server lists now: two names cannot be told to lead to
-// one mailbox, but a UID the listing holds proves it. A Y that took everything its server
-// listed since, and not u, reads another maildrop unless one of those proves otherwise.
-// (Of a maildrop too large for one listing, the listing holds the trashed messages alone,
-// and only those can prove it.)
+// has not taken everything its server listed since X answered the message (the trashed
+// copy's time: its name may not resolve, its password may be wrong, its own files may
+// fail, its maildrop may be too large for one listing, and nothing tells whether it reads
+// this maildrop), or has X's server name (ASCII case ignored), or knows a UID that X's
+// server lists now: two names cannot be told to lead to one mailbox, but a UID the listing
+// holds proves it. A Y that took everything its server listed since, and not u, reads
+// another maildrop unless one of those proves otherwise. (Of a maildrop too large for one
+// listing, the listing holds the trashed messages alone, and only those can prove it.)
 //
-// A Y that does not know u keeps the message on the server while Y took what its server
-// listed within kUnreachedReaderBound (ServerReach.h; one that never did counts from when
-// its folder was first seen).
+// A Y that does not know u keeps the message on the server while Y reached its server (got
+// its listing, however much it then took) within kUnreachedReaderBound (ServerReach.h; one
+// that never did counts from when its folder was first seen).
 // Past that, Y counts no more for the deletion: the message goes, and a WARNING names Y
 // and the messages it will never see. Each clean-up of X writes one INFO line for each Y
 // that holds messages, with how many, and one WARNING for each Y left out of deletions

@@ -1,6 +1,6 @@
 // An answered message waits on the server for the other accounts that read its mailbox
-// and have not downloaded it yet, up to the bound of time since each last took what its
-// server listed; against dovecot on loopback, whose mailbox account X (reader@127.0.0.1) cleans
+// and have not downloaded it yet, up to the bound of time since each last reached its
+// server; against dovecot on loopback, whose mailbox account X (reader@127.0.0.1) cleans
 // up while account Y (autoresponder "Billing") reads, or may read, the same one.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,19 +34,24 @@ class SharedMailboxTest : public CleanUpTest {
     CUidlStore store((fs::path(account.AccountFolder) / "UIDL.DAT").string(), false);
     for (const std::string& uid : uids) store.GetAt(store.AddRecord()).SetUidl(uid);
   }
+  // The notes of the account's downloads (ServerReach.h): it took everything its server
+  // listed; it got its server's listing, however much it then took.
   static fs::path ReachedFile(const CAccountInfo& account) { return fs::path(account.AccountFolder) / ".LastReached"; }
-  // The account last took what its server listed that long ago (to the nanosecond, as the
-  // trashed copies' times: 0 is after they were made).
-  static void Reached(const CAccountInfo& account, hours ago) {
-    fs::create_directories(account.AccountFolder);
-    std::ofstream(ReachedFile(account)).put('\n');
+  static fs::path ListedFile(const CAccountInfo& account) { return fs::path(account.AccountFolder) / ".LastListed"; }
+  // The note made that long ago (to the nanosecond, as the trashed copies' times: 0 is
+  // after they were made).
+  static void Noted(const fs::path& note, hours ago) {
+    fs::create_directories(note.parent_path());
+    std::ofstream(note).put('\n');
     const auto then = std::chrono::system_clock::now().time_since_epoch() - ago;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(then);
     const timespec time{static_cast<time_t>(seconds.count()),
                         static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(then - seconds).count())};
     const timespec times[2] = {time, time};
-    ASSERT_EQ(::utimensat(AT_FDCWD, ReachedFile(account).c_str(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, note.c_str(), times, 0), 0);
   }
+  // The account last took everything its server listed that long ago.
+  static void Reached(const CAccountInfo& account, hours ago) { Noted(ReachedFile(account), ago); }
   static hours Age(const fs::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) return hours::max();
@@ -79,6 +84,7 @@ struct ReaderRow {
   Knows knows;
   int hoursAway;  // since Y last took what its server listed (0: after the answers); -1 never
   bool waits;     // X's trashed messages stay on the server
+  int hoursSinceListed = -1;  // since Y last got its server's listing, taking less; -1 never
 };
 
 const ReaderRow kReaderRows[] = {
@@ -96,6 +102,14 @@ const ReaderRow kReaderRows[] = {
     // The login in other letter case, away for a little less than the bound.
     {"AwayWithinTheBound", "127.0.0.1", "READER", 1, Knows::Nothing, 71, true},
     {"AwayBeyondTheBound", "127.0.0.1", DovecotPop3::kUser, 1, Knows::Nothing, 73, false},
+    // Took everything listed four days ago, and reached its server since, taking less (a
+    // maildrop over the bound of one listing, a message that failed): it is not away.
+    {"TookEverythingLongAgoButReachedItsServerOfLate", "127.0.0.1", DovecotPop3::kUser, 1, Knows::Nothing, 96, true,
+     1},
+    // Reached its server after the answers without taking everything: that tells nothing of
+    // its maildrop.
+    {"OfAnotherNameThatListedWithoutTakingEverything", "localhost", DovecotPop3::kUser, 1, Knows::AnotherMaildropsUids,
+     -1, true, 0},
 };
 
 void PrintTo(const ReaderRow& row, std::ostream* out) { *out << row.name; }
@@ -124,12 +138,13 @@ TEST_P(OtherReaderTest, HoldsTheAnsweredMessagesOnlyWhenItReadsTheMailboxAndWasR
       break;
   }
   if (row.hoursAway >= 0) Reached(y, hours(row.hoursAway));
+  if (row.hoursSinceListed >= 0) Noted(ListedFile(y), hours(row.hoursSinceListed));
 
   ASSERT_EQ(CleanUpAll({account_, y}), 1) << LogText();
   EXPECT_EQ(ServerUids(server_->Port()), row.waits ? uids : std::vector<std::string>{uids.back()}) << LogText();
   EXPECT_EQ(MessageFiles(Trash()).size(), row.waits ? 11u : 0u);
   EXPECT_EQ(CountInLog(WaitLine(11, row.server)), row.waits ? 1 : 0) << LogText();
-  const bool warned = row.hoursAway > 72;
+  const bool warned = row.hoursAway > 72 && (row.hoursSinceListed < 0 || row.hoursSinceListed > 72);
   EXPECT_EQ(CountInLog("[WARNING]"), warned ? 1 : 0) << LogText();
   // Ten of the eleven subjects named, in the order of the trash, then a count.
   const std::regex warning(
@@ -165,6 +180,37 @@ TEST_F(SharedMailboxTest, AnAnsweredMessageGoesOnceTheOtherReaderHasDownloadedIt
   EXPECT_TRUE(MessageFiles(Trash()).empty());
   EXPECT_EQ(CountInLog(WaitLine(1, "127.0.0.1")), 1) << LogText();
   EXPECT_EQ(CountInLog("[WARNING]") + CountInLog("[ERROR]"), 0) << LogText();
+}
+
+// Y reads the mailbox at every pass, but it holds more messages than one listing keeps: no
+// download of Y takes everything its server lists, and Y last did four days ago. Each
+// download still reaches the server: the answered messages Y has not taken yet wait for
+// it, and nothing says Y is away.
+TEST_F(SharedMailboxTest, AReaderOverTheListingBoundIsWaitedForWhileItReachesItsServer) {
+  StartServer();
+  const std::map<int, fs::path> files = DeliverAndDownload(12);
+  // X answered the first message and the eleventh.
+  TrashFile(files.at(1));
+  TrashFile(files.at(11));
+  const std::vector<std::string> uids = ServerUids(server_->Port());
+  ASSERT_EQ(uids.size(), 12u);
+  const CAccountInfo y = Reader("127.0.0.1", DovecotPop3::kUser);
+  Reached(y, hours(96));
+
+  {
+    const ListingBound bound(10);
+    // Y's listing keeps the first ten of the twelve.
+    ASSERT_EQ(ReceiveAll({y}), 1) << LogText();
+    ASSERT_EQ(MessageFiles(y.AccountFolder).size(), 10u) << LogText();
+    EXPECT_GT(Age(ReachedFile(y)), hours(95)) << "a listing in part is no taking of everything";
+    EXPECT_LT(Age(ListedFile(y)), hours(1));
+    ASSERT_EQ(CleanUpAll({account_, y}), 1) << LogText();
+  }
+  const std::vector<std::string> left(uids.begin() + 1, uids.end());
+  EXPECT_EQ(ServerUids(server_->Port()), left) << LogText();
+  EXPECT_EQ(MessageFiles(Trash()).size(), 1u);
+  EXPECT_EQ(CountInLog(WaitLine(1, "127.0.0.1")), 1) << LogText();
+  EXPECT_EQ(CountInLog("have not reached their server"), 0) << LogText();
 }
 
 }  // namespace
