@@ -26,10 +26,14 @@
 // that holds messages, with how many, and one WARNING for each Y left out of deletions
 // that the server committed.
 //
-// So does a folder kept aside whose record names an autoresponder that still exists but
-// reads no mailbox of that login now (moved to another login for a while, or a mistyped
-// one): it is waited for as an account whose server is not reached, from the last time
-// its folder was.
+// So does every inbox folder that no account reads now (kept aside, KeptAside.h, or one
+// whose mark could not be written) and whose record names an autoresponder that still
+// exists but reads no mailbox of that login now (moved to another login for a while, or a
+// mistyped one): it is waited for as an account whose server is not reached, from the
+// last time its folder was. And so does such a folder whose record cannot be read: who
+// read it last cannot be told, so it counts as a reader of the login its name gives (in
+// the name's form: lower case, hyphens for what a file name cannot hold) that has
+// downloaded only what its store knows, named as the autoresponders of that folder.
 //
 // The account being cleaned up counts as a reader of its own mailbox too: a copy in its
 // trash may have come from elsewhere (an adopted folder, KeptAside.h; a copy sent home,
@@ -70,9 +74,10 @@ class CSharedMailboxReaders {
   friend class CDeletionGate;
   struct Reader;
 
-  // Folders kept aside (KeptAside.h) whose records name autoresponders that exist but read
-  // no mailbox of that login now: they left it for a while (another login, a mistyped
-  // one), and what came for them there waits for their return as for any reader away.
+  // The folders that no account reads whose records name autoresponders that exist but
+  // read no mailbox of that login now (they left it for a while: another login, a mistyped
+  // one), or whose records cannot be read: what came for them there waits for their
+  // return as for any reader away.
   void AddFoldersOfAbsentReaders(const std::vector<CAccountInfo>& accounts, const std::string& root);
 
   // The active accounts with an inbox folder, and their indexes by login (LoginKey).
