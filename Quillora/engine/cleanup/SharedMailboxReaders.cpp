@@ -11,7 +11,6 @@
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
-#include "Quillora/engine/receive/KeptAside.h"
 #include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/store/AccountInfo.h"
@@ -108,33 +107,50 @@ CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& ac
 
 void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccountInfo>& accounts,
                                                       const std::string& root) {
-  // The autoresponders that exist, and the logins each reads now.
+  // The autoresponders that exist, and the logins each reads now; the folders read now.
   std::unordered_map<std::string, std::set<std::string>> loginsOf;
-  for (const CAccountInfo& account : accounts)
+  std::set<std::string> read;
+  for (const CAccountInfo& account : accounts) {
     for (const std::string& guid : account.ListGuids)
       loginsOf[Platform::FoldAscii(guid)].insert(LoginKey(account.LoginName));
+    if (!account.AccountFolder.empty()) read.insert(ComparableFolderPath(account.AccountFolder));
+  }
   for (const std::string& name : InboxFolderNames(root)) {
     const std::string folder = JoinPath(root, name);
-    if (!IsKeptAside(folder)) continue;
+    // Kept aside or not: a folder whose mark could not be written is as away as one marked.
+    if (read.count(ComparableFolderPath(folder)) != 0) continue;
     InboxFolderRecord record;
-    try {
-      if (!ReadInboxFolderRecord(folder, record) || !record.recorded) continue;
-    } catch (const CException&) {
-      continue;
-    }
-    const std::string login = LoginKey(record.login);
-    std::string names;
-    for (const std::string& guid : record.guids) {
-      const auto found = loginsOf.find(Platform::FoldAscii(guid));
-      if (found != loginsOf.end() && found->second.count(login) == 0) names += (names.empty() ? "" : ", ") + guid;
-    }
-    if (names.empty()) continue;
     CAccountInfo absent;
+    try {
+      if (!ReadInboxFolderRecord(folder, record)) continue;  // it names no mailbox
+      std::string names;
+      for (const std::string& guid : record.guids) {
+        const auto found = loginsOf.find(Platform::FoldAscii(guid));
+        if (found != loginsOf.end() && found->second.count(LoginKey(record.login)) == 0)
+          names += (names.empty() ? "" : ", ") + guid;
+      }
+      if (names.empty()) continue;
+      absent.ListNames = names + " (away from this mailbox; their former inbox folder \"" + folder + "\")";
+    } catch (const CException&) {
+      // Who read it last cannot be told: whoever it was may owe what its store does not
+      // know. Its name tells the mailbox it was made for (the start of the pass names the
+      // record in an ERROR).
+      record = {};
+      if (!ParseInboxFolderName(name, record)) continue;
+      absent.ListNames = "of the inbox folder \"" + folder + "\" (whose record of autoresponders cannot be read)";
+    }
     absent.AccountFolder = folder;
     absent.HostAddress = record.server;
     absent.LoginName = record.login;
-    absent.ListNames = names + " (away from this mailbox; their former inbox folder \"" + folder + "\")";
-    m_byLogin[login].push_back(m_readers.size());
+    // A login read from the folder's name has the name's form (lower case, the characters
+    // a file name cannot hold made hyphens): it belongs to each login of that form.
+    std::vector<std::string> keys;
+    for (const auto& [key, indexes] : m_byLogin)
+      if (key == LoginKey(record.login) ||
+          (!record.recorded && LoginKey(MakeFolderName(key)) == LoginKey(record.login)))
+        keys.push_back(key);
+    if (keys.empty()) continue;  // no account of its login is cleaned up
+    for (const std::string& key : keys) m_byLogin[key].push_back(m_readers.size());
     m_readers.push_back(std::make_unique<Reader>(absent));
   }
 }
@@ -188,13 +204,16 @@ bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPat
   for (size_t index : m_sameLogin) {
     CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
     if (reader.Known().count(stored) != 0) continue;
-    // A reader that has listed its server since the message was answered here, and did not
-    // take it, reads another maildrop unless something proves otherwise; one that has not
-    // listed it since may read this one: an emptied maildrop proves nothing either way.
+    // A reader that has taken everything its server listed since the message was answered
+    // here, and not this one, reads another maildrop unless something proves otherwise;
+    // one that has not may read this one: an emptied maildrop proves nothing either way,
+    // and neither does a listing narrowed to a part of a large maildrop, or one of whose
+    // messages failed.
     const ServerReach& reach = reader.Reached();
     if (reach.noted && reach.since >= answered && !ReadsThisMaildrop(index, listing, count)) continue;
-    // A time ahead of now (a clock set back) is recent: the reader is waited for.
-    (now - reach.since <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
+    // A reader that reached its server of late is waited for, however much it took; a time
+    // ahead of now (a clock set back) is recent.
+    (now - reach.reached <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
   }
   if (!waitedFor.empty()) {
     for (size_t index : waitedFor) m_held[index].insert(uid);
@@ -228,7 +247,7 @@ void CDeletionGate::Report(const std::unordered_set<std::string>& deleted) const
                   "their server for %s: the answered message(s) %s no longer wait for them and are deleted from the "
                   "POP3 server \"%s\", so they will not answer them.\n",
                   reader.names.c_str(), reader.server.c_str(), reader.login.c_str(),
-                  HowLong(now - reader.Reached().since).c_str(), SubjectList(subjects).c_str(),
+                  HowLong(now - reader.Reached().reached).c_str(), SubjectList(subjects).c_str(),
                   m_account.HostAddress.c_str());
   }
 }

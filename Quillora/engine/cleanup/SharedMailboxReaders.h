@@ -9,27 +9,31 @@
 // other account Y that may read X's mailbox must know u (u in Y's "UIDL.DAT"). Y counts
 // when it has an inbox folder other than X's (on or off now: one turned off, or out of its
 // hours, reads the mailbox all the same), has X's login (ASCII case ignored), and either
-// has not taken what its server listed since X answered the message (the trashed copy's
-// time: its name may not resolve, its password may be wrong, its own files may fail, and
-// nothing tells whether it reads this maildrop), or has X's server name (ASCII case
-// ignored), or knows a UID that X's server lists now: two names cannot be told to lead to
-// one mailbox, but a UID the listing holds proves it. A Y that took everything its server
-// listed since, and not u, reads another maildrop unless one of those proves otherwise.
-// (Of a maildrop too large for one listing, the listing holds the trashed messages alone,
-// and only those can prove it.)
+// has not taken everything its server listed since X answered the message (the trashed
+// copy's time: its name may not resolve, its password may be wrong, its own files may
+// fail, its maildrop may be too large for one listing, and nothing tells whether it reads
+// this maildrop), or has X's server name (ASCII case ignored), or knows a UID that X's
+// server lists now: two names cannot be told to lead to one mailbox, but a UID the listing
+// holds proves it. A Y that took everything its server listed since, and not u, reads
+// another maildrop unless one of those proves otherwise. (Of a maildrop too large for one
+// listing, the listing holds the trashed messages alone, and only those can prove it.)
 //
-// A Y that does not know u keeps the message on the server while Y took what its server
-// listed within kUnreachedReaderBound (ServerReach.h; one that never did counts from when
-// its folder was first seen).
+// A Y that does not know u keeps the message on the server while Y reached its server (got
+// its listing, however much it then took) within kUnreachedReaderBound (ServerReach.h; one
+// that never did counts from when its folder was first seen).
 // Past that, Y counts no more for the deletion: the message goes, and a WARNING names Y
 // and the messages it will never see. Each clean-up of X writes one INFO line for each Y
 // that holds messages, with how many, and one WARNING for each Y left out of deletions
 // that the server committed.
 //
-// So does a folder kept aside whose record names an autoresponder that still exists but
-// reads no mailbox of that login now (moved to another login for a while, or a mistyped
-// one): it is waited for as an account whose server is not reached, from the last time
-// its folder was.
+// So does every inbox folder that no account reads now (kept aside, KeptAside.h, or one
+// whose mark could not be written) and whose record names an autoresponder that still
+// exists but reads no mailbox of that login now (moved to another login for a while, or a
+// mistyped one): it is waited for as an account whose server is not reached, from the
+// last time its folder was. And so does such a folder whose record cannot be read: who
+// read it last cannot be told, so it counts as a reader of the login its name gives (in
+// the name's form: lower case, hyphens for what a file name cannot hold) that has
+// downloaded only what its store knows, named as the autoresponders of that folder.
 //
 // The account being cleaned up counts as a reader of its own mailbox too: a copy in its
 // trash may have come from elsewhere (an adopted folder, KeptAside.h; a copy sent home,
@@ -70,9 +74,10 @@ class CSharedMailboxReaders {
   friend class CDeletionGate;
   struct Reader;
 
-  // Folders kept aside (KeptAside.h) whose records name autoresponders that exist but read
-  // no mailbox of that login now: they left it for a while (another login, a mistyped
-  // one), and what came for them there waits for their return as for any reader away.
+  // The folders that no account reads whose records name autoresponders that exist but
+  // read no mailbox of that login now (they left it for a while: another login, a mistyped
+  // one), or whose records cannot be read: what came for them there waits for their
+  // return as for any reader away.
   void AddFoldersOfAbsentReaders(const std::vector<CAccountInfo>& accounts, const std::string& root);
 
   // The active accounts with an inbox folder, and their indexes by login (LoginKey).

@@ -356,6 +356,9 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     std::vector<int> numbers;
     if (!connection.ListMessages(numbers)) return false;
     if (firstConnection) {
+      // The server is reached, however much of its listing this download then takes: the
+      // other accounts of the mailbox wait for this one (ServerReach.h).
+      NoteServerListed(account.AccountFolder);
       // A folder kept aside that this listing proves to be of the same mailbox gives the
       // account its answered messages, before anything is downloaded (KeptAside.h).
       AdoptKeptAsideFolders(account, *connection.GetUidListing());
@@ -424,9 +427,9 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     if (!connection.Open() || !connection.GetMessageCount(again)) return false;
   }
 
-  // Every message the server listed is taken: other accounts of the mailbox need not wait
-  // for this one (ServerReach.h). One left behind, or a listing narrowed to a part of the
-  // maildrop, says nothing of the rest.
+  // Every message the server listed is taken: a message this account did not take is of
+  // another maildrop (ServerReach.h). One left behind, or a listing narrowed to a part of
+  // the maildrop, says nothing of the rest.
   if (received == attempted && !narrowed) {
     NoteServerReached(account.AccountFolder);
     // What the server no longer lists is owed no more.

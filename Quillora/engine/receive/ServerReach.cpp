@@ -1,4 +1,4 @@
-// When an account last took what its server listed; see ServerReach.h.
+// When an account last reached its server, and last took what it listed; see ServerReach.h.
 #include "Quillora/engine/receive/ServerReach.h"
 
 #include <fcntl.h>
@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr const char* kReachedName = ".LastReached";
+constexpr const char* kListedName = ".LastListed";
+// The name an older version gave its one note, which meant this.
+constexpr const char* kTookAllName = ".LastReached";
 
 // The file's modification time, to the nanosecond; false when it cannot be had.
 bool ModificationTime(const std::string& path, std::chrono::system_clock::time_point& time) {
@@ -29,12 +31,11 @@ bool ModificationTime(const std::string& path, std::chrono::system_clock::time_p
   return true;
 }
 
-}  // namespace
-
-void NoteServerReached(const std::string& accountFolder) {
+// The file made when missing, and its time set to the kernel's clock now (as the trashed
+// copies' times are).
+void Touch(const std::string& accountFolder, const char* name) {
   if (accountFolder.empty()) return;
-  const std::string path = JoinPath(accountFolder, kReachedName);
-  // The time of the touch is the kernel's clock, as the trashed copies' times are.
+  const std::string path = JoinPath(accountFolder, name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) ::close(fd);
   if (fd < 0 || ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
@@ -42,21 +43,46 @@ void NoteServerReached(const std::string& accountFolder) {
                   std::strerror(errno));
 }
 
+}  // namespace
+
+void NoteServerListed(const std::string& accountFolder) { Touch(accountFolder, kListedName); }
+
+void NoteServerReached(const std::string& accountFolder) { Touch(accountFolder, kTookAllName); }
+
 ServerReach LastReached(const std::string& accountFolder) {
   ServerReach reach;
   reach.since = std::chrono::system_clock::now();
-  if (accountFolder.empty()) return reach;
-  if (ModificationTime(JoinPath(accountFolder, kReachedName), reach.since)) {
-    reach.noted = true;
+  if (accountFolder.empty()) {
+    reach.reached = reach.since;
     return reach;
   }
-  (void)ModificationTime(JoinPath(accountFolder, kSeededName), reach.since);
+  (void)ModificationTime(JoinPath(accountFolder, kSeededName), reach.since);  // the first sight
+  reach.reached = reach.since;
+  std::chrono::system_clock::time_point time;
+  // Taking everything the server listed is reaching it: the later of the two notes is the
+  // last reach, whichever version noted them.
+  if (ModificationTime(JoinPath(accountFolder, kTookAllName), time)) {
+    reach.since = reach.reached = time;
+    reach.noted = reach.reachedNoted = true;
+  }
+  if (ModificationTime(JoinPath(accountFolder, kListedName), time) && (!reach.reachedNoted || time > reach.reached)) {
+    reach.reached = time;
+    reach.reachedNoted = true;
+  }
   return reach;
 }
 
 void ForgetServerReach(const std::string& accountFolder) {
-  const std::string path = JoinPath(accountFolder, kReachedName);
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
-  PlatformErrorFromErrno(errno, true);
-  ThrowSaveFileError(path);
+  // Each note is tried: one left behind is forgotten at the caller's next try.
+  std::string failedPath;
+  int failure = 0;
+  for (const char* name : {kListedName, kTookAllName}) {
+    const std::string path = JoinPath(accountFolder, name);
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT || !failedPath.empty()) continue;
+    failure = errno;
+    failedPath = path;
+  }
+  if (failedPath.empty()) return;
+  PlatformErrorFromErrno(failure, true);
+  ThrowSaveFileError(failedPath);
 }

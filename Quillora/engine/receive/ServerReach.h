@@ -1,30 +1,50 @@
-// When an incoming account last took what its POP3 server listed: a file ".LastReached" in
-// the account's inbox folder whose modification time is the moment a download of the
-// account ended having taken every message its server listed. The clean-up of another
-// account that reads the same mailbox asks it (SharedMailboxReaders.h): an account that has
-// listed its server since a message was answered, and did not take it, reads another
-// maildrop; one that has not may still take it; one away too long is waited for no more.
+// When an incoming account last reached its POP3 server, and when it last took everything
+// its server listed: two notes in the account's inbox folder, each a file whose
+// modification time is the moment. The clean-up of another account that reads the same
+// mailbox asks them (SharedMailboxReaders.h), each for its own question:
+//   - ".LastListed": a download of the account got its server's listing, whatever it then
+//     took (a listing narrowed to a part of a large maildrop, messages that failed, own
+//     files that failed midway). The account reads its server: it counts as present, and
+//     the messages it has not downloaded yet wait for it. One that has not been reached
+//     for too long is waited for no more.
+//   - ".LastReached": a download of the account ended having taken every message its
+//     server listed. An account that has taken everything its server listed since a
+//     message was answered, and did not take that message, reads another maildrop.
+// The second name is the one note an older version kept, with that very meaning: a folder
+// of an older version is read right by this one, and one of this version by an older one.
+// A folder without the first counts as reached when it last took everything (which it
+// could only do having reached its server), and a folder without the second as one that
+// never took everything: it may still take any message, and is waited for.
 //
-// A failed download, or one that left a message behind (the account's own files failing,
-// say), notes nothing: such an account has not taken what the server holds, and must not
-// pass for one that reads another maildrop.
+// A failed download, or one that left a message behind, notes no taking: such an account
+// has not taken what the server holds, and must not pass for one that reads another
+// maildrop. A note that cannot be written costs the same as one never noted: the account
+// is waited for, for as long as the bound allows.
 #pragma once
 
 #include <chrono>
 #include <string>
 
-// The account's download took every message its server listed, now. A failure (a folder
-// that cannot be written, say) changes nothing for the caller: it is at most a debug line.
+// The account's download got its server's listing, now. A failure (a folder that cannot be
+// written, say) changes nothing for the caller: it is at most a debug line.
+void NoteServerListed(const std::string& accountFolder);
+// The account's download took every message its server listed, now (and so reached it).
+// Failures as above.
 void NoteServerReached(const std::string& accountFolder);
 
 struct ServerReach {
-  // The moment noted last; when none was ever noted, the moment the account was first
-  // seen (its folder's start, UidSeeding.h), or now.
+  // When a download last took every message the server listed; when none ever did, the
+  // moment the account was first seen (its folder's start, UidSeeding.h), or now.
   std::chrono::system_clock::time_point since;
-  bool noted = false;  // since is a download's, not the first sight's
+  bool noted = false;  // since is a download's that took everything, not the first sight's
+  // When a download last reached the server (got its listing): the later of the two notes;
+  // when neither was noted, the moment the account was first seen, or now.
+  std::chrono::system_clock::time_point reached;
+  bool reachedNoted = false;  // reached is a download's, not the first sight's
 };
 ServerReach LastReached(const std::string& accountFolder);
 
-// The folder's noted reach forgotten: a folder kept aside that an account reads again
-// counts from its new start, not from a reading that stopped. Failures raise CException.
+// Both notes forgotten: a folder kept aside that an account reads again counts from its
+// new start, not from a reading that stopped. Failures raise CException (after each note
+// was tried).
 void ForgetServerReach(const std::string& accountFolder);
