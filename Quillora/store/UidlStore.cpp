@@ -4,6 +4,8 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include "Quillora/Shared/Utility/FileUtilities.h"
+
 namespace {
 
 const CSTableColumnDef kUidlColumns[] = {
@@ -123,7 +125,8 @@ int CUidlStore::Pack()
 std::unordered_set<std::string> ReadKnownUidls(const std::string& path)
 {
     std::unordered_set<std::string> known;
-    if (::access(path.c_str(), F_OK) != 0)
+    // A store that may be there but cannot be looked at knows what it knows: that throws.
+    if (!IsPathThere(path))
         return known;
     CUidlStore store(path, true);
     for (int row = 0; row < store.GetCount(); ++row) {

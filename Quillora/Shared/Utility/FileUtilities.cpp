@@ -84,6 +84,15 @@ bool TryReadTextFile(std::string_view path, std::string& text) {
   return TryInvoke([&] { text = ReadTextFile(path); });
 }
 
+bool IsPathThere(std::string_view path) {
+  struct stat info {};
+  if (::stat(ToSystemPath(path).c_str(), &info) == 0) return true;
+  // Only these say that nothing is there; any other failure says nothing either way.
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  PlatformErrorFromErrno(errno);
+  ThrowReadFileError(path);
+}
+
 bool CopyShippedFileIfMissing(std::string_view shippedPath, std::string_view target) {
   try {
     if (PathExists(target)) return true;

@@ -18,6 +18,11 @@ bool TryWriteTextFile(std::string_view text, std::string_view path);
 std::string ReadTextFile(std::string_view path);
 bool TryReadTextFile(std::string_view path, std::string& text);
 
+// Whether anything is at the path. One that cannot be looked at (a folder on the way that
+// may not be searched, an I/O error) throws as ThrowReadFileError does: a file that may be
+// there never passes for one that is not.
+bool IsPathThere(std::string_view path);
+
 // Copies a file the program ships into place when nothing is at the target yet: a file
 // the user keeps there is success and stays untouched. False when a copy was needed and
 // the shipped file cannot be read or the target written. Never throws.

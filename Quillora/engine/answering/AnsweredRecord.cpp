@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
@@ -99,11 +100,14 @@ int64_t FileLength(int fd) {
   return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
+std::atomic<size_t> g_setAside{0};
+
 // The record set aside as "<name>.damaged" (one set aside before goes), with an ERROR;
 // false with the last platform error set when the rename failed.
 bool SetAside(const std::string& path) {
   const std::string aside = path + std::string(kDamagedSuffix);
   if (!StoreFiles::Rename(path, aside)) return false;
+  g_setAside.fetch_add(1);
   WriteEventLog(LOG_ERROR, "The record of answered messages \"" + path +
                                "\" is damaged (it does not begin as such a record does) and was set aside as \"" +
                                aside + "\"; a new record starts, and messages answered before may be answered again.");
@@ -281,6 +285,8 @@ CAnsweredRecords::Record& CAnsweredRecords::Load(const std::string& guid) {
   }
   return m_records.emplace(m_key, std::move(record)).first->second;
 }
+
+size_t AnsweredRecordsSetAside() { return g_setAside.load(); }
 
 void RemoveAnsweredRecordsExcept(const std::vector<std::string>& liveGuids) {
   std::string folder;

@@ -16,7 +16,9 @@
 // the old file or the new one, each whole.
 //
 // A file whose header is not the magic (damaged, or another program's) is set aside as
-// "<name>.damaged" with an ERROR in the event log, and a new record starts. A file that is
+// "<name>.damaged" with an ERROR in the event log, and a new record starts: the
+// autoresponder may then answer again a copy of a message it answered before, and the
+// step that set it aside ends with errors (AnsweredRecordsSetAside). A file that is
 // there but cannot be read is never taken for an empty record: a look-up answers
 // Unreadable, an append throws.
 //
@@ -89,6 +91,10 @@ class CAnsweredRecords {
   std::unordered_map<std::string, Record> m_records;  // by GUID in lower case
   std::string m_key;
 };
+
+// How many records this process has set aside as damaged: a step compares the count at its
+// end with the one at its start.
+size_t AnsweredRecordsSetAside();
 
 // Removes the records (with their ".damaged" and unfinished ".tmp" files) of every GUID
 // that is not in the list: the list must name every autoresponder there is. Nothing else

@@ -12,8 +12,8 @@
 // UID this server gave, and is deleted by it alone.
 //
 // Before any deletion, the other accounts that read the same mailbox and have not
-// downloaded the message yet are waited for, up to a bound of time since each last took
-// what its server listed (SharedMailboxReaders.h, ServerReach.h).
+// downloaded the message yet are waited for, up to a bound of time since each last reached
+// its server (SharedMailboxReaders.h, ServerReach.h).
 //
 // The deletions take effect only when the session ends with QUIT, so a trashed file is
 // deleted only after the server accepted its DELE and then the QUIT; each such file

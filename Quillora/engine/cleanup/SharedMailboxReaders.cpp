@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "Platform/AsciiCase.h"
 #include "Quillora/Shared/Mime/MimeHeader.h"
@@ -85,6 +86,9 @@ struct CSharedMailboxReaders::Reader {
   }
 
   std::string folder, server, login, names;
+  // Of a folder that stands only for what its list owes those away: the messages it holds
+  // on the server; every other counts as known.
+  std::optional<std::unordered_set<std::string>> holdsOnly;
   bool knownRead = false;
   std::unordered_set<std::string> known;
   bool reachedRead = false;
@@ -121,15 +125,38 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
     if (read.count(ComparableFolderPath(folder)) != 0) continue;
     InboxFolderRecord record;
     CAccountInfo absent;
+    std::unordered_set<std::string> holdsOnly;
+    bool onlyOwed = false;
     try {
       if (!ReadInboxFolderRecord(folder, record)) continue;  // it names no mailbox
-      std::string names;
-      for (const std::string& guid : record.guids) {
+      const auto away = [&](const std::string& guid) {
         const auto found = loginsOf.find(Platform::FoldAscii(guid));
-        if (found != loginsOf.end() && found->second.count(LoginKey(record.login)) == 0)
-          names += (names.empty() ? "" : ", ") + guid;
+        return found != loginsOf.end() && found->second.count(LoginKey(record.login)) == 0;
+      };
+      std::string names;
+      for (const std::string& guid : record.guids)
+        if (away(guid)) names += (names.empty() ? "" : ", ") + guid;
+      if (names.empty()) {
+        // Its record names none of them any more: they read another mailbox now. What they
+        // missed here before they left, its list of owed messages keeps, and only that
+        // waits for them (AbsentReaders.h). A list that cannot be read may owe anything.
+        std::set<std::string> guids;
+        try {
+          for (const auto& [uid, owners] : ReadOwedUids(folder)) {
+            for (const std::string& guid : owners) {
+              if (!away(guid)) continue;
+              holdsOnly.insert(uid);
+              guids.insert(guid);
+            }
+          }
+        } catch (const CException&) {
+          holdsOnly.clear();
+          guids = {"(a list of owed messages that cannot be read)"};
+        }
+        if (guids.empty()) continue;
+        for (const std::string& guid : guids) names += (names.empty() ? "" : ", ") + guid;
+        if (!holdsOnly.empty()) onlyOwed = true;
       }
-      if (names.empty()) continue;
       absent.ListNames = names + " (away from this mailbox; their former inbox folder \"" + folder + "\")";
     } catch (const CException&) {
       // Who read it last cannot be told: whoever it was may owe what its store does not
@@ -152,6 +179,7 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
     if (keys.empty()) continue;  // no account of its login is cleaned up
     for (const std::string& key : keys) m_byLogin[key].push_back(m_readers.size());
     m_readers.push_back(std::make_unique<Reader>(absent));
+    if (onlyOwed) m_readers.back()->holdsOnly = std::move(holdsOnly);
   }
 }
 
@@ -203,6 +231,7 @@ bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPat
   std::vector<size_t> waitedFor, leftOut;
   for (size_t index : m_sameLogin) {
     CSharedMailboxReaders::Reader& reader = *m_all.m_readers[index];
+    if (reader.holdsOnly && reader.holdsOnly->count(stored) == 0) continue;
     if (reader.Known().count(stored) != 0) continue;
     // A reader that has taken everything its server listed since the message was answered
     // here, and not this one, reads another maildrop unless something proves otherwise;

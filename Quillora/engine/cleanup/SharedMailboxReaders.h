@@ -33,7 +33,9 @@
 // last time its folder was. And so does such a folder whose record cannot be read: who
 // read it last cannot be told, so it counts as a reader of the login its name gives (in
 // the name's form: lower case, hyphens for what a file name cannot hold) that has
-// downloaded only what its store knows, named as the autoresponders of that folder.
+// downloaded only what its store knows, named as the autoresponders of that folder. A
+// folder whose record no longer names them (they read another mailbox now, AbsentReaders.h)
+// but whose list of owed messages still owes them something holds only those messages.
 //
 // The account being cleaned up counts as a reader of its own mailbox too: a copy in its
 // trash may have come from elsewhere (an adopted folder, KeptAside.h; a copy sent home,

@@ -5,7 +5,9 @@
 
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/SmallUtilities.h"
+#include "Quillora/engine/answering/AnsweredRecord.h"
 #include "Quillora/engine/cleanup/CleanUpPass.h"
+#include "Quillora/engine/worker/ProcessingPass.h"
 #include "Quillora/engine/followup/FollowUpPass.h"
 #include "Quillora/engine/pass/InboxFolderFollow.h"
 #include "Quillora/engine/receive/ReceivePass.h"
@@ -20,6 +22,26 @@
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/store/MailingLists.h"
 #include "Quillora/store/SentMessages.h"
+
+namespace {
+
+// A record of answered messages that a step found damaged is set aside, and its
+// autoresponder may answer a message a second time (AnsweredRecord.h): that step ends with
+// errors, whichever of its paths met the record.
+class CDamagedRecordWatch {
+ public:
+  CDamagedRecordWatch() = default;
+  ~CDamagedRecordWatch() {
+    if (AnsweredRecordsSetAside() != m_before) NotePassStepFailed();
+  }
+  CDamagedRecordWatch(const CDamagedRecordWatch&) = delete;
+  CDamagedRecordWatch& operator=(const CDamagedRecordWatch&) = delete;
+
+ private:
+  const size_t m_before = AnsweredRecordsSetAside();
+};
+
+}  // namespace
 
 int EnginePassFunctions::CountAutoresponders() { return GetMailingLists().GetCount(); }
 
@@ -38,6 +60,7 @@ void EnginePassFunctions::GetOutAccounts() {
 // uses stays while it holds what must not be lost, and only one that the look found so is
 // removed (InboxFolderFollow.h).
 bool EnginePassFunctions::RemoveUnusedInboxFolders() {
+  const CDamagedRecordWatch damaged;
   const std::string inbox = JoinPath(GetAppDataFolder(), "Mail\\Inbox");
   m_keptInboxFolders.clear();
   std::vector<std::string> removable;
@@ -49,13 +72,17 @@ bool EnginePassFunctions::RemoveUnusedOutboxFolders() {
   return RemoveUnusedAccountFolders(m_outAccounts, JoinPath(GetAppDataFolder(), "Mail\\Outbox"));
 }
 
-int EnginePassFunctions::ReceiveAll() { return ::ReceiveAll(m_inAccounts); }
+int EnginePassFunctions::ReceiveAll() {
+  const CDamagedRecordWatch damaged;
+  return ::ReceiveAll(m_inAccounts);
+}
 
 // Expired signing entries go once per pass, before the rules read the store: signing alone
 // clears them only when it happens to run while the oldest entry is due. A failure to clear
 // them does not stop the rules, except the window's change of the tables meanwhile: that
 // ends the step as changed data, as it would at the rules' own first read, not as an error.
 int EnginePassFunctions::ApplyRules() {
+  const CDamagedRecordWatch damaged;
   try {
     ExpireSentMessages();
   } catch (const CException& e) {

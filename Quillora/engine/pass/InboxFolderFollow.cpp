@@ -23,12 +23,13 @@
 #include "Quillora/engine/pass/FolderMessages.h"
 #include "Quillora/engine/pass/HandOnPlan.h"
 #include "Quillora/engine/pass/MessageFate.h"
-#include "Quillora/engine/pass/OwedOnArrival.h"
-#include "Quillora/engine/pass/UidSeeding.h"
+#include "Quillora/engine/pass/LoginDecision.h"
+#include "Quillora/engine/receive/AbsentReaders.h"
 #include "Quillora/engine/receive/BatchListing.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/receive/KeptAside.h"
+#include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/engine/rulespass/PublishedMessages.h"
 #include "Quillora/engine/rulespass/RulesCommit.h"
 #include "Quillora/engine/worker/ProcessingPass.h"
@@ -130,26 +131,10 @@ class CInboxLook {
       m_pending.pop_front();
       if (IsDirectory(folder)) LookAt(folder);
     }
-    std::set<std::string> started, unnoted;
-    SeedNewFolders(m_accounts, m_root, started, unnoted);
-    NoteOwedOnArrival(m_accounts, m_root, started, unnoted);
-    for (const CAccountInfo& account : m_accounts) {
-      // A record that could not be read stays as it is: what it tells of an older
-      // version's downloads is not lost by being written over. So does the record of a
-      // folder whose arrivals could not be noted: they arrive again at the next look.
-      if (account.AccountFolder.empty() || m_unreadRecords.count(ComparableFolderPath(account.AccountFolder)) != 0 ||
-          unnoted.count(ComparableFolderPath(account.AccountFolder)) != 0)
-        continue;
-      try {
-        WriteInboxFolderRecord(account);
-      } catch (const CException& error) {
-        WriteEventLog(LOG_ERROR, "The record of autoresponders of the inbox folder \"" + account.AccountFolder +
-                                     "\" could not be written: " + Sentence(error.GetErrorMessage()) +
-                                     " Should the server or login of autoresponder(s) " + account.ListNames +
-                                     " change, the folder would be known by its name only.\n");
-        NotePassStepFailed();
-      }
-    }
+    // A login that waits keeps its unused folders too: their records tell who read its
+    // mailbox, which the next look asks again.
+    for (const std::string& login : DecideEveryLogin(m_accounts, m_root, m_toKeepAside))
+      std::erase_if(m_removable, [&](const std::string& folder) { return SameLogin(m_loginOf[folder], login); });
     return !IsStopRequested();
   }
 
@@ -160,6 +145,9 @@ class CInboxLook {
     });
     std::erase_if(m_kept, [&](const std::string& listed) {
       return ComparableFolderPath(listed) == ComparableFolderPath(folder);
+    });
+    std::erase_if(m_toKeepAside, [&](const FolderToKeepAside& listed) {
+      return ComparableFolderPath(listed.folder) == ComparableFolderPath(folder);
     });
   }
 
@@ -199,16 +187,19 @@ class CInboxLook {
       (void)ReadInboxFolderRecord(folder, record);
     } catch (const CException& error) {
       // Only the messages of an older version, which name nobody, need it: they stay.
+      // (An account's own folder holds its login back until it can be read, which the
+      // login's decision says: LoginDecision.h.)
       recordRead = false;
-      m_unreadRecords.insert(ComparableFolderPath(folder));
       (void)ParseInboxFolderName(GetFileName(folder), record);
-      Failed("The record of autoresponders of the inbox folder \"" + folder + "\" cannot be read: " +
-             Sentence(error.GetErrorMessage()) + " It is left as it is, and messages that an older version "
-             "downloaded there stay where they are until it can be read.");
+      if (own == nullptr)
+        Failed("The record of autoresponders of the inbox folder \"" + folder + "\" cannot be read: " +
+               Sentence(error.GetErrorMessage()) + " It is left as it is, and messages that an older version "
+               "downloaded there stay where they are until it can be read.");
     }
     view.server = own != nullptr ? own->HostAddress : record.server;
     view.login = own != nullptr ? own->LoginName : record.login;
     view.formerReaders = record.guids;
+    m_loginOf[folder] = own != nullptr ? own->LoginName : record.login;
     if (own != nullptr) {
       try {
         // A download that a killed pass held is the folder's like the others, and goes to
@@ -237,12 +228,27 @@ class CInboxLook {
       Failed("The inbox folder \"" + folder + "\" is no longer used, but stays: answered messages of its trash, " +
              "which may still be due for deletion on the server, cannot be seen: " + Sentence(unlistedTrash));
       m_kept.push_back(folder);
-    } else if (HoldsMailboxState(folder)) {
-      KeepAside(folder, record);
+    } else if (!recordRead || HoldsMailboxState(folder) || StandsForAwayReaders(folder, record)) {
+      // Marked by its login's decision, which waits whole when the mark cannot be made.
+      // (A record that cannot be read may name anyone.)
+      m_kept.push_back(folder);
+      m_toKeepAside.push_back({folder, record.server, record.login});
     } else if (stays) {
       m_kept.push_back(folder);
     } else {
       m_removable.push_back(folder);
+    }
+  }
+
+  // Whether the folder is still the place of autoresponders that left its mailbox for a
+  // while, or owes them what they missed before (AbsentReaders.h). A list that cannot be
+  // read may owe anyone.
+  bool StandsForAwayReaders(const std::string& folder, const InboxFolderRecord& record) const {
+    if (!AwayFrom(record.guids, record.login, m_readersNow).empty()) return true;
+    try {
+      return !OwedAwayFrom(ReadOwedUids(folder), record.login, m_readersNow).empty();
+    } catch (const CException&) {
+      return true;
     }
   }
 
@@ -275,22 +281,6 @@ class CInboxLook {
              "be settled: " + Sentence(error.GetErrorMessage()) + " It stays for the next pass.");
       return false;
     }
-  }
-
-  void KeepAside(const std::string& folder, const InboxFolderRecord& record) {
-    m_kept.push_back(folder);
-    try {
-      if (!MarkKeptAside(folder)) return;
-    } catch (const CException& error) {
-      WriteEventLog(LOG_WARNING, error.GetErrorMessage() + "\n");
-      return;
-    }
-    WriteEventLog(LOG_WARNING,
-                  "The inbox folder \"%s\" is no longer used, but keeps what belongs to the mailbox of the login "
-                  "\"%s\" on the POP3 server \"%s\" (known UIDs, answered messages to delete on the server): it is "
-                  "kept aside until a download from a server that lists its messages takes them, or until you "
-                  "remove it.\n",
-                  folder.c_str(), record.login.c_str(), record.server.c_str());
   }
 
   // Carries the folder's messages to their owners (MessageFate.h). True when a message
@@ -375,7 +365,9 @@ class CInboxLook {
   std::vector<std::string>& m_kept;
   std::vector<std::string>& m_removable;
   std::deque<std::string> m_pending;
-  std::set<std::string> m_unreadRecords;
+  const CReadersNow m_readersNow{m_accounts};
+  std::vector<FolderToKeepAside> m_toKeepAside;
+  std::map<std::string, std::string> m_loginOf;  // of each folder looked at
 };
 
 }  // namespace

@@ -30,11 +30,10 @@
 //     message it cannot read stays, with an ERROR each pass;
 //   - a message it cannot read stays where it is, named in an ERROR (the rules step names
 //     it again); the others go.
-// Then each account's folder without known UIDs gets its start (UidSeeding.h), each
-// autoresponder that arrived at a folder is owed there what it missed before
-// (OwedOnArrival.h), and each
-// account's record is written (an ERROR when it cannot be: the next change of the account
-// would find its folder known by its name only).
+// Then each login is decided whole (LoginDecision.h): the folders kept aside are marked,
+// new folders get their known UIDs (UidSeeding.h), autoresponders that arrived at a folder
+// are owed there what they missed before (OwedOnArrival.h), and each account's record is
+// written; a login that cannot be decided waits, its unused folders with it.
 //
 // A folder is removed only when this look found it unused and empty; one made, or given
 // to, after the look began is looked at by the next pass. The window changes the

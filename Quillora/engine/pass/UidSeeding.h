@@ -1,4 +1,5 @@
-// The known UIDs a new inbox folder starts with.
+// The known UIDs a new inbox folder starts with: the store's making (LoginDecision.h
+// decides when, and notes first what the folder's autoresponders are owed there).
 //
 // An account's folder that has no store of known UIDs yet (its account is new, or moved to
 // another server name, login or sharing) is given, at the first look that meets it, every
@@ -30,22 +31,19 @@
 // has all of it.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Quillora/store/AccountInfo.h"
 
-// Seeds each account's folder that has no store (see above). An account whose store
-// cannot be made waits (IsActive 0), named in an ERROR: its download would start from an
-// empty store. So do the other accounts of its login, whose downloads meanwhile would be
-// taken for mail that came before it.
-// started receives the comparable paths of the folders started now, failed those of the
-// folders that could not be: their records must stay as they are. Before a folder's store
-// is made, what its autoresponders are owed there is noted (OwedOnArrival.h); a failure
-// of that is a failure of the start.
-void SeedNewFolders(std::vector<CAccountInfo>& accounts, const std::string& root, std::set<std::string>& started,
-                    std::set<std::string>& failed);
+// Whether the folder holds any file of a store of known UIDs. (A store that lost every UID
+// to the pruning of a download may have no main file left: that alone tells nothing.) A
+// folder that cannot be listed raises CException; one that is not there holds none.
+bool HasUidStoreFiles(const std::string& folder);
+
+// Builds the folder's store from the known UIDs of the sources' stores aside and moves it
+// in (see above); the number of UIDs it holds. Failures raise CException.
+int SeedUidStore(const std::string& folder, const std::vector<std::string>& sources);
 
 // Every account of the login with an inbox folder waits this pass (IsActive 0); their
 // autoresponders' names, for the ERROR that says why.

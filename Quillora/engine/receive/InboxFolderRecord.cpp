@@ -20,10 +20,20 @@
 
 namespace {
 
-std::string RecordText(const CAccountInfo& account) {
-  std::string text = "server " + account.HostAddress + "\nlogin " + account.LoginName + "\n";
-  for (const std::string& guid : account.ListGuids) text += "guid " + guid + "\n";
+std::string RecordText(const std::string& server, const std::string& login, const std::vector<std::string>& guids) {
+  std::string text = "server " + server + "\nlogin " + login + "\n";
+  for (const std::string& guid : guids) text += "guid " + guid + "\n";
   return text;
+}
+
+void WriteRecordText(const std::string& folder, const std::string& text) {
+  const std::string path = JoinPath(folder, kInboxFolderRecordName);
+  std::string stored;
+  if (TryReadTextFile(path, stored) && stored == text) return;  // most passes change nothing
+  // Written whole to the disk before it replaces the old one: after a crash the record is
+  // the old one or the new one, never an empty one that the rename made current.
+  const std::string bytes = Platform::ToCrLf(text);
+  if (!StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size())) ThrowSaveFileError(path);
 }
 
 }  // namespace
@@ -46,8 +56,9 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
   record = {};
   const std::string path = JoinPath(folder, kInboxFolderRecordName);
   // A record that is there but cannot be read says nothing of the folder: its name would
-  // tell only what the folder was made for, not who read it last.
-  if (PathExists(path)) {
+  // tell only what the folder was made for, not who read it last. Nor does a folder that
+  // cannot be looked into: the record may be there.
+  if (IsPathThere(path)) {
     std::istringstream lines(ReadTextFile(path));
     bool server = false;
     bool login = false;
@@ -76,16 +87,15 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
   return ParseInboxFolderName(GetFileName(folder), record);
 }
 
-void WriteInboxFolderRecord(const CAccountInfo& account) {
-  const std::string text = RecordText(account);
+void WriteInboxFolderRecord(const CAccountInfo& account) { WriteInboxFolderRecord(account, account.ListGuids); }
+
+void WriteInboxFolderRecord(const CAccountInfo& account, const std::vector<std::string>& guids) {
   CreateFolderTree(account.AccountFolder);
-  const std::string path = JoinPath(account.AccountFolder, kInboxFolderRecordName);
-  std::string stored;
-  if (TryReadTextFile(path, stored) && stored == text) return;  // most passes change nothing
-  // Written whole to the disk before it replaces the old one: after a crash the record is
-  // the old one or the new one, never an empty one that the rename made current.
-  const std::string bytes = Platform::ToCrLf(text);
-  if (!StoreFiles::ReplaceFileContents(path, bytes.data(), bytes.size())) ThrowSaveFileError(path);
+  WriteRecordText(account.AccountFolder, RecordText(account.HostAddress, account.LoginName, guids));
+}
+
+void WriteInboxFolderRecord(const std::string& folder, const InboxFolderRecord& record) {
+  WriteRecordText(folder, RecordText(record.server, record.login, record.guids));
 }
 
 std::vector<std::string> InboxFolderNames(const std::string& root) {

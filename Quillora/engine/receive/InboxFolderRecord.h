@@ -36,8 +36,13 @@ bool ParseInboxFolderName(std::string name, InboxFolderRecord& record);
 // read raises CException.
 bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record);
 // The account's record in its folder (made when missing), written whole before it takes
-// the old one's place. Failures raise CException.
+// the old one's place; nothing is written when it reads so already. Failures raise
+// CException.
 void WriteInboxFolderRecord(const CAccountInfo& account);
+// The same, naming these GUIDs rather than the account's autoresponders.
+void WriteInboxFolderRecord(const CAccountInfo& account, const std::vector<std::string>& guids);
+// The record of a folder that exists, whatever account reads it, as given.
+void WriteInboxFolderRecord(const std::string& folder, const InboxFolderRecord& record);
 
 // The inbox folders directly inside root, sorted: real folders (no links) whose names do
 // not begin with a dot, and those that do but hold an "@" (an older version named the

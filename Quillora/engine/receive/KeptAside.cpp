@@ -2,6 +2,7 @@
 #include "Quillora/engine/receive/KeptAside.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,11 @@
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/AbsentReaders.h"
 #include "Quillora/engine/receive/BatchListing.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/store/AccountInfo.h"
 #include "Quillora/store/FileMapping.h"
 #include "Quillora/store/UidlStore.h"
@@ -67,7 +70,8 @@ void RemoveUidStore(const std::string& folder) {
 // The folder's trashed messages into the account's trash, each marked as from another
 // mailbox unless the folder's names are the account's; then its known UIDs. Failures raise
 // CException; what moved stays moved, and the rest follows at the next download.
-int Adopt(const std::string& folder, const InboxFolderRecord& mailbox, const CAccountInfo& account) {
+int Adopt(const std::string& folder, const InboxFolderRecord& mailbox, const CAccountInfo& account,
+          bool standsForAwayReaders) {
   // Taken in part, the messages of a batch it cannot list would stay behind, never deleted.
   const std::string unlisted = UnlistedFolder(JoinPath(folder, ".Trash"));
   if (!unlisted.empty()) throw CVekException(unlisted);
@@ -86,6 +90,7 @@ int Adopt(const std::string& folder, const InboxFolderRecord& mailbox, const CAc
     if (!sameNames && !MarkFromAnotherMailbox(file, mailbox.server, mailbox.login)) ThrowLastError();
     if (!trash.AddMessage(file, true, true)) ThrowLastError();
   }
+  if (standsForAwayReaders) return static_cast<int>(files.size());
   RemoveUidStore(folder);
   // Read again one day, the folder starts anew, as any new folder of its login.
   const std::string seeded = JoinPath(folder, kSeededName);
@@ -98,6 +103,19 @@ int Adopt(const std::string& folder, const InboxFolderRecord& mailbox, const CAc
 
 bool IsKeptAside(const std::string& folder) { return PathExists(JoinPath(folder, kKeptAsideName)); }
 
+bool KeptAsideSince(const std::string& folder, std::chrono::system_clock::time_point& since) {
+  const std::string marker = JoinPath(folder, kKeptAsideName);
+  struct stat status {};
+  if (::stat(marker.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    PlatformErrorFromErrno(errno);
+    ThrowReadFileError(marker);
+  }
+  since = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+  return true;
+}
+
 bool MarkKeptAside(const std::string& folder) {
   if (IsKeptAside(folder)) return false;
   WriteTextFile("", JoinPath(folder, kKeptAsideName));
@@ -109,7 +127,8 @@ void UnmarkKeptAside(const std::string& folder) {
   if (::unlink(marker.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, marker);
 }
 
-void AdoptKeptAsideFolders(const CAccountInfo& account, const std::map<int, std::string>& listing) {
+void AdoptKeptAsideFolders(const CAccountInfo& account, const std::map<int, std::string>& listing,
+                           const CReadersNow& readers) {
   if (account.AccountFolder.empty()) return;
   const std::string root = GetFolderPath(account.AccountFolder);
   std::unordered_set<std::string> listed;
@@ -122,12 +141,16 @@ void AdoptKeptAsideFolders(const CAccountInfo& account, const std::map<int, std:
       if (listed.empty())
         for (const auto& [number, uid] : listing) listed.insert(StoredUidlForm(uid));
       if (!KnowsAListedUid(folder, listed)) continue;
-      const int moved = Adopt(folder, mailbox, account);
+      const bool stays = !AwayFrom(mailbox.guids, mailbox.login, readers).empty() ||
+                         !OwedAwayFrom(ReadOwedUids(folder), mailbox.login, readers).empty();
+      const int moved = Adopt(folder, mailbox, account, stays);
+      if (stays && moved == 0) continue;
       WriteEventLog(LOG_INFO,
                     "The POP3 server \"%s\" lists messages that the inbox folder \"%s\", kept aside, knows: it is "
                     "the same mailbox. Its %i answered message(s) join the trash of autoresponder(s) %s, and the "
-                    "folder goes.\n",
-                    account.HostAddress.c_str(), folder.c_str(), moved, account.ListNames.c_str());
+                    "folder %s.\n",
+                    account.HostAddress.c_str(), folder.c_str(), moved, account.ListNames.c_str(),
+                    stays ? "stays for the autoresponders that read another login for now" : "goes");
     } catch (const CException& error) {
       WriteEventLog(LOG_WARNING, "The inbox folder \"" + folder +
                                      "\", kept aside, could not give its answered messages to autoresponder(s) " +

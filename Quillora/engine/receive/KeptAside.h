@@ -15,14 +15,19 @@
 // that very message (CleanUpPass.h).
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 
 struct CAccountInfo;
+class CReadersNow;
 
 inline constexpr const char* kKeptAsideName = ".KeptAside";
 
 bool IsKeptAside(const std::string& folder);
+// When the folder was marked kept aside (the mark's time); false when it is not marked. A
+// mark that cannot be looked at raises CException.
+bool KeptAsideSince(const std::string& folder, std::chrono::system_clock::time_point& since);
 // Marks the folder kept aside; true when it was not marked before. Failures raise
 // CException.
 bool MarkKeptAside(const std::string& folder);
@@ -32,6 +37,9 @@ void UnmarkKeptAside(const std::string& folder);
 
 // At a download of the account, after its server listed its messages (by number): each
 // folder kept aside beside the account's that the listing proves to be of its mailbox
-// gives the account what it holds (see above). A folder that fails stays as it is for the
-// next download, named in a WARNING.
-void AdoptKeptAsideFolders(const CAccountInfo& account, const std::map<int, std::string>& listing);
+// gives the account what it holds (see above). A folder that still stands for
+// autoresponders away from its login (AbsentReaders.h; readers tells who reads what now)
+// keeps its known UIDs, which tell what they saw there, and stays. A folder that fails
+// stays as it is for the next download, named in a WARNING.
+void AdoptKeptAsideFolders(const CAccountInfo& account, const std::map<int, std::string>& listing,
+                           const CReadersNow& readers);

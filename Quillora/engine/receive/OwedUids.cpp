@@ -23,7 +23,7 @@ constexpr const char* kNobody = "-";
 OwedUids ReadOwedUids(const std::string& folder) {
   OwedUids owed;
   const std::string path = JoinPath(folder, kOwedUidsName);
-  if (!PathExists(path)) return owed;
+  if (!IsPathThere(path)) return owed;
   std::istringstream lines(ReadTextFile(path));
   for (std::string guid, uid; lines >> guid >> uid;) {
     std::set<std::string>& owners = owed[uid];

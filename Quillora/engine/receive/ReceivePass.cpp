@@ -29,6 +29,7 @@
 #include "Quillora/engine/answering/ReceivedDigest.h"
 #include "Quillora/engine/dialup/DialUp.h"
 #include "Quillora/engine/outgoing/QueueFolders.h"
+#include "Quillora/engine/receive/AbsentReaders.h"
 #include "Quillora/engine/receive/DownloadPrefix.h"
 #include "Quillora/engine/receive/HeldDownload.h"
 #include "Quillora/engine/receive/KeptAside.h"
@@ -300,7 +301,8 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
 // the others go on; when its failure broke the connection, a new one serves the messages
 // after it. False when the account cannot go on (the last-error text is set); a stop
 // request answers false through the caller's test.
-bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count) {
+bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count,
+                      const CReadersNow& readers) {
   AccountDownload download(account);
   if (!download.Open()) {
     if (IsLastErrorStorageFailure()) SetLastErrorText(OwnFilesFailed(account, "cannot begin"));
@@ -361,7 +363,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
       NoteServerListed(account.AccountFolder);
       // A folder kept aside that this listing proves to be of the same mailbox gives the
       // account its answered messages, before anything is downloaded (KeptAside.h).
-      AdoptKeptAsideFolders(account, *connection.GetUidListing());
+      AdoptKeptAsideFolders(account, *connection.GetUidListing(), readers);
       if (!narrowed && numbers.size() < static_cast<size_t>(count))
         WriteEventLog(LOG_WARNING, "The POP3 server lists no UID for %i of its %i messages; they are not downloaded.\n",
                       count - static_cast<int>(numbers.size()), count);
@@ -458,7 +460,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
 
 namespace {
 
-bool ReceiveAccount(const CAccountInfo& account) {
+bool ReceiveAccount(const CAccountInfo& account, const CReadersNow& readers) {
   // A message that a killed pass downloaded is known before the listing; the hold uses
   // the identifier store of its own before the connection opens the store.
   if (!Engine::FinishHeldDownloads(account)) return false;
@@ -468,7 +470,7 @@ bool ReceiveAccount(const CAccountInfo& account) {
                 account.HostAddress.c_str(), account.ListNames.c_str());
   int count = 0;
   if (!connection.Open() || !connection.GetMessageCount(count)) return false;
-  const bool downloaded = DownloadMessages(account, connection, count);
+  const bool downloaded = DownloadMessages(account, connection, count, readers);
   // A stop leaves the session without the summary and without pruning: the listing
   // may be incomplete, and nothing of the message in hand was recorded.
   if (IsStopRequested()) return false;
@@ -481,10 +483,12 @@ bool ReceiveAccount(const CAccountInfo& account) {
 
 }  // namespace
 
-bool ReceiveFromServer(const CAccountInfo& account) {
+bool ReceiveFromServer(const CAccountInfo& account) { return ReceiveFromServer(account, CReadersNow({account})); }
+
+bool ReceiveFromServer(const CAccountInfo& account, const CReadersNow& readers) {
   return TryInvokeAt("ReceivePass", __LINE__, [&] {
     try {
-      return ReceiveAccount(account);
+      return ReceiveAccount(account, readers);
     } catch (const std::bad_alloc&) {
       // The account's objects are gone by now, and with them what they held.
       SetLastErrorText("Not enough memory for the download from the POP3 server \"" + account.HostAddress +
@@ -500,10 +504,12 @@ int ReceiveAll(const std::vector<CAccountInfo>& accounts) {
   // them applies from the next pass.
   CEventLogSwitchesHold logSwitches;
   DialUpIfNeeded();
+  // Who reads which login now, for the folders kept aside that a download proves whose.
+  const CReadersNow readers(accounts);
   for (const CAccountInfo& account : accounts) {
     if (IsStopRequested()) return 0;
     if (account.IsActive == 0) continue;
-    if (!ReceiveFromServer(account) && !IsStopRequested() && HasLastErrorText()) {
+    if (!ReceiveFromServer(account, readers) && !IsStopRequested() && HasLastErrorText()) {
       WriteEventLog(LOG_ERROR, GetLastErrorText() + "\n");
       // The other accounts go on; the pass ends with errors, so the worker waits before
       // the next attempt.

@@ -40,10 +40,13 @@
 #include <vector>
 
 struct CAccountInfo;
+class CReadersNow;
 
 // Dials up when the settings ask for it (a failure throws), then downloads every account
 // in order. Nonzero to let the pass go on; 0 when a stop was requested.
 int ReceiveAll(const std::vector<CAccountInfo>& accounts);
 // One account. False with the reason as the last-error text, which a stop request may
-// leave empty; nothing is thrown.
+// leave empty; nothing is thrown. readers: who reads which login now (AbsentReaders.h);
+// without it, the account alone.
 bool ReceiveFromServer(const CAccountInfo& account);
+bool ReceiveFromServer(const CAccountInfo& account, const CReadersNow& readers);

@@ -82,11 +82,7 @@ TEST_F(AnsweredAfterReturnsTest, ADeskMovedTwiceWhileAwayStillAnswersWhatItMisse
   for (const ReturnRow& row : rows) {
     SCOPED_TRACE(row.name);
     SetHostNames({{kOneName, "127.0.0.1"}});
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, true));
-    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
+    if (!NewRowOfOAndH(false, kOneName)) return;
     AskAndPass(0);
 
     row.miss();
@@ -147,10 +143,7 @@ TEST_F(AnsweredAfterReturnsTest, ADeskWhoseNewFolderFailsToStartStillAnswersWhat
   };
   for (const FailedStartRow& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, true));
+    if (!NewRowOfOAndH(false)) return;
     AskAndPass(0);
     ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -243,6 +244,50 @@ TEST_F(AnsweredRecordFaultsTest, AnOwedListThatFailsBeforeTheDownloadGivesANewco
   EXPECT_EQ(CountInLog("owes to some of its autoresponders cannot be read"), 1) << ReadFile(GetEventLogPath());
   ASSERT_TRUE(MakeReadable(list));
   FinishAndJudge();
+}
+
+}  // namespace
+}  // namespace pass_world
+
+namespace pass_world {
+namespace {
+
+// How a desk's record of answered messages comes to be damaged between two passes.
+struct DamageRow {
+  const char* name;
+  std::function<void(const fs::path&)> damage;
+};
+
+// O answers sender 0; then its record of answered messages is damaged as each row says.
+// The next pass sets it aside and starts a new one, said in an ERROR: a copy of a message
+// O answered before could now be answered again, so the pass ends with errors rather than
+// as a success. Sender 1 still gets its answer, and the pass after that ends well.
+TEST_F(AnsweredRecordFaultsTest, APassThatSetsADamagedRecordAsideEndsWithErrors) {
+  const DamageRow rows[] = {
+      {"its first bytes overwritten",
+       [](const fs::path& record) {
+         std::fstream file(record, std::ios::in | std::ios::out | std::ios::binary);
+         file.write("garbage!", 8);
+       }},
+      {"emptied", [](const fs::path& record) { fs::resize_file(record, 0); }},
+  };
+  for (const DamageRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    other_.emplace(NewDesk(kOther, false));
+    AskAndPass(0, "O");
+    const fs::path record = AnsweredRecordOf(*other_);
+    ASSERT_TRUE(fs::exists(record));
+    row.damage(record);
+
+    Ask(1);
+    ExpectAnswered(1, "O");
+    fs::remove(GetEventLogPath());
+    EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_NE(ReadFile(GetEventLogPath()).find("is damaged"), std::string::npos) << ReadFile(GetEventLogPath());
+    EXPECT_TRUE(fs::exists(record.string() + ".damaged"));
+    FinishAndJudge(1);
+  }
 }
 
 }  // namespace

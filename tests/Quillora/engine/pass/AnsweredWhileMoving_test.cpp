@@ -40,10 +40,7 @@ TEST_F(AnsweredWhileMovingTest, ADeskBackFromAnotherMailboxAnswersWhatItMissedBe
                       {"H's login mistyped for a pass", "raeder", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, true));
+    if (!NewRowOfOAndH(false)) return;
     AskAndPass(0);
 
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
@@ -166,10 +163,7 @@ TEST_F(AnsweredWhileMovingTest, AnOwedListThatCannotBeReadForAPassCostsNoAnswer)
 // that could not be rewritten after the first of them is the program's own file failing,
 // and the pass ends with errors, not as a success.
 TEST_F(AnsweredWhileMovingTest, AnOwedListThatCannotBeRewrittenIsAnErrorAndCostsNoAnswer) {
-  if (!NewRow()) return;
-  WriteIntSetting(0, "MailServers", "LeaveCopies");
-  other_.emplace(NewDesk(kOther, false, false));
-  hello_.emplace(NewDesk(kHello, false, true));
+  if (!NewRowOfOAndH(false)) return;
   AskAndPass(0);
 
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });

@@ -44,6 +44,18 @@ class AnsweredWorld : public HandOnWorld {
     NewWorld(false);
     return !HasFatalFailure();
   }
+  // A new row in which O and H read "reader", both through shared inboxes or each through
+  // a folder of its own, O keeping no copies on the server and H keeping its copies, H
+  // under the server name given; false when the world could not be made.
+  bool NewRowOfOAndH(bool shared, const std::string& helloServer = "127.0.0.1") {
+    if (!NewRow()) return false;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, shared, false));
+    hello_.emplace(NewDesk(kHello, shared, true));
+    if (helloServer != "127.0.0.1")
+      ChangeDesks({kHello}, [&helloServer](CMailingList& desk) { desk.SetPop3Server(helloServer); });
+    return true;
+  }
   // Sender n writes and the desks that the letters name answer it in one pass.
   void AskAndPass(int number, const std::string& deskLetters = "OH") {
     Ask(number);

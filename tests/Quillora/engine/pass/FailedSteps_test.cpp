@@ -182,7 +182,9 @@ TEST_F(FailedStepTest, AHandOnThatFailsEndsThePassWithErrorsAndItsMailGoesOnceIt
     EXPECT_EQ(RunProcessingPass(false), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
     EXPECT_EQ(LastPassEnd(), static_cast<int>(ServerStatus::FinishedWithErrors));
   }
-  EXPECT_EQ(CountInLog("\" could not be given the known UIDs of the other inbox folders of its login: "), 2)
+  EXPECT_EQ(CountInLog("Who owes what in the mailbox of the login \"reader\" cannot be decided at the start of this "
+                       "pass: "),
+            2)
       << ReadFile(GetEventLogPath());
   EXPECT_EQ(CountInLog("The mail of autoresponder(s) Prices waits."), 2);
   EXPECT_EQ(world_->Sink().Dumps().size(), 1u);

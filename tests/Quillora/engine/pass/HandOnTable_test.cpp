@@ -1035,10 +1035,10 @@ class LookOnly : public DownloadOnly {
 };
 
 // A third desk joins the shared inbox of "reader", so the folder's record must name it, and
-// the folder cannot be written (another user's): the record, which the next change of the
-// desks' server or login would need to find the folder's mailbox, is not written. The
-// pass says so in an ERROR and ends with errors; once the folder can be written, the next
-// pass writes it.
+// the folder cannot be written (another user's): the record, without which the third desk
+// would count as arriving again at every pass, is not written. The login waits, the pass
+// says so in an ERROR that names the record and ends with errors; once the folder can be
+// written, the next pass writes it.
 TEST_F(HandOnBreakTest, ARecordThatCannotBeWrittenEndsThePassWithErrors) {
   ShareAFolder();
   if (HasFatalFailure()) return;
@@ -1049,8 +1049,9 @@ TEST_F(HandOnBreakTest, ARecordThatCannotBeWrittenEndsThePassWithErrors) {
   const PassOutcome locked = Pass(true);
   fs::permissions(folder_, fs::perms::owner_all);
   EXPECT_EQ(locked, PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-  EXPECT_EQ(CountInLog("[ERROR]       The record of autoresponders of the inbox folder \"" + folder_ +
-                       "\" could not be written: "),
+  EXPECT_EQ(CountInLog("[ERROR]       Who owes what in the mailbox of the login \"reader\" cannot be decided at the "
+                       "start of this pass: Error saving file \"" +
+                       JoinPath(folder_, ".Autoresponders") + "\""),
             1)
       << ReadFile(GetEventLogPath());
   EXPECT_EQ(Pass(), PassOutcome::Finished) << ReadFile(GetEventLogPath());

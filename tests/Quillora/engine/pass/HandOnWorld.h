@@ -249,7 +249,7 @@ class HandOnWorld : public ::testing::Test {
   }
   // Kills a pass's preparation, or the step given (in the child process of KillRun.h), at
   // each lasting change of it, up to two after the last one to a file whose path begins
-  // with watched, each time from the folder as it is now (put back first, and then changed
+  // with watched (or its end, when sooner), each time from the folder as it is now (put back first, and then changed
   // by again when given), and runs then does what follows (given whether the run was
   // killed: a run without a kill comes first, and must make more than atLeast such
   // changes). Each time every sender and prospect must have received owed since, and no
@@ -263,9 +263,9 @@ class HandOnWorld : public ::testing::Test {
     fs::remove_all(start);
     fs::create_directories(runs);
     fs::copy(folder, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    long last = 0;
+    long last = 0, total = 0;
     std::vector<long> losing;
-    for (long n = 0; n == 0 || n <= last + 2; ++n) {
+    for (long n = 0; n == 0 || n <= std::min(last + 2, total); ++n) {
       SCOPED_TRACE("killed at the change " + std::to_string(n) + " of step " + std::to_string(static_cast<int>(step)));
       fs::remove_all(folder);
       fs::copy(start, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -275,6 +275,8 @@ class HandOnWorld : public ::testing::Test {
       if (n == 0) {
         EXPECT_EQ(first.exitCode, 0) << ReadFile(GetEventLogPath());
         last = first.alsoCounted.at(static_cast<int>(step)).second;
+        // The step may end sooner: a kill is aimed only at changes it makes.
+        total = first.changes.count(static_cast<int>(step)) != 0 ? first.changes.at(static_cast<int>(step)) : last;
         EXPECT_GT(last, atLeast);
         if (last <= atLeast) break;
       } else {

@@ -297,7 +297,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsettledFolderTest, ::testing::Values(kCases[0]
 // import's opt-in confirmation) has no such line and goes unmarked to the account of the
 // autoresponder it names, never as received mail. A download that a kill left in
 // ".Receiving" is finished first, so its message goes where the others go, and its
-// trashed copy or too-large reply where the folder's own would.
+// trashed copy or too-large reply where the folder's own would. A folder that kFirst left
+// for another login stays (kept aside, empty), its place until it reads that other
+// mailbox.
 enum class Way {
   SameRenamed,      // "localhost" for "127.0.0.1"
   SameMerged,       // the same mailbox, whose folder exists already
@@ -467,25 +469,25 @@ TEST_P(HandOnKindTest, EachFileGoesAsItsKindAsks) {
 const KindCase kKindCases[] = {
     {"DownloadedSameRenamed", Kind::Downloaded, Way::SameRenamed, {0, 0, 1, 1}, 0, std::nullopt, 0},
     {"DownloadedSameMerged", Kind::Downloaded, Way::SameMerged, {0, 0, 1, 1}, 0, std::nullopt, 0},
-    {"DownloadedOther", Kind::Downloaded, Way::Other, {0, 0, 1, 1}, 0, std::nullopt, 0},
+    {"DownloadedOther", Kind::Downloaded, Way::Other, {0, 0, 1, 1}, 0, Holds{}, 0},
     {"DownloadedSharedMovesAway", Kind::Downloaded, Way::SharedMovesAway, {0, 0, 1, 1}, 0, Holds{0, 0, 1, 0}, 0},
     {"MarkedBeforeSameRenamed", Kind::MarkedBefore, Way::SameRenamed, {0, 0, 1, 1}, 0, std::nullopt, 0},
-    {"MarkedBeforeOther", Kind::MarkedBefore, Way::Other, {0, 0, 1, 1}, 0, std::nullopt, 0},
+    {"MarkedBeforeOther", Kind::MarkedBefore, Way::Other, {0, 0, 1, 1}, 0, Holds{}, 0},
     {"BroadcastSameRenamed", Kind::Broadcast, Way::SameRenamed, {0, 0, 1, 0}, 1, std::nullopt, 0},
     {"BroadcastSameMerged", Kind::Broadcast, Way::SameMerged, {0, 0, 1, 0}, 1, std::nullopt, 0},
-    {"BroadcastOther", Kind::Broadcast, Way::Other, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    {"BroadcastOther", Kind::Broadcast, Way::Other, {0, 0, 1, 0}, 1, Holds{}, 0},
     // It moves: the autoresponder that stays could only drop it.
     {"BroadcastSharedMovesAway", Kind::Broadcast, Way::SharedMovesAway, {0, 0, 1, 0}, 1, Holds{}, 0},
     {"BroadcastOtherWithoutRecord", Kind::Broadcast, Way::OtherWithoutRecord, {0, 0, 1, 0}, 1, std::nullopt, 0},
     {"CopyForOneAddressSameMerged", Kind::CopyForOneAddress, Way::SameMerged, {0, 0, 1, 0}, 1, std::nullopt, 0},
-    {"CopyForOneAddressOther", Kind::CopyForOneAddress, Way::Other, {0, 0, 1, 0}, 1, std::nullopt, 0},
+    {"CopyForOneAddressOther", Kind::CopyForOneAddress, Way::Other, {0, 0, 1, 0}, 1, Holds{}, 0},
     {"CopyForOneAddressSharedMovesAway", Kind::CopyForOneAddress, Way::SharedMovesAway, {0, 0, 1, 0}, 1, Holds{},
      0},
     // The staying autoresponder's own: it stays. With that autoresponder gone, nobody may
     // send it: it is dropped, with a WARNING that names it.
     {"BroadcastOfAnotherSharedMovesAway", Kind::BroadcastOfAnother, Way::SharedMovesAway, {}, 0, Holds{0, 0, 1, 0},
      0},
-    {"BroadcastOfAGoneOneOther", Kind::BroadcastOfAnother, Way::Other, {}, 0, std::nullopt, 0},
+    {"BroadcastOfAGoneOneOther", Kind::BroadcastOfAnother, Way::Other, {}, 0, Holds{}, 0},
     // The held download is finished first: its UID recorded in the former folder's store,
     // which the new folder of the login starts with, and which stays aside with the folder.
     {"HeldInboxSameRenamed", Kind::HeldInbox, Way::SameRenamed, {1, 0, 1, 1}, 0, Holds{1, 0, 0, 0}, 0},

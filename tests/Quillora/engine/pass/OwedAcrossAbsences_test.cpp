@@ -131,8 +131,9 @@ TEST_F(OwedAcrossAbsencesTest, ADeskBackOnItsFormerFolderKeepsItsShareOnTheServe
   PassesEnd(1, PassOutcome::Finished);
   ASSERT_TRUE(fs::exists(former / ".LastReached")) << InboxFolderLines();
   // Four days of reading through "localhost".
-  fs::last_write_time(former / ".LastReached",
-                      std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - std::chrono::hours(96)));
+  for (const char* note : {".LastReached", ".LastListed"})
+    fs::last_write_time(former / note,
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - std::chrono::hours(96)));
 
   SetSendWindowClock([] { return kSaturdayNoon; });
   ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.1"); });

@@ -8,10 +8,6 @@
 
 #include "Quillora/store/MailingList.h"
 
-// No pass of this file is killed: the kill child (KillRun.h) is never started.
-#ifndef PASS_KILL_CHILD
-#define PASS_KILL_CHILD ""
-#endif
 #include "tests/Quillora/engine/pass/AnsweredWorld.h"
 
 namespace pass_world {

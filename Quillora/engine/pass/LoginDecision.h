@@ -1,0 +1,42 @@
+// Who owes what in the mailboxes of a login, decided at the start of every pass for the
+// whole login, or not at all.
+//
+// The decision is all that the look changes about who reads which folder: folders that no
+// account reads any more kept aside (KeptAside.h), folders that start (UidSeeding.h), what
+// arriving autoresponders are owed (OwedOnArrival.h), and each account's record of its
+// autoresponders (InboxFolderRecord.h), whose rewrite ends their arrival. Each part reads
+// what the others write, across every folder of the login, so:
+//   - everything is read before anything is written: each account's record and marks,
+//     and, when some autoresponder arrives or a folder starts, the record, known UIDs and
+//     list of owed messages of every folder of the login. A file that cannot be read (or
+//     a folder that cannot be looked into) never counts as absent;
+//   - the writes come in an order that a failure or a kill may stop anywhere: what is
+//     written by then is what the next look would write again, and it decides the login
+//     again to the same result. The marks come first, then the starts and the lists of
+//     owed messages, then the records: first every record that gains autoresponders,
+//     naming those it loses beside them, then every record as it stands. So each
+//     autoresponder is named by some record of the login at every moment, and never
+//     counts as new to a mailbox it read, and nobody counts as arrived before what it is
+//     owed is noted.
+// A login that cannot be decided waits whole: its accounts download, answer and delete
+// nothing in this pass (IsActive 0), its unused folders stay, and one ERROR names the
+// file, the reason and the autoresponders whose mail waits on the server. Once the file is
+// put right, the next look decides.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Quillora/store/AccountInfo.h"
+
+// A folder that no account reads and that holds what belongs to its mailbox: kept aside
+// by the decision of its login.
+struct FolderToKeepAside {
+  std::string folder;
+  std::string server, login;  // its record's, else its name's
+};
+
+// Decides every login of the accounts' folders and of the folders to keep aside; the
+// logins that wait (their accounts held).
+std::vector<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, const std::string& root,
+                                          const std::vector<FolderToKeepAside>& keepAside);

@@ -1,0 +1,47 @@
+// Autoresponders away from a mailbox: those that an inbox folder no account reads still
+// stands for.
+//
+// When an autoresponder stops reading a login's mailbox (moved to another login, or a
+// login mistyped), the folder it read stays behind, no account's now. The folder's record
+// still names it: until it reads another mailbox, what comes to its former one is still
+// its to answer, and that folder keeps its share of the server's messages (the clean-up
+// waits for it, SharedMailboxReaders.h) and its place for its return (OwedOnArrival.h).
+// Once it reads another mailbox, its former folders name it no more, and keep only what
+// it is owed from before it left, listed in a list of owed messages (LoginDecision.h).
+// So a folder no account reads stays, kept aside, while its record names, or its list
+// owes something to, an autoresponder that exists and reads no mailbox of its login.
+#pragma once
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Quillora/engine/receive/OwedUids.h"
+
+struct CAccountInfo;
+
+// The autoresponders that exist now, and the logins each reads (every live autoresponder
+// has an incoming account, with or without a folder).
+class CReadersNow {
+ public:
+  explicit CReadersNow(const std::vector<CAccountInfo>& accounts);
+
+  // Whether the autoresponder (GUID in any case) exists and reads no mailbox of the login.
+  bool IsAwayFrom(const std::string& guid, const std::string& login) const;
+  // The folder it reads mail through now; "" when none, or when it does not exist.
+  std::string FolderOf(const std::string& guid) const;
+
+ private:
+  struct Reading {
+    std::set<std::string> logins;  // folded
+    std::string folder;
+  };
+  std::unordered_map<std::string, Reading> m_byGuid;  // by folded GUID
+};
+
+// Those of the GUIDs that are away from the login, as given.
+std::vector<std::string> AwayFrom(const std::vector<std::string>& guids, const std::string& login,
+                                  const CReadersNow& readers);
+// Those that the list owes something and that are away from the login, folded.
+std::set<std::string> OwedAwayFrom(const OwedUids& owed, const std::string& login, const CReadersNow& readers);

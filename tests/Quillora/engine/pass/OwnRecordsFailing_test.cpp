@@ -1,0 +1,349 @@
+// A record of the program's own that cannot be read or written while the start of a pass
+// decides who owes what never costs an owed answer: while it fails, the pass ends with
+// errors, an ERROR names the file, and the mail still owed waits on the server; once it is
+// put right, every desk answers what it owes, once. And a desk that comes back from another
+// mailbox answers only what came while it read this one. Whole passes against dovecot and
+// smtp-sink on loopback, judged by what every sender receives and by what is left on the
+// server; each row that fails a file has a control row, the same changes with nothing
+// failing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/store/MailingList.h"
+#include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/engine/pass/AnsweredWorld.h"
+
+namespace pass_world {
+namespace {
+
+constexpr const char* kOneName = "mail.one.test";
+
+// How one of the program's own files fails (the tests run as root: the pass runs without
+// root's right to pass over modes, Pass(true)).
+enum class Fault { None, UnwritableFolder, UnreadableFile, FolderInTheWay };
+
+bool Break(Fault fault, const fs::path& at) {
+  switch (fault) {
+    case Fault::None:
+      return true;
+    case Fault::UnwritableFolder:
+      return ::chmod(at.c_str(), 0555) == 0;
+    case Fault::UnreadableFile:
+      return MakeUnreadable(at);
+    case Fault::FolderInTheWay:
+      return fs::create_directories(at / "in-the-way");
+  }
+  return false;
+}
+
+bool Mend(Fault fault, const fs::path& at) {
+  switch (fault) {
+    case Fault::None:
+      return true;
+    case Fault::UnwritableFolder:
+      return ::chmod(at.c_str(), 0755) == 0;
+    case Fault::UnreadableFile:
+      return MakeReadable(at);
+    case Fault::FolderInTheWay:
+      return fs::remove_all(at) > 0;
+  }
+  return false;
+}
+
+// The text with each desk's GUID (in either case) replaced by its name.
+std::string WithDeskNames(std::string text) {
+  CMailingLists& lists = GetMailingLists();
+  for (int row = 0; row < lists.GetCount(); ++row) {
+    CMailingList desk = lists.GetAt(row);
+    if (desk.IsDeleted()) continue;
+    for (const std::string& guid : {desk.GetGuid(), ToLowerAscii(desk.GetGuid())})
+      for (size_t at = text.find(guid); !guid.empty() && at != std::string::npos; at = text.find(guid))
+        text.replace(at, guid.size(), desk.GetName());
+  }
+  return text;
+}
+
+// What the start of a pass reads in each inbox folder: its record, its list of owed
+// messages, its known UIDs and its marks. For the messages of failures.
+std::string InboxFolderStates() {
+  const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
+  std::ostringstream states;
+  for (const std::string& name : InboxFolderNames(inbox.string())) {
+    const fs::path folder = inbox / name;
+    states << "[" << name << "]";
+    for (const char* mark : {".KeptAside", ".Seeded", ".LastReached"})
+      if (fs::exists(folder / mark)) states << " " << mark;
+    std::string text;
+    states << "\n  .Autoresponders: "
+           << (TryReadTextFile((folder / kInboxFolderRecordName).string(), text) ? text : "(none or unreadable)\n");
+    text.clear();
+    if (fs::exists(folder / ".Owed")) (void)TryReadTextFile((folder / ".Owed").string(), text);
+    states << "  .Owed: " << (text.empty() ? "(none)\n" : "\n" + text);
+    states << "  UIDL.DAT:";
+    try {
+      for (const std::string& uid : ReadKnownUidls((folder / "UIDL.DAT").string())) states << " " << uid;
+    } catch (...) {
+      states << " (unreadable)";
+    }
+    states << "\n";
+  }
+  return WithDeskNames(states.str());
+}
+
+bool AnErrorNames(const fs::path& file) {
+  std::istringstream log(ReadFile(GetEventLogPath()));
+  for (std::string line; std::getline(log, line);)
+    if (line.find("[ERROR]") != std::string::npos && line.find(file.string()) != std::string::npos) return true;
+  return false;
+}
+
+class OwnRecordsFailingTest : public AnsweredWorld {
+ protected:
+  // A pass while a file fails: it ends with errors, an ERROR names the file, and the
+  // messages still owed (at least owedOnTheServer of them) wait on the server.
+  void ExpectHeldWhileFailing(const fs::path& failing, size_t owedOnTheServer) {
+    fs::remove(GetEventLogPath());
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_TRUE(AnErrorNames(failing)) << "no ERROR names " << failing << "\n" << ReadFile(GetEventLogPath());
+    EXPECT_GE(world_->Pop().MessageCount(), owedOnTheServer)
+        << "deleted before its desk had it\n" << InboxFolderStates() << ReadFile(GetEventLogPath());
+  }
+  // The passes after the last change, and what everyone received; the folders' states
+  // when the row failed.
+  void Judge() {
+    const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    FinishAndJudge();
+    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
+      std::cerr << "The inbox folders after the row:\n" << InboxFolderStates();
+  }
+};
+
+// O reads "reader" on "127.0.0.1" through a shared inbox and keeps no copies; H and T share
+// the inbox of the same mailbox under kOneName and keep their copies. All answer sender 0.
+// kOneName stops resolving and sender 1 writes: O answers, and its clean-up keeps the
+// message for H and T. The user moves H to a new shared folder of "localhost", or into
+// O's shared inbox, and in the first pass after the move a file fails (the row's): the
+// login's mail must wait, and the record of H's former folder must not drop H meanwhile,
+// or H counts as new to the mailbox once the file is put right and never answers sender 1.
+TEST_F(OwnRecordsFailingTest, ADeskMovedWhileAFileFailsStillAnswersWhatItMissed) {
+  enum class Where { Nowhere, TheInbox, OthersRecord };
+  struct Row {
+    const char* name;
+    bool intoOthersInbox;
+    Where where;
+  };
+  const Row rows[] = {
+      {"H to a new folder of \"localhost\" while \"Mail/Inbox\" cannot be written", false, Where::TheInbox},
+      {"H to a new folder of \"localhost\" while O's record cannot be read", false, Where::OthersRecord},
+      {"H into O's inbox while O's record cannot be read", true, Where::OthersRecord},
+      {"H to a new folder of \"localhost\" (control)", false, Where::Nowhere},
+      {"H into O's inbox (control)", true, Where::Nowhere},
+  };
+  if (!EnterTestHostNames({{kOneName, "127.0.0.1"}})) return;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    if (!NewRowOfOAndH(true)) return;
+    (void)NewDesk(kThird, true, true);
+    ChangeDesks({kHello, kThird}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
+    AskAndPass(0, "OHT");
+    ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+
+    SetHostNames({});
+    Ask(1);
+    ExpectAnswered(1, "OHT");
+    (void)Pass();
+    ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H and T had it\n" << ReadFile(GetEventLogPath());
+
+    const bool into = row.intoOthersInbox;
+    ChangeDesks({kHello}, [into](CMailingList& desk) { desk.SetPop3Server(into ? "127.0.0.1" : "localhost"); });
+    const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
+    const fs::path othersRecord = fs::path(GetInboxFolder(*other_)) / kInboxFolderRecordName;
+    const Fault fault = row.where == Where::TheInbox       ? Fault::UnwritableFolder
+                        : row.where == Where::OthersRecord ? Fault::UnreadableFile
+                                                           : Fault::None;
+    const fs::path broken = row.where == Where::TheInbox ? inbox : othersRecord;
+    ASSERT_TRUE(Break(fault, broken));
+    if (fault == Fault::None) {
+      (void)Pass();
+    } else {
+      // The folder that cannot be made, or the record that cannot be read.
+      ExpectHeldWhileFailing(row.where == Where::TheInbox ? fs::path(GetInboxFolder(*hello_)) : othersRecord, 1u);
+      ASSERT_TRUE(Mend(fault, broken));
+    }
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    Judge();
+  }
+}
+
+// O reads "reader" on "127.0.0.1" through a shared inbox and keeps no copies; H reads it
+// under kOneName through a shared inbox of its own and keeps its copies. The record of
+// autoresponders of H's folder cannot be written (a folder stands where its new version is
+// written first): from the first pass on, or from the second, when T joins H's folder.
+// Sender 1 writes during a pass in which kOneName does not resolve, and O answers it. H
+// (and T) read the mailbox when it came: a record that keeps failing must not make them
+// count as new to the mailbox at every pass, their mail marked known without a download
+// and deleted by O's clean-up.
+TEST_F(OwnRecordsFailingTest, AFolderWhoseRecordCannotBeWrittenStillGivesItsDesksTheirMail) {
+  enum class When { Never, FromTheFirstPass, FromTheSecondPass };
+  struct Row {
+    const char* name;
+    bool thirdJoins;
+    When when;
+  };
+  const Row rows[] = {
+      {"H's record cannot be written from the first pass on", false, When::FromTheFirstPass},
+      {"H's record cannot be written from the second pass on, when T joins", true, When::FromTheSecondPass},
+      {"H alone (control)", false, When::Never},
+      {"T joins H (control)", true, When::Never},
+  };
+  if (!EnterTestHostNames({{kOneName, "127.0.0.1"}})) return;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    if (!NewRowOfOAndH(true, kOneName)) return;
+    const fs::path folder = GetInboxFolder(*hello_);
+    const fs::path inTheWay = folder / (std::string(kInboxFolderRecordName) + ".tmp");
+    const Fault fault = row.when == When::Never ? Fault::None : Fault::FolderInTheWay;
+    if (row.when == When::FromTheFirstPass) {
+      ASSERT_TRUE(Break(fault, inTheWay));
+    }
+    Ask(0);
+    ExpectAnswered(0, "OH");
+    (void)Pass();
+    // Held while the record fails from the first pass on, sender 0's message may still wait.
+    if (row.when != When::FromTheFirstPass) {
+      ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+    }
+
+    if (row.when == When::FromTheSecondPass) {
+      ASSERT_TRUE(Break(fault, inTheWay));
+    }
+    if (row.thirdJoins) NewDesk(kThird, true, true).SetPop3Server(kOneName);
+    SetHostNames({});
+    Ask(1);
+    ExpectAnswered(1, row.thirdJoins ? "OHT" : "OH");
+    (void)Pass();
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    if (fault == Fault::None) {
+      (void)Pass();
+    } else {
+      ExpectHeldWhileFailing(folder / kInboxFolderRecordName, 1u);
+      ASSERT_TRUE(Mend(fault, inTheWay));
+    }
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. The user mistypes H's login (the server refuses it), and
+// sender 1 writes; or H is off while sender 1 writes, and the user then moves it to the
+// mailbox "second-reader" (a message that comes while H reads another mailbox is not H's).
+// In the pass of the change H's former folder cannot be written, so it cannot be marked
+// as kept aside: its desk's share must still wait on the server, and H answer sender 1 once
+// its login is put right. The same holds with nothing failing, however many passes H's
+// folder had before the change: after a second one its store no longer knows sender 0's
+// UID (deleted from the server, pruned at that download), which must not make the folder
+// one that nobody waits for.
+TEST_F(OwnRecordsFailingTest, AFormerFolderThatCannotBeMarkedKeptAsideKeepsItsDesksShare) {
+  struct Row {
+    const char* name;
+    const char* awayLogin;
+    bool offWhenSender1Writes;
+    bool fails;
+    int passesBeforeTheChange;
+  };
+  const Row rows[] = {
+      {"H's login mistyped; its former folder cannot be written", "raeder", false, true, 1},
+      {"H moved to another mailbox; its former folder cannot be written", DovecotPop3::kSecondUser, true, true, 1},
+      {"H's login mistyped (control)", "raeder", false, false, 1},
+      {"H moved to another mailbox (control)", DovecotPop3::kSecondUser, true, false, 1},
+      {"H's login mistyped after two passes (control)", "raeder", false, false, 2},
+      {"H moved to another mailbox after two passes (control)", DovecotPop3::kSecondUser, true, false, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOfOAndH(false)) return;
+    AskAndPass(0);
+    ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+    PassesEnd(row.passesBeforeTheChange - 1, PassOutcome::Finished);
+    const fs::path former = GetInboxFolder(*hello_);
+
+    if (row.offWhenSender1Writes) {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
+      AskAndPass(1);
+      ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    }
+    const std::string login = row.awayLogin;
+    ChangeDesks({kHello}, [&login](CMailingList& desk) {
+      desk.SetEnabled(true);
+      desk.SetPop3Login(login);
+    });
+    if (!row.offWhenSender1Writes) {
+      Ask(1);
+      ExpectAnswered(1, "OH");
+    }
+    if (row.fails) {
+      ASSERT_TRUE(Break(Fault::UnwritableFolder, former));
+      ExpectHeldWhileFailing(former / ".KeptAside", 1u);
+      ASSERT_TRUE(Mend(Fault::UnwritableFolder, former));
+    } else {
+      (void)Pass();
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own, and neither keeps copies;
+// H comes first in the table, so its clean-up is the one that deletes sender 0's message,
+// and its store still knows that UID after the pass (its session listed the message before
+// deleting it; only the next download's listing drops it). Both answer sender 0; H's
+// folder has one pass (or two) before the user moves H to the mailbox "second-reader",
+// where it reads for a pass: after one pass its former folder is kept aside, after two it
+// knows nothing and goes. Then sender 1 writes to "reader" and O answers; the user moves H
+// back. Sender 1 came while H read another mailbox: O answers it, H never does, however
+// few passes H's folder had before it left.
+TEST_F(OwnRecordsFailingTest, ADeskBackFromAnotherMailboxAnswersNothingThatCameWhileAway) {
+  struct Row {
+    const char* name;
+    int passesBeforeLeaving;
+  };
+  const Row rows[] = {{"H's folder had one pass", 1}, {"H's folder had two passes (control)", 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    hello_.emplace(NewDesk(kHello, false, false));
+    other_.emplace(NewDesk(kOther, false, false));
+    AskAndPass(0);
+    PassesEnd(row.passesBeforeLeaving - 1, PassOutcome::Finished);
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    PassesEnd(1, PassOutcome::Finished);
+    Ask(1);
+    ExpectAnswered(1, "O");
+    PassesEnd(1, PassOutcome::Finished);
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+    EXPECT_EQ(Received()[SenderOf(1)], std::vector<std::string>{"Other Desk answers"})
+        << "sender 1 came while H read another mailbox\n" << InboxFolderStates();
+    EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered, no copies kept, and left on the server\n"
+                                                << InboxFolderStates();
+  }
+}
+
+}  // namespace
+}  // namespace pass_world
