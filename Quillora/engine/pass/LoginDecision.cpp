@@ -318,17 +318,9 @@ class CLoginDecision {
     LogNoted(reader.Account(), reader.added);
   }
 
-  // First every record that names someone new, still naming those it loses; then each as
-  // it stands (unchanged ones are not written).
+  // Last, each record as it stands (unchanged ones are not written): what the arrivals are
+  // owed is noted by then, so a kill between two records costs nobody an answer.
   void WriteRecords() {
-    for (const Reader& reader : m_readers) {
-      const std::vector<std::string>& before = NamedBy(reader.facts->record);
-      if (NotNamedIn(reader.Account(), before).empty()) continue;
-      std::vector<std::string> both = NotNamedIn(reader.Account(), {});
-      for (const std::string& guid : before)
-        if (std::find(both.begin(), both.end(), guid) == both.end()) both.push_back(guid);
-      WriteInboxFolderRecord(reader.Account(), both);
-    }
     for (const Reader& reader : m_readers) WriteInboxFolderRecord(reader.Account());
     // The leavers' former folders name them no more, once what they missed is listed.
     std::map<FolderFacts*, std::vector<std::string>> gone;

@@ -10,14 +10,12 @@
 //     and, when some autoresponder arrives or a folder starts, the record, known UIDs and
 //     list of owed messages of every folder of the login. A file that cannot be read (or
 //     a folder that cannot be looked into) never counts as absent;
-//   - the writes come in an order that a failure or a kill may stop anywhere: what is
-//     written by then is what the next look would write again, and it decides the login
-//     again to the same result. The marks come first, then the starts and the lists of
-//     owed messages, then the records: first every record that gains autoresponders,
-//     naming those it loses beside them, then every record as it stands. So each
-//     autoresponder is named by some record of the login at every moment, and never
-//     counts as new to a mailbox it read, and nobody counts as arrived before what it is
-//     owed is noted.
+//   - the writes come in an order that a failure or a kill may stop anywhere, and the next
+//     look decides the login again without loss: the marks come first, then the starts
+//     and the lists of owed messages, and the records last. Nobody counts as arrived (its
+//     record rewritten) before what it is owed there is listed, and a list, once written,
+//     stays owed whatever the next look finds (OwedOnArrival.h: even one that then counts
+//     as new to the mailbox is owed what a list of the login keeps for it).
 // A login that cannot be decided waits whole: its accounts download, answer and delete
 // nothing in this pass (IsActive 0), its unused folders stay, and one ERROR names the
 // file, the reason and the autoresponders whose mail waits on the server. Once the file is

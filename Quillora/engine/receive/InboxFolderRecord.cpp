@@ -87,11 +87,9 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
   return ParseInboxFolderName(GetFileName(folder), record);
 }
 
-void WriteInboxFolderRecord(const CAccountInfo& account) { WriteInboxFolderRecord(account, account.ListGuids); }
-
-void WriteInboxFolderRecord(const CAccountInfo& account, const std::vector<std::string>& guids) {
+void WriteInboxFolderRecord(const CAccountInfo& account) {
   CreateFolderTree(account.AccountFolder);
-  WriteRecordText(account.AccountFolder, RecordText(account.HostAddress, account.LoginName, guids));
+  WriteRecordText(account.AccountFolder, RecordText(account.HostAddress, account.LoginName, account.ListGuids));
 }
 
 void WriteInboxFolderRecord(const std::string& folder, const InboxFolderRecord& record) {

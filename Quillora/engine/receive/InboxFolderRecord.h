@@ -39,8 +39,6 @@ bool ReadInboxFolderRecord(const std::string& folder, InboxFolderRecord& record)
 // the old one's place; nothing is written when it reads so already. Failures raise
 // CException.
 void WriteInboxFolderRecord(const CAccountInfo& account);
-// The same, naming these GUIDs rather than the account's autoresponders.
-void WriteInboxFolderRecord(const CAccountInfo& account, const std::vector<std::string>& guids);
 // The record of a folder that exists, whatever account reads it, as given.
 void WriteInboxFolderRecord(const std::string& folder, const InboxFolderRecord& record);
 

@@ -13,6 +13,7 @@
 #include "Quillora/engine/cleanup/CleanUpPass.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "Quillora/engine/receive/KeptAside.h"
+#include "Quillora/engine/receive/OwedUids.h"
 #include "tests/Quillora/engine/cleanup/CleanUpTestSupport.h"
 
 namespace receive_test {
@@ -217,7 +218,16 @@ TEST_F(SharedMailboxTest, AReaderOverTheListingBoundIsWaitedForWhileItReachesIts
 }
 
 // What the record of an inbox folder that no account reads says of its autoresponders.
-enum class Record { NamesADeskAway, NamesADeskThatReadsThisLoginNow, NamesNoDeskThatExists, Unreadable };
+// The last two: it names nobody (its desk reads another mailbox now), and its list of owed
+// messages owes the desk X's answered message, or another message only.
+enum class Record {
+  NamesADeskAway,
+  NamesADeskThatReadsThisLoginNow,
+  NamesNoDeskThatExists,
+  Unreadable,
+  OwesADeskAwayTheMessage,
+  OwesADeskAwayAnotherMessage,
+};
 
 struct AbsentRow {
   const char* name;
@@ -240,6 +250,9 @@ const AbsentRow kAbsentRows[] = {
     {"WithARecordThatCannotBeReadThatKnowsThem", DovecotPop3::kUser, Record::Unreadable, false, true, 1, false},
     {"WithARecordThatCannotBeReadBeyondTheBound", DovecotPop3::kUser, Record::Unreadable, false, false, 73, false},
     {"WithARecordThatCannotBeReadOfAnotherLogin", DovecotPop3::kSecondUser, Record::Unreadable, false, false, 1,
+     false},
+    {"ListOwingADeskAwayTheMessage", DovecotPop3::kUser, Record::OwesADeskAwayTheMessage, true, false, 1, true},
+    {"ListOwingADeskAwayAnotherMessage", DovecotPop3::kUser, Record::OwesADeskAwayAnotherMessage, true, false, 1,
      false},
 };
 
@@ -279,6 +292,12 @@ TEST_P(AbsentReaderTest, AFolderNoAccountReadsHoldsTheShareOfItsAutorespondersAw
     // A directory where the record goes: it is there, and cannot be read.
     fs::remove(fs::path(former.AccountFolder) / kInboxFolderRecordName);
     fs::create_directory(fs::path(former.AccountFolder) / kInboxFolderRecordName);
+  }
+  if (row.record == Record::OwesADeskAwayTheMessage || row.record == Record::OwesADeskAwayAnotherMessage) {
+    InboxFolderRecord nobody{former.HostAddress, former.LoginName, {}, true};
+    ASSERT_NO_THROW(WriteInboxFolderRecord(former.AccountFolder, nobody));
+    const std::string owedUid = row.record == Record::OwesADeskAwayTheMessage ? uids.front() : "not-on-the-server";
+    ASSERT_NO_THROW(WriteOwedUids(former.AccountFolder, {{StoredUidlForm(owedUid), {kHelloGuid}}}));
   }
   if (row.keptAside) {
     ASSERT_TRUE(MarkKeptAside(former.AccountFolder));

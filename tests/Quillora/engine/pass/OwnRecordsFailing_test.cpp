@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +344,69 @@ TEST_F(OwnRecordsFailingTest, ADeskBackFromAnotherMailboxAnswersNothingThatCameW
     EXPECT_EQ(world_->Pop().MessageCount(), 0u) << "answered, no copies kept, and left on the server\n"
                                                 << InboxFolderStates();
   }
+}
+
+}  // namespace
+}  // namespace pass_world
+
+namespace pass_world {
+namespace {
+
+// O reads "reader" through a shared inbox, H through a folder of its own; both keep their
+// copies on the server (each kill starts from the same mailbox). Both answer sender 0; H is off while sender 1 writes, and O
+// answers it. Then the user moves O into a folder of its own and H into the shared inbox,
+// and sender 2 writes. The shared inbox gains H and loses O, O's new folder starts, H's
+// former folder is left: the next pass, in the child process of KillRun.h, is killed at
+// each lasting change of its preparation, and a pass without a kill follows. Wherever the
+// kill falls, H answers sender 1 once (it missed it), O not again, and both answer sender
+// 2 once.
+TEST_F(OwnRecordsFailingTest, AKillAnywhereInALoginsDecisionCostsNoAnswerAndDoublesNone) {
+  if (!NewRow()) return;
+  other_.emplace(NewDesk(kOther, true, true));
+  hello_.emplace(NewDesk(kHello, false, true));
+  AskAndPass(0);
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
+  AskAndPass(1, "O");
+
+  ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetInboxShared(false); });
+  ChangeDesks({kHello}, [](CMailingList& desk) {
+    desk.SetEnabled(true);
+    desk.SetInboxShared(true);
+  });
+  Ask(2);
+  const std::map<std::string, std::vector<std::string>> owed = {
+      {SenderOf(1), {"Hello Desk answers"}}, {SenderOf(2), {"Hello Desk answers", "Other Desk answers"}}};
+  const std::string inbox = (fs::path(GetAppDataFolder()) / "Mail" / "Inbox").string();
+  const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), inbox, 5, owed, nullptr,
+                                                     [this](bool killed) { PassAfterAKill(killed); });
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
+}
+
+}  // namespace
+}  // namespace pass_world
+
+namespace pass_world {
+namespace {
+
+// O reads "reader" through a folder of its own and answers sender 0, keeping its copy on
+// the server. Then H is made, with a folder of its own, and its login is mistyped at once:
+// H's folder, which started with O's known UIDs (sender 0 came before H), is kept aside as
+// H's place, and O's next download lists sender 0's UID, which that folder knows, so O
+// takes over its trash. The folder must keep what it knows, or H, once its login is put
+// right, counts as having missed sender 0 there and answers mail that came before it.
+TEST_F(OwnRecordsFailingTest, AFormerFolderTakenOverWhileItsDeskIsAwayKeepsWhatItsDeskSaw) {
+  if (!NewRow()) return;
+  other_.emplace(NewDesk(kOther, false, true));
+  AskAndPass(0, "O");
+  hello_.emplace(NewDesk(kHello, false, true));
+  PassesEnd(1, PassOutcome::Finished);
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+  PassesEnd(2, PassOutcome::FinishedWithErrors);  // the server refuses H's login
+  Ask(1);
+  ExpectAnswered(1, "OH");
+  (void)Pass();
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+  Judge();
 }
 
 }  // namespace
