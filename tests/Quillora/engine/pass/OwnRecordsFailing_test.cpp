@@ -83,7 +83,7 @@ std::string InboxFolderStates() {
   for (const std::string& name : InboxFolderNames(inbox.string())) {
     const fs::path folder = inbox / name;
     states << "[" << name << "]";
-    for (const char* mark : {".KeptAside", ".Seeded", ".LastReached"})
+    for (const char* mark : {".KeptAside", ".Seeded", ".LastListed", ".LastReached"})
       if (fs::exists(folder / mark)) states << " " << mark;
     std::string text;
     states << "\n  .Autoresponders: "
