@@ -326,12 +326,13 @@ class CLoginDecision {
     std::map<FolderFacts*, std::vector<std::string>> gone;
     for (const Leaver& leaver : m_leavers)
       for (FolderFacts* facts : leaver.naming) gone[facts].push_back(leaver.guid);
-    for (const auto& [facts, guids] : gone) {
-      InboxFolderRecord record = facts->record;
-      std::erase_if(record.guids, [&guids](const std::string& guid) {
-        return std::find(guids.begin(), guids.end(), guid) != guids.end();
+    for (const auto& entry : gone) {
+      const std::vector<std::string>& leaving = entry.second;
+      InboxFolderRecord record = entry.first->record;
+      std::erase_if(record.guids, [&leaving](const std::string& guid) {
+        return std::find(leaving.begin(), leaving.end(), guid) != leaving.end();
       });
-      WriteInboxFolderRecord(facts->path, record);
+      WriteInboxFolderRecord(entry.first->path, record);
     }
   }
 
