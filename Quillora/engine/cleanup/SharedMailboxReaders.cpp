@@ -66,6 +66,7 @@ struct CSharedMailboxReaders::Reader {
       known = ReadKnownUidls(path);
     } catch (const CException& error) {
       known.clear();
+      unreadableState = true;
       WriteEventLog(LOG_DEBUG, "The known UIDs in \"" + path + "\" cannot be read: " + error.what() + "\n");
     }
     // A message the folder still owes to some of its autoresponders is not downloaded for
@@ -74,6 +75,7 @@ struct CSharedMailboxReaders::Reader {
       for (const auto& [uid, guids] : ReadOwedUids(folder)) known.erase(uid);
     } catch (const CException& error) {
       known.clear();
+      unreadableState = true;
       WriteEventLog(LOG_DEBUG, "The owed UIDs of \"" + folder + "\" cannot be read: " + error.what() + "\n");
     }
     return known;
@@ -90,6 +92,8 @@ struct CSharedMailboxReaders::Reader {
   // on the server; every other counts as known.
   std::optional<std::unordered_set<std::string>> holdsOnly;
   bool knownRead = false;
+  // Its store, its list or its record cannot be read: it may owe anything, for any time.
+  bool unreadableState = false;
   std::unordered_set<std::string> known;
   bool reachedRead = false;
   ServerReach reached;
@@ -127,6 +131,7 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
     CAccountInfo absent;
     std::unordered_set<std::string> holdsOnly;
     bool onlyOwed = false;
+    bool unreadable = false;
     try {
       if (!ReadInboxFolderRecord(folder, record)) continue;  // it names no mailbox
       const auto away = [&](const std::string& guid) {
@@ -151,6 +156,7 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
           }
         } catch (const CException&) {
           holdsOnly.clear();
+          unreadable = true;
           guids = {"(a list of owed messages that cannot be read)"};
         }
         if (guids.empty()) continue;
@@ -163,6 +169,7 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
       // know. Its name tells the mailbox it was made for (the start of the pass names the
       // record in an ERROR).
       record = {};
+      unreadable = true;
       if (!ParseInboxFolderName(name, record)) continue;
       absent.ListNames = "of the inbox folder \"" + folder + "\" (whose record of autoresponders cannot be read)";
     }
@@ -180,6 +187,7 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
     for (const std::string& key : keys) m_byLogin[key].push_back(m_readers.size());
     m_readers.push_back(std::make_unique<Reader>(absent));
     if (onlyOwed) m_readers.back()->holdsOnly = std::move(holdsOnly);
+    m_readers.back()->unreadableState = unreadable;
   }
 }
 
@@ -241,8 +249,10 @@ bool CDeletionGate::MayDelete(const std::string& uid, const std::string& copyPat
     const ServerReach& reach = reader.Reached();
     if (reach.noted && reach.since >= answered && !ReadsThisMaildrop(index, listing, count)) continue;
     // A reader that reached its server of late is waited for, however much it took; a time
-    // ahead of now (a clock set back) is recent.
-    (now - reach.reached <= kUnreachedReaderBound ? waitedFor : leftOut).push_back(index);
+    // ahead of now (a clock set back) is recent. One whose own files cannot be read is
+    // waited for however long it has been: what it has downloaded cannot be told.
+    const bool recent = now - reach.reached <= kUnreachedReaderBound;
+    (recent || reader.unreadableState ? waitedFor : leftOut).push_back(index);
   }
   if (!waitedFor.empty()) {
     for (size_t index : waitedFor) m_held[index].insert(uid);

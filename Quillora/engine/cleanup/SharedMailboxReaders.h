@@ -22,7 +22,10 @@
 // its listing, however much it then took) within kUnreachedReaderBound (ServerReach.h; one
 // that never did counts from when its folder was first seen).
 // Past that, Y counts no more for the deletion: the message goes, and a WARNING names Y
-// and the messages it will never see. Each clean-up of X writes one INFO line for each Y
+// and the messages it will never see. A Y whose own files cannot be read (its store of
+// known UIDs, its list of owed messages, or, for a folder no account reads, its record)
+// is waited for past that bound too: what it has downloaded cannot be told, and it is not
+// away but failing, which its own pass reports at every pass. Each clean-up of X writes one INFO line for each Y
 // that holds messages, with how many, and one WARNING for each Y left out of deletions
 // that the server committed.
 //

@@ -124,6 +124,20 @@ class CInboxLook {
       : m_accounts(accounts), m_root(std::move(root)), m_kept(kept), m_removable(removable) {}
 
   bool Run() {
+    // Folders that cannot be seen may hold anyone's share: every account waits.
+    std::string unseen;
+    if (!CanListInboxFolders(m_root, unseen)) {
+      std::string waiting;
+      for (CAccountInfo& account : m_accounts) {
+        if (account.AccountFolder.empty()) continue;
+        account.IsActive = 0;
+        waiting += (waiting.empty() ? "" : ", ") + account.ListNames;
+      }
+      Failed("The inbox folders cannot be listed: " + Sentence(unseen) +
+             " Nothing is downloaded, answered or deleted from any server until they can be. The mail of "
+             "autoresponder(s) " + waiting + " waits.");
+      return !IsStopRequested();
+    }
     for (const std::string& name : InboxFolderNames(m_root)) m_pending.push_back(JoinPath(m_root, name));
     while (!m_pending.empty()) {
       if (IsStopRequested()) return false;
@@ -133,8 +147,9 @@ class CInboxLook {
     }
     // A login that waits keeps its unused folders too: their records tell who read its
     // mailbox, which the next look asks again.
-    for (const std::string& login : DecideEveryLogin(m_accounts, m_root, m_toKeepAside))
-      std::erase_if(m_removable, [&](const std::string& folder) { return SameLogin(m_loginOf[folder], login); });
+    const std::set<std::string> waiting = DecideEveryLogin(m_accounts, m_root, m_toKeepAside);
+    std::erase_if(m_removable,
+                  [&waiting](const std::string& folder) { return waiting.count(ComparableFolderPath(folder)) != 0; });
     return !IsStopRequested();
   }
 
@@ -199,7 +214,6 @@ class CInboxLook {
     view.server = own != nullptr ? own->HostAddress : record.server;
     view.login = own != nullptr ? own->LoginName : record.login;
     view.formerReaders = record.guids;
-    m_loginOf[folder] = own != nullptr ? own->LoginName : record.login;
     if (own != nullptr) {
       try {
         // A download that a killed pass held is the folder's like the others, and goes to
@@ -367,7 +381,6 @@ class CInboxLook {
   std::deque<std::string> m_pending;
   const CReadersNow m_readersNow{m_accounts};
   std::vector<FolderToKeepAside> m_toKeepAside;
-  std::map<std::string, std::string> m_loginOf;  // of each folder looked at
 };
 
 }  // namespace

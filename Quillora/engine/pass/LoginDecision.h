@@ -3,8 +3,10 @@
 //
 // The decision is all that the look changes about who reads which folder: folders that no
 // account reads any more kept aside (KeptAside.h), folders that start (UidSeeding.h), what
-// arriving autoresponders are owed (OwedOnArrival.h), and each account's record of its
-// autoresponders (InboxFolderRecord.h), whose rewrite ends their arrival. Each part reads
+// arriving autoresponders are owed (OwedOnArrival.h), the share of those away from the
+// login (AwayDesks.h), and each account's record of its autoresponders
+// (InboxFolderRecord.h), whose rewrite ends their arrival. The login's folders are read by
+// LoginFolders.h. Each part reads
 // what the others write, across every folder of the login, so:
 //   - everything is read before anything is written: each account's record and marks,
 //     and, when some autoresponder arrives or a folder starts, the record, known UIDs and
@@ -22,6 +24,7 @@
 // put right, the next look decides.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct FolderToKeepAside {
 };
 
 // Decides every login of the accounts' folders and of the folders to keep aside; the
-// logins that wait (their accounts held).
-std::vector<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, const std::string& root,
-                                          const std::vector<FolderToKeepAside>& keepAside);
+// folders (comparable paths, ComparableFolderPath) of the logins that wait, whose accounts
+// are held.
+std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, const std::string& root,
+                                       const std::vector<FolderToKeepAside>& keepAside);

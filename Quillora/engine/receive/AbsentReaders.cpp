@@ -1,8 +1,18 @@
 // Autoresponders away from a mailbox; see AbsentReaders.h.
 #include "Quillora/engine/receive/AbsentReaders.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+
 #include "Platform/AsciiCase.h"
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/store/AccountInfo.h"
+#include "Quillora/store/StoreFiles.h"
+
 
 CReadersNow::CReadersNow(const std::vector<CAccountInfo>& accounts) {
   for (const CAccountInfo& account : accounts) {
@@ -38,4 +48,26 @@ std::set<std::string> OwedAwayFrom(const OwedUids& owed, const std::string& logi
     for (const std::string& guid : guids)
       if (readers.IsAwayFrom(guid, login)) away.insert(Platform::FoldAscii(guid));
   return away;
+}
+
+LeftTimes ReadLeftTimes(const std::string& folder) {
+  LeftTimes left;
+  const std::string path = JoinPath(folder, kLeftTimesName);
+  if (!IsPathThere(path)) return left;
+  std::istringstream lines(ReadTextFile(path));
+  std::string guid;
+  for (std::int64_t seconds = 0; lines >> guid >> seconds;) left[Platform::FoldAscii(guid)] = seconds;
+  return left;
+}
+
+void WriteLeftTimes(const std::string& folder, const LeftTimes& left) {
+  const std::string path = JoinPath(folder, kLeftTimesName);
+  if (left.empty()) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+    Platform::PlatformErrorFromErrno(errno, true);
+    ThrowSaveFileError(path);
+  }
+  std::string text;
+  for (const auto& [guid, seconds] : left) text += guid + " " + std::to_string(seconds) + "\n";
+  if (!StoreFiles::ReplaceFileContents(path, text.data(), text.size())) ThrowSaveFileError(path);
 }

@@ -7,11 +7,17 @@
 // its to answer, and that folder keeps its share of the server's messages (the clean-up
 // waits for it, SharedMailboxReaders.h) and its place for its return (OwedOnArrival.h).
 // Once it reads another mailbox, its former folders name it no more, and keep only what
-// it is owed from before it left, listed in a list of owed messages (LoginDecision.h).
+// it is owed from before it left, listed in a list of owed messages (AwayDesks.h).
 // So a folder no account reads stays, kept aside, while its record names, or its list
 // owes something to, an autoresponder that exists and reads no mailbox of its login.
+//
+// The moment the look first found such an autoresponder away from a folder is the folder's
+// ".Left" ("<GUID> <seconds since 1970>" lines): its reading of another mailbox counts from
+// there, however late the folder itself could be marked kept aside.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -45,3 +51,14 @@ std::vector<std::string> AwayFrom(const std::vector<std::string>& guids, const s
                                   const CReadersNow& readers);
 // Those that the list owes something and that are away from the login, folded.
 std::set<std::string> OwedAwayFrom(const OwedUids& owed, const std::string& login, const CReadersNow& readers);
+
+inline constexpr const char* kLeftTimesName = ".Left";
+
+// By GUID (lower case): when the look found that autoresponder away from the folder, in
+// nanoseconds since 1970.
+using LeftTimes = std::map<std::string, std::int64_t>;
+
+// The folder's ".Left"; empty when there is none. One that cannot be read raises CException.
+LeftTimes ReadLeftTimes(const std::string& folder);
+// Replaces the folder's ".Left" (removes it when empty). Failures raise CException.
+void WriteLeftTimes(const std::string& folder, const LeftTimes& left);

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <sstream>
 
 #include "Platform/FileSystem.h"
+#include "Platform/PlatformError.h"
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
@@ -110,6 +112,18 @@ std::vector<std::string> InboxFolderNames(const std::string& root) {
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool CanListInboxFolders(const std::string& root, std::string& why) {
+  DIR* dir = ::opendir(root.c_str());
+  if (dir != nullptr) {
+    ::closedir(dir);
+    return true;
+  }
+  if (errno == ENOENT) return true;
+  Platform::PlatformErrorFromErrno(errno, true);
+  why = ReadFileErrorText(root);
+  return false;
 }
 
 std::string ComparableFolderPath(const std::string& path) { return ToLowerAscii(GetFullPath(path)); }

@@ -47,6 +47,10 @@ void WriteInboxFolderRecord(const std::string& folder, const InboxFolderRecord& 
 // folder of a login that begins with a dot so). Never ".Trash" or ".Reports".
 std::vector<std::string> InboxFolderNames(const std::string& root);
 
+// Whether the folders of root can be listed (a root not made yet holds none, and can be);
+// false with why set to the file error's text.
+bool CanListInboxFolders(const std::string& root, std::string& why);
+
 // The path in the form two paths of one folder compare equal in.
 std::string ComparableFolderPath(const std::string& path);
 // The account of accounts whose folder that is; nullptr when none uses it.

@@ -86,3 +86,23 @@ void ForgetServerReach(const std::string& accountFolder) {
   PlatformErrorFromErrno(failure, true);
   ThrowSaveFileError(failedPath);
 }
+
+void CopyServerReach(const std::string& fromFolder, const std::string& toFolder) {
+  for (const char* name : {kListedName, kTookAllName}) {
+    struct stat status {};
+    const std::string from = JoinPath(fromFolder, name), to = JoinPath(toFolder, name);
+    if (::lstat(from.c_str(), &status) != 0) {
+      if (errno == ENOENT) continue;
+      PlatformErrorFromErrno(errno, true);
+      ThrowReadFileError(from);
+    }
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    const bool made = fd >= 0 && ::futimens(fd, times) == 0;
+    const int failure = errno;
+    if (fd >= 0) ::close(fd);
+    if (made) continue;
+    PlatformErrorFromErrno(failure, true);
+    ThrowSaveFileError(to);
+  }
+}

@@ -48,3 +48,7 @@ ServerReach LastReached(const std::string& accountFolder);
 // new start, not from a reading that stopped. Failures raise CException (after each note
 // was tried).
 void ForgetServerReach(const std::string& accountFolder);
+
+// The notes of one folder given to another, with their times (a folder made to keep a
+// share counts its reach from the reading it stands for). Failures raise CException.
+void CopyServerReach(const std::string& fromFolder, const std::string& toFolder);

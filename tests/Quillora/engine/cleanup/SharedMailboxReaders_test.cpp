@@ -248,7 +248,8 @@ const AbsentRow kAbsentRows[] = {
     {"NotMarkedOfNoDeskThatExists", DovecotPop3::kUser, Record::NamesNoDeskThatExists, false, false, 1, false},
     {"WithARecordThatCannotBeRead", DovecotPop3::kUser, Record::Unreadable, false, false, 1, true},
     {"WithARecordThatCannotBeReadThatKnowsThem", DovecotPop3::kUser, Record::Unreadable, false, true, 1, false},
-    {"WithARecordThatCannotBeReadBeyondTheBound", DovecotPop3::kUser, Record::Unreadable, false, false, 73, false},
+    // Whose it is cannot be told: it is waited for however long it has been away.
+    {"WithARecordThatCannotBeReadBeyondTheBound", DovecotPop3::kUser, Record::Unreadable, false, false, 73, true},
     {"WithARecordThatCannotBeReadOfAnotherLogin", DovecotPop3::kSecondUser, Record::Unreadable, false, false, 1,
      false},
     {"ListOwingADeskAwayTheMessage", DovecotPop3::kUser, Record::OwesADeskAwayTheMessage, true, false, 1, true},
@@ -318,7 +319,7 @@ TEST_P(AbsentReaderTest, AFolderNoAccountReadsHoldsTheShareOfItsAutorespondersAw
                        ", which read the same mailbox through \"127.0.0.1\" and have not downloaded them yet."),
             row.waits ? 1 : 0)
       << LogText();
-  const bool warned = row.hoursAway > 72;
+  const bool warned = row.hoursAway > 72 && !row.waits;
   EXPECT_EQ(CountInLog("Autoresponder(s) " + who + ", which read this mailbox too (server \"127.0.0.1\", login \"" +
                        row.login + "\"), have not reached their server for 3 days: the answered message(s) \"m1\" no "
                        "longer wait for them"),

@@ -8,9 +8,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 
+#include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/store/MailingList.h"
+#include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/engine/pass/HandOnWorld.h"
 
 namespace pass_world {
@@ -21,6 +28,46 @@ inline constexpr std::time_t kSaturdayNoon = 1717848000;
 inline constexpr std::time_t kMondayNoon = 1718020800;
 // Monday to Friday (Monday is bit 0).
 inline constexpr int kWeekdays = 0x1F;
+
+// The text with each desk's GUID (in either case) replaced by its name.
+inline std::string WithDeskNames(std::string text) {
+  CMailingLists& lists = GetMailingLists();
+  for (int row = 0; row < lists.GetCount(); ++row) {
+    CMailingList desk = lists.GetAt(row);
+    if (desk.IsDeleted()) continue;
+    for (const std::string& guid : {desk.GetGuid(), ToLowerAscii(desk.GetGuid())})
+      for (size_t at = text.find(guid); !guid.empty() && at != std::string::npos; at = text.find(guid))
+        text.replace(at, guid.size(), desk.GetName());
+  }
+  return text;
+}
+
+// What the start of a pass reads in each inbox folder: its record, its list of owed
+// messages, its known UIDs and its marks. For the messages of failures.
+inline std::string InboxFolderStates() {
+  const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
+  std::ostringstream states;
+  for (const std::string& name : InboxFolderNames(inbox.string())) {
+    const fs::path folder = inbox / name;
+    states << "[" << name << "]";
+    for (const char* mark : {".KeptAside", ".Seeded", ".Left", ".LastListed", ".LastReached"})
+      if (fs::exists(folder / mark)) states << " " << mark;
+    std::string text;
+    states << "\n  .Autoresponders: "
+           << (TryReadTextFile((folder / kInboxFolderRecordName).string(), text) ? text : "(none or unreadable)\n");
+    text.clear();
+    if (fs::exists(folder / ".Owed")) (void)TryReadTextFile((folder / ".Owed").string(), text);
+    states << "  .Owed: " << (text.empty() ? "(none)\n" : "\n" + text);
+    states << "  UIDL.DAT:";
+    try {
+      for (const std::string& uid : ReadKnownUidls((folder / "UIDL.DAT").string())) states << " " << uid;
+    } catch (...) {
+      states << " (unreadable)";
+    }
+    states << "\n";
+  }
+  return WithDeskNames(states.str());
+}
 
 class AnsweredWorld : public HandOnWorld {
  protected:
@@ -68,6 +115,13 @@ class AnsweredWorld : public HandOnWorld {
     std::filesystem::remove(GetEventLogPath());
     PassesEnd(passes, PassOutcome::Finished);
     ExpectEveryoneGotWhatIsOwedOnce();
+  }
+  // FinishAndJudge, and the inbox folders' states when the row failed.
+  void Judge() {
+    const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    FinishAndJudge();
+    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
+      std::cerr << "The inbox folders after the row:\n" << InboxFolderStates();
   }
   // The too-large reply: its sender's subject, as Received lists it.
   static constexpr const char* kTooLargeSubject = "Too large for us";

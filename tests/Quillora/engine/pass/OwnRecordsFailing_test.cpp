@@ -62,45 +62,6 @@ bool Mend(Fault fault, const fs::path& at) {
   return false;
 }
 
-// The text with each desk's GUID (in either case) replaced by its name.
-std::string WithDeskNames(std::string text) {
-  CMailingLists& lists = GetMailingLists();
-  for (int row = 0; row < lists.GetCount(); ++row) {
-    CMailingList desk = lists.GetAt(row);
-    if (desk.IsDeleted()) continue;
-    for (const std::string& guid : {desk.GetGuid(), ToLowerAscii(desk.GetGuid())})
-      for (size_t at = text.find(guid); !guid.empty() && at != std::string::npos; at = text.find(guid))
-        text.replace(at, guid.size(), desk.GetName());
-  }
-  return text;
-}
-
-// What the start of a pass reads in each inbox folder: its record, its list of owed
-// messages, its known UIDs and its marks. For the messages of failures.
-std::string InboxFolderStates() {
-  const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
-  std::ostringstream states;
-  for (const std::string& name : InboxFolderNames(inbox.string())) {
-    const fs::path folder = inbox / name;
-    states << "[" << name << "]";
-    for (const char* mark : {".KeptAside", ".Seeded", ".LastListed", ".LastReached"})
-      if (fs::exists(folder / mark)) states << " " << mark;
-    std::string text;
-    states << "\n  .Autoresponders: "
-           << (TryReadTextFile((folder / kInboxFolderRecordName).string(), text) ? text : "(none or unreadable)\n");
-    text.clear();
-    if (fs::exists(folder / ".Owed")) (void)TryReadTextFile((folder / ".Owed").string(), text);
-    states << "  .Owed: " << (text.empty() ? "(none)\n" : "\n" + text);
-    states << "  UIDL.DAT:";
-    try {
-      for (const std::string& uid : ReadKnownUidls((folder / "UIDL.DAT").string())) states << " " << uid;
-    } catch (...) {
-      states << " (unreadable)";
-    }
-    states << "\n";
-  }
-  return WithDeskNames(states.str());
-}
 
 bool AnErrorNames(const fs::path& file) {
   std::istringstream log(ReadFile(GetEventLogPath()));
@@ -119,14 +80,6 @@ class OwnRecordsFailingTest : public AnsweredWorld {
     EXPECT_TRUE(AnErrorNames(failing)) << "no ERROR names " << failing << "\n" << ReadFile(GetEventLogPath());
     EXPECT_GE(world_->Pop().MessageCount(), owedOnTheServer)
         << "deleted before its desk had it\n" << InboxFolderStates() << ReadFile(GetEventLogPath());
-  }
-  // The passes after the last change, and what everyone received; the folders' states
-  // when the row failed.
-  void Judge() {
-    const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    FinishAndJudge();
-    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-      std::cerr << "The inbox folders after the row:\n" << InboxFolderStates();
   }
 };
 

@@ -1,0 +1,188 @@
+// Autoresponders away from a login, in its decision; see AwayDesks.h.
+#include "Quillora/engine/pass/AwayDesks.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "Platform/PlatformError.h"
+#include "Quillora/Shared/Utility/EventLog.h"
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/Folders.h"
+#include "Quillora/Shared/Utility/LastError.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/pass/UidSeeding.h"
+#include "Quillora/engine/receive/KeptAside.h"
+#include "Quillora/engine/receive/OwedUids.h"
+#include "Quillora/engine/receive/ServerReach.h"
+
+namespace {
+
+// Where a folder made for one who left is put together, beside the inbox folders (a name
+// with a dot in front and no "@" is none of them).
+constexpr const char* kMakingName = ".Leaving";
+
+std::int64_t NowInNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool Contains(const std::vector<std::string>& guids, const std::string& guid) {
+  return std::find(guids.begin(), guids.end(), guid) != guids.end();
+}
+
+std::string Joined(const std::vector<std::string>& guids) {
+  std::string joined;
+  for (const std::string& guid : guids) joined += (joined.empty() ? "" : ", ") + guid;
+  return joined;
+}
+
+// What the arrival of guid would be owed, had it read nowhere else: what the login's
+// folders know and it never took (OwedOnArrival.h), added to owed.
+int AddMissed(const std::string& guid, const LoginKnowledge& knowledge, OwedUids& owed) {
+  Arrival missed;
+  missed.arrivals = {guid};
+  missed.here = knowledge.Everything();
+  missed.hereIsItsOwn = false;
+  std::vector<OtherFolder> all;
+  for (const auto& [path, other] : knowledge.others) all.push_back(other);
+  return AddOwed(missed, all, owed);
+}
+
+}  // namespace
+
+CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& readers,
+                       std::vector<LoginFolder*> folders)
+    : m_root(std::move(root)),
+      m_login(std::move(login)),
+      m_readers(readers),
+      m_folders(std::move(folders)),
+      m_now(NowInNanoseconds()) {}
+
+bool CAwayDesks::Find() {
+  for (LoginFolder* folder : m_folders) {
+    const std::vector<std::string> away = AwayFrom(NamedBy(folder->record), m_login, m_readers);
+    if (folder->account != nullptr) {
+      // A folder in use keeps nothing for one away: those its record named until now, and
+      // those its list still owes something, get a folder of their own.
+      std::vector<std::string> owedAway;
+      for (const std::string& guid : OwedAwayFrom(ReadOwedUids(folder->path), m_login, m_readers))
+        owedAway.push_back(guid);
+      for (const std::string& guid : away) m_shares.push_back({folder, guid, true, KeeperPath(*folder, guid), {}});
+      for (const std::string& guid : owedAway)
+        if (!Contains(away, guid)) m_shares.push_back({folder, guid, false, KeeperPath(*folder, guid), {}});
+      // Notes of departure of a reading that stopped: the folder counts anew.
+      if (IsPathThere(JoinPath(folder->path, kLeftTimesName))) m_clearLeft.push_back(folder->path);
+      continue;
+    }
+    if (!folder->record.recorded) continue;
+    Unused unused;
+    unused.folder = folder;
+    unused.left = ReadLeftTimes(folder->path);
+    unused.away = away;
+    for (const std::string& guid : away) {
+      const auto left = unused.left.find(guid);
+      if (left == unused.left.end()) {
+        unused.seen.push_back(guid);
+        continue;
+      }
+      // Reading another mailbox: its folder there reached its server since it left.
+      const std::string now = m_readers.FolderOf(guid);
+      if (now.empty()) continue;
+      const ServerReach reach = LastReached(now);
+      const auto reached =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
+      if (reach.reachedNoted && reached >= left->second) unused.gone.push_back(guid);
+    }
+    for (const auto& [guid, time] : unused.left) unused.staleLeft = unused.staleLeft || !Contains(away, guid);
+    if (!unused.seen.empty() || !unused.gone.empty() || unused.staleLeft) m_unused.push_back(std::move(unused));
+  }
+  // A folder made before (by a pass stopped before the record that dropped it) stands.
+  std::erase_if(m_shares, [](const Share& share) { return IsPathThere(share.keeper); });
+  return !m_shares.empty() ||
+         std::any_of(m_unused.begin(), m_unused.end(), [](const Unused& unused) { return !unused.seen.empty(); });
+}
+
+void CAwayDesks::Reckon(const LoginKnowledge& knowledge) {
+  for (Unused& unused : m_unused) {
+    if (unused.seen.empty()) continue;
+    unused.owed = ReadOwedUids(unused.folder->path);
+    for (const std::string& guid : unused.seen) unused.added += AddMissed(guid, knowledge, unused.owed);
+  }
+  for (Share& share : m_shares) {
+    for (const auto& [uid, owners] : ReadOwedUids(share.folder->path))
+      if (owners.count(share.guid) != 0) share.owed[uid].insert(share.guid);
+    if (share.named) (void)AddMissed(share.guid, knowledge, share.owed);
+  }
+}
+
+void CAwayDesks::WriteLists() {
+  for (Unused& unused : m_unused) {
+    if (unused.seen.empty() && !unused.staleLeft) continue;
+    // The list first: a stop before the note finds it away for the first time again.
+    if (unused.added > 0) WriteOwedUids(unused.folder->path, unused.owed);
+    LeftTimes left;
+    for (const auto& [guid, time] : unused.left)
+      if (Contains(unused.away, guid)) left[guid] = time;
+    for (const std::string& guid : unused.seen) left[guid] = m_now;
+    WriteLeftTimes(unused.folder->path, left);
+    if (unused.seen.empty()) continue;
+    WriteEventLog(LOG_INFO,
+                  "Autoresponder(s) %s read no mailbox of the login \"%s\" now: the inbox folder \"%s\" keeps for "
+                  "them %i message(s) they missed there before, and the mail that comes from now on waits for them "
+                  "until they read another mailbox.\n",
+                  Joined(unused.seen).c_str(), m_login.c_str(), unused.folder->path.c_str(), unused.added);
+  }
+  for (const Share& share : m_shares) MakeKeeper(share);
+  for (const std::string& folder : m_clearLeft) WriteLeftTimes(folder, {});
+}
+
+void CAwayDesks::WriteRecords() {
+  for (Unused& unused : m_unused) {
+    if (unused.gone.empty()) continue;
+    InboxFolderRecord record = unused.folder->record;
+    std::erase_if(record.guids, [&unused](const std::string& guid) { return Contains(unused.gone, guid); });
+    WriteInboxFolderRecord(unused.folder->path, record);
+    // The notes of those gone go after the record; left behind, the next look drops them.
+    LeftTimes left = ReadLeftTimes(unused.folder->path);
+    for (const std::string& guid : unused.gone) left.erase(guid);
+    WriteLeftTimes(unused.folder->path, left);
+    WriteEventLog(LOG_INFO,
+                  "Autoresponder(s) %s read another mailbox now: the inbox folder \"%s\" of the login \"%s\" no "
+                  "longer stands for them, and keeps for them only what they missed there before they left.\n",
+                  Joined(unused.gone).c_str(), unused.folder->path.c_str(), m_login.c_str());
+  }
+}
+
+std::string CAwayDesks::KeeperPath(const LoginFolder& folder, const std::string& guid) {
+  return folder.path + " - " + guid + " away";
+}
+
+void CAwayDesks::MakeKeeper(const Share& share) const {
+  const std::string making = JoinPath(m_root, kMakingName);
+  if (PathExists(making) && !DeleteFolderTree(making)) ThrowLastError();
+  CreateFolderTree(making);
+  (void)SeedUidStore(making, {share.folder->path});
+  WriteOwedUids(making, share.owed);
+  InboxFolderRecord record;
+  record.server = share.folder->account != nullptr ? share.folder->account->HostAddress : share.folder->record.server;
+  record.login = m_login;
+  if (share.named) record.guids = {share.guid};
+  WriteInboxFolderRecord(making, record);
+  if (share.named) WriteLeftTimes(making, {{share.guid, m_now}});
+  CopyServerReach(share.folder->path, making);
+  (void)MarkKeptAside(making);
+  if (std::rename(making.c_str(), share.keeper.c_str()) != 0) {
+    const int failure = errno;
+    PlatformErrorFromErrno(failure, true);
+    ThrowSaveFileError(share.keeper);
+  }
+  WriteEventLog(LOG_INFO,
+                "Autoresponder %s reads no mailbox of the login \"%s\" now, and the inbox folder \"%s\" is read by "
+                "others: what it saw and is owed there is kept for it in the inbox folder \"%s\", aside.\n",
+                share.guid.c_str(), m_login.c_str(), share.folder->path.c_str(), share.keeper.c_str());
+}

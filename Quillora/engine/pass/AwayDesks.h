@@ -1,0 +1,76 @@
+// The part of a login's decision (LoginDecision.h) that keeps the share of autoresponders
+// away from the login (AbsentReaders.h): moved to another login, or given a mistyped one.
+//
+//   - The first look that finds one away from a folder that no account reads lists in that
+//     folder's ".Owed" what it had missed in the mailbox before it left (what the login's
+//     folders know and it never took), and notes the moment (".Left"). It still counts as
+//     reading the mailbox: what comes after waits for it too, and is its to answer if it
+//     comes back without having read another mailbox (a login the server refused).
+//   - Once its folder on the other login has reached its server after that moment, it
+//     reads another mailbox: the folder names it no more, and keeps for it only what it
+//     listed. Mail that comes to the former mailbox from then on is not its own.
+//   - A folder that an account reads (a shared inbox it left while others stay, or one
+//     that a new autoresponder takes) keeps nothing for one away. What it saw there and is
+//     owed there goes, before that folder's record drops it, to a folder of its own made
+//     for the purpose and kept aside ("<folder> - {GUID} away"): its known UIDs, its owed
+//     messages and what it missed, its record, its notes of departure and of the reach of
+//     the server. The folder is put together beside the others and moved in whole.
+//
+// What the login's folders know is read by the decision (LoginKnowledge); failures of
+// reads and writes raise CException, and the decision waits whole.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Quillora/engine/pass/LoginFolders.h"
+#include "Quillora/engine/receive/AbsentReaders.h"
+
+class CAwayDesks {
+ public:
+  CAwayDesks(std::string root, std::string login, const CReadersNow& readers, std::vector<LoginFolder*> folders);
+
+  // Reads the notes of departure and the reaches it needs; true when its work needs what
+  // the login's folders know.
+  bool Find();
+  // What those who left missed, reckoned before anything is written.
+  void Reckon(const LoginKnowledge& knowledge);
+  // The lists, the notes of departure and the folders made for those who left a folder in
+  // use: before any record of the login is written.
+  void WriteLists();
+  // The records that stop naming those who read another mailbox now.
+  void WriteRecords();
+
+ private:
+  // A folder no account reads, and what changes in it.
+  struct Unused {
+    LoginFolder* folder = nullptr;
+    LeftTimes left;                   // as read
+    std::vector<std::string> away;    // those its record names that are away
+    std::vector<std::string> seen;    // of those, found away now for the first time
+    std::vector<std::string> gone;    // away, reading another mailbox now
+    bool staleLeft = false;           // left names one that is not away any more
+    OwedUids owed;
+    int added = 0;
+  };
+  // One who left a folder in use, and the folder made to keep its share.
+  struct Share {
+    LoginFolder* folder = nullptr;
+    std::string guid;
+    bool named = false;  // the folder's record names it: it read there until now
+    std::string keeper;  // the path of the folder made for it
+    OwedUids owed;
+  };
+
+  static std::string KeeperPath(const LoginFolder& folder, const std::string& guid);
+  void MakeKeeper(const Share& share) const;
+
+  std::string m_root, m_login;
+  const CReadersNow& m_readers;
+  std::vector<LoginFolder*> m_folders;
+  std::vector<Unused> m_unused;
+  std::vector<Share> m_shares;
+  std::vector<std::string> m_clearLeft;  // folders in use with notes of departure
+  const std::int64_t m_now;
+};

@@ -1,0 +1,419 @@
+// Desks away from a mailbox (moved to another login, a login refused, a shared inbox left
+// while others read it) keep their share across failing files of the data folder and the
+// user's changes between passes: each answers what came while it read the mailbox, once,
+// and nothing that came while it read another. Whole passes against dovecot and smtp-sink
+// on loopback, judged by what every sender receives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Quillora/Shared/Utility/FileUtilities.h"
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
+#include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "Quillora/store/MailingList.h"
+#include "Quillora/store/UidlStore.h"
+#include "tests/Quillora/engine/pass/AnsweredWorld.h"
+
+namespace pass_world {
+namespace {
+
+constexpr const char* kOneName = "mail.one.test";
+constexpr const char* kTwoName = "mail.two.test";
+
+
+using DesksAwayTest = AnsweredWorld;
+
+// O and H read "reader" through folders of their own; O keeps no copies. Both answer
+// sender 0. The user moves H to the mailbox "second-reader", and H reads it from that pass
+// on. H's former folder is marked kept aside only later (the row's fault: in the pass of
+// the move it cannot be written, so the login "reader" waits for a pass; or a message
+// waiting in it cannot be read, so it is not marked while the login goes on). Sender 2
+// writes to "reader" after H has read "second-reader": O answers it, H never does, even
+// once H is moved back: H's departure counts from the first look that found it away, not
+// from the later mark, so what O downloads meanwhile is not listed as missed by H.
+TEST_F(DesksAwayTest, ADeskWhoseFormerFolderWasMarkedLateAnswersNothingThatCameWhileAway) {
+  enum class Fault { None, UnwritableFormerFolder, UnreadableWaitingMessage };
+  struct Row {
+    const char* name;
+    Fault fault;
+  };
+  const Row rows[] = {
+      {"H's former folder cannot be written in the pass of the move", Fault::UnwritableFormerFolder},
+      {"a message waiting in H's former folder cannot be read for a while", Fault::UnreadableWaitingMessage},
+      {"control", Fault::None},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, false, true));
+    const fs::path former = GetInboxFolder(*hello_);
+    fs::path waiting;
+    if (row.fault == Fault::UnreadableWaitingMessage) {
+      // Sender 0's message is downloaded and waits in both folders; H's copy cannot be read.
+      const std::vector<fs::path> files = Download({0}, former.string());
+      ASSERT_EQ(files.size(), 1u) << ReadFile(GetEventLogPath());
+      waiting = files.front();
+      ExpectAnswered(0, "OH");
+      ASSERT_TRUE(MakeUnreadable(waiting));
+    } else {
+      AskAndPass(0);
+    }
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    if (row.fault == Fault::UnwritableFormerFolder) {
+      ASSERT_EQ(::chmod(former.c_str(), 0555), 0);
+      EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+      ASSERT_EQ(::chmod(former.c_str(), 0755), 0);
+    } else if (row.fault == Fault::UnreadableWaitingMessage) {
+      EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    } else {
+      PassesEnd(1, PassOutcome::Finished);
+    }
+    Ask(2);
+    ExpectAnswered(2, "O");
+    if (row.fault == Fault::UnreadableWaitingMessage) {
+      (void)Pass(true);
+      ASSERT_TRUE(MakeReadable(FindUnreadable()));
+    }
+    PassesEnd(2, PassOutcome::Finished);
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O reads "reader" on 127.0.0.1 through a folder of its own, H through a folder of its own
+// under kOneName, T through a shared inbox under kTwoName; nobody keeps copies. All answer
+// sender 0 (and a second pass empties H's store). kOneName stops resolving; sender 1
+// writes, O and T answer it, and it stays on the server for H. The user moves H into T's
+// shared inbox (kTwoName, which stops resolving too): H is owed sender 1 there, listed in
+// that folder's .Owed. Before that folder can download it, the user moves H to the
+// mailbox "second-reader" for a while, and back. H read "reader" when sender 1 came: it
+// must answer it.
+// The shared inbox, which T still reads, cannot keep sender 1's entry for H: what H saw
+// and is owed there goes to a folder of its own, kept aside, which O's clean-up waits for.
+TEST_F(DesksAwayTest, ADeskThatLeavesASharedInboxForAnotherMailboxKeepsWhatItWasOwedThere) {
+  struct Row {
+    const char* name;
+    bool leaves;
+  };
+  const Row rows[] = {{"H leaves for another mailbox and comes back", true}, {"H stays (control)", false}};
+  if (!EnterTestHostNames({{kOneName, "127.0.0.1"}, {kTwoName, "127.0.0.1"}})) return;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetHostNames({{kOneName, "127.0.0.1"}, {kTwoName, "127.0.0.1"}});
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, false, false));
+    (void)NewDesk(kThird, true, false);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
+    ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server(kTwoName); });
+    AskAndPass(0, "OHT");
+    PassesEnd(1, PassOutcome::Finished);
+    ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+
+    SetHostNames({{kTwoName, "127.0.0.1"}});
+    Ask(1);
+    ExpectAnswered(1, "OHT");
+    (void)Pass();
+    ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetInboxShared(true);
+      desk.SetPop3Server(kTwoName);
+    });
+    SetHostNames({});
+    (void)Pass();
+    std::cerr << "after H joined T:\n" << InboxFolderStates();
+    if (row.leaves) {
+      ChangeDesks({kHello}, [](CMailingList& desk) {
+        desk.SetPop3Server("127.0.0.1");
+        desk.SetPop3Login(DovecotPop3::kSecondUser);
+      });
+      (void)Pass();
+      SetHostNames({{kOneName, "127.0.0.1"}, {kTwoName, "127.0.0.1"}});
+      PassesEnd(2, PassOutcome::Finished);
+      std::cerr << "while H reads another mailbox:\n" << InboxFolderStates();
+      ChangeDesks({kHello}, [](CMailingList& desk) {
+        desk.SetPop3Server(kTwoName);
+        desk.SetPop3Login(DovecotPop3::kUser);
+      });
+    }
+    SetHostNames({{kOneName, "127.0.0.1"}, {kTwoName, "127.0.0.1"}});
+    Judge();
+  }
+}
+
+// O reads "reader" through a folder of its own; H reads it through a shared inbox, with T
+// (the row) or alone; nobody keeps copies. All answer sender 0. The user mistypes H's
+// login (the server refuses it), and sender 1 writes: O (and T) answer it. The login is put
+// right. H's login was refused when sender 1 came: it owes it, as it does when its inbox
+// is its own.
+// With a shared inbox that T still reads, a folder of H's own, kept aside, stands for H
+// while its login is refused: O's clean-up waits for it, and H comes back owing sender 1.
+TEST_F(DesksAwayTest, ADeskWhoseLoginIsRefusedWhileItSharesAnInboxStillAnswersWhatCame) {
+  struct Row {
+    const char* name;
+    bool shared;
+    bool third;
+  };
+  const Row rows[] = {
+      {"H shares an inbox with T", true, true},
+      {"H alone in a shared inbox (control)", true, false},
+      {"H and T each in a folder of their own (control)", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, row.shared, false));
+    if (row.third) (void)NewDesk(kThird, row.shared, false);
+    const std::string all = row.third ? "OHT" : "OH";
+    AskAndPass(0, all);
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+    Ask(1);
+    ExpectAnswered(1, all);
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+}  // namespace
+}  // namespace pass_world
+
+namespace pass_world {
+namespace {
+
+// The login ".reader" of dovecot's, with a maildir of its own: its folders' names begin
+// with a hyphen, the form a file name gives a login with a dot in front.
+constexpr const char* kDotLogin = ".reader";
+
+fs::path DotHome(DovecotPop3& pop) { return pop.MaildirFolder().parent_path() / "dot-reader"; }
+
+bool AddDotLogin(DovecotPop3& pop) {
+  const fs::path passwd = pop.MaildirFolder().parent_path() / "passwd";
+  std::istringstream lines(ReadFile(passwd));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind(std::string(DovecotPop3::kUser) + ":", 0) != 0) {
+  }
+  // reader:<password>:<uid>:<gid>::<home>::
+  std::vector<std::string> fields;
+  std::stringstream split(line);
+  for (std::string field; std::getline(split, field, ':');) fields.push_back(field);
+  if (fields.size() < 6) return false;
+  const fs::path home = DotHome(pop);
+  for (const char* sub : {"Maildir/new", "Maildir/cur", "Maildir/tmp"}) fs::create_directories(home / sub);
+  ::chmod(home.c_str(), 0711);
+  const unsigned uid = std::stoul(fields[2]), gid = std::stoul(fields[3]);
+  for (const auto& entry : fs::recursive_directory_iterator(home / "Maildir")) ::chown(entry.path().c_str(), uid, gid);
+  ::chown((home / "Maildir").c_str(), uid, gid);
+  std::ofstream(passwd, std::ios::app) << kDotLogin << ":" << fields[1] << ":" << fields[2] << ":" << fields[3]
+                                       << "::" << home.string() << "::\n";
+  return true;
+}
+
+void DeliverToDot(DovecotPop3& pop, int number) {
+  const fs::path home = DotHome(pop);
+  const fs::path written = home / "Maildir/tmp" / (std::to_string(number) + ".host");
+  std::ofstream(written, std::ios::binary)
+      << IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n");
+  struct stat owner {};
+  ::stat((home / "Maildir").c_str(), &owner);
+  ::chown(written.c_str(), owner.st_uid, owner.st_gid);
+  fs::rename(written, home / "Maildir/new" / (std::to_string(number) + ".host"));
+}
+
+size_t DotMessageCount(DovecotPop3& pop) {
+  size_t count = 0;
+  for (const char* sub : {"Maildir/new", "Maildir/cur"})
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(DotHome(pop) / sub)) ++count;
+  return count;
+}
+
+// O reads the row's login on 127.0.0.1 through a folder of its own and keeps no copies; H
+// reads it under kOneName through a folder of its own and keeps its copies. Both answer
+// sender 0. kOneName stops resolving; sender 1 writes, O answers it and its clean-up keeps
+// it for H. The user gives H the name "localhost" (a new folder of the same login); in the
+// pass of the change the record of H's former folder cannot be read: who read that folder
+// cannot be told, so the login must wait, and H answer sender 1 once it is put right.
+// A folder known by its name alone belongs to every login of the name's form: "-reader"
+// is the folder name of ".reader", whose decision waits for it.
+TEST_F(DesksAwayTest, AFormerFolderWhoseRecordCannotBeReadHoldsItsLoginWhateverTheLoginsCharacters) {
+  struct Row {
+    const char* name;
+    const char* login;
+  };
+  const Row rows[] = {{"the login \".reader\"", kDotLogin}, {"the login \"reader\" (control)", DovecotPop3::kUser}};
+  if (!EnterTestHostNames({{kOneName, "127.0.0.1"}})) return;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    if (!NewRowOfOAndH(false, kOneName)) return;
+    ASSERT_TRUE(AddDotLogin(world_->Pop()));
+    const std::string login = row.login;
+    const bool dot = login == kDotLogin;
+    ChangeDesks({kOther, kHello}, [&login](CMailingList& desk) { desk.SetPop3Login(login); });
+    const auto ask = [&](int number) {
+      if (dot)
+        DeliverToDot(world_->Pop(), number);
+      else
+        Ask(number);
+      ExpectAnswered(number, "OH");
+    };
+    const auto onTheServer = [&] { return dot ? DotMessageCount(world_->Pop()) : world_->Pop().MessageCount(); };
+    ask(0);
+    PassesEnd(1, PassOutcome::Finished);
+    ASSERT_EQ(onTheServer(), 0u) << ReadFile(GetEventLogPath());
+
+    SetHostNames({});
+    ask(1);
+    (void)Pass();
+    ASSERT_EQ(onTheServer(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+
+    const fs::path former = GetInboxFolder(*hello_);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+    ASSERT_TRUE(MakeUnreadable(former / kInboxFolderRecordName));
+    fs::remove(GetEventLogPath());
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    EXPECT_EQ(onTheServer(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    if (std::getenv("DESKS_AWAY_VERBOSE") != nullptr) std::cerr << ReadFile(GetEventLogPath()) << InboxFolderStates();
+    ASSERT_TRUE(MakeReadable(former / kInboxFolderRecordName));
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    Judge();
+  }
+}
+
+}  // namespace
+}  // namespace pass_world
+
+namespace pass_world {
+namespace {
+
+// O reads "reader" through a folder of its own and keeps no copies; H reads it alone
+// through the shared inbox of "reader" on 127.0.0.1 and keeps its copies. Both answer
+// sender 0. H is turned off and sender 1 writes: O answers it, and it stays on the server
+// for H. The user moves H (turned on) to the mailbox "second-reader": after two passes
+// the shared inbox, kept aside, lists sender 1 as missed by H. Then (the row) a new desk N
+// is made with the shared inbox of "reader", which brings that folder back; and the user
+// moves H back to "reader". H missed sender 1 before it left: it must answer it.
+// N's account brings the folder back into use, and its download would drop the entry
+// kept for H: the entry goes first to a folder of H's own, kept aside.
+TEST_F(DesksAwayTest, WhatAFolderKeepsForADeskAwayOutlivesANewDeskInThatFolder) {
+  struct Row {
+    const char* name;
+    bool newDesk;
+  };
+  const Row rows[] = {{"a new desk takes the shared inbox meanwhile", true}, {"nobody takes it (control)", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, true, true));
+    AskAndPass(0);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    (void)Pass();
+    ASSERT_EQ(world_->Pop().MessageCount(), 1u) << ReadFile(GetEventLogPath());
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetEnabled(true);
+      desk.SetPop3Login(DovecotPop3::kSecondUser);
+    });
+    (void)Pass();
+    (void)Pass();
+    if (row.newDesk) {
+      (void)NewDesk(kThird, true, true);  // N: answers what comes from now on
+      (void)Pass();
+      (void)Pass();
+    }
+    if (std::getenv("DESKS_AWAY_VERBOSE") != nullptr) std::cerr << "BEFORE-H-RETURNS\n" << InboxFolderStates();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+}  // namespace
+}  // namespace pass_world
+
+namespace pass_world {
+namespace {
+
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. H misses sender 1 (the row: its server name kOneName stops
+// resolving, or its login is mistyped), O answers it, and the user then changes H (a new
+// folder under "localhost", or its login put right). In one pass between, "Mail/Inbox" can
+// be entered and written but not listed (mode 0311, the pass without root's override):
+// every folder an account reads can still be reached by its path, but the folders no
+// account reads cannot be seen. H owes sender 1 and must answer it once the mode is put
+// right.
+// While the inbox folders cannot be listed, every account waits with an ERROR: an unused
+// folder that cannot be seen may hold anyone's share.
+TEST_F(DesksAwayTest, AnInboxThatCannotBeListedHoldsItsLogins) {
+  struct Row {
+    const char* name;
+    bool mistyped;
+    bool unlistable;
+  };
+  const Row rows[] = {
+      {"H moved to \"localhost\" in the pass that cannot list Mail/Inbox", false, true},
+      {"H's login mistyped in the pass that cannot list Mail/Inbox", true, true},
+      {"H moved to \"localhost\" (control)", false, false},
+      {"H's login mistyped (control)", true, false},
+  };
+  if (!EnterTestHostNames({{kOneName, "127.0.0.1"}})) return;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    if (!NewRowOfOAndH(false, kOneName)) return;
+    AskAndPass(0);
+    ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
+    const fs::path inbox = fs::path(GetAppDataFolder()) / "Mail" / "Inbox";
+    if (row.mistyped) {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+    } else {
+      SetHostNames({});
+    }
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    if (row.mistyped) {
+      if (row.unlistable) {
+        ASSERT_EQ(::chmod(inbox.c_str(), 0311), 0);
+      }
+      (void)Pass(row.unlistable);
+      ASSERT_EQ(::chmod(inbox.c_str(), 0755), 0);
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    } else {
+      (void)Pass();
+      ASSERT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+      if (row.unlistable) {
+        ASSERT_EQ(::chmod(inbox.c_str(), 0311), 0);
+      }
+      (void)Pass(row.unlistable);
+      ASSERT_EQ(::chmod(inbox.c_str(), 0755), 0);
+    }
+    SetHostNames({{kOneName, "127.0.0.1"}});
+    Judge();
+  }
+}
+
+}  // namespace
+}  // namespace pass_world
