@@ -19,6 +19,7 @@
 #include "Quillora/engine/receive/KeptAside.h"
 #include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/engine/receive/ServerReach.h"
+#include "Quillora/store/AccountInfo.h"
 
 namespace {
 
@@ -63,6 +64,15 @@ CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& r
       m_folders(std::move(folders)),
       m_now(NowInNanoseconds()) {}
 
+bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
+  const std::string now = m_readers.FolderOf(guid);
+  if (now.empty()) return false;
+  const ServerReach reach = LastReached(now);
+  if (!reach.reachedNoted) return false;
+  const auto reached = std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
+  return since == nullptr || reached >= *since;
+}
+
 bool CAwayDesks::Find() {
   for (LoginFolder* folder : m_folders) {
     const std::vector<std::string> away = AwayFrom(NamedBy(folder->record), m_login, m_readers);
@@ -72,9 +82,10 @@ bool CAwayDesks::Find() {
       std::vector<std::string> owedAway;
       for (const std::string& guid : OwedAwayFrom(ReadOwedUids(folder->path), m_login, m_readers))
         owedAway.push_back(guid);
-      for (const std::string& guid : away) m_shares.push_back({folder, guid, true, KeeperPath(*folder, guid), {}});
+      for (const std::string& guid : away)
+        m_shares.push_back({folder, guid, true, ReadsElsewhere(guid, nullptr), KeeperPath(*folder, guid), {}});
       for (const std::string& guid : owedAway)
-        if (!Contains(away, guid)) m_shares.push_back({folder, guid, false, KeeperPath(*folder, guid), {}});
+        if (!Contains(away, guid)) m_shares.push_back({folder, guid, false, false, KeeperPath(*folder, guid), {}});
       // Notes of departure of a reading that stopped: the folder counts anew.
       if (IsPathThere(JoinPath(folder->path, kLeftTimesName))) m_clearLeft.push_back(folder->path);
       continue;
@@ -86,32 +97,29 @@ bool CAwayDesks::Find() {
     unused.away = away;
     for (const std::string& guid : away) {
       const auto left = unused.left.find(guid);
-      if (left == unused.left.end()) {
-        unused.seen.push_back(guid);
-        continue;
-      }
-      // Reading another mailbox: its folder there reached its server since it left.
-      const std::string now = m_readers.FolderOf(guid);
-      if (now.empty()) continue;
-      const ServerReach reach = LastReached(now);
-      const auto reached =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
-      if (reach.reachedNoted && reached >= left->second) unused.gone.push_back(guid);
+      const bool first = left == unused.left.end();
+      if (first) unused.seen.push_back(guid);
+      // Reading another mailbox: its folder there has reached its server since it left (or
+      // had already when it was first found away).
+      if (ReadsElsewhere(guid, first ? nullptr : &left->second)) unused.gone.push_back(guid);
     }
     for (const auto& [guid, time] : unused.left) unused.staleLeft = unused.staleLeft || !Contains(away, guid);
     if (!unused.seen.empty() || !unused.gone.empty() || unused.staleLeft) m_unused.push_back(std::move(unused));
   }
-  // A folder made before (by a pass stopped before the record that dropped it) stands.
-  std::erase_if(m_shares, [](const Share& share) { return IsPathThere(share.keeper); });
-  return !m_shares.empty() ||
-         std::any_of(m_unused.begin(), m_unused.end(), [](const Unused& unused) { return !unused.seen.empty(); });
+  return !m_shares.empty() || std::any_of(m_unused.begin(), m_unused.end(), [](const Unused& unused) {
+           return !unused.seen.empty() || !unused.gone.empty();
+         });
 }
 
 void CAwayDesks::Reckon(const LoginKnowledge& knowledge) {
+  // What each missed: what the login knows and it never took. Reckoned again when it goes,
+  // for what came while it did not read another mailbox yet (a login refused) is its own.
   for (Unused& unused : m_unused) {
-    if (unused.seen.empty()) continue;
+    if (unused.seen.empty() && unused.gone.empty()) continue;
     unused.owed = ReadOwedUids(unused.folder->path);
-    for (const std::string& guid : unused.seen) unused.added += AddMissed(guid, knowledge, unused.owed);
+    for (const std::string& guid : unused.away)
+      if (Contains(unused.seen, guid) || Contains(unused.gone, guid))
+        unused.added += AddMissed(guid, knowledge, unused.owed);
   }
   for (Share& share : m_shares) {
     for (const auto& [uid, owners] : ReadOwedUids(share.folder->path))
@@ -122,14 +130,14 @@ void CAwayDesks::Reckon(const LoginKnowledge& knowledge) {
 
 void CAwayDesks::WriteLists() {
   for (Unused& unused : m_unused) {
-    if (unused.seen.empty() && !unused.staleLeft) continue;
     // The list first: a stop before the note finds it away for the first time again.
     if (unused.added > 0) WriteOwedUids(unused.folder->path, unused.owed);
     LeftTimes left;
     for (const auto& [guid, time] : unused.left)
-      if (Contains(unused.away, guid)) left[guid] = time;
-    for (const std::string& guid : unused.seen) left[guid] = m_now;
-    WriteLeftTimes(unused.folder->path, left);
+      if (Contains(unused.away, guid) && !Contains(unused.gone, guid)) left[guid] = time;
+    for (const std::string& guid : unused.seen)
+      if (!Contains(unused.gone, guid)) left[guid] = m_now;
+    if (left != unused.left) WriteLeftTimes(unused.folder->path, left);
     if (unused.seen.empty()) continue;
     WriteEventLog(LOG_INFO,
                   "Autoresponder(s) %s read no mailbox of the login \"%s\" now: the inbox folder \"%s\" keeps for "
@@ -147,10 +155,6 @@ void CAwayDesks::WriteRecords() {
     InboxFolderRecord record = unused.folder->record;
     std::erase_if(record.guids, [&unused](const std::string& guid) { return Contains(unused.gone, guid); });
     WriteInboxFolderRecord(unused.folder->path, record);
-    // The notes of those gone go after the record; left behind, the next look drops them.
-    LeftTimes left = ReadLeftTimes(unused.folder->path);
-    for (const std::string& guid : unused.gone) left.erase(guid);
-    WriteLeftTimes(unused.folder->path, left);
     WriteEventLog(LOG_INFO,
                   "Autoresponder(s) %s read another mailbox now: the inbox folder \"%s\" of the login \"%s\" no "
                   "longer stands for them, and keeps for them only what they missed there before they left.\n",
@@ -158,24 +162,46 @@ void CAwayDesks::WriteRecords() {
   }
 }
 
-std::string CAwayDesks::KeeperPath(const LoginFolder& folder, const std::string& guid) {
-  return folder.path + " - " + guid + " away";
+std::string CAwayDesks::KeeperPath(const LoginFolder& folder, const std::string& guid) const {
+  // Named by the login, the autoresponder and a digest of the folder it left, short enough
+  // for any server name.
+  std::uint64_t digest = 1469598103934665603ull;  // FNV-1a
+  for (const unsigned char c : GetFileName(folder.path)) digest = (digest ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+  return JoinPath(m_root, MakeFolderName(m_login) + "@" + guid + " away " + hex);
 }
 
 void CAwayDesks::MakeKeeper(const Share& share) const {
+  // Only owed something by a folder in use, by one whose folder of its own is made: the
+  // list joins that folder's.
+  if (!share.named && IsPathThere(share.keeper)) {
+    OwedUids owed = ReadOwedUids(share.keeper);
+    for (const auto& [uid, owners] : share.owed) owed[uid].insert(owners.begin(), owners.end());
+    WriteOwedUids(share.keeper, owed);
+    return;
+  }
   const std::string making = JoinPath(m_root, kMakingName);
   if (PathExists(making) && !DeleteFolderTree(making)) ThrowLastError();
   CreateFolderTree(making);
   (void)SeedUidStore(making, {share.folder->path});
   WriteOwedUids(making, share.owed);
+  // It stands for the autoresponder until it reads another mailbox; one that does already
+  // is owed there only what it lists.
+  const bool standsForIt = share.named && !share.readsElsewhere;
   InboxFolderRecord record;
   record.server = share.folder->account != nullptr ? share.folder->account->HostAddress : share.folder->record.server;
   record.login = m_login;
-  if (share.named) record.guids = {share.guid};
+  if (standsForIt) record.guids = {share.guid};
   WriteInboxFolderRecord(making, record);
-  if (share.named) WriteLeftTimes(making, {{share.guid, m_now}});
+  if (standsForIt) WriteLeftTimes(making, {{share.guid, m_now}});
   CopyServerReach(share.folder->path, making);
   (void)MarkKeptAside(making);
+  WriteTextFile("", JoinPath(making, kAwayShareName));
+  // One made for an earlier absence (or by a pass stopped before the record that dropped
+  // the autoresponder) gives way: what it kept went back when the autoresponder came
+  // back, and this one is made from the same folder now.
+  if (PathExists(share.keeper) && !DeleteFolderTree(share.keeper)) ThrowLastError();
   if (std::rename(making.c_str(), share.keeper.c_str()) != 0) {
     const int failure = errno;
     PlatformErrorFromErrno(failure, true);

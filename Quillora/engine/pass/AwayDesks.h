@@ -6,15 +6,21 @@
 //     folders know and it never took), and notes the moment (".Left"). It still counts as
 //     reading the mailbox: what comes after waits for it too, and is its to answer if it
 //     comes back without having read another mailbox (a login the server refused).
-//   - Once its folder on the other login has reached its server after that moment, it
-//     reads another mailbox: the folder names it no more, and keeps for it only what it
-//     listed. Mail that comes to the former mailbox from then on is not its own.
+//   - Once its folder on the other login has reached its server after that moment (or had
+//     when it was first found away), it reads another mailbox: what it missed is listed
+//     again, with what came while it was not reading the other one yet, the folder names
+//     it no more, and keeps for it only what it listed. Mail that comes to the former
+//     mailbox from then on is not its own. (Mail that came in the pass in which it first
+//     read the other mailbox, and that a folder of this login downloaded then, counts as
+//     before: a pass is the finest the look can tell.)
 //   - A folder that an account reads (a shared inbox it left while others stay, or one
 //     that a new autoresponder takes) keeps nothing for one away. What it saw there and is
 //     owed there goes, before that folder's record drops it, to a folder of its own made
-//     for the purpose and kept aside ("<folder> - {GUID} away"): its known UIDs, its owed
-//     messages and what it missed, its record, its notes of departure and of the reach of
-//     the server. The folder is put together beside the others and moved in whole.
+//     for the purpose and kept aside ("<login>@{GUID} away <digest of the folder's name>",
+//     marked ".AwayShare"): its known UIDs, its owed messages and what it missed, its
+//     record, its notes of departure and of the reach of the server. The folder is put
+//     together beside the others and moved in whole; one left from an earlier absence
+//     gives way to it. Once it stands for nobody away, the look removes it.
 //
 // What the login's folders know is read by the decision (LoginKnowledge); failures of
 // reads and writes raise CException, and the decision waits whole.
@@ -58,12 +64,16 @@ class CAwayDesks {
   struct Share {
     LoginFolder* folder = nullptr;
     std::string guid;
-    bool named = false;  // the folder's record names it: it read there until now
-    std::string keeper;  // the path of the folder made for it
+    bool named = false;           // the folder's record names it: it read there until now
+    bool readsElsewhere = false;  // its folder on the other login has reached its server
+    std::string keeper;           // the path of the folder made for it
     OwedUids owed;
   };
 
-  static std::string KeeperPath(const LoginFolder& folder, const std::string& guid);
+  // Whether it reads another mailbox: its folder there has reached its server (since the
+  // moment given, in nanoseconds since 1970).
+  bool ReadsElsewhere(const std::string& guid, const std::int64_t* since) const;
+  std::string KeeperPath(const LoginFolder& folder, const std::string& guid) const;
   void MakeKeeper(const Share& share) const;
 
   std::string m_root, m_login;

@@ -242,7 +242,10 @@ class CInboxLook {
       Failed("The inbox folder \"" + folder + "\" is no longer used, but stays: answered messages of its trash, " +
              "which may still be due for deletion on the server, cannot be seen: " + Sentence(unlistedTrash));
       m_kept.push_back(folder);
-    } else if (!recordRead || HoldsMailboxState(folder) || StandsForAwayReaders(folder, record)) {
+    } else if (!recordRead || StandsForAwayReaders(folder, record) ||
+               (!IsPathThere(JoinPath(folder, kAwayShareName)) && HoldsMailboxState(folder))) {
+      // (A folder made for one away holds only a copy of what it saw: once it stands for
+      // nobody away, it goes.)
       // Marked by its login's decision, which waits whole when the mark cannot be made.
       // (A record that cannot be read may name anyone.)
       m_kept.push_back(folder);

@@ -53,6 +53,9 @@ std::vector<std::string> AwayFrom(const std::vector<std::string>& guids, const s
 std::set<std::string> OwedAwayFrom(const OwedUids& owed, const std::string& login, const CReadersNow& readers);
 
 inline constexpr const char* kLeftTimesName = ".Left";
+// The mark of a folder made to keep the share of one who left a folder that others read
+// (AwayDesks.h).
+inline constexpr const char* kAwayShareName = ".AwayShare";
 
 // By GUID (lower case): when the look found that autoresponder away from the folder, in
 // nanoseconds since 1970.

@@ -155,6 +155,17 @@ bool RefusedForItsSize() {
   return IsLastErrorStorageFailure() && GetLastPlatformError() == Platform::kErrorFileTooLarge;
 }
 
+// A note of the server's reach that cannot be written tells other accounts of the mailbox,
+// and a desk's former folders on another login, a wrong time: the pass ends with errors.
+void NoteOfReachFailed(const CAccountInfo& account, const std::string& why) {
+  WriteEventLog(LOG_ERROR, "The moment the POP3 server \"" + account.HostAddress +
+                               "\" was reached cannot be noted for autoresponder(s) " + account.ListNames + ": " +
+                               why + " Until it can be, the other autoresponders of the mailbox wait for them as for "
+                               "ones that do not reach their server, and their former inbox folders of another login "
+                               "go on standing for them.\n");
+  NotePassStepFailed();
+}
+
 // What the download of one account works with, read and opened once for it.
 struct AccountDownload {
   explicit AccountDownload(const CAccountInfo& account) : account(account) {}
@@ -360,7 +371,8 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
     if (firstConnection) {
       // The server is reached, however much of its listing this download then takes: the
       // other accounts of the mailbox wait for this one (ServerReach.h).
-      NoteServerListed(account.AccountFolder);
+      std::string why;
+      if (!NoteServerListed(account.AccountFolder, why)) NoteOfReachFailed(account, why);
       // A folder kept aside that this listing proves to be of the same mailbox gives the
       // account its answered messages, before anything is downloaded (KeptAside.h).
       AdoptKeptAsideFolders(account, *connection.GetUidListing(), readers);
@@ -433,7 +445,8 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
   // another maildrop (ServerReach.h). One left behind, or a listing narrowed to a part of
   // the maildrop, says nothing of the rest.
   if (received == attempted && !narrowed) {
-    NoteServerReached(account.AccountFolder);
+    std::string why;
+    if (!NoteServerReached(account.AccountFolder, why)) NoteOfReachFailed(account, why);
     // What the server no longer lists is owed no more.
     if (!owed.empty()) {
       std::set<std::string> listed;

@@ -22,32 +22,38 @@ constexpr const char* kListedName = ".LastListed";
 // The name an older version gave its one note, which meant this.
 constexpr const char* kTookAllName = ".LastReached";
 
-// The file's modification time, to the nanosecond; false when it cannot be had.
+// The file's modification time, to the nanosecond; false when it cannot be had, or when
+// something else than a file stands there (no note was ever written in its place).
 bool ModificationTime(const std::string& path, std::chrono::system_clock::time_point& time) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return false;
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   time = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
       std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
   return true;
 }
 
 // The file made when missing, and its time set to the kernel's clock now (as the trashed
-// copies' times are).
-void Touch(const std::string& accountFolder, const char* name) {
-  if (accountFolder.empty()) return;
+// copies' times are); false with why set when it cannot be.
+bool Touch(const std::string& accountFolder, const char* name, std::string& why) {
+  if (accountFolder.empty()) return true;
   const std::string path = JoinPath(accountFolder, name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) ::close(fd);
-  if (fd < 0 || ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
-    WriteEventLog(LOG_DEBUG, "The time the server was reached cannot be noted in \"%s\": %s\n", path.c_str(),
-                  std::strerror(errno));
+  if (fd >= 0 && ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  PlatformErrorFromErrno(errno);
+  why = SaveFileErrorText(path);
+  return false;
 }
 
 }  // namespace
 
-void NoteServerListed(const std::string& accountFolder) { Touch(accountFolder, kListedName); }
+bool NoteServerListed(const std::string& accountFolder, std::string& why) {
+  return Touch(accountFolder, kListedName, why);
+}
 
-void NoteServerReached(const std::string& accountFolder) { Touch(accountFolder, kTookAllName); }
+bool NoteServerReached(const std::string& accountFolder, std::string& why) {
+  return Touch(accountFolder, kTookAllName, why);
+}
 
 ServerReach LastReached(const std::string& accountFolder) {
   ServerReach reach;
@@ -96,6 +102,7 @@ void CopyServerReach(const std::string& fromFolder, const std::string& toFolder)
       PlatformErrorFromErrno(errno, true);
       ThrowReadFileError(from);
     }
+    if (!S_ISREG(status.st_mode)) continue;  // no note stands there
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     const timespec times[2] = {status.st_atim, status.st_mtim};
     const bool made = fd >= 0 && ::futimens(fd, times) == 0;

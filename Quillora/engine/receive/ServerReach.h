@@ -25,12 +25,14 @@
 #include <chrono>
 #include <string>
 
-// The account's download got its server's listing, now. A failure (a folder that cannot be
-// written, say) changes nothing for the caller: it is at most a debug line.
-void NoteServerListed(const std::string& accountFolder);
+// The account's download got its server's listing, now. False with why set when the note
+// cannot be written (a folder that cannot be written, say): until it can, the account
+// counts as not reached (others wait for it, within the bound) and a desk that came to it
+// from another login as not reading it yet, which the caller says in an ERROR.
+bool NoteServerListed(const std::string& accountFolder, std::string& why);
 // The account's download took every message its server listed, now (and so reached it).
 // Failures as above.
-void NoteServerReached(const std::string& accountFolder);
+bool NoteServerReached(const std::string& accountFolder, std::string& why);
 
 struct ServerReach {
   // When a download last took every message the server listed; when none ever did, the

@@ -415,5 +415,138 @@ TEST_F(DesksAwayTest, AnInboxThatCannotBeListedHoldsItsLogins) {
   }
 }
 
+// O reads "reader" through a folder of its own, H and T through the shared inbox S of
+// "reader"; nobody keeps copies. All answer sender 0. The user moves H to the mailbox
+// "second-reader" (the row: or not): H's share of S goes to a folder of its own, kept
+// aside ("S - {H} away"), which drops H once H has read "second-reader". H is moved back
+// into S, and one pass later its login is mistyped ("raeder", refused). Sender 1 writes
+// while the login is refused: O and T answer it. The login is put right. H's login was
+// refused when sender 1 came: H owes it. The folder made for H's first absence (which
+// knows a UID the server no longer lists, so no download takes it in) gives way to the
+// one made for the second.
+TEST_F(DesksAwayTest, ADeskThatLeavesASharedInboxASecondTimeKeepsItsShare) {
+  struct Row {
+    const char* name;
+    bool firstExcursion;
+  };
+  const Row rows[] = {
+      {"H read another mailbox for a while before", true},
+      {"H never left before (control)", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, true, false));
+    (void)NewDesk(kThird, true, false);
+    AskAndPass(0, "OHT");
+    // O is off while sender 9 writes: S downloads it (H and T answer) and keeps it on the
+    // server for O, which answers it in the pass that H leaves: the folder made for H knows
+    // a UID that the server lists no more from then on, and is never taken in.
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    AskAndPass(9, "HT");
+    ExpectAnswered(9, "O");
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    if (row.firstExcursion) {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      PassesEnd(2, PassOutcome::Finished);
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+      PassesEnd(1, PassOutcome::Finished);
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+    fs::remove(GetEventLogPath());
+    (void)Pass();
+    Ask(1);
+    ExpectAnswered(1, "OHT");
+    fs::remove(GetEventLogPath());
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own; nobody keeps copies. Both answer
+// sender 0. The user mistypes H's login ("raeder", refused); sender 1 writes and O answers
+// it, and O's clean-up keeps it on the server for H's former folder. Then (the row) the
+// user gives H the mailbox "second-reader", which H reads for two passes, before moving H
+// back to "reader"; or moves H straight back (control). H's login was refused when sender
+// 1 came: it owes it, whichever mailbox it read afterwards. What H missed is listed again
+// when it turns out to read another mailbox, with what came while its login was refused.
+TEST_F(DesksAwayTest, WhatCameWhileALoginWasRefusedStaysOwedWhenTheDeskMovesOn) {
+  struct Row {
+    const char* name;
+    bool movesOn;
+  };
+  const Row rows[] = {
+      {"H reads second-reader after its login was refused", true},
+      {"H's login put right (control)", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, false, false));
+    AskAndPass(0, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+    (void)Pass();
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    (void)Pass();
+    (void)Pass();
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    if (row.movesOn) {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      fs::remove(GetEventLogPath());
+      (void)Pass();
+      (void)Pass();
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own; nobody keeps copies. Both answer
+// sender 0. The user moves H to the mailbox "second-reader", where its new folder's notes
+// of the server's reach cannot be written (the row: a folder stands where each note goes,
+// older than the move); H reads that mailbox for three passes all the same, its downloads
+// whole. Sender 1 writes to "reader", and O answers it; the user moves H back. Whether H
+// read another mailbox when sender 1 came cannot be told: each pass ends with errors, an
+// ERROR names the note, and, rather than lose an answer H may owe, H's former folder keeps
+// sender 1 on the server for it and H answers it on its return. With the notes written
+// (control), H does not answer it.
+TEST_F(DesksAwayTest, ADeskWhoseNewFolderCannotNoteItsReachSaysSoAndLosesNoAnswer) {
+  for (const bool notesFail : {true, false}) {
+    SCOPED_TRACE(notesFail ? "the notes of the reach of H's new folder cannot be written" : "control");
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, false, false));
+    AskAndPass(0, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    const fs::path newFolder = GetInboxFolder(*hello_);
+    if (notesFail) {
+      fs::create_directories(newFolder / ".LastListed");
+      fs::create_directories(newFolder / ".LastReached");
+    }
+    fs::remove(GetEventLogPath());
+    PassesEnd(3, notesFail ? PassOutcome::FinishedWithErrors : PassOutcome::Finished);
+    EXPECT_EQ(ReadFile(GetEventLogPath()).find((newFolder / ".LastListed").string()) != std::string::npos, notesFail)
+        << ReadFile(GetEventLogPath());
+    if (notesFail) {
+      fs::remove(newFolder / ".LastListed");
+      fs::remove(newFolder / ".LastReached");
+    }
+    Ask(1);
+    ExpectAnswered(1, notesFail ? "OH" : "O");
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
 }  // namespace
 }  // namespace pass_world

@@ -63,14 +63,15 @@ TEST(ServerReachTest, TheLaterNoteIsTheReachAndOnlyTakingEverythingIsTaking) {
   EXPECT_EQ(reach.reached, listed);
 
   // Took everything since: both.
-  NoteServerReached(folder.string());
+  std::string why;
+  EXPECT_TRUE(NoteServerReached(folder.string(), why)) << why;
   reach = LastReached(folder.string());
   EXPECT_GT(reach.since, listed);
   EXPECT_EQ(reach.reached, reach.since);
 
   // Reached without the other note.
   ForgetServerReach(folder.string());
-  NoteServerListed(folder.string());
+  EXPECT_TRUE(NoteServerListed(folder.string(), why)) << why;
   reach = LastReached(folder.string());
   EXPECT_FALSE(reach.noted);
   EXPECT_TRUE(reach.reachedNoted);
@@ -78,11 +79,16 @@ TEST(ServerReachTest, TheLaterNoteIsTheReachAndOnlyTakingEverythingIsTaking) {
   EXPECT_GT(reach.reached, listed);
 
   // A folder that starts anew counts from its start.
-  NoteServerReached(folder.string());
+  EXPECT_TRUE(NoteServerReached(folder.string(), why)) << why;
   ForgetServerReach(folder.string());
   reach = LastReached(folder.string());
   EXPECT_FALSE(reach.noted || reach.reachedNoted);
   EXPECT_EQ(reach.reached, seeded);
+
+  // A note that cannot be written says so, with the file (a folder where it goes).
+  fs::create_directory(folder / ".LastListed");
+  EXPECT_FALSE(NoteServerListed(folder.string(), why));
+  EXPECT_NE(why.find(".LastListed"), std::string::npos) << why;
 }
 
 }  // namespace
