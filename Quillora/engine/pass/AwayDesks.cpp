@@ -57,20 +57,17 @@ int AddMissed(const std::string& guid, const LoginKnowledge& knowledge, OwedUids
 }  // namespace
 
 CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& readers,
-                       std::vector<LoginFolder*> folders)
+                       const std::map<std::string, std::int64_t>& readingSince, std::vector<LoginFolder*> folders)
     : m_root(std::move(root)),
       m_login(std::move(login)),
       m_readers(readers),
+      m_readingSince(readingSince),
       m_folders(std::move(folders)),
       m_now(NowInNanoseconds()) {}
 
 bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
-  const std::string now = m_readers.FolderOf(guid);
-  if (now.empty()) return false;
-  const ServerReach reach = LastReached(now);
-  if (!reach.reachedNoted) return false;
-  const auto reached = std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
-  return since == nullptr || reached >= *since;
+  const auto reading = m_readingSince.find(guid);
+  return reading != m_readingSince.end() && (since == nullptr || reading->second >= *since);
 }
 
 bool CAwayDesks::Find() {

@@ -35,7 +35,9 @@
 
 class CAwayDesks {
  public:
-  CAwayDesks(std::string root, std::string login, const CReadersNow& readers, std::vector<LoginFolder*> folders);
+  // readingSince: ReadingSince of the folders before any decision (LoginFolders.h).
+  CAwayDesks(std::string root, std::string login, const CReadersNow& readers,
+             const std::map<std::string, std::int64_t>& readingSince, std::vector<LoginFolder*> folders);
 
   // Reads the notes of departure and the reaches it needs; true when its work needs what
   // the login's folders know.
@@ -70,14 +72,15 @@ class CAwayDesks {
     OwedUids owed;
   };
 
-  // Whether it reads another mailbox: its folder there has reached its server (since the
-  // moment given, in nanoseconds since 1970).
+  // Whether it reads another mailbox: its folder there has reached its server while naming
+  // it (since the moment given, in nanoseconds since 1970).
   bool ReadsElsewhere(const std::string& guid, const std::int64_t* since) const;
   std::string KeeperPath(const LoginFolder& folder, const std::string& guid) const;
   void MakeKeeper(const Share& share) const;
 
   std::string m_root, m_login;
   const CReadersNow& m_readers;
+  const std::map<std::string, std::int64_t>& m_readingSince;
   std::vector<LoginFolder*> m_folders;
   std::vector<Unused> m_unused;
   std::vector<Share> m_shares;

@@ -41,11 +41,12 @@ std::string Sentence(std::string text) {
 class CLoginDecision {
  public:
   CLoginDecision(const std::string& root, std::string login, std::vector<LoginFolder*> folders,
-                 std::vector<const FolderToKeepAside*> aside, const CReadersNow& readersNow)
+                 std::vector<const FolderToKeepAside*> aside, const CReadersNow& readersNow,
+                 const std::map<std::string, std::int64_t>& readingSince)
       : m_login(std::move(login)),
         m_folders(folders),
         m_aside(std::move(aside)),
-        m_away(root, m_login, readersNow, std::move(folders)) {}
+        m_away(root, m_login, readersNow, readingSince, std::move(folders)) {}
 
   void Make() {
     Read();
@@ -208,6 +209,8 @@ std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, cons
                                        const std::vector<FolderToKeepAside>& keepAside) {
   std::vector<LoginFolder> folders = ReadLoginFolders(accounts, root);
   const CReadersNow readersNow(accounts);
+  // Read before any login's decision writes: a folder that starts again forgets its notes.
+  const std::map<std::string, std::int64_t> readingSince = ReadingSince(folders);
   std::set<std::string> held;
   for (auto& [key, members] : FoldersByLogin(folders, accounts)) {
     std::string name = key;
@@ -225,7 +228,7 @@ std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, cons
     // A login that nobody reads has nothing to decide but its folders kept aside.
     if (!read && aside.empty()) continue;
     try {
-      CLoginDecision(root, name, members, aside, readersNow).Make();
+      CLoginDecision(root, name, members, aside, readersNow, readingSince).Make();
     } catch (const CException& error) {
       const std::string waiting = HoldAccountsOfTheLogin(accounts, name);
       for (const LoginFolder* folder : members) held.insert(ComparableFolderPath(folder->path));

@@ -1,13 +1,18 @@
 // The inbox folders of each login; see LoginFolders.h.
 #include "Quillora/engine/pass/LoginFolders.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "Quillora/Shared/Utility/FileUtilities.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/KeptAside.h"
 #include "Quillora/engine/receive/OwedUids.h"
+#include "Quillora/engine/receive/ServerReach.h"
 #include "Quillora/store/UidlStore.h"
 
 namespace {
@@ -73,6 +78,31 @@ std::map<std::string, std::vector<LoginFolder*>> FoldersByLogin(std::vector<Logi
     if (!placed) byLogin[key].push_back(&folder);
   }
   return byLogin;
+}
+
+std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>& folders) {
+  std::map<std::string, std::int64_t> since;
+  for (const LoginFolder& folder : folders) {
+    if (folder.account == nullptr || !folder.record.recorded || !folder.unreadable.empty()) continue;
+    struct stat record {};
+    if (::stat(JoinPath(folder.path, kInboxFolderRecordName).c_str(), &record) != 0) continue;
+    try {
+      if (IsPathThere(JoinPath(folder.path, kKeptAsideName))) continue;
+    } catch (const CException&) {
+      continue;
+    }
+    const ServerReach reach = LastReached(folder.path);
+    const std::int64_t reached =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
+    const std::int64_t written = static_cast<std::int64_t>(record.st_mtim.tv_sec) * 1'000'000'000 + record.st_mtim.tv_nsec;
+    if (!reach.reachedNoted || reached <= written) continue;
+    for (const std::string& guid : folder.account->ListGuids) {
+      const std::string key = ToLowerAscii(guid);
+      if (std::find(folder.record.guids.begin(), folder.record.guids.end(), key) != folder.record.guids.end())
+        since[key] = reached;
+    }
+  }
+  return since;
 }
 
 const std::vector<std::string>& NamedBy(const InboxFolderRecord& record) {

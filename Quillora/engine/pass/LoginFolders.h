@@ -9,6 +9,7 @@
 // form, whose decisions all wait for it when it cannot be read.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ std::vector<LoginFolder> ReadLoginFolders(std::vector<CAccountInfo>& accounts, c
 // other login its folders name.
 std::map<std::string, std::vector<LoginFolder*>> FoldersByLogin(std::vector<LoginFolder>& folders,
                                                                 const std::vector<CAccountInfo>& accounts);
+
+// By autoresponder (GUID in lower case): the last time, in nanoseconds since 1970, that
+// the folder it reads now reached its server while its record named it (the reach noted
+// after the record was last written, ServerReach.h), as the folders stand before the
+// decisions write anything. A folder kept aside until now tells of a reading that stopped,
+// and one whose record does not name the autoresponder yet of somebody else's: neither
+// counts. Whatever cannot be read counts as no reading.
+std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>& folders);
 
 // The record's GUIDs when there is a record: a folder without one names nobody for sure.
 const std::vector<std::string>& NamedBy(const InboxFolderRecord& record);

@@ -33,6 +33,12 @@ constexpr const char* kTwoName = "mail.two.test";
 
 using DesksAwayTest = AnsweredWorld;
 
+// Sender n's message to the mailbox "second-reader".
+void AskSecond(PassWorld& world, int number) {
+  world.Pop().DeliverToSecond(std::to_string(number),
+                              IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n"));
+}
+
 // O and H read "reader" through folders of their own; O keeps no copies. Both answer
 // sender 0. The user moves H to the mailbox "second-reader", and H reads it from that pass
 // on. H's former folder is marked kept aside only later (the row's fault: in the pass of
@@ -544,6 +550,80 @@ TEST_F(DesksAwayTest, ADeskWhoseNewFolderCannotNoteItsReachSaysSoAndLosesNoAnswe
     (void)Pass();
     (void)Pass();
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. (Row) H reads "second-reader" for two passes (answering
+// sender 20 there) and comes back to "reader" for two passes: its folder of
+// "second-reader" stays, kept aside, with its note of the server's reach. Then the user
+// moves H to "second-reader" again, with a password the server refuses. Sender 1 writes to
+// "reader" while H's login is refused: O answers it. H is moved back to "reader" with its
+// password put right. H never read another mailbox while sender 1 came: it owes it.
+TEST_F(DesksAwayTest, AStaleReachOfAFolderFromAnEarlierStintIsNoReadingOfAnotherMailbox) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "H read second-reader before" : "control: H never read second-reader before");
+    if (!NewRowOfOAndH(false)) return;
+    AskAndPass(0);
+    if (earlier) {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      AskSecond(*world_, 20);
+      ExpectAnswered(20, "H");
+      PassesEnd(2, PassOutcome::Finished);
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+      PassesEnd(2, PassOutcome::Finished);
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kSecondUser);
+      desk.SetPop3Password("wrong");
+    });
+    (void)Pass();
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kUser);
+      desk.SetPop3Password(DovecotPop3::kPassword);
+    });
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own; nobody keeps copies. T reads
+// "second-reader" through its shared inbox (the row), or nobody does (control). All answer
+// sender 0 (T answers sender 20 on "second-reader"). Sender 1 writes to "reader"; then,
+// before the next pass, the user moves H into the shared inbox of "second-reader". In that
+// pass O downloads and answers sender 1. H read "reader" when sender 1 came (and the pass
+// is the finest grain: what "reader"'s folders download in the pass in which H first reads
+// the other mailbox counts as before): once H is moved back, it answers sender 1.
+TEST_F(DesksAwayTest, ADeskThatJoinsAnInboxAlreadyReadElsewhereKeepsWhatCameBeforeItMoved) {
+  for (const bool third : {true, false}) {
+    SCOPED_TRACE(third ? "T reads second-reader's shared inbox" : "control: H alone on second-reader");
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, false));
+    hello_.emplace(NewDesk(kHello, false, false));
+    if (third) {
+      (void)NewDesk(kThird, true, false);
+      ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+      AskSecond(*world_, 20);
+      ExpectAnswered(20, "T");
+    }
+    AskAndPass(0, "OH");
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kSecondUser);
+      desk.SetInboxShared(true);
+    });
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kUser);
+      desk.SetInboxShared(false);
+    });
     Judge();
   }
 }
