@@ -127,3 +127,9 @@ std::string JoinFullName(const std::string& first, const std::string& middle, co
   }
   return joined;
 }
+
+std::string AsSentence(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty() || std::string_view(".?!").find(text.back()) == std::string_view::npos) text += '.';
+  return text;
+}

@@ -35,6 +35,10 @@ bool IsAllDigits(std::string_view text);
 // True when text is at least as long as prefix and begins with it, case folded.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
+// The text as one sentence of a longer line: trailing line feeds and blanks dropped, and
+// a full stop added unless it ends a sentence already (error texts come either way).
+std::string AsSentence(std::string text);
+
 // The text without leading and trailing blanks, tabs, line feeds, carriage returns,
 // vertical tabs and form feeds.
 std::string TrimText(std::string_view text);

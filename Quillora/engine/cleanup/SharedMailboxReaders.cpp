@@ -11,6 +11,7 @@
 #include "Quillora/Shared/Utility/EventLog.h"
 #include "Quillora/Shared/Utility/Paths.h"
 #include "Quillora/Shared/Utility/VekException.h"
+#include "Quillora/engine/receive/AbsentReaders.h"
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "Quillora/engine/receive/OwedUids.h"
 #include "Quillora/engine/receive/ServerReach.h"
@@ -116,13 +117,10 @@ CSharedMailboxReaders::CSharedMailboxReaders(const std::vector<CAccountInfo>& ac
 void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccountInfo>& accounts,
                                                       const std::string& root) {
   // The autoresponders that exist, and the logins each reads now; the folders read now.
-  std::unordered_map<std::string, std::set<std::string>> loginsOf;
+  const CReadersNow readersNow(accounts);
   std::set<std::string> read;
-  for (const CAccountInfo& account : accounts) {
-    for (const std::string& guid : account.ListGuids)
-      loginsOf[Platform::FoldAscii(guid)].insert(LoginKey(account.LoginName));
+  for (const CAccountInfo& account : accounts)
     if (!account.AccountFolder.empty()) read.insert(ComparableFolderPath(account.AccountFolder));
-  }
   for (const std::string& name : InboxFolderNames(root)) {
     const std::string folder = JoinPath(root, name);
     // Kept aside or not: a folder whose mark could not be written is as away as one marked.
@@ -134,13 +132,9 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
     bool unreadable = false;
     try {
       if (!ReadInboxFolderRecord(folder, record)) continue;  // it names no mailbox
-      const auto away = [&](const std::string& guid) {
-        const auto found = loginsOf.find(Platform::FoldAscii(guid));
-        return found != loginsOf.end() && found->second.count(LoginKey(record.login)) == 0;
-      };
       std::string names;
-      for (const std::string& guid : record.guids)
-        if (away(guid)) names += (names.empty() ? "" : ", ") + guid;
+      for (const std::string& guid : AwayFrom(record.guids, record.login, readersNow))
+        names += (names.empty() ? "" : ", ") + guid;
       if (names.empty()) {
         // Its record names none of them any more: they read another mailbox now. What they
         // missed here before they left, its list of owed messages keeps, and only that
@@ -148,8 +142,7 @@ void CSharedMailboxReaders::AddFoldersOfAbsentReaders(const std::vector<CAccount
         std::set<std::string> guids;
         try {
           for (const auto& [uid, owners] : ReadOwedUids(folder)) {
-            for (const std::string& guid : owners) {
-              if (!away(guid)) continue;
+            for (const std::string& guid : AwayFrom({owners.begin(), owners.end()}, record.login, readersNow)) {
               holdsOnly.insert(uid);
               guids.insert(guid);
             }

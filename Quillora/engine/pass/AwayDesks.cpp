@@ -113,13 +113,13 @@ void CAwayDesks::Reckon(const LoginKnowledge& knowledge) {
   // for what came while it did not read another mailbox yet (a login refused) is its own.
   for (Unused& unused : m_unused) {
     if (unused.seen.empty() && unused.gone.empty()) continue;
-    unused.owed = ReadOwedUids(unused.folder->path);
+    unused.owed = knowledge.known.at(unused.folder->path).owed;
     for (const std::string& guid : unused.away)
       if (Contains(unused.seen, guid) || Contains(unused.gone, guid))
         unused.added += AddMissed(guid, knowledge, unused.owed);
   }
   for (Share& share : m_shares) {
-    for (const auto& [uid, owners] : ReadOwedUids(share.folder->path))
+    for (const auto& [uid, owners] : knowledge.known.at(share.folder->path).owed)
       if (owners.count(share.guid) != 0) share.owed[uid].insert(share.guid);
     if (share.named) (void)AddMissed(share.guid, knowledge, share.owed);
   }

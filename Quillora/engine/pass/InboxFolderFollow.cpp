@@ -15,6 +15,7 @@
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/Validation.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/answering/AnswerBy.h"
@@ -45,12 +46,6 @@ constexpr const char* kTrashName = ".Trash";
 // Where a download waits until it is complete (HeldDownload.h).
 constexpr const char* kHoldName = ".Receiving";
 
-// The text as a sentence: error texts end with a full stop or without one.
-std::string Sentence(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  if (text.empty() || text.back() != '.') text += '.';
-  return text;
-}
 
 bool KnowsAnyUid(const std::string& folder) {
   const std::string store = JoinPath(folder, kUidStoreName);
@@ -133,7 +128,7 @@ class CInboxLook {
         account.IsActive = 0;
         waiting += (waiting.empty() ? "" : ", ") + account.ListNames;
       }
-      Failed("The inbox folders cannot be listed: " + Sentence(unseen) +
+      Failed("The inbox folders cannot be listed: " + AsSentence(unseen) +
              " Nothing is downloaded, answered or deleted from any server until they can be. The mail of "
              "autoresponder(s) " + waiting + " waits.");
       return !IsStopRequested();
@@ -147,7 +142,7 @@ class CInboxLook {
     }
     // A login that waits keeps its unused folders too: their records tell who read its
     // mailbox, which the next look asks again.
-    const std::set<std::string> waiting = DecideEveryLogin(m_accounts, m_root, m_toKeepAside);
+    const std::set<std::string> waiting = DecideEveryLogin(m_accounts, m_root, m_toKeepAside, m_readersNow);
     std::erase_if(m_removable,
                   [&waiting](const std::string& folder) { return waiting.count(ComparableFolderPath(folder)) != 0; });
     return !IsStopRequested();
@@ -190,7 +185,7 @@ class CInboxLook {
       for (const std::string& reached : FinishInterruptedHandOn(folder)) LookAgain(reached);
     } catch (const CException& error) {
       Failed("The inbox folder \"" + folder + "\" could not finish a hand-on that an earlier pass decided: " +
-             Sentence(error.GetErrorMessage()) + " Its messages wait there for the next pass.");
+             AsSentence(error.GetErrorMessage()) + " Its messages wait there for the next pass.");
       if (own == nullptr) m_kept.push_back(folder);
       return;
     }
@@ -208,7 +203,7 @@ class CInboxLook {
       (void)ParseInboxFolderName(GetFileName(folder), record);
       if (own == nullptr)
         Failed("The record of autoresponders of the inbox folder \"" + folder + "\" cannot be read: " +
-               Sentence(error.GetErrorMessage()) + " It is left as it is, and messages that an older version "
+               AsSentence(error.GetErrorMessage()) + " It is left as it is, and messages that an older version "
                "downloaded there stay where they are until it can be read.");
     }
     view.server = own != nullptr ? own->HostAddress : record.server;
@@ -236,11 +231,11 @@ class CInboxLook {
     const std::string unlistedTrash = UnlistedFolder(JoinPath(folder, kTrashName));
     if (!messages.unreadable.empty()) {
       Failed("The inbox folder \"" + folder + "\" is no longer used, but stays: a message in it cannot be read, and " +
-             "it may be owed to an autoresponder that still exists: " + Sentence(messages.unreadable));
+             "it may be owed to an autoresponder that still exists: " + AsSentence(messages.unreadable));
       m_kept.push_back(folder);
     } else if (!unlistedTrash.empty()) {
       Failed("The inbox folder \"" + folder + "\" is no longer used, but stays: answered messages of its trash, " +
-             "which may still be due for deletion on the server, cannot be seen: " + Sentence(unlistedTrash));
+             "which may still be due for deletion on the server, cannot be seen: " + AsSentence(unlistedTrash));
       m_kept.push_back(folder);
     } else if (!recordRead || StandsForAwayReaders(folder, record) ||
                (!IsPathThere(JoinPath(folder, kAwayShareName)) && HoldsMailboxState(folder))) {
@@ -295,7 +290,7 @@ class CInboxLook {
       return true;
     } catch (const CException& error) {
       Failed("The inbox folder \"" + folder + "\" is no longer used, but its records of an interrupted pass could not "
-             "be settled: " + Sentence(error.GetErrorMessage()) + " It stays for the next pass.");
+             "be settled: " + AsSentence(error.GetErrorMessage()) + " It stays for the next pass.");
       return false;
     }
   }
@@ -358,7 +353,7 @@ class CInboxLook {
       }
       plan.DecideAndCarryOut();
     } catch (const CException& error) {
-      Failed(handOn + ": " + Sentence(error.GetErrorMessage()) + " Its messages wait there for the next pass.");
+      Failed(handOn + ": " + AsSentence(error.GetErrorMessage()) + " Its messages wait there for the next pass.");
       return true;
     }
     for (const auto& [target, count] : given)

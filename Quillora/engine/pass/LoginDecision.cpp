@@ -27,15 +27,6 @@
 
 namespace {
 
-constexpr const char* kUidStoreName = "UIDL.DAT";
-
-// The text as a sentence: error texts end with a full stop or without one.
-std::string Sentence(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  if (text.empty() || text.back() != '.') text += '.';
-  return text;
-}
-
 // The decision of one login: read, then written (see LoginDecision.h). Failures raise
 // CException, and what was written by then is written again by the next look.
 class CLoginDecision {
@@ -112,7 +103,7 @@ class CLoginDecision {
     const LoginKnowledge knowledge = ReadLoginKnowledge(m_folders);
     for (Reader& reader : m_readers) {
       if (!reader.noting) continue;
-      reader.owed = ReadOwedUids(reader.Folder());
+      reader.owed = knowledge.known.at(reader.Folder()).owed;
       if (!reader.starting) {
         reader.arrival.here = knowledge.known.at(reader.Folder()).uids;
       } else {
@@ -206,9 +197,8 @@ class CLoginDecision {
 }  // namespace
 
 std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, const std::string& root,
-                                       const std::vector<FolderToKeepAside>& keepAside) {
+                                       const std::vector<FolderToKeepAside>& keepAside, const CReadersNow& readers) {
   std::vector<LoginFolder> folders = ReadLoginFolders(accounts, root);
-  const CReadersNow readersNow(accounts);
   // Read before any login's decision writes: a folder that starts again forgets its notes.
   const std::map<std::string, std::int64_t> readingSince = ReadingSince(folders);
   std::set<std::string> held;
@@ -228,14 +218,14 @@ std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, cons
     // A login that nobody reads has nothing to decide but its folders kept aside.
     if (!read && aside.empty()) continue;
     try {
-      CLoginDecision(root, name, members, aside, readersNow, readingSince).Make();
+      CLoginDecision(root, name, members, aside, readers, readingSince).Make();
     } catch (const CException& error) {
       const std::string waiting = HoldAccountsOfTheLogin(accounts, name);
       for (const LoginFolder* folder : members) held.insert(ComparableFolderPath(folder->path));
       for (const FolderToKeepAside* folder : aside) held.insert(ComparableFolderPath(folder->folder));
       WriteEventLog(LOG_ERROR, "Who owes what in the mailbox of the login \"" + name +
                                    "\" cannot be decided at the start of this pass: " +
-                                   Sentence(error.GetErrorMessage()) +
+                                   AsSentence(error.GetErrorMessage()) +
                                    (waiting.empty()
                                         ? std::string(" Its inbox folders stay as they are until it can be.")
                                         : " Nothing of that login is downloaded, answered or deleted from the server "

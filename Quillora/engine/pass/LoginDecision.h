@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillora/engine/receive/AbsentReaders.h"
 #include "Quillora/store/AccountInfo.h"
 
 // A folder that no account reads and that holds what belongs to its mailbox: kept aside
@@ -37,8 +38,8 @@ struct FolderToKeepAside {
   std::string server, login;  // its record's, else its name's
 };
 
-// Decides every login of the accounts' folders and of the folders to keep aside; the
-// folders (comparable paths, ComparableFolderPath) of the logins that wait, whose accounts
-// are held.
+// Decides every login of the accounts' folders and of the folders to keep aside (readers:
+// who reads which login now, AbsentReaders.h); the folders (comparable paths,
+// ComparableFolderPath) of the logins that wait, whose accounts are held.
 std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, const std::string& root,
-                                       const std::vector<FolderToKeepAside>& keepAside);
+                                       const std::vector<FolderToKeepAside>& keepAside, const CReadersNow& readers);

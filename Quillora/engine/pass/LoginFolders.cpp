@@ -131,8 +131,8 @@ LoginKnowledge ReadLoginKnowledge(const std::vector<LoginFolder*>& folders) {
     const std::string store = JoinPath(folder->path, kUidStoreName);
     known.hasStore = IsPathThere(store);
     known.uids = ReadKnownUidls(store);
-    if (folder->record.recorded)
-      knowledge.others[folder->path] = {folder->record.guids, known.uids, ReadOwedUids(folder->path)};
+    known.owed = ReadOwedUids(folder->path);
+    if (folder->record.recorded) knowledge.others[folder->path] = {folder->record.guids, known.uids, known.owed};
   }
   return knowledge;
 }

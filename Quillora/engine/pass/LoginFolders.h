@@ -50,6 +50,7 @@ struct LoginKnowledge {
   struct Known {
     bool hasStore = false;
     UidSet uids;
+    OwedUids owed;  // its list of owed messages
   };
   std::map<std::string, Known> known;         // by path: every folder
   std::map<std::string, OtherFolder> others;  // by path: those with a record

@@ -16,22 +16,14 @@
 
 CReadersNow::CReadersNow(const std::vector<CAccountInfo>& accounts) {
   for (const CAccountInfo& account : accounts) {
-    for (const std::string& guid : account.ListGuids) {
-      Reading& reading = m_byGuid[Platform::FoldAscii(guid)];
-      reading.logins.insert(Platform::FoldAscii(account.LoginName));
-      if (reading.folder.empty()) reading.folder = account.AccountFolder;
-    }
+    for (const std::string& guid : account.ListGuids)
+      m_loginsOf[Platform::FoldAscii(guid)].insert(Platform::FoldAscii(account.LoginName));
   }
 }
 
 bool CReadersNow::IsAwayFrom(const std::string& guid, const std::string& login) const {
-  const auto found = m_byGuid.find(Platform::FoldAscii(guid));
-  return found != m_byGuid.end() && found->second.logins.count(Platform::FoldAscii(login)) == 0;
-}
-
-std::string CReadersNow::FolderOf(const std::string& guid) const {
-  const auto found = m_byGuid.find(Platform::FoldAscii(guid));
-  return found == m_byGuid.end() ? std::string() : found->second.folder;
+  const auto found = m_loginsOf.find(Platform::FoldAscii(guid));
+  return found != m_loginsOf.end() && found->second.count(Platform::FoldAscii(login)) == 0;
 }
 
 std::vector<std::string> AwayFrom(const std::vector<std::string>& guids, const std::string& login,

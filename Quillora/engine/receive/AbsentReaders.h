@@ -35,15 +35,9 @@ class CReadersNow {
 
   // Whether the autoresponder (GUID in any case) exists and reads no mailbox of the login.
   bool IsAwayFrom(const std::string& guid, const std::string& login) const;
-  // The folder it reads mail through now; "" when none, or when it does not exist.
-  std::string FolderOf(const std::string& guid) const;
 
  private:
-  struct Reading {
-    std::set<std::string> logins;  // folded
-    std::string folder;
-  };
-  std::unordered_map<std::string, Reading> m_byGuid;  // by folded GUID
+  std::unordered_map<std::string, std::set<std::string>> m_loginsOf;  // by folded GUID: folded logins
 };
 
 // Those of the GUIDs that are away from the login, as given.

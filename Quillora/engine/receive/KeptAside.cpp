@@ -2,7 +2,6 @@
 #include "Quillora/engine/receive/KeptAside.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,19 +101,6 @@ int Adopt(const std::string& folder, const InboxFolderRecord& mailbox, const CAc
 }  // namespace
 
 bool IsKeptAside(const std::string& folder) { return PathExists(JoinPath(folder, kKeptAsideName)); }
-
-bool KeptAsideSince(const std::string& folder, std::chrono::system_clock::time_point& since) {
-  const std::string marker = JoinPath(folder, kKeptAsideName);
-  struct stat status {};
-  if (::stat(marker.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    PlatformErrorFromErrno(errno);
-    ThrowReadFileError(marker);
-  }
-  since = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
-  return true;
-}
 
 bool MarkKeptAside(const std::string& folder) {
   if (IsKeptAside(folder)) return false;

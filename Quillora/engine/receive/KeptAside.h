@@ -15,7 +15,6 @@
 // that very message (CleanUpPass.h).
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <string>
 
@@ -25,9 +24,6 @@ class CReadersNow;
 inline constexpr const char* kKeptAsideName = ".KeptAside";
 
 bool IsKeptAside(const std::string& folder);
-// When the folder was marked kept aside (the mark's time); false when it is not marked. A
-// mark that cannot be looked at raises CException.
-bool KeptAsideSince(const std::string& folder, std::chrono::system_clock::time_point& since);
 // Marks the folder kept aside; true when it was not marked before. Failures raise
 // CException.
 bool MarkKeptAside(const std::string& folder);

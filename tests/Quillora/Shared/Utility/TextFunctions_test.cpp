@@ -66,6 +66,15 @@ TEST(TextPredicates, EqualityDigitsPrefixAndTrim) {
   EXPECT_EQ(TrimText(" \t\r\n a b \v\f"), "a b");
 }
 
+TEST(AsSentence, EndsWithOneFullStopWhateverTheErrorTextEndedWith) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Access is denied", "Access is denied."}, {"Access is denied.", "Access is denied."},
+      {"Disk full?\n", "Disk full?"},          {"Done. \n", "Done."},
+      {"", "."},
+  };
+  for (const auto& [text, sentence] : cases) EXPECT_EQ(AsSentence(text), sentence) << text;
+}
+
 TEST(PositionScanners, RejectPositionsOutsideTheTextAndLeaveOutputs) {
   const std::string text = "12 (x) \"q\"";
   for (int position : {-1, static_cast<int>(text.size()), 500}) {

@@ -26,7 +26,24 @@
 namespace pass_world {
 namespace {
 
-using AnsweredRecordFaultsTest = AnsweredWorld;
+class AnsweredRecordFaultsTest : public AnsweredWorld {
+ protected:
+  // Sender 2's message downloaded into O's folder, the rules step left out, and a copy of
+  // it kept outside the data folder; O's folder.
+  std::string DownloadKeepingACopy() {
+    const std::string folder = GetInboxFolder(*other_);
+    const std::vector<fs::path> downloaded = Download({2}, folder);
+    EXPECT_EQ(downloaded.size(), 1u) << ReadFile(GetEventLogPath());
+    if (!downloaded.empty()) fs::copy_file(downloaded[0], Aside(), fs::copy_options::overwrite_existing);
+    return folder;
+  }
+  // The copy back in the folder, to be processed again.
+  static void PutTheCopyBack(const std::string& folder) {
+    fs::create_directories(fs::path(folder) / "put-back");
+    fs::copy_file(Aside(), fs::path(folder) / "put-back" / "again.eml", fs::copy_options::overwrite_existing);
+  }
+  static fs::path Aside() { return test_home::Root() / "aside.eml"; }
+};
 
 fs::path AnsweredRecordOf(CMailingList& desk) {
   return fs::path(GetAppDataFolder()) / "Mail" / "Answered" / ToLowerAscii(desk.GetGuid());
@@ -59,20 +76,15 @@ struct ComesBackRow {
 // would wait in its commit or its hold, and go out once the record is mended.)
 TEST_F(AnsweredRecordFaultsTest, ARecordThatCanBeWrittenButNotReadNeitherAnswersAgainNorLosesTheMessage) {
   std::string folder;
-  const fs::path aside = test_home::Root() / "aside.eml";
   const ComesBackRow rows[] = {
       {"the rules step, a copy put back into the inbox folder",
        [&] {
-         folder = GetInboxFolder(*other_);
-         const std::vector<fs::path> downloaded = Download({2}, folder);
-         ASSERT_EQ(downloaded.size(), 1u) << ReadFile(GetEventLogPath());
-         fs::copy_file(downloaded[0], aside, fs::copy_options::overwrite_existing);
+         folder = DownloadKeepingACopy();
          ExpectAnswered(2, "O");
          PassesEnd(1, PassOutcome::Finished);
        },
        [&] {
-         fs::create_directories(fs::path(folder) / "put-back");
-         fs::copy_file(aside, fs::path(folder) / "put-back" / "again.eml");
+         PutTheCopyBack(folder);
        },
        [&] {
          Ask(3);
@@ -142,20 +154,15 @@ struct KilledAnswerRow {
 // list of answers that finishing the interrupted work adds to it.
 TEST_F(AnsweredRecordFaultsTest, AKillBetweenAnAnswerAndItsRecordAnswersNoCopyAgain) {
   std::string folder;
-  const fs::path aside = test_home::Root() / "aside.eml";
   const fs::path runs = test_home::Root() / "kill-runs";
   const KilledAnswerRow rows[] = {
       {"the rules step's commit, a copy put back into the inbox folder", ServerStatus::ApplyingRules,
        [&] {
-         folder = GetInboxFolder(*other_);
-         const std::vector<fs::path> downloaded = Download({2}, folder);
-         ASSERT_EQ(downloaded.size(), 1u) << ReadFile(GetEventLogPath());
-         fs::copy_file(downloaded[0], aside, fs::copy_options::overwrite_existing);
+         folder = DownloadKeepingACopy();
          ExpectAnswered(2, "O");
        },
        [&](long) {
-         fs::create_directories(fs::path(folder) / "put-back");
-         fs::copy_file(aside, fs::path(folder) / "put-back" / "again.eml");
+         PutTheCopyBack(folder);
        },
        nullptr},
       {"the download of a message over the size limit, delivered again to the mailbox", ServerStatus::Receiving,

@@ -91,17 +91,26 @@ class AnsweredWorld : public HandOnWorld {
     NewWorld(false);
     return !HasFatalFailure();
   }
-  // A new row in which O and H read "reader", both through shared inboxes or each through
-  // a folder of its own, O keeping no copies on the server and H keeping its copies, H
-  // under the server name given; false when the world could not be made.
-  bool NewRowOfOAndH(bool shared, const std::string& helloServer = "127.0.0.1") {
+  // How a desk reads "reader": through a shared inbox or a folder of its own, keeping its
+  // copies on the server or not.
+  struct DeskWay {
+    bool shared = false;
+    bool keepsCopies = false;
+  };
+  // A new row in which O and H read "reader" as given (no copies kept unless a desk's rules
+  // say so), H under the server name given; false when the world could not be made.
+  bool NewRowOf(DeskWay other, DeskWay hello, const std::string& helloServer = "127.0.0.1") {
     if (!NewRow()) return false;
     WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, shared, false));
-    hello_.emplace(NewDesk(kHello, shared, true));
+    other_.emplace(NewDesk(kOther, other.shared, other.keepsCopies));
+    hello_.emplace(NewDesk(kHello, hello.shared, hello.keepsCopies));
     if (helloServer != "127.0.0.1")
       ChangeDesks({kHello}, [&helloServer](CMailingList& desk) { desk.SetPop3Server(helloServer); });
     return true;
+  }
+  // The same with both shared or neither, O keeping no copies and H keeping them.
+  bool NewRowOfOAndH(bool shared, const std::string& helloServer = "127.0.0.1") {
+    return NewRowOf({shared, false}, {shared, true}, helloServer);
   }
   // Sender n writes and the desks that the letters name answer it in one pass.
   void AskAndPass(int number, const std::string& deskLetters = "OH") {

@@ -60,10 +60,7 @@ TEST_F(DesksAwayTest, ADeskWhoseFormerFolderWasMarkedLateAnswersNothingThatCameW
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, true));
+    if (!NewRowOf({false, false}, {false, true})) return;
     const fs::path former = GetInboxFolder(*hello_);
     fs::path waiting;
     if (row.fault == Fault::UnreadableWaitingMessage) {
@@ -120,10 +117,7 @@ TEST_F(DesksAwayTest, ADeskThatLeavesASharedInboxForAnotherMailboxKeepsWhatItWas
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SetHostNames({{kOneName, "127.0.0.1"}, {kTwoName, "127.0.0.1"}});
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, false));
+    if (!NewRowOf({false, false}, {false, false})) return;
     (void)NewDesk(kThird, true, false);
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Server(kOneName); });
     ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server(kTwoName); });
@@ -183,10 +177,7 @@ TEST_F(DesksAwayTest, ADeskWhoseLoginIsRefusedWhileItSharesAnInboxStillAnswersWh
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, row.shared, false));
+    if (!NewRowOf({false, false}, {row.shared, false})) return;
     if (row.third) (void)NewDesk(kThird, row.shared, false);
     const std::string all = row.third ? "OHT" : "OH";
     AskAndPass(0, all);
@@ -329,10 +320,7 @@ TEST_F(DesksAwayTest, WhatAFolderKeepsForADeskAwayOutlivesANewDeskInThatFolder) 
   const Row rows[] = {{"a new desk takes the shared inbox meanwhile", true}, {"nobody takes it (control)", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, true, true));
+    if (!NewRowOf({false, false}, {true, true})) return;
     AskAndPass(0);
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetEnabled(false); });
     Ask(1);
@@ -441,10 +429,7 @@ TEST_F(DesksAwayTest, ADeskThatLeavesASharedInboxASecondTimeKeepsItsShare) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, true, false));
+    if (!NewRowOf({false, false}, {true, false})) return;
     (void)NewDesk(kThird, true, false);
     AskAndPass(0, "OHT");
     // O is off while sender 9 writes: S downloads it (H and T answer) and keeps it on the
@@ -491,10 +476,7 @@ TEST_F(DesksAwayTest, WhatCameWhileALoginWasRefusedStaysOwedWhenTheDeskMovesOn) 
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, false));
+    if (!NewRowOf({false, false}, {false, false})) return;
     AskAndPass(0, "OH");
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
     (void)Pass();
@@ -526,10 +508,7 @@ TEST_F(DesksAwayTest, WhatCameWhileALoginWasRefusedStaysOwedWhenTheDeskMovesOn) 
 TEST_F(DesksAwayTest, ADeskWhoseNewFolderCannotNoteItsReachSaysSoAndLosesNoAnswer) {
   for (const bool notesFail : {true, false}) {
     SCOPED_TRACE(notesFail ? "the notes of the reach of H's new folder cannot be written" : "control");
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, false));
+    if (!NewRowOf({false, false}, {false, false})) return;
     AskAndPass(0, "OH");
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
     const fs::path newFolder = GetInboxFolder(*hello_);
@@ -601,10 +580,7 @@ TEST_F(DesksAwayTest, AStaleReachOfAFolderFromAnEarlierStintIsNoReadingOfAnother
 TEST_F(DesksAwayTest, ADeskThatJoinsAnInboxAlreadyReadElsewhereKeepsWhatCameBeforeItMoved) {
   for (const bool third : {true, false}) {
     SCOPED_TRACE(third ? "T reads second-reader's shared inbox" : "control: H alone on second-reader");
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, false));
+    if (!NewRowOf({false, false}, {false, false})) return;
     if (third) {
       (void)NewDesk(kThird, true, false);
       ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });

@@ -24,10 +24,7 @@ using ShareOfADeskAwayTest = AnsweredWorld;
 TEST_F(ShareOfADeskAwayTest, ADeskAwayKeepsItsShareOnTheServerWhetherOrNotItsFormerFolderIsMarked) {
   for (const bool markable : {true, false}) {
     SCOPED_TRACE(markable ? "the former folder is marked kept aside" : "the former folder cannot be written");
-    if (!NewRow()) return;
-    WriteIntSetting(0, "MailServers", "LeaveCopies");
-    other_.emplace(NewDesk(kOther, false, false));
-    hello_.emplace(NewDesk(kHello, false, true));
+    if (!NewRowOf({false, false}, {false, true})) return;
     const fs::path former = GetInboxFolder(*hello_);
     AskAndPass(0);
     ASSERT_EQ(world_->Pop().MessageCount(), 0u) << ReadFile(GetEventLogPath());
