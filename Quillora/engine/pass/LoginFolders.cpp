@@ -31,6 +31,14 @@ void ReadRecord(LoginFolder& folder) {
   folder.login = folder.account != nullptr ? folder.account->LoginName : folder.record.login;
 }
 
+// The file's modification time in nanoseconds since 1970; false when it cannot be told.
+bool ModifiedAt(const std::string& path, std::int64_t& time) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return false;
+  time = static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1'000'000'000 + file.st_mtim.tv_nsec;
+  return true;
+}
+
 }  // namespace
 
 std::vector<LoginFolder> ReadLoginFolders(std::vector<CAccountInfo>& accounts, const std::string& root) {
@@ -81,25 +89,55 @@ std::map<std::string, std::vector<LoginFolder*>> FoldersByLogin(std::vector<Logi
 }
 
 std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>& folders) {
-  std::map<std::string, std::int64_t> since;
+  // Each readable folder's last sign of the autoresponders its record names: the latest of
+  // its record's writing, its start (or restart on a return from aside) and its server's
+  // reach.
+  struct Signs {
+    const LoginFolder* folder = nullptr;
+    std::int64_t written = 0, latest = 0, reached = 0;
+    bool reachedNoted = false;
+  };
+  std::vector<Signs> signs;
   for (const LoginFolder& folder : folders) {
-    if (folder.account == nullptr || !folder.record.recorded || !folder.unreadable.empty()) continue;
-    struct stat record {};
-    if (::stat(JoinPath(folder.path, kInboxFolderRecordName).c_str(), &record) != 0) continue;
+    if (!folder.record.recorded || !folder.unreadable.empty()) continue;
+    Signs sign;
+    sign.folder = &folder;
+    if (!ModifiedAt(JoinPath(folder.path, kInboxFolderRecordName), sign.written)) continue;
+    const ServerReach reach = LastReached(folder.path);
+    sign.reachedNoted = reach.reachedNoted;
+    sign.reached = std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
+    std::int64_t started = 0;
+    (void)ModifiedAt(JoinPath(folder.path, kSeededName), started);
+    sign.latest = std::max({sign.written, started, sign.reachedNoted ? sign.reached : 0});
+    signs.push_back(sign);
+  }
+  // A reach counts for an autoresponder only when it is the latest sign of it anywhere: a
+  // folder of another login that named it later (it came back there, or read there since)
+  // tells that this reach is of an earlier stint, though nothing here could be marked when
+  // it left (a folder that could not be written keeps its old record, notes and all).
+  const auto latestElsewhere = [&signs](const std::string& guid, const LoginFolder* here) {
+    std::int64_t latest = 0;
+    for (const Signs& other : signs) {
+      if (other.folder == here) continue;
+      const std::vector<std::string>& named = other.folder->record.guids;
+      if (std::find(named.begin(), named.end(), guid) != named.end()) latest = std::max(latest, other.latest);
+    }
+    return latest;
+  };
+  std::map<std::string, std::int64_t> since;
+  for (const Signs& sign : signs) {
+    const LoginFolder& folder = *sign.folder;
+    if (folder.account == nullptr || !sign.reachedNoted || sign.reached <= sign.written) continue;
     try {
       if (IsPathThere(JoinPath(folder.path, kKeptAsideName))) continue;
     } catch (const CException&) {
       continue;
     }
-    const ServerReach reach = LastReached(folder.path);
-    const std::int64_t reached =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
-    const std::int64_t written = static_cast<std::int64_t>(record.st_mtim.tv_sec) * 1'000'000'000 + record.st_mtim.tv_nsec;
-    if (!reach.reachedNoted || reached <= written) continue;
     for (const std::string& guid : folder.account->ListGuids) {
       const std::string key = ToLowerAscii(guid);
-      if (std::find(folder.record.guids.begin(), folder.record.guids.end(), key) != folder.record.guids.end())
-        since[key] = reached;
+      if (std::find(folder.record.guids.begin(), folder.record.guids.end(), key) == folder.record.guids.end())
+        continue;
+      if (sign.reached > latestElsewhere(key, &folder)) since[key] = sign.reached;
     }
   }
   return since;

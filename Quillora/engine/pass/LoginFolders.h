@@ -39,7 +39,10 @@ std::map<std::string, std::vector<LoginFolder*>> FoldersByLogin(std::vector<Logi
 // after the record was last written, ServerReach.h), as the folders stand before the
 // decisions write anything. A folder kept aside until now tells of a reading that stopped,
 // and one whose record does not name the autoresponder yet of somebody else's: neither
-// counts. Whatever cannot be read counts as no reading.
+// counts; nor does a reach older than another folder's last sign of the autoresponder (a
+// record naming it written later, a start or return there, or a reach while naming it),
+// which tells of a stint before it went there. Whatever cannot be read counts as no
+// reading.
 std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>& folders);
 
 // The record's GUIDs when there is a record: a folder without one names nobody for sure.

@@ -570,6 +570,78 @@ TEST_F(DesksAwayTest, AStaleReachOfAFolderFromAnEarlierStintIsNoReadingOfAnother
   }
 }
 
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. H reads "second-reader" for two passes, its folder there
+// noting the server's reach, and sender 20's message to "second-reader" waits in that
+// folder for H. H comes back to "reader", and that folder is not marked kept aside (the
+// row: it cannot be written, so its login waits; or the waiting message cannot be read, so
+// the folder stays unmarked); the fault lasts. Then the user moves H to "second-reader"
+// again with a password the server refuses. Sender 1 writes to "reader" while H's login is
+// refused; O answers it. Once the fault is mended and H is moved back with its password put
+// right, H answers sender 1: it never read another mailbox while sender 1 came. (H answers
+// sender 20 once, wherever.)
+TEST_F(DesksAwayTest, AStaleReachOfAFolderThatCouldNotBeMarkedIsNoReadingOfAnotherMailbox) {
+  enum class Fault { None, UnwritableFolder, UnreadableWaitingMessage };
+  struct Row {
+    const char* name;
+    Fault fault;
+  };
+  const Row rows[] = {
+      {"H's folder of second-reader cannot be written when H leaves it", Fault::UnwritableFolder},
+      {"a message waiting in H's folder of second-reader cannot be read when H leaves it",
+       Fault::UnreadableWaitingMessage},
+      {"control", Fault::None},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOfOAndH(false)) return;
+    AskAndPass(0);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    const fs::path second = GetInboxFolder(*hello_);
+    PassesEnd(2, PassOutcome::Finished);
+    // Sender 20's message downloaded, the rules step left out: it waits for H.
+    AskSecond(*world_, 20);
+    ExpectAnswered(20, "H");
+    SetPassFunctionsFactory([] { return std::make_unique<DownloadOnly>(); });
+    (void)Pass();
+    InstallEngine();
+    const std::vector<fs::path> waiting = MessagesIn(second);
+    ASSERT_EQ(waiting.size(), 1u);
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    if (row.fault == Fault::UnwritableFolder) {
+      ASSERT_EQ(::chmod(second.c_str(), 0555), 0);
+    } else if (row.fault == Fault::UnreadableWaitingMessage) {
+      ASSERT_TRUE(MakeUnreadable(waiting.front()));
+    }
+    for (int pass = 0; pass < 2; ++pass)
+      EXPECT_EQ(Pass(true), row.fault != Fault::None ? PassOutcome::FinishedWithErrors : PassOutcome::Finished);
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kSecondUser);
+      desk.SetPop3Password("wrong");
+    });
+    (void)Pass(true);
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    (void)Pass(true);
+    (void)Pass(true);
+    // H's login was refused: H reads "reader" still, and O's clean-up must keep sender 1.
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    if (row.fault == Fault::UnwritableFolder) {
+      ASSERT_EQ(::chmod(second.c_str(), 0755), 0);
+    } else if (row.fault == Fault::UnreadableWaitingMessage) {
+      const fs::path unreadable = FindUnreadable();
+      ASSERT_FALSE(unreadable.empty());
+      ASSERT_TRUE(MakeReadable(unreadable));
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) {
+      desk.SetPop3Login(DovecotPop3::kUser);
+      desk.SetPop3Password(DovecotPop3::kPassword);
+    });
+    Judge();
+  }
+}
+
 // O and H read "reader" through folders of their own; nobody keeps copies. T reads
 // "second-reader" through its shared inbox (the row), or nobody does (control). All answer
 // sender 0 (T answers sender 20 on "second-reader"). Sender 1 writes to "reader"; then,
