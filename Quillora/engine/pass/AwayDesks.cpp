@@ -67,10 +67,24 @@ CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& r
 
 bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
   const auto reading = m_readingSince.find(guid);
-  return reading != m_readingSince.end() && (since == nullptr || reading->second >= *since);
+  if (reading == m_readingSince.end()) return false;
+  // Nobody reads this login: nothing more will be taken here for it to have missed.
+  if (!m_readByAccounts) return since == nullptr || reading->second >= *since;
+  // What it missed is what this login's folders know. What came before it left counts only
+  // once a folder here has taken everything its server listed since then: the pass of its
+  // move may have taken nothing here (a file failed, the login waited, a kill).
+  return since != nullptr && reading->second >= *since && m_takenSince > *since;
 }
 
 bool CAwayDesks::Find() {
+  for (const LoginFolder* folder : m_folders) {
+    if (folder->account == nullptr) continue;
+    m_readByAccounts = true;
+    const ServerReach reach = LastReached(folder->path);
+    if (!reach.noted) continue;
+    m_takenSince = std::max<std::int64_t>(
+        m_takenSince, std::chrono::duration_cast<std::chrono::nanoseconds>(reach.since.time_since_epoch()).count());
+  }
   for (LoginFolder* folder : m_folders) {
     const std::vector<std::string> away = AwayFrom(NamedBy(folder->record), m_login, m_readers);
     if (folder->account != nullptr) {
@@ -80,9 +94,9 @@ bool CAwayDesks::Find() {
       for (const std::string& guid : OwedAwayFrom(ReadOwedUids(folder->path), m_login, m_readers))
         owedAway.push_back(guid);
       for (const std::string& guid : away)
-        m_shares.push_back({folder, guid, true, ReadsElsewhere(guid, nullptr), KeeperPath(*folder, guid), {}});
+        m_shares.push_back({folder, guid, true, KeeperPath(*folder, guid), {}});
       for (const std::string& guid : owedAway)
-        if (!Contains(away, guid)) m_shares.push_back({folder, guid, false, false, KeeperPath(*folder, guid), {}});
+        if (!Contains(away, guid)) m_shares.push_back({folder, guid, false, KeeperPath(*folder, guid), {}});
       // Notes of departure of a reading that stopped: the folder counts anew.
       if (IsPathThere(JoinPath(folder->path, kLeftTimesName))) m_clearLeft.push_back(folder->path);
       continue;
@@ -96,8 +110,7 @@ bool CAwayDesks::Find() {
       const auto left = unused.left.find(guid);
       const bool first = left == unused.left.end();
       if (first) unused.seen.push_back(guid);
-      // Reading another mailbox: its folder there has reached its server since it left (or
-      // had already when it was first found away).
+      // Reading another mailbox since it left, with this login's mail up to then known.
       if (ReadsElsewhere(guid, first ? nullptr : &left->second)) unused.gone.push_back(guid);
     }
     for (const auto& [guid, time] : unused.left) unused.staleLeft = unused.staleLeft || !Contains(away, guid);
@@ -183,9 +196,9 @@ void CAwayDesks::MakeKeeper(const Share& share) const {
   CreateFolderTree(making);
   (void)SeedUidStore(making, {share.folder->path});
   WriteOwedUids(making, share.owed);
-  // It stands for the autoresponder until it reads another mailbox; one that does already
-  // is owed there only what it lists.
-  const bool standsForIt = share.named && !share.readsElsewhere;
+  // It stands for the autoresponder until it reads another mailbox (which its own look
+  // tells, as for any folder nobody reads); one only owed something is owed what it lists.
+  const bool standsForIt = share.named;
   InboxFolderRecord record;
   record.server = share.folder->account != nullptr ? share.folder->account->HostAddress : share.folder->record.server;
   record.login = m_login;

@@ -6,13 +6,16 @@
 //     folders know and it never took), and notes the moment (".Left"). It still counts as
 //     reading the mailbox: what comes after waits for it too, and is its to answer if it
 //     comes back without having read another mailbox (a login the server refused).
-//   - Once its folder on the other login has reached its server after that moment (or had
-//     when it was first found away), it reads another mailbox: what it missed is listed
-//     again, with what came while it was not reading the other one yet, the folder names
-//     it no more, and keeps for it only what it listed. Mail that comes to the former
-//     mailbox from then on is not its own. (Mail that came in the pass in which it first
-//     read the other mailbox, and that a folder of this login downloaded then, counts as
-//     before: a pass is the finest the look can tell.)
+//   - Once its folder on the other login has reached its server after that moment, and a
+//     folder of this login that an account reads has taken everything its server listed
+//     after it too (so that what came before the move is known here, whatever the pass of
+//     the move could take), it reads another mailbox: what it missed is listed again, with
+//     what came while it was not reading the other one yet, the folder names it no more,
+//     and keeps for it only what it listed. Mail that comes to the former mailbox from then
+//     on is not its own. (Mail that came in the pass in which it first read the other
+//     mailbox, and that a folder of this login downloaded then, counts as before: a pass is
+//     the finest the look can tell.) When no account reads this login, nothing more is
+//     taken here: a reach of the other folder is enough, even one before the first look.
 //   - A folder that an account reads (a shared inbox it left while others stay, or one
 //     that a new autoresponder takes) keeps nothing for one away. What it saw there and is
 //     owed there goes, before that folder's record drops it, to a folder of its own made
@@ -66,14 +69,14 @@ class CAwayDesks {
   struct Share {
     LoginFolder* folder = nullptr;
     std::string guid;
-    bool named = false;           // the folder's record names it: it read there until now
-    bool readsElsewhere = false;  // its folder on the other login has reached its server
-    std::string keeper;           // the path of the folder made for it
+    bool named = false;  // the folder's record names it: it read there until now
+    std::string keeper;  // the path of the folder made for it
     OwedUids owed;
   };
 
   // Whether it reads another mailbox: its folder there has reached its server while naming
-  // it (since the moment given, in nanoseconds since 1970).
+  // it since the moment it left (in nanoseconds since 1970; none at the first look), and
+  // this login's mail since then is known here (see above).
   bool ReadsElsewhere(const std::string& guid, const std::int64_t* since) const;
   std::string KeeperPath(const LoginFolder& folder, const std::string& guid) const;
   void MakeKeeper(const Share& share) const;
@@ -85,5 +88,7 @@ class CAwayDesks {
   std::vector<Unused> m_unused;
   std::vector<Share> m_shares;
   std::vector<std::string> m_clearLeft;  // folders in use with notes of departure
+  bool m_readByAccounts = false;         // an account reads a folder of the login now
+  std::int64_t m_takenSince = 0;         // when one of those last took everything listed
   const std::int64_t m_now;
 };

@@ -7,10 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,22 +39,26 @@ void AskSecond(PassWorld& world, int number) {
 
 // O and H read "reader" through folders of their own; O keeps no copies. Both answer
 // sender 0. The user moves H to the mailbox "second-reader", and H reads it from that pass
-// on. H's former folder is marked kept aside only later (the row's fault: in the pass of
-// the move it cannot be written, so the login "reader" waits for a pass; or a message
-// waiting in it cannot be read, so it is not marked while the login goes on). Sender 2
-// writes to "reader" after H has read "second-reader": O answers it, H never does, even
-// once H is moved back: H's departure counts from the first look that found it away, not
-// from the later mark, so what O downloads meanwhile is not listed as missed by H.
-TEST_F(DesksAwayTest, ADeskWhoseFormerFolderWasMarkedLateAnswersNothingThatCameWhileAway) {
+// on. H's former folder is marked kept aside only later (the row's fault: a message waiting
+// in it cannot be read, so it is not marked while the login goes on; or in the pass of the
+// move it cannot be written, so the login "reader" waits for a pass). Sender 2 writes to
+// "reader" after H has read "second-reader": O answers it. H's departure counts from the
+// first look that found it away, not from the later mark, so what O downloads meanwhile is
+// not listed as missed by H: H never answers sender 2, even once moved back. But when the
+// pass of the move took nothing of "reader", what came before the next take cannot be told
+// from what came before the move (which H owes): it is kept for H, who answers sender 2.
+TEST_F(DesksAwayTest, ADeskWhoseFormerFolderWasMarkedLateIsOwedOnlyWhatMayHaveComeBeforeItLeft) {
   enum class Fault { None, UnwritableFormerFolder, UnreadableWaitingMessage };
   struct Row {
     const char* name;
     Fault fault;
+    const char* answerSender2;
   };
   const Row rows[] = {
-      {"H's former folder cannot be written in the pass of the move", Fault::UnwritableFormerFolder},
-      {"a message waiting in H's former folder cannot be read for a while", Fault::UnreadableWaitingMessage},
-      {"control", Fault::None},
+      {"the pass of the move cannot write H's former folder and takes nothing of reader",
+       Fault::UnwritableFormerFolder, "OH"},
+      {"a message waiting in H's former folder cannot be read for a while", Fault::UnreadableWaitingMessage, "O"},
+      {"control", Fault::None, "O"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -85,7 +87,7 @@ TEST_F(DesksAwayTest, ADeskWhoseFormerFolderWasMarkedLateAnswersNothingThatCameW
       PassesEnd(1, PassOutcome::Finished);
     }
     Ask(2);
-    ExpectAnswered(2, "O");
+    ExpectAnswered(2, row.answerSender2);
     if (row.fault == Fault::UnreadableWaitingMessage) {
       (void)Pass(true);
       ASSERT_TRUE(MakeReadable(FindUnreadable()));
@@ -137,7 +139,6 @@ TEST_F(DesksAwayTest, ADeskThatLeavesASharedInboxForAnotherMailboxKeepsWhatItWas
     });
     SetHostNames({});
     (void)Pass();
-    std::cerr << "after H joined T:\n" << InboxFolderStates();
     if (row.leaves) {
       ChangeDesks({kHello}, [](CMailingList& desk) {
         desk.SetPop3Server("127.0.0.1");
@@ -146,7 +147,6 @@ TEST_F(DesksAwayTest, ADeskThatLeavesASharedInboxForAnotherMailboxKeepsWhatItWas
       (void)Pass();
       SetHostNames({{kOneName, "127.0.0.1"}, {kTwoName, "127.0.0.1"}});
       PassesEnd(2, PassOutcome::Finished);
-      std::cerr << "while H reads another mailbox:\n" << InboxFolderStates();
       ChangeDesks({kHello}, [](CMailingList& desk) {
         desk.SetPop3Server(kTwoName);
         desk.SetPop3Login(DovecotPop3::kUser);
@@ -290,7 +290,6 @@ TEST_F(DesksAwayTest, AFormerFolderWhoseRecordCannotBeReadHoldsItsLoginWhateverT
     fs::remove(GetEventLogPath());
     EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
     EXPECT_EQ(onTheServer(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
-    if (std::getenv("DESKS_AWAY_VERBOSE") != nullptr) std::cerr << ReadFile(GetEventLogPath()) << InboxFolderStates();
     ASSERT_TRUE(MakeReadable(former / kInboxFolderRecordName));
     SetHostNames({{kOneName, "127.0.0.1"}});
     Judge();
@@ -338,7 +337,6 @@ TEST_F(DesksAwayTest, WhatAFolderKeepsForADeskAwayOutlivesANewDeskInThatFolder) 
       (void)Pass();
       (void)Pass();
     }
-    if (std::getenv("DESKS_AWAY_VERBOSE") != nullptr) std::cerr << "BEFORE-H-RETURNS\n" << InboxFolderStates();
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
     Judge();
   }
@@ -674,6 +672,93 @@ TEST_F(DesksAwayTest, ADeskThatJoinsAnInboxAlreadyReadElsewhereKeepsWhatCameBefo
     });
     Judge();
   }
+}
+
+// O reads "reader" through a folder of its own and keeps no copies; H reads it through a
+// folder of its own (the row: or through the shared inbox S with T), keeping its copies.
+// All answer sender 0. Sender 1 writes; before the next pass the user moves H to the
+// mailbox "second-reader". In that pass a file of "reader"'s folders fails (the row's): the
+// login "reader" waits whole, or O's download stops before sender 1, while H's new folder
+// of "second-reader" reads its mailbox all the same. H stays on "second-reader" for two
+// passes, then comes back. Sender 1 came while H read "reader", and no folder of "reader"
+// had taken it when H first read "second-reader": H owes it, as it does when nothing fails
+// (the folders of "reader" download it in the pass of the move).
+TEST_F(DesksAwayTest, WhatCameBeforeTheMoveStaysOwedWhenThePassOfTheMoveWaits) {
+  // H's own former folder cannot be written, or the known UIDs of the shared inbox that H
+  // leaves cannot be read (the login waits); or O's hold cannot be written (its download
+  // stops, the login's decision is made).
+  enum class Fault { None, FormerFolder, SharedStore, OthersFolder };
+  struct Row {
+    const char* name;
+    bool shared;
+    Fault fault;
+  };
+  const Row rows[] = {
+      {"H alone in its folder; the pass of the move waits", false, Fault::FormerFolder},
+      {"H shares an inbox with T; the pass of the move waits", true, Fault::SharedStore},
+      {"H alone in its folder; O's download stops in the pass of the move", false, Fault::OthersFolder},
+      {"H alone in its folder (control)", false, Fault::None},
+      {"H shares an inbox with T (control)", true, Fault::None},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {row.shared, true})) return;
+    if (row.shared) (void)NewDesk(kThird, true, true);
+    const std::string all = row.shared ? "OHT" : "OH";
+    AskAndPass(0, all);
+    const fs::path former = GetInboxFolder(*hello_);
+    Ask(1);
+    ExpectAnswered(1, all);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    fs::remove(GetEventLogPath());
+    const fs::path broken = row.fault == Fault::SharedStore    ? former / "UIDL.DAT"
+                            : row.fault == Fault::OthersFolder ? fs::path(GetInboxFolder(*other_)) / ".Receiving"
+                                                               : former;
+    if (row.fault != Fault::None) {
+      ASSERT_TRUE(row.fault == Fault::SharedStore ? MakeUnreadable(broken) : ::chmod(broken.c_str(), 0555) == 0);
+      EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+      ASSERT_TRUE(row.fault == Fault::SharedStore ? MakeReadable(broken) : ::chmod(broken.c_str(), 0755) == 0);
+    } else {
+      (void)Pass();
+    }
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    fs::remove(GetEventLogPath());
+    PassesEnd(2, PassOutcome::Finished);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// H and O read "reader" through folders of their own, both keeping their copies (each kill
+// starts from the same mailbox); H comes first in the table, so its account downloads
+// first. Both answer sender 0. Sender 1 writes, and the user moves H to the mailbox
+// "second-reader". The pass of the move is killed at each lasting change of its download
+// step to a file of H's new folder (its first note of the server's reach among them), and
+// a pass without a kill follows, with H still on "second-reader"; then H comes back for
+// two passes. Sender 1 came while H read "reader": wherever the kill falls, H answers it
+// once, and O once.
+TEST_F(DesksAwayTest, AKillInThePassOfTheMoveCostsTheLeavingDeskNothingThatCameBefore) {
+  if (!NewRow()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  hello_.emplace(NewDesk(kHello, false, true));
+  other_.emplace(NewDesk(kOther, false, true));
+  AskAndPass(0);
+  Ask(1);
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  const std::string newFolder = GetInboxFolder(*hello_);
+  const std::map<std::string, std::vector<std::string>> owed = {
+      {SenderOf(1), {"Hello Desk answers", "Other Desk answers"}}};
+  const std::vector<long> losing = KillAtEveryChange(
+      GetAppDataFolder(), newFolder, 0, owed,
+      [] { ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); }); },
+      [this](bool killed) {
+        PassAfterAKill(killed);
+        if (!killed) (void)Pass();
+        ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+        PassesEnd(2, PassOutcome::Finished);
+      },
+      ServerStatus::Receiving);
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
 }
 
 }  // namespace
