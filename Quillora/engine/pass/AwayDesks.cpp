@@ -14,6 +14,7 @@
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/pass/UidSeeding.h"
 #include "Quillora/engine/receive/KeptAside.h"
@@ -65,25 +66,30 @@ CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& r
       m_folders(std::move(folders)),
       m_now(NowInNanoseconds()) {}
 
-bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
+bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since, const std::string& server) const {
   const auto reading = m_readingSince.find(guid);
   if (reading == m_readingSince.end()) return false;
-  // Nobody reads this login: nothing more will be taken here for it to have missed.
-  if (!m_readByAccounts) return since == nullptr || reading->second >= *since;
+  // Nobody reads this login now: nothing more will be taken here for it to have missed.
+  if (m_takes.empty()) return since == nullptr || reading->second >= *since;
   // What it missed is what this login's folders know. What came before it left counts only
   // once a folder here has taken everything its server listed since then: the pass of its
-  // move may have taken nothing here (a file failed, the login waited, a kill).
-  return since != nullptr && reading->second >= *since && m_takenSince > *since;
+  // move may have taken nothing here (a file failed, the login waited, a kill). A take
+  // under the server name it left counts first: another provider may give the same login.
+  const auto sameServer = m_takes.find(ToLowerAscii(server));
+  const std::int64_t taken = sameServer != m_takes.end() ? sameServer->second : m_takenByAny;
+  return since != nullptr && reading->second >= *since && taken > *since;
 }
 
 bool CAwayDesks::Find() {
+  // The takes of the folders that read this login now; a desk that is off reads nothing.
   for (const LoginFolder* folder : m_folders) {
-    if (folder->account == nullptr) continue;
-    m_readByAccounts = true;
+    if (folder->account == nullptr || folder->account->IsActive == 0) continue;
     const ServerReach reach = LastReached(folder->path);
-    if (!reach.noted) continue;
-    m_takenSince = std::max<std::int64_t>(
-        m_takenSince, std::chrono::duration_cast<std::chrono::nanoseconds>(reach.since.time_since_epoch()).count());
+    const std::int64_t taken =
+        reach.noted ? std::chrono::duration_cast<std::chrono::nanoseconds>(reach.since.time_since_epoch()).count() : 0;
+    std::int64_t& byServer = m_takes[ToLowerAscii(folder->account->HostAddress)];
+    byServer = std::max(byServer, taken);
+    m_takenByAny = std::max(m_takenByAny, taken);
   }
   for (LoginFolder* folder : m_folders) {
     const std::vector<std::string> away = AwayFrom(NamedBy(folder->record), m_login, m_readers);
@@ -111,7 +117,7 @@ bool CAwayDesks::Find() {
       const bool first = left == unused.left.end();
       if (first) unused.seen.push_back(guid);
       // Reading another mailbox since it left, with this login's mail up to then known.
-      if (ReadsElsewhere(guid, first ? nullptr : &left->second)) unused.gone.push_back(guid);
+      if (ReadsElsewhere(guid, first ? nullptr : &left->second, folder->record.server)) unused.gone.push_back(guid);
     }
     for (const auto& [guid, time] : unused.left) unused.staleLeft = unused.staleLeft || !Contains(away, guid);
     if (!unused.seen.empty() || !unused.gone.empty() || unused.staleLeft) m_unused.push_back(std::move(unused));

@@ -7,15 +7,16 @@
 //     reading the mailbox: what comes after waits for it too, and is its to answer if it
 //     comes back without having read another mailbox (a login the server refused).
 //   - Once its folder on the other login has reached its server after that moment, and a
-//     folder of this login that an account reads has taken everything its server listed
+//     folder of this login that an account on reads has taken everything its server listed
 //     after it too (so that what came before the move is known here, whatever the pass of
-//     the move could take), it reads another mailbox: what it missed is listed again, with
-//     what came while it was not reading the other one yet, the folder names it no more,
-//     and keeps for it only what it listed. Mail that comes to the former mailbox from then
-//     on is not its own. (Mail that came in the pass in which it first read the other
-//     mailbox, and that a folder of this login downloaded then, counts as before: a pass is
-//     the finest the look can tell.) When no account reads this login, nothing more is
-//     taken here: a reach of the other folder is enough, even one before the first look.
+//     the move could take; one under the server name it left, when there is one), it reads
+//     another mailbox: what it missed is listed again, with what came while it was not
+//     reading the other one yet, the folder names it no more, and keeps for it only what
+//     it listed. Mail that comes to the former mailbox from then on is not its own. (Mail
+//     that came in the pass in which it first read the other mailbox, and that a folder of
+//     this login downloaded then, counts as before: a pass is the finest the look can
+//     tell.) When no account on reads this login, nothing more is taken here: a reach of
+//     the other folder is enough, even one before the first look.
 //   - A folder that an account reads (a shared inbox it left while others stay, or one
 //     that a new autoresponder takes) keeps nothing for one away. What it saw there and is
 //     owed there goes, before that folder's record drops it, to a folder of its own made
@@ -76,8 +77,8 @@ class CAwayDesks {
 
   // Whether it reads another mailbox: its folder there has reached its server while naming
   // it since the moment it left (in nanoseconds since 1970; none at the first look), and
-  // this login's mail since then is known here (see above).
-  bool ReadsElsewhere(const std::string& guid, const std::int64_t* since) const;
+  // this login's mail since then is known here (see above); server: the name it left.
+  bool ReadsElsewhere(const std::string& guid, const std::int64_t* since, const std::string& server) const;
   std::string KeeperPath(const LoginFolder& folder, const std::string& guid) const;
   void MakeKeeper(const Share& share) const;
 
@@ -88,7 +89,9 @@ class CAwayDesks {
   std::vector<Unused> m_unused;
   std::vector<Share> m_shares;
   std::vector<std::string> m_clearLeft;  // folders in use with notes of departure
-  bool m_readByAccounts = false;         // an account reads a folder of the login now
-  std::int64_t m_takenSince = 0;         // when one of those last took everything listed
+  // When the folders that accounts on (not off) read now last took everything their server
+  // listed (0: never), by server name in lower case, and the latest of all.
+  std::map<std::string, std::int64_t> m_takes;
+  std::int64_t m_takenByAny = 0;
   const std::int64_t m_now;
 };

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -759,6 +760,160 @@ TEST_F(DesksAwayTest, AKillInThePassOfTheMoveCostsTheLeavingDeskNothingThatCameB
       },
       ServerStatus::Receiving);
   EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
+}
+
+// H reads "reader" through a folder of its own, keeping its copies; O (the row) reads it
+// too through a folder of its own without copies, or comes to it only later. Everyone who
+// reads it answers sender 0. The user moves H to the mailbox "second-reader", which H reads
+// for four passes; meanwhile O is turned off when H moves and on again later, or (the
+// controls) O reads "reader" all along, or is made only after sender 1 came, or its login
+// is mistyped (refused) when H moves and put right later. Sender 1 writes to "reader"
+// after H's first pass on "second-reader"; O answers it, once it downloads again. The user
+// moves H back. Sender 1 came while H clearly read another mailbox, and a folder of O's
+// downloaded it before H came back: H must not answer it. A desk turned off downloads
+// nothing, as one whose login is refused does not.
+TEST_F(DesksAwayTest, MailThatCameWhileADeskClearlyReadAnotherMailboxIsNotItsWhoeverReadsTheFormerOne) {
+  enum class Other { Reads, MadeLater, Refused, TurnedOff };
+  struct Row {
+    const char* name;
+    Other other;
+  };
+  const Row rows[] = {
+      {"O is turned off while H moves, on again later", Other::TurnedOff},
+      {"O is made only after sender 1 came (control)", Other::MadeLater},
+      {"O's login is refused while H moves, put right later (control)", Other::Refused},
+      {"O reads reader all along (control)", Other::Reads},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    hello_.emplace(NewDesk(kHello, false, true));
+    if (row.other != Other::MadeLater) other_.emplace(NewDesk(kOther, false, false));
+    AskAndPass(0, row.other == Other::MadeLater ? "H" : "OH");
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    if (row.other == Other::Refused) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+    if (row.other == Other::TurnedOff) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    (void)Pass();
+    Ask(1);
+    ExpectAnswered(1, "O");
+    (void)Pass();
+    if (row.other == Other::MadeLater) other_.emplace(NewDesk(kOther, false, false));
+    if (row.other == Other::Refused)
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    if (row.other == Other::TurnedOff) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// Sender n's message in the maildir of "reader" as dovecot's own user cannot read it: its
+// sizes are in its name, so the server lists it, but fetching it fails every time until
+// it is made readable again. Its path.
+fs::path DeliverUnretrievable(PassWorld& world, int number) {
+  const std::string text = IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n");
+  world.Pop().Deliver(std::to_string(number), text);
+  const fs::path delivered = world.Pop().MaildirFolder() / "new" / (std::to_string(number) + ".host");
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  const fs::path named = delivered.parent_path() / (delivered.filename().string() + ",S=" + std::to_string(text.size()) +
+                                                     ",W=" + std::to_string(text.size() + lines));
+  fs::rename(delivered, named);
+  ::chmod(named.c_str(), 0);
+  return named;
+}
+
+// Sender n's message made readable again, wherever dovecot moved it (from "new" to "cur",
+// its flags added to its name).
+bool MakeRetrievable(PassWorld& world, int number) {
+  const std::string prefix = std::to_string(number) + ".host";
+  for (const char* sub : {"new", "cur"})
+    for (const auto& entry : fs::directory_iterator(world.Pop().MaildirFolder() / sub))
+      if (entry.path().filename().string().starts_with(prefix)) return ::chmod(entry.path().c_str(), 0600) == 0;
+  return false;
+}
+
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. Sender 5's message (the row) waits on the server and
+// cannot be fetched by anyone for a while; both read the mailbox when it came. The user
+// moves H to "second-reader" and H reads it for three passes; sender 2 writes to "reader"
+// after H's first pass there, and O answers it: every download of O's takes everything but
+// sender 5. Sender 5's message is put right, and the user moves H back: both answer sender
+// 5, which H owes. Until O has taken everything that came before H left, the former folder
+// keeps H's share whole: H answers sender 2 as well (and only O does when nothing fails).
+TEST_F(DesksAwayTest, AMessageThatKeepsFailingForTheOtherReaderKeepsTheShareOfADeskAway) {
+  for (const bool failing : {true, false}) {
+    SCOPED_TRACE(failing ? "sender 5's message cannot be fetched for a while" : "control: nothing fails");
+    if (!NewRowOf({false, false}, {false, true})) return;
+    AskAndPass(0);
+    if (failing) {
+      (void)DeliverUnretrievable(*world_, 5);
+      ExpectAnswered(5, "OH");
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    (void)Pass();
+    Ask(2);
+    ExpectAnswered(2, failing ? "OH" : "O");
+    (void)Pass();
+    (void)Pass();
+    if (failing) {
+      ASSERT_TRUE(MakeRetrievable(*world_, 5));
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// One login, two providers: "reader" on "127.0.0.2" is another mailbox, which T (the row)
+// reads through a folder of its own. O and H read "reader" on "127.0.0.1" through folders
+// of their own; O keeps no copies, H keeps its copies. Both answer sender 0. Sender 1
+// writes to "reader" on "127.0.0.1"; the user moves H to "second-reader". In that pass O's
+// hold cannot be written (the row): its download stops before sender 1, while T's takes
+// everything its own mailbox lists. H stays on "second-reader" for two passes and comes
+// back. Sender 1 came while H read "reader", and no folder of that mailbox had taken it
+// when H first read "second-reader": H owes it, as it does when T is not there, or when
+// nothing fails.
+TEST_F(DesksAwayTest, ATakeOfAnotherProvidersMailboxOfTheSameLoginKeepsNothingFromADeskThatLeft) {
+  struct Row {
+    const char* name;
+    bool otherProvider;
+    bool holdFails;
+  };
+  const Row rows[] = {
+      {"T reads the other provider's mailbox; O's download stops in the pass of the move", true, true},
+      {"nobody reads the other provider's mailbox (control)", false, true},
+      {"nothing fails (control)", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, true})) return;
+    if (row.otherProvider) {
+      ASSERT_TRUE(world_->Pop().SplitSecondAddress());
+      (void)NewDesk(kThird, false, true);
+      ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.2"); });
+    }
+    AskAndPass(0);
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    fs::remove(GetEventLogPath());
+    const fs::path hold = fs::path(GetInboxFolder(*other_)) / ".Receiving";
+    if (row.holdFails) {
+      ASSERT_EQ(::chmod(hold.c_str(), 0555), 0);
+      EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+      ASSERT_EQ(::chmod(hold.c_str(), 0755), 0);
+    } else {
+      (void)Pass();
+    }
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    fs::remove(GetEventLogPath());
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
 }
 
 }  // namespace
