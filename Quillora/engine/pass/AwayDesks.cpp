@@ -14,7 +14,6 @@
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
-#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/pass/UidSeeding.h"
 #include "Quillora/engine/receive/KeptAside.h"
@@ -28,10 +27,11 @@ namespace {
 // with a dot in front and no "@" is none of them).
 constexpr const char* kMakingName = ".Leaving";
 
-std::int64_t NowInNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+std::int64_t Nanoseconds(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
+
+std::int64_t NowInNanoseconds() { return Nanoseconds(std::chrono::system_clock::now()); }
 
 bool Contains(const std::vector<std::string>& guids, const std::string& guid) {
   return std::find(guids.begin(), guids.end(), guid) != guids.end();
@@ -66,30 +66,32 @@ CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& r
       m_folders(std::move(folders)),
       m_now(NowInNanoseconds()) {}
 
-bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since, const std::string& server) const {
+bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
   const auto reading = m_readingSince.find(guid);
   if (reading == m_readingSince.end()) return false;
-  // Nobody reads this login now: nothing more will be taken here for it to have missed.
-  if (m_takes.empty()) return since == nullptr || reading->second >= *since;
+  const bool anyOn = std::any_of(m_takers.begin(), m_takers.end(), [](const Taker& taker) { return taker.on; });
+  // At the first look: only when nobody reads this login, so that nothing more will be
+  // taken here for it to have missed.
+  if (since == nullptr) return !anyOn;
+  if (reading->second < *since) return false;
   // What it missed is what this login's folders know. What came before it left counts only
-  // once a folder here has taken everything its server listed since then: the pass of its
-  // move may have taken nothing here (a file failed, the login waited, a kill). A take
-  // under the server name it left counts first: another provider may give the same login.
-  const auto sameServer = m_takes.find(ToLowerAscii(server));
-  const std::int64_t taken = sameServer != m_takes.end() ? sameServer->second : m_takenByAny;
-  return since != nullptr && reading->second >= *since && taken > *since;
+  // once every folder here that reads the mailbox has taken everything its server listed
+  // since then: the pass of its move may have taken nothing (a file failed, the login
+  // waited, a kill), and another provider may give the same login. A folder whose desks are
+  // off counts while it has begun a reading since then that it has not finished.
+  for (const Taker& taker : m_takers) {
+    if (!taker.on && taker.listed <= *since) continue;
+    if (taker.taken <= *since) return false;
+  }
+  return true;
 }
 
 bool CAwayDesks::Find() {
-  // The takes of the folders that read this login now; a desk that is off reads nothing.
   for (const LoginFolder* folder : m_folders) {
-    if (folder->account == nullptr || folder->account->IsActive == 0) continue;
+    if (folder->account == nullptr) continue;
     const ServerReach reach = LastReached(folder->path);
-    const std::int64_t taken =
-        reach.noted ? std::chrono::duration_cast<std::chrono::nanoseconds>(reach.since.time_since_epoch()).count() : 0;
-    std::int64_t& byServer = m_takes[ToLowerAscii(folder->account->HostAddress)];
-    byServer = std::max(byServer, taken);
-    m_takenByAny = std::max(m_takenByAny, taken);
+    m_takers.push_back({folder->account->IsActive != 0,
+                        reach.reachedNoted ? Nanoseconds(reach.reached) : 0, reach.noted ? Nanoseconds(reach.since) : 0});
   }
   for (LoginFolder* folder : m_folders) {
     const std::vector<std::string> away = AwayFrom(NamedBy(folder->record), m_login, m_readers);
@@ -117,7 +119,7 @@ bool CAwayDesks::Find() {
       const bool first = left == unused.left.end();
       if (first) unused.seen.push_back(guid);
       // Reading another mailbox since it left, with this login's mail up to then known.
-      if (ReadsElsewhere(guid, first ? nullptr : &left->second, folder->record.server)) unused.gone.push_back(guid);
+      if (ReadsElsewhere(guid, first ? nullptr : &left->second)) unused.gone.push_back(guid);
     }
     for (const auto& [guid, time] : unused.left) unused.staleLeft = unused.staleLeft || !Contains(away, guid);
     if (!unused.seen.empty() || !unused.gone.empty() || unused.staleLeft) m_unused.push_back(std::move(unused));
@@ -148,11 +150,12 @@ void CAwayDesks::WriteLists() {
   for (Unused& unused : m_unused) {
     // The list first: a stop before the note finds it away for the first time again.
     if (unused.added > 0) WriteOwedUids(unused.folder->path, unused.owed);
+    // One that goes keeps its note until the record stops naming it (a later look drops it
+    // then): a stop in between must not find it away for the first time again, from now.
     LeftTimes left;
     for (const auto& [guid, time] : unused.left)
-      if (Contains(unused.away, guid) && !Contains(unused.gone, guid)) left[guid] = time;
-    for (const std::string& guid : unused.seen)
-      if (!Contains(unused.gone, guid)) left[guid] = m_now;
+      if (Contains(unused.away, guid)) left[guid] = time;
+    for (const std::string& guid : unused.seen) left[guid] = m_now;
     if (left != unused.left) WriteLeftTimes(unused.folder->path, left);
     if (unused.seen.empty()) continue;
     WriteEventLog(LOG_INFO,

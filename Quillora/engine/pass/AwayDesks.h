@@ -6,17 +6,19 @@
 //     folders know and it never took), and notes the moment (".Left"). It still counts as
 //     reading the mailbox: what comes after waits for it too, and is its to answer if it
 //     comes back without having read another mailbox (a login the server refused).
-//   - Once its folder on the other login has reached its server after that moment, and a
-//     folder of this login that an account on reads has taken everything its server listed
-//     after it too (so that what came before the move is known here, whatever the pass of
-//     the move could take; one under the server name it left, when there is one), it reads
-//     another mailbox: what it missed is listed again, with what came while it was not
-//     reading the other one yet, the folder names it no more, and keeps for it only what
-//     it listed. Mail that comes to the former mailbox from then on is not its own. (Mail
-//     that came in the pass in which it first read the other mailbox, and that a folder of
-//     this login downloaded then, counts as before: a pass is the finest the look can
-//     tell.) When no account on reads this login, nothing more is taken here: a reach of
-//     the other folder is enough, even one before the first look.
+//   - Once its folder on the other login has reached its server after that moment, and
+//     every folder of this login that an account reads has taken everything its server
+//     listed after it too (so that what came before the move is known here, whatever the
+//     pass of the move could take; a folder whose autoresponders are off counts only while
+//     it has listed since and not taken everything), it reads another mailbox: what it
+//     missed is listed again, with what came while it was not reading the other one yet,
+//     the folder names it no more, and keeps for it only what it listed. Mail that comes
+//     to the former mailbox from then on is not its own. (Mail that came in the pass in
+//     which it first read the other mailbox, and that a folder of this login downloaded
+//     then, counts as before: a pass is the finest the look can tell.) The first look
+//     decides it only when no account that is on reads this login, as nothing more will be
+//     taken here: a reach of the other folder, even an earlier one, is enough then. The
+//     note of departure stays until the record has stopped naming the one that left.
 //   - A folder that an account reads (a shared inbox it left while others stay, or one
 //     that a new autoresponder takes) keeps nothing for one away. What it saw there and is
 //     owed there goes, before that folder's record drops it, to a folder of its own made
@@ -77,8 +79,8 @@ class CAwayDesks {
 
   // Whether it reads another mailbox: its folder there has reached its server while naming
   // it since the moment it left (in nanoseconds since 1970; none at the first look), and
-  // this login's mail since then is known here (see above); server: the name it left.
-  bool ReadsElsewhere(const std::string& guid, const std::int64_t* since, const std::string& server) const;
+  // this login's mail since then is known here (see above).
+  bool ReadsElsewhere(const std::string& guid, const std::int64_t* since) const;
   std::string KeeperPath(const LoginFolder& folder, const std::string& guid) const;
   void MakeKeeper(const Share& share) const;
 
@@ -89,9 +91,12 @@ class CAwayDesks {
   std::vector<Unused> m_unused;
   std::vector<Share> m_shares;
   std::vector<std::string> m_clearLeft;  // folders in use with notes of departure
-  // When the folders that accounts on (not off) read now last took everything their server
-  // listed (0: never), by server name in lower case, and the latest of all.
-  std::map<std::string, std::int64_t> m_takes;
-  std::int64_t m_takenByAny = 0;
+  // A folder of the login that an account reads now: whether its autoresponders are on,
+  // and when it last reached its server and last took everything listed (0: never).
+  struct Taker {
+    bool on = false;
+    std::int64_t listed = 0, taken = 0;
+  };
+  std::vector<Taker> m_takers;
   const std::int64_t m_now;
 };

@@ -254,21 +254,38 @@ class HandOnWorld : public ::testing::Test {
   // killed: a run without a kill comes first, and must make more than atLeast such
   // changes). Each time every sender and prospect must have received owed since, and no
   // message may be left to process. The kill points where that fails.
+  // The folder copied whole with the modification times of its files and folders: the
+  // start of a pass tells from them who read where, and since when.
+  static void CopyKeepingTimes(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+      if (entry.is_symlink()) continue;
+      const fs::path there = to / fs::relative(entry.path(), from);
+      if (entry.is_directory())
+        folders.push_back(entry.path());
+      else
+        fs::last_write_time(there, fs::last_write_time(entry.path()));
+    }
+    // A folder's time changes with every file put in it: the deepest last.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+      fs::last_write_time(to / fs::relative(*it, from), fs::last_write_time(*it));
+    fs::last_write_time(to, fs::last_write_time(from));
+  }
   std::vector<long> KillAtEveryChange(const fs::path& folder, const std::string& watched, long atLeast,
                                       const std::map<std::string, std::vector<std::string>>& owed,
                                       const std::function<void()>& again, const std::function<void(bool)>& then,
                                       ServerStatus step = static_cast<ServerStatus>(0)) {
     const fs::path start = test_home::Root() / "kill-start";
     const fs::path runs = test_home::Root() / "kill-runs";
-    fs::remove_all(start);
     fs::create_directories(runs);
-    fs::copy(folder, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    CopyKeepingTimes(folder, start);
     long last = 0, total = 0;
     std::vector<long> losing;
     for (long n = 0; n == 0 || n <= std::min(last + 2, total); ++n) {
       SCOPED_TRACE("killed at the change " + std::to_string(n) + " of step " + std::to_string(static_cast<int>(step)));
-      fs::remove_all(folder);
-      fs::copy(start, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      CopyKeepingTimes(start, folder);
       if (again) again();
       const std::vector<fs::path> before = world_->Sink().Dumps();
       const ChildRun first = RunChild(runs, step, n, watched);

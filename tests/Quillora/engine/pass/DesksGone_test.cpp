@@ -1,0 +1,428 @@
+// When a desk moved to another mailbox stops counting for its former one: only once it
+// reads the other mailbox and every reader of the former one has taken what came before
+// it left, whatever failed or was killed in the pass of the move or the one that decides
+// it, whichever names the mailbox goes by, and whoever is turned off or refused meanwhile.
+// Each desk answers what came while it read the mailbox, once, and nothing that came
+// while it clearly read another. Whole passes against dovecot and smtp-sink on loopback,
+// judged by what every sender receives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/store/MailingList.h"
+#include "tests/Quillora/engine/pass/AnsweredWorld.h"
+
+namespace pass_world {
+namespace {
+
+using DesksGoneTest = AnsweredWorld;
+
+// O reads "reader" through a folder of its own and keeps no copies; H reads it through a
+// folder of its own (the row: or through the shared inbox S with T), keeping its copies.
+// All answer sender 0. Sender 1 writes; before the next pass the user moves H to the
+// mailbox "second-reader". In that pass a file of "reader"'s folders fails (the row's): the
+// login "reader" waits whole, or O's download stops before sender 1, while H's new folder
+// of "second-reader" reads its mailbox all the same. H stays on "second-reader" for two
+// passes, then comes back. Sender 1 came while H read "reader", and no folder of "reader"
+// had taken it when H first read "second-reader": H owes it, as it does when nothing fails
+// (the folders of "reader" download it in the pass of the move).
+TEST_F(DesksGoneTest, WhatCameBeforeTheMoveStaysOwedWhenThePassOfTheMoveWaits) {
+  // H's own former folder cannot be written, or the known UIDs of the shared inbox that H
+  // leaves cannot be read (the login waits); or O's hold cannot be written (its download
+  // stops, the login's decision is made).
+  enum class Fault { None, FormerFolder, SharedStore, OthersFolder };
+  struct Row {
+    const char* name;
+    bool shared;
+    Fault fault;
+  };
+  const Row rows[] = {
+      {"H alone in its folder; the pass of the move waits", false, Fault::FormerFolder},
+      {"H shares an inbox with T; the pass of the move waits", true, Fault::SharedStore},
+      {"H alone in its folder; O's download stops in the pass of the move", false, Fault::OthersFolder},
+      {"H alone in its folder (control)", false, Fault::None},
+      {"H shares an inbox with T (control)", true, Fault::None},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {row.shared, true})) return;
+    if (row.shared) (void)NewDesk(kThird, true, true);
+    const std::string all = row.shared ? "OHT" : "OH";
+    AskAndPass(0, all);
+    const fs::path former = GetInboxFolder(*hello_);
+    Ask(1);
+    ExpectAnswered(1, all);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    fs::remove(GetEventLogPath());
+    const fs::path broken = row.fault == Fault::SharedStore    ? former / "UIDL.DAT"
+                            : row.fault == Fault::OthersFolder ? fs::path(GetInboxFolder(*other_)) / ".Receiving"
+                                                               : former;
+    if (row.fault != Fault::None) {
+      ASSERT_TRUE(row.fault == Fault::SharedStore ? MakeUnreadable(broken) : ::chmod(broken.c_str(), 0555) == 0);
+      EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+      ASSERT_TRUE(row.fault == Fault::SharedStore ? MakeReadable(broken) : ::chmod(broken.c_str(), 0755) == 0);
+    } else {
+      (void)Pass();
+    }
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    fs::remove(GetEventLogPath());
+    PassesEnd(2, PassOutcome::Finished);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// H and O read "reader" through folders of their own, both keeping their copies (each kill
+// starts from the same mailbox); H comes first in the table, so its account downloads
+// first. Both answer sender 0. Sender 1 writes, and the user moves H to the mailbox
+// "second-reader". The pass of the move is killed at each lasting change of its download
+// step to a file of H's new folder (its first note of the server's reach among them), and
+// a pass without a kill follows, with H still on "second-reader"; then H comes back for
+// two passes. Sender 1 came while H read "reader": wherever the kill falls, H answers it
+// once, and O once.
+TEST_F(DesksGoneTest, AKillInThePassOfTheMoveCostsTheLeavingDeskNothingThatCameBefore) {
+  if (!NewRow()) return;
+  WriteIntSetting(0, "MailServers", "LeaveCopies");
+  hello_.emplace(NewDesk(kHello, false, true));
+  other_.emplace(NewDesk(kOther, false, true));
+  AskAndPass(0);
+  Ask(1);
+  ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+  const std::string newFolder = GetInboxFolder(*hello_);
+  const std::map<std::string, std::vector<std::string>> owed = {
+      {SenderOf(1), {"Hello Desk answers", "Other Desk answers"}}};
+  const std::vector<long> losing = KillAtEveryChange(
+      GetAppDataFolder(), newFolder, 0, owed,
+      [] { ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); }); },
+      [this](bool killed) {
+        PassAfterAKill(killed);
+        if (!killed) (void)Pass();
+        ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+        PassesEnd(2, PassOutcome::Finished);
+      },
+      ServerStatus::Receiving);
+  EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
+}
+
+// H reads "reader" through a folder of its own, keeping its copies; O (the row) reads it
+// too through a folder of its own without copies, or comes to it only later. Everyone who
+// reads it answers sender 0. The user moves H to the mailbox "second-reader", which H reads
+// for four passes; meanwhile O is turned off when H moves and on again later, or (the
+// controls) O reads "reader" all along, or is made only after sender 1 came, or its login
+// is mistyped (refused) when H moves and put right later. Sender 1 writes to "reader"
+// after H's first pass on "second-reader"; O answers it, once it downloads again. The user
+// moves H back. Sender 1 came while H clearly read another mailbox, and a folder of O's
+// downloaded it before H came back: H must not answer it. A desk turned off downloads
+// nothing, as one whose login is refused does not.
+TEST_F(DesksGoneTest, MailThatCameWhileADeskClearlyReadAnotherMailboxIsNotItsWhoeverReadsTheFormerOne) {
+  enum class Other { Reads, MadeLater, Refused, TurnedOff };
+  struct Row {
+    const char* name;
+    Other other;
+  };
+  const Row rows[] = {
+      {"O is turned off while H moves, on again later", Other::TurnedOff},
+      {"O is made only after sender 1 came (control)", Other::MadeLater},
+      {"O's login is refused while H moves, put right later (control)", Other::Refused},
+      {"O reads reader all along (control)", Other::Reads},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    hello_.emplace(NewDesk(kHello, false, true));
+    if (row.other != Other::MadeLater) other_.emplace(NewDesk(kOther, false, false));
+    AskAndPass(0, row.other == Other::MadeLater ? "H" : "OH");
+
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    if (row.other == Other::Refused) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+    if (row.other == Other::TurnedOff) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    (void)Pass();
+    Ask(1);
+    ExpectAnswered(1, "O");
+    (void)Pass();
+    if (row.other == Other::MadeLater) other_.emplace(NewDesk(kOther, false, false));
+    if (row.other == Other::Refused)
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    if (row.other == Other::TurnedOff) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// Sender n's message in the maildir of "reader" as dovecot's own user cannot read it: its
+// sizes are in its name, so the server lists it, but fetching it fails every time until
+// it is made readable again. Its path.
+fs::path DeliverUnretrievable(PassWorld& world, int number) {
+  const std::string text = IncomingMessage(SenderOf(number), "Question " + std::to_string(number), "Tell me.\n");
+  world.Pop().Deliver(std::to_string(number), text);
+  const fs::path delivered = world.Pop().MaildirFolder() / "new" / (std::to_string(number) + ".host");
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  const fs::path named = delivered.parent_path() / (delivered.filename().string() + ",S=" + std::to_string(text.size()) +
+                                                     ",W=" + std::to_string(text.size() + lines));
+  fs::rename(delivered, named);
+  ::chmod(named.c_str(), 0);
+  return named;
+}
+
+// Sender n's message made readable again, wherever dovecot moved it (from "new" to "cur",
+// its flags added to its name).
+bool MakeRetrievable(PassWorld& world, int number) {
+  const std::string prefix = std::to_string(number) + ".host";
+  for (const char* sub : {"new", "cur"})
+    for (const auto& entry : fs::directory_iterator(world.Pop().MaildirFolder() / sub))
+      if (entry.path().filename().string().starts_with(prefix)) return ::chmod(entry.path().c_str(), 0600) == 0;
+  return false;
+}
+
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. Sender 5's message (the row) waits on the server and
+// cannot be fetched by anyone for a while; both read the mailbox when it came. The user
+// moves H to "second-reader" and H reads it for three passes; sender 2 writes to "reader"
+// after H's first pass there, and O answers it: every download of O's takes everything but
+// sender 5. Sender 5's message is put right, and the user moves H back: both answer sender
+// 5, which H owes. Until O has taken everything that came before H left, the former folder
+// keeps H's share whole: H answers sender 2 as well (and only O does when nothing fails).
+TEST_F(DesksGoneTest, AMessageThatKeepsFailingForTheOtherReaderKeepsTheShareOfADeskAway) {
+  for (const bool failing : {true, false}) {
+    SCOPED_TRACE(failing ? "sender 5's message cannot be fetched for a while" : "control: nothing fails");
+    if (!NewRowOf({false, false}, {false, true})) return;
+    AskAndPass(0);
+    if (failing) {
+      (void)DeliverUnretrievable(*world_, 5);
+      ExpectAnswered(5, "OH");
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    (void)Pass();
+    Ask(2);
+    ExpectAnswered(2, failing ? "OH" : "O");
+    (void)Pass();
+    (void)Pass();
+    if (failing) {
+      ASSERT_TRUE(MakeRetrievable(*world_, 5));
+    }
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O reads "reader" on "127.0.0.1" through a folder of its own without copies; H reads the
+// same mailbox under the name "localhost" (the row: or "127.0.0.1"), keeping its copies.
+// T reads "reader" on "127.0.0.2", another provider's mailbox of the same login (the row).
+// O and H answer sender 0. Sender 1 writes; the user moves H to "second-reader". In that
+// pass O's hold cannot be written (the row): O's download stops before sender 1. H stays
+// two passes and comes back. Sender 1 came while H read "reader" and no folder of that
+// mailbox had taken it when H left: H owes it, whatever name H read the mailbox by.
+TEST_F(DesksGoneTest, AnotherNameOfTheSameMailboxKeepsTheShareOfADeskThatLeft) {
+  struct Row {
+    const char* name;
+    const char* helloServer;
+    bool otherProvider;
+    bool holdFails;
+  };
+  const Row rows[] = {
+      {"H read it as localhost; T reads the other provider; O's download stops", "localhost", true, true},
+      {"H read it as LOCALHOST; T reads the other provider; O's download stops", "LOCALHOST", true, true},
+      {"H read it as localhost; nobody reads the other provider (control)", "localhost", false, true},
+      {"H read it as 127.0.0.1; T reads the other provider (control)", "127.0.0.1", true, true},
+      {"H read it as localhost; nothing fails (control)", "localhost", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, true}, row.helloServer)) return;
+    if (row.otherProvider) {
+      ASSERT_TRUE(world_->Pop().SplitSecondAddress());
+      (void)NewDesk(kThird, false, true);
+      ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.2"); });
+    }
+    AskAndPass(0);
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    fs::remove(GetEventLogPath());
+    const fs::path hold = fs::path(GetInboxFolder(*other_)) / ".Receiving";
+    if (row.holdFails) {
+      ASSERT_EQ(::chmod(hold.c_str(), 0555), 0);
+      EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+      ASSERT_EQ(::chmod(hold.c_str(), 0755), 0);
+    } else {
+      (void)Pass();
+    }
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    fs::remove(GetEventLogPath());
+    (void)Pass();
+    (void)Pass();
+    // O, which keeps no copies, has answered sender 1 by now: the message must wait for H.
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O and H read "reader" on "127.0.0.1" through folders of their own, T reads it as
+// "localhost"; nobody but H keeps copies. All answer sender 0. The user moves H to
+// "second-reader" and (the row) gives O a password the server refuses. Sender 2 writes to
+// "reader" after H's first pass on "second-reader"; T takes it and answers it. O's
+// password is put right later, and O answers sender 2. Then H comes back. When O read
+// "reader" all along, sender 2 came after every reader had taken what came before H left:
+// H never answers it. While O took nothing, what came before H left was not all known, and
+// the former folder kept H's share whole: H answers sender 2 too (never twice).
+TEST_F(DesksGoneTest, AReaderThatTakesNothingKeepsTheShareOfADeskThatLeftWhole) {
+  enum class Other { Reads, Refused };
+  struct Row {
+    const char* name;
+    Other other;
+    const char* answerSender2;
+  };
+  const Row rows[] = {
+      {"O's password is refused while H moves", Other::Refused, "OHT"},
+      {"O reads all along (control)", Other::Reads, "OT"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, true})) return;
+    (void)NewDesk(kThird, false, false);
+    ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("localhost"); });
+    AskAndPass(0, "OHT");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    if (row.other == Other::Refused) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password("wrong"); });
+    (void)Pass();
+    Ask(2);
+    ExpectAnswered(2, row.answerSender2);
+    (void)Pass();
+    (void)Pass();
+    if (row.other == Other::Refused)
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password(DovecotPop3::kPassword); });
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. Sender 1 writes; the user moves H to "second-reader". In
+// that pass O's hold cannot be written: O's download stops before sender 1. The user turns
+// O off (the row) for two passes, then on again, and H comes back. Sender 1 came while H
+// read "reader": H owes it, as it does when O stays on.
+TEST_F(DesksGoneTest, AReaderTurnedOffAfterAFailedPassOfTheMoveCostsTheLeavingDeskNothing) {
+  for (const bool off : {true, false}) {
+    SCOPED_TRACE(off ? "O is turned off after the pass of the move" : "control: O stays on");
+    if (!NewRowOf({false, false}, {false, true})) return;
+    AskAndPass(0);
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    const fs::path hold = fs::path(GetInboxFolder(*other_)) / ".Receiving";
+    ASSERT_EQ(::chmod(hold.c_str(), 0555), 0);
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    ASSERT_EQ(::chmod(hold.c_str(), 0755), 0);
+    if (off) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    (void)Pass();
+    (void)Pass();
+    if (off) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O reads "reader" through a folder of its own; H reads it through a folder of its own (the
+// row: or through a shared inbox with T). Everyone keeps copies (each kill starts from the
+// same mailbox) and answers sender 0. Sender 1 writes; the user moves H to
+// "second-reader". The row's pass is killed at each lasting change of its preparation (the
+// start-of-pass look): the pass of the move, or the next one, which finds H reading another
+// mailbox (sender 2 writes to "reader" before it). A whole pass follows, then H comes back
+// for two passes. Sender 1 came while H read "reader" (O downloads it in the pass of the
+// move, which counts as before): H answers it once. Sender 2 came while H clearly read
+// another mailbox: H never answers it.
+TEST_F(DesksGoneTest, AKillInTheStartOfAPassAfterAMoveCostsTheLeavingDeskNothingAndGivesItNothing) {
+  struct Row {
+    const char* name;
+    bool shared;
+    bool killMove;  // the pass of the move is killed, not the next one
+  };
+  const Row rows[] = {
+      {"own folder; the pass that finds H gone is killed", false, false},
+      {"shared inbox; the pass that finds H gone is killed", true, false},
+      {"own folder; the pass of the move is killed", false, true},
+      {"shared inbox; the pass of the move is killed", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    WriteIntSetting(0, "MailServers", "LeaveCopies");
+    other_.emplace(NewDesk(kOther, false, true));
+    hello_.emplace(NewDesk(kHello, row.shared, true));
+    if (row.shared) (void)NewDesk(kThird, true, true);
+    const std::string all = row.shared ? "OHT" : "OH";
+    AskAndPass(0, all);
+    Ask(1);
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    std::map<std::string, std::vector<std::string>> owed = {{SenderOf(1), {"Hello Desk answers"}}};
+    if (row.killMove) {
+      owed[SenderOf(1)] = {"Hello Desk answers", "Other Desk answers"};
+      if (row.shared) owed[SenderOf(1)].push_back("Third Desk answers");
+    } else {
+      PassesEnd(1, PassOutcome::Finished);
+      Ask(2);
+      owed[SenderOf(2)] = {"Other Desk answers"};
+      if (row.shared) owed[SenderOf(2)].push_back("Third Desk answers");
+    }
+    const std::string inbox = (fs::path(GetAppDataFolder()) / "Mail" / "Inbox").string();
+    const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), inbox, 0, owed, nullptr, [&](bool killed) {
+      PassAfterAKill(killed);
+      if (!killed) (void)Pass();
+      if (row.killMove) (void)Pass();
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+      PassesEnd(2, PassOutcome::Finished);
+    });
+    EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
+  }
+}
+
+// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
+// copies. Both answer sender 0. Sender 1 writes; the user moves H to "second-reader", and
+// a pass downloads sender 1 into O's folder (it counts as before H left: H owes it).
+// Sender 2 writes to "reader". In the next pass, which finds H reading another mailbox,
+// H's former folder's record cannot be replaced (the row: a directory where its new text
+// is written first); the fault is mended, a pass follows, and H comes back. H answers
+// sender 1 once and never sender 2, as when nothing fails.
+TEST_F(DesksGoneTest, ARecordThatCannotBeReplacedWhenTheDeskIsFoundGoneGivesItNothingThatCameAfter) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "a directory where the record's new text goes" : "control: nothing fails");
+    if (!NewRowOf({false, false}, {false, true})) return;
+    const fs::path former = GetInboxFolder(*hello_);
+    AskAndPass(0);
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    PassesEnd(1, PassOutcome::Finished);
+    Ask(2);
+    ExpectAnswered(2, "O");
+    const fs::path blocked = former / ".Autoresponders.tmp";
+    if (fails) {
+      fs::create_directories(blocked / "in-the-way");
+      EXPECT_EQ(Pass(), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+      // The record still names H: its note of departure must still tell since when.
+      EXPECT_TRUE(fs::exists(former / ".Left")) << ReadFile(GetEventLogPath()) << InboxFolderStates();
+      fs::remove_all(blocked);
+    } else {
+      (void)Pass();
+    }
+    (void)Pass();
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+}  // namespace
+}  // namespace pass_world
