@@ -69,21 +69,22 @@ CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& r
 bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
   const auto reading = m_readingSince.find(guid);
   if (reading == m_readingSince.end()) return false;
-  const bool anyOn = std::any_of(m_takers.begin(), m_takers.end(), [](const Taker& taker) { return taker.on; });
-  // At the first look: only when nobody reads this login, so that nothing more will be
-  // taken here for it to have missed.
-  if (since == nullptr) return !anyOn;
-  if (reading->second < *since) return false;
+  // No account reads this login: nothing more will be taken here for it to have missed.
+  if (m_takers.empty()) return since == nullptr || reading->second >= *since;
+  if (since == nullptr || reading->second < *since) return false;
   // What it missed is what this login's folders know. What came before it left counts only
-  // once every folder here that reads the mailbox has taken everything its server listed
-  // since then: the pass of its move may have taken nothing (a file failed, the login
-  // waited, a kill), and another provider may give the same login. A folder whose desks are
-  // off counts while it has begun a reading since then that it has not finished.
+  // once a folder here has taken everything its server listed since then, and every one
+  // that reads the mailbox now has: the pass of its move may have taken nothing (a file
+  // failed, the login waited, a kill), another provider may give the same login, and
+  // autoresponders that are off take nothing until they are on again. A folder whose
+  // autoresponders are off is not waited for unless it has begun such a reading.
+  bool taken = false;
   for (const Taker& taker : m_takers) {
+    taken = taken || taker.taken > *since;
     if (!taker.on && taker.listed <= *since) continue;
     if (taker.taken <= *since) return false;
   }
-  return true;
+  return taken;
 }
 
 bool CAwayDesks::Find() {

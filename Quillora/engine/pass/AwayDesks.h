@@ -6,19 +6,19 @@
 //     folders know and it never took), and notes the moment (".Left"). It still counts as
 //     reading the mailbox: what comes after waits for it too, and is its to answer if it
 //     comes back without having read another mailbox (a login the server refused).
-//   - Once its folder on the other login has reached its server after that moment, and
-//     every folder of this login that an account reads has taken everything its server
-//     listed after it too (so that what came before the move is known here, whatever the
-//     pass of the move could take; a folder whose autoresponders are off counts only while
-//     it has listed since and not taken everything), it reads another mailbox: what it
-//     missed is listed again, with what came while it was not reading the other one yet,
-//     the folder names it no more, and keeps for it only what it listed. Mail that comes
-//     to the former mailbox from then on is not its own. (Mail that came in the pass in
-//     which it first read the other mailbox, and that a folder of this login downloaded
-//     then, counts as before: a pass is the finest the look can tell.) The first look
-//     decides it only when no account that is on reads this login, as nothing more will be
-//     taken here: a reach of the other folder, even an earlier one, is enough then. The
-//     note of departure stays until the record has stopped naming the one that left.
+//   - Once its folder on the other login has reached its server after that moment, and a
+//     folder of this login has taken everything its server listed after it too, and every
+//     one that reads the mailbox now has (so that what came before the move is known here,
+//     whatever the pass of the move could take; a folder whose autoresponders are off is
+//     waited for only while it has listed since and not taken everything), it reads
+//     another mailbox: what it missed is listed again, with what came while it was not
+//     reading the other one yet, the folder names it no more, and keeps for it only what
+//     it listed. Mail that comes to the former mailbox from then on is not its own. (Mail
+//     that came in the pass in which it first read the other mailbox, and that a folder of
+//     this login downloaded then, counts as before: a pass is the finest the look can
+//     tell.) When no account reads this login at all, nothing more will be taken here: a
+//     reach of the other folder is enough, even one before the first look. The note of
+//     departure stays until the record has stopped naming the one that left.
 //   - A folder that an account reads (a shared inbox it left while others stay, or one
 //     that a new autoresponder takes) keeps nothing for one away. What it saw there and is
 //     owed there goes, before that folder's record drops it, to a folder of its own made

@@ -114,24 +114,26 @@ TEST_F(DesksGoneTest, AKillInThePassOfTheMoveCostsTheLeavingDeskNothingThatCameB
 // H reads "reader" through a folder of its own, keeping its copies; O (the row) reads it
 // too through a folder of its own without copies, or comes to it only later. Everyone who
 // reads it answers sender 0. The user moves H to the mailbox "second-reader", which H reads
-// for four passes; meanwhile O is turned off when H moves and on again later, or (the
-// controls) O reads "reader" all along, or is made only after sender 1 came, or its login
-// is mistyped (refused) when H moves and put right later. Sender 1 writes to "reader"
-// after H's first pass on "second-reader"; O answers it, once it downloads again. The user
-// moves H back. Sender 1 came while H clearly read another mailbox, and a folder of O's
-// downloaded it before H came back: H must not answer it. A desk turned off downloads
-// nothing, as one whose login is refused does not.
+// for four passes; meanwhile O's login is mistyped (refused) when H moves and put right
+// later, or O is made only after sender 1 came, or O reads "reader" all along, or O is
+// turned off when H moves and on again later. Sender 1 writes to "reader" after H's first
+// pass on "second-reader"; O answers it, once it downloads again. The user moves H back.
+// Sender 1 came while H clearly read another mailbox, and a folder of O's downloaded it
+// before H came back: H does not answer it. But while O was off, nothing of "reader" was
+// taken: what came before H left (which H owes) cannot be told from what came after, and
+// the former folder keeps H's share whole; H answers sender 1 too.
 TEST_F(DesksGoneTest, MailThatCameWhileADeskClearlyReadAnotherMailboxIsNotItsWhoeverReadsTheFormerOne) {
   enum class Other { Reads, MadeLater, Refused, TurnedOff };
   struct Row {
     const char* name;
     Other other;
+    const char* answerSender1;
   };
   const Row rows[] = {
-      {"O is turned off while H moves, on again later", Other::TurnedOff},
-      {"O is made only after sender 1 came (control)", Other::MadeLater},
-      {"O's login is refused while H moves, put right later (control)", Other::Refused},
-      {"O reads reader all along (control)", Other::Reads},
+      {"O's login is refused while H moves, put right later", Other::Refused, "O"},
+      {"O is made only after sender 1 came", Other::MadeLater, "O"},
+      {"O reads reader all along", Other::Reads, "O"},
+      {"O is turned off while H moves, on again later: nothing taken meanwhile", Other::TurnedOff, "OH"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -146,7 +148,7 @@ TEST_F(DesksGoneTest, MailThatCameWhileADeskClearlyReadAnotherMailboxIsNotItsWho
     if (row.other == Other::TurnedOff) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
     (void)Pass();
     Ask(1);
-    ExpectAnswered(1, "O");
+    ExpectAnswered(1, row.answerSender1);
     (void)Pass();
     if (row.other == Other::MadeLater) other_.emplace(NewDesk(kOther, false, false));
     if (row.other == Other::Refused)
@@ -420,6 +422,100 @@ TEST_F(DesksGoneTest, ARecordThatCannotBeReplacedWhenTheDeskIsFoundGoneGivesItNo
     }
     (void)Pass();
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O reads "reader" through a folder of its own without copies; H reads it through a folder
+// of its own, keeping its copies. Both answer sender 0. Sender 1 writes; before any pass
+// downloads it the user moves H to "second-reader". O is turned off (the row): with the
+// move, or after a pass of the move that waited whole (H's former folder could not be
+// written). Two passes later O is on again, and then H comes back. Sender 1 came while H
+// read "reader" and nobody had taken it when H first read "second-reader": H owes it, as
+// it does when O stays on.
+TEST_F(DesksGoneTest, MailWaitingBeforeTheMoveStaysOwedWhenTheOnlyOtherReaderIsTurnedOff) {
+  struct Row {
+    const char* name;
+    bool offWithTheMove;
+    bool moveWaits;  // the pass of the move cannot write H's former folder
+    bool offAfterTheMove;
+  };
+  const Row rows[] = {
+      {"O is turned off with the move", true, false, false},
+      {"the pass of the move waits, then O is turned off", false, true, true},
+      {"the pass of the move waits, O stays on (control)", false, true, false},
+      {"O stays on (control)", false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, true})) return;
+    const fs::path former = GetInboxFolder(*hello_);
+    AskAndPass(0);
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    if (row.offWithTheMove) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    if (row.moveWaits) {
+      ASSERT_EQ(::chmod(former.c_str(), 0555), 0);
+      EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+      ASSERT_EQ(::chmod(former.c_str(), 0755), 0);
+    } else {
+      (void)Pass();
+    }
+    if (row.offAfterTheMove) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    (void)Pass();
+    (void)Pass();
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    (void)Pass();
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n"
+                                                << ReadFile(GetEventLogPath());
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    Judge();
+  }
+}
+
+// O reads "reader" through a folder of its own without copies; H reads it through a folder
+// of its own, keeping its copies. Both answer sender 0. Sender 1 writes and O answers it;
+// the user moves H to "second-reader" before H downloads it (H's hold cannot be written in
+// that pass), so H's former folder keeps it for H. Then (the row) the user deletes H: once
+// its former folder has stopped naming it, or while O's password is refused so that H is
+// not yet found reading another mailbox; or (control) H comes back. A deleted desk answers
+// nothing: the mailbox is emptied all the same.
+TEST_F(DesksGoneTest, WhatAFormerFolderKeepsForADeskDeletedWhileAwayLeavesTheServer) {
+  enum class End { DeletedOnceGone, DeletedWhileHeld, ComesBack };
+  struct Row {
+    const char* name;
+    End end;
+  };
+  const Row rows[] = {
+      {"H is deleted once its former folder stopped naming it", End::DeletedOnceGone},
+      {"H is deleted while O is refused", End::DeletedWhileHeld},
+      {"H comes back (control)", End::ComesBack},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, true})) return;
+    AskAndPass(0);
+    const fs::path hold = fs::path(GetInboxFolder(*hello_)) / ".Receiving";
+    fs::create_directories(hold);
+    ASSERT_EQ(::chmod(hold.c_str(), 0555), 0);
+    Ask(1);
+    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
+    ASSERT_EQ(::chmod(hold.c_str(), 0755), 0);
+    ExpectAnswered(1, row.end == End::ComesBack ? "OH" : "O");
+    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
+    if (row.end == End::DeletedWhileHeld)
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password("wrong"); });
+    for (int pass = 0; pass < 3; ++pass) (void)Pass(true);
+    EXPECT_EQ(world_->Pop().MessageCount(), 1u) << "deleted before H had it\n" << ReadFile(GetEventLogPath());
+    if (row.end == End::ComesBack) {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
+    } else {
+      ChangeDesks({kHello}, [](CMailingList& desk) { desk.Delete(); });
+      hello_.reset();
+    }
+    if (row.end == End::DeletedWhileHeld)
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password(DovecotPop3::kPassword); });
     Judge();
   }
 }
