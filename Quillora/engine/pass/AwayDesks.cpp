@@ -27,11 +27,10 @@ namespace {
 // with a dot in front and no "@" is none of them).
 constexpr const char* kMakingName = ".Leaving";
 
-std::int64_t Nanoseconds(std::chrono::system_clock::time_point time) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+std::int64_t NowInNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
-
-std::int64_t NowInNanoseconds() { return Nanoseconds(std::chrono::system_clock::now()); }
 
 bool Contains(const std::vector<std::string>& guids, const std::string& guid) {
   return std::find(guids.begin(), guids.end(), guid) != guids.end();
@@ -70,7 +69,9 @@ bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* sin
   const auto reading = m_readingSince.find(guid);
   if (reading == m_readingSince.end()) return false;
   // No account reads this login: nothing more will be taken here for it to have missed.
-  if (m_takers.empty()) return since == nullptr || reading->second >= *since;
+  const bool read = std::any_of(m_folders.begin(), m_folders.end(),
+                                [](const LoginFolder* folder) { return folder->account != nullptr; });
+  if (!read) return since == nullptr || reading->second >= *since;
   if (since == nullptr || reading->second < *since) return false;
   // What it missed is what this login's folders know. What came before it left counts only
   // once a folder here has taken everything its server listed since then, and every one
@@ -79,21 +80,16 @@ bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* sin
   // autoresponders that are off take nothing until they are on again. A folder whose
   // autoresponders are off is not waited for unless it has begun such a reading.
   bool taken = false;
-  for (const Taker& taker : m_takers) {
-    taken = taken || taker.taken > *since;
-    if (!taker.on && taker.listed <= *since) continue;
-    if (taker.taken <= *since) return false;
+  for (const LoginFolder* folder : m_folders) {
+    if (folder->account == nullptr) continue;
+    taken = taken || folder->taken > *since;
+    if (folder->account->IsActive == 0 && folder->listed <= *since) continue;
+    if (folder->taken <= *since) return false;
   }
   return taken;
 }
 
 bool CAwayDesks::Find() {
-  for (const LoginFolder* folder : m_folders) {
-    if (folder->account == nullptr) continue;
-    const ServerReach reach = LastReached(folder->path);
-    m_takers.push_back({folder->account->IsActive != 0,
-                        reach.reachedNoted ? Nanoseconds(reach.reached) : 0, reach.noted ? Nanoseconds(reach.since) : 0});
-  }
   for (LoginFolder* folder : m_folders) {
     const std::vector<std::string> away = AwayFrom(NamedBy(folder->record), m_login, m_readers);
     if (folder->account != nullptr) {
@@ -102,8 +98,7 @@ bool CAwayDesks::Find() {
       std::vector<std::string> owedAway;
       for (const std::string& guid : OwedAwayFrom(ReadOwedUids(folder->path), m_login, m_readers))
         owedAway.push_back(guid);
-      for (const std::string& guid : away)
-        m_shares.push_back({folder, guid, true, KeeperPath(*folder, guid), {}});
+      for (const std::string& guid : away) m_shares.push_back({folder, guid, true, KeeperPath(*folder, guid), {}});
       for (const std::string& guid : owedAway)
         if (!Contains(away, guid)) m_shares.push_back({folder, guid, false, KeeperPath(*folder, guid), {}});
       // Notes of departure of a reading that stopped: the folder counts anew.
@@ -208,13 +203,12 @@ void CAwayDesks::MakeKeeper(const Share& share) const {
   WriteOwedUids(making, share.owed);
   // It stands for the autoresponder until it reads another mailbox (which its own look
   // tells, as for any folder nobody reads); one only owed something is owed what it lists.
-  const bool standsForIt = share.named;
   InboxFolderRecord record;
   record.server = share.folder->account != nullptr ? share.folder->account->HostAddress : share.folder->record.server;
   record.login = m_login;
-  if (standsForIt) record.guids = {share.guid};
+  if (share.named) record.guids = {share.guid};
   WriteInboxFolderRecord(making, record);
-  if (standsForIt) WriteLeftTimes(making, {{share.guid, m_now}});
+  if (share.named) WriteLeftTimes(making, {{share.guid, m_now}});
   CopyServerReach(share.folder->path, making);
   (void)MarkKeptAside(making);
   WriteTextFile("", JoinPath(making, kAwayShareName));

@@ -45,8 +45,8 @@ class CAwayDesks {
   CAwayDesks(std::string root, std::string login, const CReadersNow& readers,
              const std::map<std::string, std::int64_t>& readingSince, std::vector<LoginFolder*> folders);
 
-  // Reads the notes of departure and the reaches it needs; true when its work needs what
-  // the login's folders know.
+  // Reads the notes of departure and the owed lists of the folders in use; true when its
+  // work needs what the login's folders know.
   bool Find();
   // What those who left missed, reckoned before anything is written.
   void Reckon(const LoginKnowledge& knowledge);
@@ -91,12 +91,5 @@ class CAwayDesks {
   std::vector<Unused> m_unused;
   std::vector<Share> m_shares;
   std::vector<std::string> m_clearLeft;  // folders in use with notes of departure
-  // A folder of the login that an account reads now: whether its autoresponders are on,
-  // and when it last reached its server and last took everything listed (0: never).
-  struct Taker {
-    bool on = false;
-    std::int64_t listed = 0, taken = 0;
-  };
-  std::vector<Taker> m_takers;
   const std::int64_t m_now;
 };

@@ -46,7 +46,6 @@ constexpr const char* kTrashName = ".Trash";
 // Where a download waits until it is complete (HeldDownload.h).
 constexpr const char* kHoldName = ".Receiving";
 
-
 bool KnowsAnyUid(const std::string& folder) {
   const std::string store = JoinPath(folder, kUidStoreName);
   if (!PathExists(store)) return false;

@@ -19,6 +19,10 @@ namespace {
 
 constexpr const char* kUidStoreName = "UIDL.DAT";
 
+std::int64_t Nanoseconds(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
 void ReadRecord(LoginFolder& folder) {
   try {
     (void)ReadInboxFolderRecord(folder.path, folder.record);
@@ -29,6 +33,9 @@ void ReadRecord(LoginFolder& folder) {
     (void)ParseInboxFolderName(GetFileName(folder.path), folder.record);
   }
   folder.login = folder.account != nullptr ? folder.account->LoginName : folder.record.login;
+  const ServerReach reach = LastReached(folder.path);
+  folder.listed = reach.reachedNoted ? Nanoseconds(reach.reached) : 0;
+  folder.taken = reach.noted ? Nanoseconds(reach.since) : 0;
 }
 
 // The file's modification time in nanoseconds since 1970; false when it cannot be told.
@@ -94,8 +101,7 @@ std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>&
   // reach.
   struct Signs {
     const LoginFolder* folder = nullptr;
-    std::int64_t written = 0, latest = 0, reached = 0;
-    bool reachedNoted = false;
+    std::int64_t written = 0, latest = 0;
   };
   std::vector<Signs> signs;
   for (const LoginFolder& folder : folders) {
@@ -103,12 +109,9 @@ std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>&
     Signs sign;
     sign.folder = &folder;
     if (!ModifiedAt(JoinPath(folder.path, kInboxFolderRecordName), sign.written)) continue;
-    const ServerReach reach = LastReached(folder.path);
-    sign.reachedNoted = reach.reachedNoted;
-    sign.reached = std::chrono::duration_cast<std::chrono::nanoseconds>(reach.reached.time_since_epoch()).count();
     std::int64_t started = 0;
     (void)ModifiedAt(JoinPath(folder.path, kSeededName), started);
-    sign.latest = std::max({sign.written, started, sign.reachedNoted ? sign.reached : 0});
+    sign.latest = std::max({sign.written, started, folder.listed});
     signs.push_back(sign);
   }
   // A reach counts for an autoresponder only when it is the latest sign of it anywhere: a
@@ -127,7 +130,7 @@ std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>&
   std::map<std::string, std::int64_t> since;
   for (const Signs& sign : signs) {
     const LoginFolder& folder = *sign.folder;
-    if (folder.account == nullptr || !sign.reachedNoted || sign.reached <= sign.written) continue;
+    if (folder.account == nullptr || folder.listed <= sign.written) continue;
     try {
       if (IsPathThere(JoinPath(folder.path, kKeptAsideName))) continue;
     } catch (const CException&) {
@@ -137,7 +140,7 @@ std::map<std::string, std::int64_t> ReadingSince(const std::vector<LoginFolder>&
       const std::string key = ToLowerAscii(guid);
       if (std::find(folder.record.guids.begin(), folder.record.guids.end(), key) == folder.record.guids.end())
         continue;
-      if (sign.reached > latestElsewhere(key, &folder)) since[key] = sign.reached;
+      if (folder.listed > latestElsewhere(key, &folder)) since[key] = folder.listed;
     }
   }
   return since;

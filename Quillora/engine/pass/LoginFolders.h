@@ -24,6 +24,10 @@ struct LoginFolder {
   std::string login;                // the account's, else its record's (or name's)
   InboxFolderRecord record;
   std::string unreadable;  // why its record cannot be read; empty when it could be
+  // When a download last got its server's listing, and last took everything listed, in
+  // nanoseconds since 1970 (0: never noted), as the folder stood before any decision
+  // (ServerReach.h).
+  std::int64_t listed = 0, taken = 0;
 };
 
 // Every inbox folder of the root, and the folder of each account that has none yet.

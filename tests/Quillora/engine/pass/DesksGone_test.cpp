@@ -310,33 +310,6 @@ TEST_F(DesksGoneTest, AReaderThatTakesNothingKeepsTheShareOfADeskThatLeftWhole) 
   }
 }
 
-// O and H read "reader" through folders of their own; O keeps no copies, H keeps its
-// copies. Both answer sender 0. Sender 1 writes; the user moves H to "second-reader". In
-// that pass O's hold cannot be written: O's download stops before sender 1. The user turns
-// O off (the row) for two passes, then on again, and H comes back. Sender 1 came while H
-// read "reader": H owes it, as it does when O stays on.
-TEST_F(DesksGoneTest, AReaderTurnedOffAfterAFailedPassOfTheMoveCostsTheLeavingDeskNothing) {
-  for (const bool off : {true, false}) {
-    SCOPED_TRACE(off ? "O is turned off after the pass of the move" : "control: O stays on");
-    if (!NewRowOf({false, false}, {false, true})) return;
-    AskAndPass(0);
-    Ask(1);
-    ExpectAnswered(1, "OH");
-    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-    const fs::path hold = fs::path(GetInboxFolder(*other_)) / ".Receiving";
-    ASSERT_EQ(::chmod(hold.c_str(), 0555), 0);
-    EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-    ASSERT_EQ(::chmod(hold.c_str(), 0755), 0);
-    if (off) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
-    (void)Pass();
-    (void)Pass();
-    if (off) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
-    (void)Pass();
-    ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
-    Judge();
-  }
-}
-
 // O reads "reader" through a folder of its own; H reads it through a folder of its own (the
 // row: or through a shared inbox with T). Everyone keeps copies (each kill starts from the
 // same mailbox) and answers sender 0. Sender 1 writes; the user moves H to
@@ -429,36 +402,41 @@ TEST_F(DesksGoneTest, ARecordThatCannotBeReplacedWhenTheDeskIsFoundGoneGivesItNo
 // O reads "reader" through a folder of its own without copies; H reads it through a folder
 // of its own, keeping its copies. Both answer sender 0. Sender 1 writes; before any pass
 // downloads it the user moves H to "second-reader". O is turned off (the row): with the
-// move, or after a pass of the move that waited whole (H's former folder could not be
-// written). Two passes later O is on again, and then H comes back. Sender 1 came while H
-// read "reader" and nobody had taken it when H first read "second-reader": H owes it, as
-// it does when O stays on.
+// move, or after a pass of the move that took nothing of "reader" (H's former folder could
+// not be written, so the login waited whole; or O's hold could not be written, so its
+// download stopped before sender 1). Two passes later O is on again, and then H comes
+// back. Sender 1 came while H read "reader" and nobody had taken it when H first read
+// "second-reader": H owes it, as it does when O stays on.
 TEST_F(DesksGoneTest, MailWaitingBeforeTheMoveStaysOwedWhenTheOnlyOtherReaderIsTurnedOff) {
+  enum class Fault { None, FormerFolder, OthersHold };
   struct Row {
     const char* name;
     bool offWithTheMove;
-    bool moveWaits;  // the pass of the move cannot write H's former folder
+    Fault moveFault;  // what the pass of the move cannot write
     bool offAfterTheMove;
   };
   const Row rows[] = {
-      {"O is turned off with the move", true, false, false},
-      {"the pass of the move waits, then O is turned off", false, true, true},
-      {"the pass of the move waits, O stays on (control)", false, true, false},
-      {"O stays on (control)", false, false, false},
+      {"O is turned off with the move", true, Fault::None, false},
+      {"the pass of the move waits, then O is turned off", false, Fault::FormerFolder, true},
+      {"O's download stops in the pass of the move, then O is turned off", false, Fault::OthersHold, true},
+      {"the pass of the move waits, O stays on (control)", false, Fault::FormerFolder, false},
+      {"O's download stops in the pass of the move, O stays on (control)", false, Fault::OthersHold, false},
+      {"O stays on (control)", false, Fault::None, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     if (!NewRowOf({false, false}, {false, true})) return;
-    const fs::path former = GetInboxFolder(*hello_);
+    const fs::path broken = row.moveFault == Fault::OthersHold ? fs::path(GetInboxFolder(*other_)) / ".Receiving"
+                                                               : fs::path(GetInboxFolder(*hello_));
     AskAndPass(0);
     Ask(1);
     ExpectAnswered(1, "OH");
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
     if (row.offWithTheMove) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
-    if (row.moveWaits) {
-      ASSERT_EQ(::chmod(former.c_str(), 0555), 0);
+    if (row.moveFault != Fault::None) {
+      ASSERT_EQ(::chmod(broken.c_str(), 0555), 0);
       EXPECT_EQ(Pass(true), PassOutcome::FinishedWithErrors) << ReadFile(GetEventLogPath());
-      ASSERT_EQ(::chmod(former.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(broken.c_str(), 0755), 0);
     } else {
       (void)Pass();
     }
