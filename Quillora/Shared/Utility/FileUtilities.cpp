@@ -62,6 +62,10 @@ void ThrowSaveFileError(std::string_view path) { ThrowFileError(SaveFileErrorTex
 
 void ThrowReadFileError(std::string_view path) { ThrowFileError(ReadFileErrorText(path)); }
 
+void ThrowRemoveFolderError(std::string_view path) {
+  ThrowFileError("Error removing folder \"" + std::string(path) + "\": " + FailureReason());
+}
+
 void SetLastErrorToSaveFileError(std::string_view path) { SetLastFileErrorText(SaveFileErrorText(path)); }
 
 void SetLastErrorToReadFileError(std::string_view path) { SetLastFileErrorText(ReadFileErrorText(path)); }

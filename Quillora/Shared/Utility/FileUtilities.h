@@ -35,6 +35,8 @@ std::string ReadFileErrorText(std::string_view path);
 // VekException.h) or stored as the last error with its kind (LastError.h).
 [[noreturn]] void ThrowSaveFileError(std::string_view path);
 [[noreturn]] void ThrowReadFileError(std::string_view path);
+// After DeleteFolderTree failed: "Error removing folder \"path\": reason", thrown the same way.
+[[noreturn]] void ThrowRemoveFolderError(std::string_view path);
 void SetLastErrorToSaveFileError(std::string_view path);
 void SetLastErrorToReadFileError(std::string_view path);
 

@@ -197,7 +197,7 @@ void CAwayDesks::MakeKeeper(const Share& share) const {
     return;
   }
   const std::string making = JoinPath(m_root, kMakingName);
-  if (PathExists(making) && !DeleteFolderTree(making)) ThrowLastError();
+  if (PathExists(making) && !DeleteFolderTree(making)) ThrowRemoveFolderError(making);
   CreateFolderTree(making);
   (void)SeedUidStore(making, {share.folder->path});
   WriteOwedUids(making, share.owed);
@@ -215,7 +215,7 @@ void CAwayDesks::MakeKeeper(const Share& share) const {
   // One made for an earlier absence (or by a pass stopped before the record that dropped
   // the autoresponder) gives way: what it kept went back when the autoresponder came
   // back, and this one is made from the same folder now.
-  if (PathExists(share.keeper) && !DeleteFolderTree(share.keeper)) ThrowLastError();
+  if (PathExists(share.keeper) && !DeleteFolderTree(share.keeper)) ThrowRemoveFolderError(share.keeper);
   if (std::rename(making.c_str(), share.keeper.c_str()) != 0) {
     const int failure = errno;
     PlatformErrorFromErrno(failure, true);

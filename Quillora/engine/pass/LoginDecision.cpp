@@ -221,6 +221,11 @@ std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, cons
       CLoginDecision(root, name, members, aside, readers, readingSince).Make();
     } catch (const CException& error) {
       const std::string waiting = HoldAccountsOfTheLogin(accounts, name);
+      // Those who left keep their share in the login's folders: it waits as well.
+      std::string away;
+      for (const LoginFolder* folder : members)
+        for (const std::string& guid : AwayFrom(NamedBy(folder->record), name, readers))
+          if (away.find(guid) == std::string::npos) away += (away.empty() ? "" : ", ") + guid;
       for (const LoginFolder* folder : members) held.insert(ComparableFolderPath(folder->path));
       for (const FolderToKeepAside* folder : aside) held.insert(ComparableFolderPath(folder->folder));
       WriteEventLog(LOG_ERROR, "Who owes what in the mailbox of the login \"" + name +
@@ -231,6 +236,9 @@ std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, cons
                                         : " Nothing of that login is downloaded, answered or deleted from the server "
                                           "until it can be. The mail of autoresponder(s) " +
                                               waiting + " waits.") +
+                                   (away.empty() ? std::string()
+                                                 : " What its folders keep for autoresponder(s) " + away +
+                                                       ", away from it now, waits too.") +
                                    "\n");
       NotePassStepFailed();
     }

@@ -45,7 +45,7 @@ bool HasUidStoreFiles(const std::string& folder) {
 
 int SeedUidStore(const std::string& folder, const std::vector<std::string>& sources) {
   const std::string staging = JoinPath(folder, kSeedingName);
-  if (PathExists(staging) && !DeleteFolderTree(staging)) ThrowLastError();
+  if (PathExists(staging) && !DeleteFolderTree(staging)) ThrowRemoveFolderError(staging);
   CreateFolderTree(staging);
   int seeded = 0;
   {

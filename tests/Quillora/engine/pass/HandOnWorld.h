@@ -255,23 +255,27 @@ class HandOnWorld : public ::testing::Test {
   // changes). Each time every sender and prospect must have received owed since, and no
   // message may be left to process. The kill points where that fails.
   // The folder copied whole with the modification times of its files and folders: the
-  // start of a pass tells from them who read where, and since when.
+  // start of a pass tells from them who read where, and since when. The copy is walked, not
+  // the source: a file the source renamed meanwhile keeps the time it got.
   static void CopyKeepingTimes(const fs::path& from, const fs::path& to) {
     fs::remove_all(to);
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     std::vector<fs::path> folders;
-    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const auto keepTime = [&](const fs::path& copy) {
+      std::error_code error;
+      const fs::file_time_type time = fs::last_write_time(from / fs::relative(copy, to), error);
+      if (!error) fs::last_write_time(copy, time, error);
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(to)) {
       if (entry.is_symlink()) continue;
-      const fs::path there = to / fs::relative(entry.path(), from);
       if (entry.is_directory())
         folders.push_back(entry.path());
       else
-        fs::last_write_time(there, fs::last_write_time(entry.path()));
+        keepTime(entry.path());
     }
     // A folder's time changes with every file put in it: the deepest last.
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-      fs::last_write_time(to / fs::relative(*it, from), fs::last_write_time(*it));
-    fs::last_write_time(to, fs::last_write_time(from));
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) keepTime(*it);
+    keepTime(to);
   }
   std::vector<long> KillAtEveryChange(const fs::path& folder, const std::string& watched, long atLeast,
                                       const std::map<std::string, std::vector<std::string>>& owed,
