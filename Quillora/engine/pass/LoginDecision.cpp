@@ -194,6 +194,26 @@ class CLoginDecision {
   std::vector<Reader> m_readers;
 };
 
+// The name of the autoresponder with this GUID, for the log; the GUID itself when no
+// account names it alone (a desk deleted or off, or names that cannot be told apart).
+std::string DeskName(const std::vector<CAccountInfo>& accounts, const std::string& guid) {
+  for (const CAccountInfo& account : accounts)
+    for (size_t i = 0; i < account.ListGuids.size(); ++i) {
+      if (ToLowerAscii(account.ListGuids[i]) != ToLowerAscii(guid)) continue;
+      if (account.ListGuids.size() == 1) return account.ListNames;
+      // ListNames joins the names in GUID order; a name holding the separator spoils the split.
+      std::vector<std::string> names;
+      for (size_t from = 0;;) {
+        const size_t comma = account.ListNames.find(", ", from);
+        names.push_back(account.ListNames.substr(from, comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 2;
+      }
+      if (names.size() == account.ListGuids.size()) return names[i];
+    }
+  return guid;
+}
+
 }  // namespace
 
 std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, const std::string& root,
@@ -222,10 +242,12 @@ std::set<std::string> DecideEveryLogin(std::vector<CAccountInfo>& accounts, cons
     } catch (const CException& error) {
       const std::string waiting = HoldAccountsOfTheLogin(accounts, name);
       // Those who left keep their share in the login's folders: it waits as well.
+      std::set<std::string> awayGuids;
       std::string away;
       for (const LoginFolder* folder : members)
         for (const std::string& guid : AwayFrom(NamedBy(folder->record), name, readers))
-          if (away.find(guid) == std::string::npos) away += (away.empty() ? "" : ", ") + guid;
+          if (awayGuids.insert(ToLowerAscii(guid)).second)
+            away += (away.empty() ? "" : ", ") + DeskName(accounts, guid);
       for (const LoginFolder* folder : members) held.insert(ComparableFolderPath(folder->path));
       for (const FolderToKeepAside* folder : aside) held.insert(ComparableFolderPath(folder->folder));
       WriteEventLog(LOG_ERROR, "Who owes what in the mailbox of the login \"" + name +

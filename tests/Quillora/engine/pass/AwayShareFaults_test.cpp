@@ -52,12 +52,14 @@ bool Mend(Fault fault, const fs::path& at) {
   return false;
 }
 
-bool AnErrorNames(const fs::path& file) {
+bool AnErrorSays(const std::string& text) {
   std::istringstream log(ReadFile(GetEventLogPath()));
   for (std::string line; std::getline(log, line);)
-    if (line.find("[ERROR]") != std::string::npos && line.find(file.string()) != std::string::npos) return true;
+    if (line.find("[ERROR]") != std::string::npos && line.find(text) != std::string::npos) return true;
   return false;
 }
+
+bool AnErrorNames(const fs::path& file) { return AnErrorSays(file.string()); }
 
 // The folders made to keep the share of a desk away.
 std::vector<fs::path> AwayFolders() {
@@ -127,6 +129,10 @@ TEST_F(AwayShareFaultsTest, AShareKeptOrHandedBackOnAFullDiskStillReachesItsDesk
       ASSERT_TRUE(fs::create_directories(halfMade / "UIDL.DAT-part"));
       ASSERT_TRUE(Break(Fault::UnwritableFolder, halfMade));
       PassWhileFailing(halfMade, 1u);
+      // H has left "reader" in this pass: the share its folders keep for it waits as well.
+      EXPECT_TRUE(AnErrorSays("What its folders keep for autoresponder(s) " + hello_->GetName() +
+                              ", away from it now, waits too."))
+          << ReadFile(GetEventLogPath());
       ASSERT_TRUE(Mend(Fault::UnwritableFolder, halfMade));
     }
     PassesEnd(3, PassOutcome::Finished);
