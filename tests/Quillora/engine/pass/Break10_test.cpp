@@ -1,0 +1,203 @@
+// Unusual combinations of a shared inbox's comings and goings: desks that leave it in the
+// pass others arrive in it or come back to it, several at once, with the start of that
+// pass killed at each of its lasting changes or a file of the data folder failing for a
+// while. Each desk answers what came while it read the mailbox, once. Whole passes against
+// dovecot and smtp-sink on loopback, judged by what every sender receives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Quillora/engine/receive/InboxFolderRecord.h"
+#include "tests/Quillora/engine/pass/AnsweredWorld.h"
+
+namespace pass_world {
+namespace {
+
+constexpr const char* kFourth = "Fourth Desk";
+
+using Break10Test = AnsweredWorld;
+
+void MoveTo(const std::vector<std::string>& names, const std::string& login) {
+  ChangeDesks(names, [&login](CMailingList& desk) { desk.SetPop3Login(login); });
+}
+void Share(const std::vector<std::string>& names, bool shared) {
+  ChangeDesks(names, [shared](CMailingList& desk) { desk.SetInboxShared(shared); });
+}
+
+std::vector<std::string> Answers(const std::string& letters) {
+  std::vector<std::string> subjects;
+  for (const char letter : letters)
+    subjects.push_back(std::string(letter == 'O'   ? kOther
+                                   : letter == 'H' ? kHello
+                                   : letter == 'T' ? kThird
+                                                   : kFourth) +
+                       " answers");
+  std::sort(subjects.begin(), subjects.end());
+  return subjects;
+}
+
+// O reads "reader" through a folder of its own; H and T read it through the shared inbox S;
+// F (the fourth desk) reads it through a folder of its own. Everyone keeps copies (each
+// kill starts from the same mailbox) and answers sender 0. Sender 1 writes; before the
+// next pass the user moves H to "second-reader" and F into S (and, the row, mistypes T's
+// login). That pass is killed at each lasting change of its start; a whole pass follows,
+// then H (and T) come back to S for two passes. Sender 1 came while everybody read
+// "reader" (it is downloaded in the pass of the move, which counts as before): each desk
+// answers it once.
+TEST_F(Break10Test, DesksThatLeaveASharedInboxInThePassAnotherArrivesKeepTheirShare) {
+  struct Row {
+    const char* name;
+    bool thirdMistyped;
+    bool backAlone;  // H comes back to a folder of its own, not S
+  };
+  const Row rows[] = {
+      {"H leaves, F arrives", false, false},
+      {"H leaves, T's login mistyped, F arrives", true, false},
+      {"H leaves, F arrives; H comes back to a folder of its own", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    other_.emplace(NewDesk(kOther, false, true));
+    hello_.emplace(NewDesk(kHello, true, true));
+    (void)NewDesk(kThird, true, true);
+    (void)NewDesk(kFourth, false, true);
+    AskAndPass(0, "OHTF");
+    Ask(1);
+    MoveTo({kHello}, DovecotPop3::kSecondUser);
+    if (row.thirdMistyped) MoveTo({kThird}, "raeder");
+    Share({kFourth}, true);
+    const std::map<std::string, std::vector<std::string>> owed = {{SenderOf(1), Answers("FHOT")}};
+    const std::string inbox = (fs::path(GetAppDataFolder()) / "Mail" / "Inbox").string();
+    const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), inbox, 0, owed, nullptr, [&](bool killed) {
+      PassAfterAKill(killed);
+      (void)Pass();
+      MoveTo({kHello}, DovecotPop3::kUser);
+      if (row.backAlone) Share({kHello}, false);
+      if (row.thirdMistyped) MoveTo({kThird}, DovecotPop3::kUser);
+      PassesEnd(2, PassOutcome::Finished);
+    });
+    EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
+  }
+}
+
+// O reads "reader" through a folder of its own; H and T share the inbox S. Everyone keeps
+// copies and answers sender 0. H reads "second-reader" for two passes (its share kept in
+// a folder of its own), then sender 2 writes to "reader" (O and T answer; H clearly read
+// another mailbox). Sender 3 writes, and before the next pass the user brings H back to S
+// and moves T to "second-reader" (the row: or mistypes T's login). That pass is killed at
+// each lasting change of its start; a whole pass follows, then T comes back for two
+// passes. Sender 3 waited on the server, downloaded by nobody, when H came back: H answers
+// it; T read "reader" when it came and answers it; O too. Nobody answers twice.
+TEST_F(Break10Test, ADeskComingBackToASharedInboxInThePassAnotherLeavesItCostsNeither) {
+  struct Row {
+    const char* name;
+    const char* thirdLogin;
+  };
+  const Row rows[] = {
+      {"T moves to second-reader", DovecotPop3::kSecondUser},
+      {"T's login mistyped", "raeder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRow()) return;
+    other_.emplace(NewDesk(kOther, false, true));
+    hello_.emplace(NewDesk(kHello, true, true));
+    (void)NewDesk(kThird, true, true);
+    AskAndPass(0, "OHT");
+    MoveTo({kHello}, DovecotPop3::kSecondUser);
+    PassesEnd(2, PassOutcome::Finished);
+    AskAndPass(2, "OT");
+    Ask(3);
+    MoveTo({kHello}, DovecotPop3::kUser);
+    MoveTo({kThird}, row.thirdLogin);
+    const std::map<std::string, std::vector<std::string>> owed = {{SenderOf(3), Answers("HOT")}};
+    const std::string inbox = (fs::path(GetAppDataFolder()) / "Mail" / "Inbox").string();
+    const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), inbox, 0, owed, nullptr, [&](bool killed) {
+      PassAfterAKill(killed);
+      (void)Pass();
+      MoveTo({kThird}, DovecotPop3::kUser);
+      PassesEnd(2, PassOutcome::Finished);
+    });
+    EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
+  }
+}
+
+
+// O and H read "reader" through folders of their own; nobody keeps copies. Both answer
+// sender 0. O cannot take its mail for a while (the row: its login mistyped, its password
+// refused, or nothing wrong), and sender 1 writes; before the next pass the user moves H to
+// "second-reader", which H reads for three passes. O's login is put right, a pass follows
+// (O answers sender 1), and H comes back. Both read "reader" when sender 1 came (a desk
+// with a mistyped login still reads its former mailbox as far as its answers go): each
+// answers it once.
+TEST_F(Break10Test, ADeskThatLeavesWhileTheOnlyOtherReadersLoginIsWrongKeepsWhatCameBefore) {
+  enum class Other { LoginMistyped, PasswordRefused, Fine };
+  struct Row {
+    const char* name;
+    Other other;
+  };
+  const Row rows[] = {
+      {"O's login mistyped", Other::LoginMistyped},
+      {"O's password refused (control)", Other::PasswordRefused},
+      {"O fine (control)", Other::Fine},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, false})) return;
+    AskAndPass(0, "OH");
+    if (row.other == Other::LoginMistyped) MoveTo({kOther}, "raeder");
+    if (row.other == Other::PasswordRefused)
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password("wrong"); });
+    (void)Pass();
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    MoveTo({kHello}, DovecotPop3::kSecondUser);
+    for (int pass = 0; pass < 3; ++pass) (void)Pass();
+    MoveTo({kOther}, DovecotPop3::kUser);
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password(DovecotPop3::kPassword); });
+    (void)Pass();
+    MoveTo({kHello}, DovecotPop3::kUser);
+    Judge();
+  }
+}
+
+
+// O reads "reader" on "127.0.0.1" through a folder of its own without copies; H reads it
+// through a folder of its own, keeping its copies; T (the row) reads "reader" on
+// "127.0.0.2", another provider's mailbox of the same login. O and H answer sender 0. O is
+// turned off; sender 1 writes to "reader" on "127.0.0.1", and before the next pass the user
+// moves H to "second-reader", which H reads for three passes (T takes everything its own
+// server lists each time). O is turned on (it answers sender 1: nobody else did), and H
+// comes back. Sender 1 came while H read "reader" and no folder of that mailbox had taken
+// it: H owes it, whoever reads another provider's mailbox of the login.
+TEST_F(Break10Test, AReaderOfAnotherProviderDoesNotTellWhatCameBeforeADeskLeft) {
+  for (const bool otherProvider : {true, false}) {
+    SCOPED_TRACE(otherProvider ? "T reads the other provider's mailbox" : "nobody reads it (control)");
+    if (!NewRowOf({false, false}, {false, true})) return;
+    if (otherProvider) {
+      ASSERT_TRUE(world_->Pop().SplitSecondAddress());
+      (void)NewDesk(kThird, false, true);
+      ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.2"); });
+    }
+    AskAndPass(0);
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    MoveTo({kHello}, DovecotPop3::kSecondUser);
+    for (int pass = 0; pass < 3; ++pass) (void)Pass();
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    (void)Pass();
+    MoveTo({kHello}, DovecotPop3::kUser);
+    Judge();
+  }
+}
+
+}  // namespace
+}  // namespace pass_world
