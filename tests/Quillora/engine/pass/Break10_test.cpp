@@ -1,19 +1,18 @@
-// Unusual combinations of a shared inbox's comings and goings: desks that leave it in the
+// Unusual combinations of desks leaving a mailbox: desks that leave a shared inbox in the
 // pass others arrive in it or come back to it, several at once, with the start of that
-// pass killed at each of its lasting changes or a file of the data folder failing for a
-// while. Each desk answers what came while it read the mailbox, once. Whole passes against
-// dovecot and smtp-sink on loopback, judged by what every sender receives.
+// pass killed at each of its lasting changes; and a desk that leaves while the other
+// readers of its mailbox take nothing of it (a login mistyped, a desk off while another
+// provider's mailbox of the login is read). Each desk answers what came while it read the
+// mailbox, once. Whole passes against dovecot and smtp-sink on loopback, judged by what
+// every sender receives; each row that changes something unusual has its control.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "tests/Quillora/engine/pass/AnsweredWorld.h"
 
 namespace pass_world {
@@ -45,20 +44,20 @@ std::vector<std::string> Answers(const std::string& letters) {
 // O reads "reader" through a folder of its own; H and T read it through the shared inbox S;
 // F (the fourth desk) reads it through a folder of its own. Everyone keeps copies (each
 // kill starts from the same mailbox) and answers sender 0. Sender 1 writes; before the
-// next pass the user moves H to "second-reader" and F into S (and, the row, mistypes T's
-// login). That pass is killed at each lasting change of its start; a whole pass follows,
-// then H (and T) come back to S for two passes. Sender 1 came while everybody read
+// next pass the user moves H (the row: and T) to "second-reader" and F into S. That pass
+// is killed at each lasting change of its start; a whole pass follows, then H (and T) come
+// back for two passes. Sender 1 came while everybody read
 // "reader" (it is downloaded in the pass of the move, which counts as before): each desk
 // answers it once.
 TEST_F(Break10Test, DesksThatLeaveASharedInboxInThePassAnotherArrivesKeepTheirShare) {
   struct Row {
     const char* name;
-    bool thirdMistyped;
+    bool thirdLeaves;
     bool backAlone;  // H comes back to a folder of its own, not S
   };
   const Row rows[] = {
       {"H leaves, F arrives", false, false},
-      {"H leaves, T's login mistyped, F arrives", true, false},
+      {"H and T leave, F arrives", true, false},
       {"H leaves, F arrives; H comes back to a folder of its own", false, true},
   };
   for (const Row& row : rows) {
@@ -71,7 +70,7 @@ TEST_F(Break10Test, DesksThatLeaveASharedInboxInThePassAnotherArrivesKeepTheirSh
     AskAndPass(0, "OHTF");
     Ask(1);
     MoveTo({kHello}, DovecotPop3::kSecondUser);
-    if (row.thirdMistyped) MoveTo({kThird}, "raeder");
+    if (row.thirdLeaves) MoveTo({kThird}, DovecotPop3::kSecondUser);
     Share({kFourth}, true);
     const std::map<std::string, std::vector<std::string>> owed = {{SenderOf(1), Answers("FHOT")}};
     const std::string inbox = (fs::path(GetAppDataFolder()) / "Mail" / "Inbox").string();
@@ -80,7 +79,7 @@ TEST_F(Break10Test, DesksThatLeaveASharedInboxInThePassAnotherArrivesKeepTheirSh
       (void)Pass();
       MoveTo({kHello}, DovecotPop3::kUser);
       if (row.backAlone) Share({kHello}, false);
-      if (row.thirdMistyped) MoveTo({kThird}, DovecotPop3::kUser);
+      if (row.thirdLeaves) MoveTo({kThird}, DovecotPop3::kUser);
       PassesEnd(2, PassOutcome::Finished);
     });
     EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
@@ -91,18 +90,19 @@ TEST_F(Break10Test, DesksThatLeaveASharedInboxInThePassAnotherArrivesKeepTheirSh
 // copies and answers sender 0. H reads "second-reader" for two passes (its share kept in
 // a folder of its own), then sender 2 writes to "reader" (O and T answer; H clearly read
 // another mailbox). Sender 3 writes, and before the next pass the user brings H back to S
-// and moves T to "second-reader" (the row: or mistypes T's login). That pass is killed at
-// each lasting change of its start; a whole pass follows, then T comes back for two
-// passes. Sender 3 waited on the server, downloaded by nobody, when H came back: H answers
-// it; T read "reader" when it came and answers it; O too. Nobody answers twice.
+// and moves T to "second-reader" (the row: while F, which read "reader" through a folder of
+// its own all along, joins S). That pass is killed at each lasting change of its start; a
+// whole pass follows, then T comes back for two passes. Sender 3 waited on the server,
+// downloaded by nobody, when H came back: H answers it; T read "reader" when it came and
+// answers it; O (and F) too. Nobody answers twice.
 TEST_F(Break10Test, ADeskComingBackToASharedInboxInThePassAnotherLeavesItCostsNeither) {
   struct Row {
     const char* name;
-    const char* thirdLogin;
+    bool fourthJoins;
   };
   const Row rows[] = {
-      {"T moves to second-reader", DovecotPop3::kSecondUser},
-      {"T's login mistyped", "raeder"},
+      {"H comes back, T leaves", false},
+      {"H comes back, T leaves, F joins", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -110,14 +110,17 @@ TEST_F(Break10Test, ADeskComingBackToASharedInboxInThePassAnotherLeavesItCostsNe
     other_.emplace(NewDesk(kOther, false, true));
     hello_.emplace(NewDesk(kHello, true, true));
     (void)NewDesk(kThird, true, true);
-    AskAndPass(0, "OHT");
+    if (row.fourthJoins) (void)NewDesk(kFourth, false, true);
+    AskAndPass(0, row.fourthJoins ? "OHTF" : "OHT");
     MoveTo({kHello}, DovecotPop3::kSecondUser);
     PassesEnd(2, PassOutcome::Finished);
-    AskAndPass(2, "OT");
+    AskAndPass(2, row.fourthJoins ? "OTF" : "OT");
     Ask(3);
     MoveTo({kHello}, DovecotPop3::kUser);
-    MoveTo({kThird}, row.thirdLogin);
-    const std::map<std::string, std::vector<std::string>> owed = {{SenderOf(3), Answers("HOT")}};
+    MoveTo({kThird}, DovecotPop3::kSecondUser);
+    if (row.fourthJoins) Share({kFourth}, true);
+    const std::map<std::string, std::vector<std::string>> owed = {
+        {SenderOf(3), Answers(row.fourthJoins ? "FHOT" : "HOT")}};
     const std::string inbox = (fs::path(GetAppDataFolder()) / "Mail" / "Inbox").string();
     const std::vector<long> losing = KillAtEveryChange(GetAppDataFolder(), inbox, 0, owed, nullptr, [&](bool killed) {
       PassAfterAKill(killed);
@@ -128,7 +131,6 @@ TEST_F(Break10Test, ADeskComingBackToASharedInboxInThePassAnotherLeavesItCostsNe
     EXPECT_TRUE(losing.empty()) << "kill points that lose or double mail: " << ::testing::PrintToString(losing);
   }
 }
-
 
 // O and H read "reader" through folders of their own; nobody keeps copies. Both answer
 // sender 0. O cannot take its mail for a while (the row: its login mistyped, its password
@@ -144,7 +146,7 @@ TEST_F(Break10Test, ADeskThatLeavesWhileTheOnlyOtherReadersLoginIsWrongKeepsWhat
     Other other;
   };
   const Row rows[] = {
-      {"O's login mistyped", Other::LoginMistyped},
+      {"O's login mistyped (fails today: H never answers sender 1)", Other::LoginMistyped},
       {"O's password refused (control)", Other::PasswordRefused},
       {"O fine (control)", Other::Fine},
   };
@@ -168,7 +170,6 @@ TEST_F(Break10Test, ADeskThatLeavesWhileTheOnlyOtherReadersLoginIsWrongKeepsWhat
   }
 }
 
-
 // O reads "reader" on "127.0.0.1" through a folder of its own without copies; H reads it
 // through a folder of its own, keeping its copies; T (the row) reads "reader" on
 // "127.0.0.2", another provider's mailbox of the same login. O and H answer sender 0. O is
@@ -179,7 +180,8 @@ TEST_F(Break10Test, ADeskThatLeavesWhileTheOnlyOtherReadersLoginIsWrongKeepsWhat
 // it: H owes it, whoever reads another provider's mailbox of the login.
 TEST_F(Break10Test, AReaderOfAnotherProviderDoesNotTellWhatCameBeforeADeskLeft) {
   for (const bool otherProvider : {true, false}) {
-    SCOPED_TRACE(otherProvider ? "T reads the other provider's mailbox" : "nobody reads it (control)");
+    SCOPED_TRACE(otherProvider ? "T reads the other provider's mailbox (fails today: H never answers sender 1)"
+                                : "nobody reads it (control)");
     if (!NewRowOf({false, false}, {false, true})) return;
     if (otherProvider) {
       ASSERT_TRUE(world_->Pop().SplitSecondAddress());
