@@ -14,6 +14,7 @@
 #include "Quillora/Shared/Utility/Folders.h"
 #include "Quillora/Shared/Utility/LastError.h"
 #include "Quillora/Shared/Utility/Paths.h"
+#include "Quillora/Shared/Utility/TextFunctions.h"
 #include "Quillora/Shared/Utility/VekException.h"
 #include "Quillora/engine/pass/UidSeeding.h"
 #include "Quillora/engine/receive/KeptAside.h"
@@ -65,31 +66,60 @@ CAwayDesks::CAwayDesks(std::string root, std::string login, const CReadersNow& r
       m_folders(std::move(folders)),
       m_now(NowInNanoseconds()) {}
 
-bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
+bool CAwayDesks::ReachedElsewhere(const std::string& guid, const std::int64_t* since) const {
   const auto reading = m_readingSince.find(guid);
-  if (reading == m_readingSince.end()) return false;
-  // No account reads this login: nothing more will be taken here for it to have missed.
-  const bool read = std::any_of(m_folders.begin(), m_folders.end(),
-                                [](const LoginFolder* folder) { return folder->account != nullptr; });
-  if (!read) return since == nullptr || reading->second >= *since;
-  if (since == nullptr || reading->second < *since) return false;
-  // What it missed is what this login's folders know. What came before it left counts only
-  // once a folder here has taken everything its server listed since then, and every one
-  // that reads the mailbox now has: the pass of its move may have taken nothing (a file
-  // failed, the login waited, a kill), another provider may give the same login, and
-  // autoresponders that are off take nothing until they are on again. A folder whose
-  // autoresponders are off is not waited for unless it has begun such a reading.
-  bool taken = false;
-  for (const LoginFolder* folder : m_folders) {
-    if (folder->account == nullptr) continue;
-    taken = taken || folder->taken > *since;
-    if (folder->account->IsActive == 0 && folder->listed <= *since) continue;
-    if (folder->taken <= *since) return false;
+  return reading != m_readingSince.end() && (since == nullptr || reading->second >= *since);
+}
+
+bool CAwayDesks::StillCountsForOthers(const LoginFolder& folder, const std::string& guid) const {
+  if (folder.account != nullptr) return true;
+  if (!folder.record.recorded) return false;
+  const auto left = m_leftTimes.find(folder.path);
+  for (const std::string& other : AwayFrom(NamedBy(folder.record), m_login, m_readers)) {
+    if (ToLowerAscii(other) == ToLowerAscii(guid)) continue;
+    const std::int64_t* since = nullptr;
+    if (left != m_leftTimes.end()) {
+      const auto time = left->second.find(ToLowerAscii(other));
+      if (time != left->second.end()) since = &time->second;
+    }
+    if (!ReachedElsewhere(other, since)) return true;
   }
-  return taken;
+  return false;
+}
+
+bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
+  if (!ReachedElsewhere(guid, since)) return false;
+  // What it missed is what this login's folders know. What came before it left counts
+  // only once every folder that takes, or will take, this mailbox's mail for others has
+  // taken everything its server listed since then: the pass of its move may have taken
+  // nothing (a file failed, the login waited, a kill), another provider may give the same
+  // login, autoresponders that are off take nothing until they are on again, and one away
+  // that has not read another mailbox yet (a mistyped login) takes its former mail when it
+  // comes back. Only a folder in use and on under the same server name reads the very same
+  // mailbox for sure, so it alone stands in for the others of that name.
+  auto sameServerTakes = [this](const LoginFolder& folder) {
+    const std::string& server = folder.account != nullptr ? folder.account->HostAddress : folder.record.server;
+    return std::any_of(m_folders.begin(), m_folders.end(), [&server](const LoginFolder* other) {
+      return other->account != nullptr && other->account->IsActive != 0 &&
+             ToLowerAscii(other->account->HostAddress) == ToLowerAscii(server);
+    });
+  };
+  for (const LoginFolder* folder : m_folders) {
+    if (!StillCountsForOthers(*folder, guid)) continue;
+    const bool takesNow = folder->account != nullptr && folder->account->IsActive != 0;
+    if (!takesNow && sameServerTakes(*folder)) continue;
+    if (since == nullptr || folder->taken <= *since) return false;
+  }
+  // With nobody left to take this login's mail, nothing more will be taken here for it to
+  // have missed: its reach is enough.
+  return true;
 }
 
 bool CAwayDesks::Find() {
+  // Every note of departure first: whether one away still counts here decides for others.
+  for (const LoginFolder* folder : m_folders)
+    if (folder->account == nullptr && folder->record.recorded)
+      m_leftTimes[folder->path] = ReadLeftTimes(folder->path);
   for (LoginFolder* folder : m_folders) {
     const std::vector<std::string> away = AwayFrom(NamedBy(folder->record), m_login, m_readers);
     if (folder->account != nullptr) {
@@ -108,7 +138,7 @@ bool CAwayDesks::Find() {
     if (!folder->record.recorded) continue;
     Unused unused;
     unused.folder = folder;
-    unused.left = ReadLeftTimes(folder->path);
+    unused.left = m_leftTimes.at(folder->path);
     unused.away = away;
     for (const std::string& guid : away) {
       const auto left = unused.left.find(guid);

@@ -6,19 +6,22 @@
 //     folders know and it never took), and notes the moment (".Left"). It still counts as
 //     reading the mailbox: what comes after waits for it too, and is its to answer if it
 //     comes back without having read another mailbox (a login the server refused).
-//   - Once its folder on the other login has reached its server after that moment, and a
-//     folder of this login has taken everything its server listed after it too, and every
-//     one that reads the mailbox now has (so that what came before the move is known here,
-//     whatever the pass of the move could take; a folder whose autoresponders are off is
-//     waited for only while it has listed since and not taken everything), it reads
-//     another mailbox: what it missed is listed again, with what came while it was not
-//     reading the other one yet, the folder names it no more, and keeps for it only what
-//     it listed. Mail that comes to the former mailbox from then on is not its own. (Mail
-//     that came in the pass in which it first read the other mailbox, and that a folder of
-//     this login downloaded then, counts as before: a pass is the finest the look can
-//     tell.) When no account reads this login at all, nothing more will be taken here: a
-//     reach of the other folder is enough, even one before the first look. The note of
-//     departure stays until the record has stopped naming the one that left.
+//   - Once its folder on the other login has reached its server after that moment, and
+//     every folder that takes this login's mail for others, or will, has taken everything
+//     its server listed after it too (so that what came before the move is known here,
+//     whatever the pass of the move could take), it reads another mailbox: what it missed
+//     is listed again, with what came while it was not reading the other one yet, the
+//     folder names it no more, and keeps for it only what it listed. Mail that comes to the
+//     former mailbox from then on is not its own. (Mail that came in the pass in which it
+//     first read the other mailbox, and that a folder of this login downloaded then, counts
+//     as before: a pass is the finest the look can tell.) The folders waited for are those
+//     in use, on or off, and those that stand for another away that has not reached
+//     another mailbox yet (it takes its former mail when it comes back); one whose
+//     autoresponders take nothing now is not waited for when a folder in use and on under
+//     the same server name reads that very mailbox. When no folder is left to wait for,
+//     nothing more will be taken here: a reach of the other folder is enough, even one
+//     before the first look. The note of departure stays until the record has stopped
+//     naming the one that left.
 //   - A folder that an account reads (a shared inbox it left while others stay, or one
 //     that a new autoresponder takes) keeps nothing for one away. What it saw there and is
 //     owed there goes, before that folder's record drops it, to a folder of its own made
@@ -81,6 +84,11 @@ class CAwayDesks {
   // it since the moment it left (in nanoseconds since 1970; none at the first look), and
   // this login's mail since then is known here (see above).
   bool ReadsElsewhere(const std::string& guid, const std::int64_t* since) const;
+  // Whether its folder on another login has reached its server while naming it since then.
+  bool ReachedElsewhere(const std::string& guid, const std::int64_t* since) const;
+  // Whether the folder takes this login's mail for others than guid, or will: it is in
+  // use, or it stands for another away that has not reached another mailbox yet.
+  bool StillCountsForOthers(const LoginFolder& folder, const std::string& guid) const;
   std::string KeeperPath(const LoginFolder& folder, const std::string& guid) const;
   void MakeKeeper(const Share& share) const;
 
@@ -88,6 +96,7 @@ class CAwayDesks {
   const CReadersNow& m_readers;
   const std::map<std::string, std::int64_t>& m_readingSince;
   std::vector<LoginFolder*> m_folders;
+  std::map<std::string, LeftTimes> m_leftTimes;  // by path: the notes of every folder no account reads
   std::vector<Unused> m_unused;
   std::vector<Share> m_shares;
   std::vector<std::string> m_clearLeft;  // folders in use with notes of departure

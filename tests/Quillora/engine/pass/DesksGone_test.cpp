@@ -114,23 +114,23 @@ TEST_F(DesksGoneTest, AKillInThePassOfTheMoveCostsTheLeavingDeskNothingThatCameB
 // H reads "reader" through a folder of its own, keeping its copies; O (the row) reads it
 // too through a folder of its own without copies, or comes to it only later. Everyone who
 // reads it answers sender 0. The user moves H to the mailbox "second-reader", which H reads
-// for four passes; meanwhile O's login is mistyped (refused) when H moves and put right
+// for four passes; meanwhile O's login is mistyped when H moves and put right
 // later, or O is made only after sender 1 came, or O reads "reader" all along, or O is
 // turned off when H moves and on again later. Sender 1 writes to "reader" after H's first
 // pass on "second-reader"; O answers it, once it downloads again. The user moves H back.
 // Sender 1 came while H clearly read another mailbox, and a folder of O's downloaded it
-// before H came back: H does not answer it. But while O was off, nothing of "reader" was
-// taken: what came before H left (which H owes) cannot be told from what came after, and
-// the former folder keeps H's share whole; H answers sender 1 too.
+// before H came back: H does not answer it. But while O was off or its login mistyped,
+// nothing of "reader" was taken: what came before H left (which H owes) cannot be told from
+// what came after, and the former folder keeps H's share whole; H answers sender 1 too.
 TEST_F(DesksGoneTest, MailThatCameWhileADeskClearlyReadAnotherMailboxIsNotItsWhoeverReadsTheFormerOne) {
-  enum class Other { Reads, MadeLater, Refused, TurnedOff };
+  enum class Other { Reads, MadeLater, Mistyped, TurnedOff };
   struct Row {
     const char* name;
     Other other;
     const char* answerSender1;
   };
   const Row rows[] = {
-      {"O's login is refused while H moves, put right later", Other::Refused, "O"},
+      {"O's login is mistyped while H moves, put right later: nothing taken meanwhile", Other::Mistyped, "OH"},
       {"O is made only after sender 1 came", Other::MadeLater, "O"},
       {"O reads reader all along", Other::Reads, "O"},
       {"O is turned off while H moves, on again later: nothing taken meanwhile", Other::TurnedOff, "OH"},
@@ -144,14 +144,14 @@ TEST_F(DesksGoneTest, MailThatCameWhileADeskClearlyReadAnotherMailboxIsNotItsWho
     AskAndPass(0, row.other == Other::MadeLater ? "H" : "OH");
 
     ChangeDesks({kHello}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kSecondUser); });
-    if (row.other == Other::Refused) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
+    if (row.other == Other::Mistyped) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Login("raeder"); });
     if (row.other == Other::TurnedOff) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
     (void)Pass();
     Ask(1);
     ExpectAnswered(1, row.answerSender1);
     (void)Pass();
     if (row.other == Other::MadeLater) other_.emplace(NewDesk(kOther, false, false));
-    if (row.other == Other::Refused)
+    if (row.other == Other::Mistyped)
       ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Login(DovecotPop3::kUser); });
     if (row.other == Other::TurnedOff) ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
     (void)Pass();
@@ -494,6 +494,96 @@ TEST_F(DesksGoneTest, WhatAFormerFolderKeepsForADeskDeletedWhileAwayLeavesTheSer
     }
     if (row.end == End::DeletedWhileHeld)
       ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password(DovecotPop3::kPassword); });
+    Judge();
+  }
+}
+
+// O and H read "reader" through folders of their own; nobody keeps copies. Both answer
+// sender 0. O cannot take its mail for a while (the row: its login mistyped, its password
+// refused, or nothing wrong), and sender 1 writes; before the next pass the user moves H to
+// "second-reader", which H reads for three passes. O's login is put right, a pass follows
+// (O answers sender 1), and H comes back. Both read "reader" when sender 1 came (a desk
+// with a mistyped login still reads its former mailbox as far as its answers go, and takes
+// its mail when it comes back): each answers it once.
+TEST_F(DesksGoneTest, ADeskThatLeavesWhileTheOnlyOtherReadersLoginIsWrongKeepsWhatCameBefore) {
+  enum class Other { LoginMistyped, PasswordRefused, Fine };
+  struct Row {
+    const char* name;
+    Other other;
+  };
+  const Row rows[] = {
+      {"O's login mistyped", Other::LoginMistyped},
+      {"O's password refused", Other::PasswordRefused},
+      {"O fine (control)", Other::Fine},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, false})) return;
+    AskAndPass(0, "OH");
+    if (row.other == Other::LoginMistyped) MoveTo({kOther}, "raeder");
+    if (row.other == Other::PasswordRefused)
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password("wrong"); });
+    (void)Pass();
+    Ask(1);
+    ExpectAnswered(1, "OH");
+    MoveTo({kHello}, DovecotPop3::kSecondUser);
+    for (int pass = 0; pass < 3; ++pass) (void)Pass();
+    MoveTo({kOther}, DovecotPop3::kUser);
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetPop3Password(DovecotPop3::kPassword); });
+    (void)Pass();
+    MoveTo({kHello}, DovecotPop3::kUser);
+    Judge();
+  }
+}
+
+// O reads "reader" on "127.0.0.1" through a folder of its own without copies; H reads it
+// through a folder of its own, keeping its copies; T (the row) reads "reader" too, keeping
+// its copies: on "127.0.0.2", another provider's mailbox of the same login, or on
+// "127.0.0.1", the same mailbox. O and H answer sender 0. O is turned off (the row: or its
+// login mistyped); sender 1 writes to "reader" on "127.0.0.1", and before the next pass the
+// user moves H to "second-reader", which H reads for three passes (T takes everything its
+// server lists each time). O is put right (it answers sender 1 unless T did), and H comes
+// back. Sender 1 came while H read "reader": H owes it. Another provider's mailbox taken
+// tells nothing of this one, so H's former folder keeps waiting until O takes it; a reader
+// of the very same mailbox downloads it in the pass of the move, and H is owed it from
+// that folder.
+TEST_F(DesksGoneTest, AReaderOfAnotherProviderDoesNotTellWhatCameBeforeADeskLeft) {
+  enum class Third { None, OtherProvider, SameMailbox };
+  struct Row {
+    const char* name;
+    Third third;
+    bool mistyped;  // O's login mistyped rather than O off
+  };
+  const Row rows[] = {
+      {"O off, T reads the other provider's mailbox", Third::OtherProvider, false},
+      {"O's login mistyped, T reads the other provider's mailbox", Third::OtherProvider, true},
+      {"O off, T reads the same mailbox", Third::SameMailbox, false},
+      {"O off, nobody else reads the login (control)", Third::None, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!NewRowOf({false, false}, {false, true})) return;
+    if (row.third != Third::None) {
+      (void)NewDesk(kThird, false, true);
+      if (row.third == Third::OtherProvider) {
+        ASSERT_TRUE(world_->Pop().SplitSecondAddress());
+        ChangeDesks({kThird}, [](CMailingList& desk) { desk.SetPop3Server("127.0.0.2"); });
+      }
+    }
+    const bool thirdReadsIt = row.third == Third::SameMailbox;
+    AskAndPass(0, thirdReadsIt ? "OHT" : "OH");
+    if (row.mistyped)
+      MoveTo({kOther}, "raeder");
+    else
+      ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(false); });
+    Ask(1);
+    ExpectAnswered(1, thirdReadsIt ? "OHT" : "OH");
+    MoveTo({kHello}, DovecotPop3::kSecondUser);
+    for (int pass = 0; pass < 3; ++pass) (void)Pass();
+    MoveTo({kOther}, DovecotPop3::kUser);
+    ChangeDesks({kOther}, [](CMailingList& desk) { desk.SetEnabled(true); });
+    (void)Pass();
+    MoveTo({kHello}, DovecotPop3::kUser);
     Judge();
   }
 }

@@ -56,6 +56,11 @@ inline void ChangeDesks(const std::vector<std::string>& names, const std::functi
   }
 }
 
+// Every desk named moved to the login (of the same server).
+inline void MoveTo(const std::vector<std::string>& names, const std::string& login) {
+  ChangeDesks(names, [&login](CMailingList& desk) { desk.SetPop3Login(login); });
+}
+
 // The engine's steps, the clean-up left out: answered mail waits in the trash.
 class WithoutCleanUp : public EnginePassFunctions {
  public:
