@@ -23,9 +23,9 @@ using Break11Test = AnsweredWorld;
 // of its own, keeping its copies. Both answer sender 0. The user mistypes H's login
 // ("raeder"); a pass follows, in which O takes everything. Then O stops taking (the row:
 // turned off, its password refused, its hold cannot be written, or its login is mistyped
-// too, so that it is away as well and takes its former mail when it comes back), and sender 1 writes to
-// "reader" while H's login is still mistyped: H still reads "reader" as far as its answers
-// go, so it owes sender 1. The user corrects H's login to "second-reader", which H reads
+// too, so that it is away as well and takes its former mail when it comes back), and
+// sender 1 writes to "reader" while H's login is still mistyped: H still reads "reader" as
+// far as its answers go, so it owes sender 1. The user corrects H's login to "second-reader", which H reads
 // for three passes. O is put right (it answers sender 1), and H comes back. O's last take
 // was after H left but before sender 1 came: what came before H read another mailbox is
 // not all known when O's takes stop, so H answers sender 1 too, as it does when O keeps
