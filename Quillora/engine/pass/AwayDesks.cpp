@@ -79,24 +79,33 @@ bool CAwayDesks::StillCountsForOthers(const LoginFolder& folder, const std::stri
     if (ToLowerAscii(other) == ToLowerAscii(guid)) continue;
     const std::int64_t* since = nullptr;
     if (left != m_leftTimes.end()) {
-      const auto time = left->second.find(ToLowerAscii(other));
-      if (time != left->second.end()) since = &time->second;
+      const auto note = left->second.find(ToLowerAscii(other));
+      if (note != left->second.end()) since = &note->second.left;
     }
     if (!ReachedElsewhere(other, since)) return true;
   }
   return false;
 }
 
-bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* since) const {
-  if (!ReachedElsewhere(guid, since)) return false;
-  // What it missed is what this login's folders know. What came before it left counts
-  // only once every folder that takes, or will take, this mailbox's mail for others has
-  // taken everything its server listed since then: the pass of its move may have taken
-  // nothing (a file failed, the login waited, a kill), another provider may give the same
-  // login, autoresponders that are off take nothing until they are on again, and one away
-  // that has not read another mailbox yet (a mistyped login) takes its former mail when it
-  // comes back. Only a folder in use and on under the same server name reads the very same
-  // mailbox for sure, so it alone stands in for the others of that name.
+bool CAwayDesks::ReadsElsewhere(const std::string& guid, const LeftNote* note, std::int64_t& readingFrom) const {
+  readingFrom = 0;
+  if (!ReachedElsewhere(guid, note != nullptr ? &note->left : nullptr)) return false;
+  // Until its new folder reached its server it read nowhere else: what came to this
+  // mailbox up to then is its own (a login refused meanwhile). So the reach by which a look
+  // first found it reading elsewhere is kept, and counted from; a later reach would do no
+  // harm, an earlier one would give away what came between. One that stopped reading
+  // elsewhere meanwhile starts again (the note is cleared when it is not reaching).
+  readingFrom = note != nullptr && note->reading != 0 ? note->reading : m_readingSince.at(guid);
+  // What it missed is what this login's folders know. What came before it read elsewhere
+  // counts only once every folder that takes, or will take, this mailbox's mail for others
+  // has taken everything its server listed after that reach: the pass of its move may have
+  // taken nothing (a file failed, the login waited, a kill), another provider may give the
+  // same login, autoresponders that are off take nothing until they are on again, and one
+  // away that has not read another mailbox yet (a mistyped login) takes its former mail
+  // when it comes back. Only a folder in use and on under the same server name reads the
+  // very same mailbox for sure, so it alone stands in for the others of that name. Both
+  // notes carry the start of their pass's download step (ServerReach.h): a take of the
+  // pass of that reach counts, whichever account the pass took first.
   auto sameServerTakes = [this](const LoginFolder& folder) {
     const std::string& server = folder.account != nullptr ? folder.account->HostAddress : folder.record.server;
     return std::any_of(m_folders.begin(), m_folders.end(), [&server](const LoginFolder* other) {
@@ -108,7 +117,8 @@ bool CAwayDesks::ReadsElsewhere(const std::string& guid, const std::int64_t* sin
     if (!StillCountsForOthers(*folder, guid)) continue;
     const bool takesNow = folder->account != nullptr && folder->account->IsActive != 0;
     if (!takesNow && sameServerTakes(*folder)) continue;
-    if (since == nullptr || folder->taken <= *since) return false;
+    // At the first look that finds it away, its reach cannot be told from an earlier stint's.
+    if (note == nullptr || folder->taken < readingFrom) return false;
   }
   // With nobody left to take this login's mail, nothing more will be taken here for it to
   // have missed: its reach is enough.
@@ -140,15 +150,20 @@ bool CAwayDesks::Find() {
     unused.folder = folder;
     unused.left = m_leftTimes.at(folder->path);
     unused.away = away;
+    // The notes of those away only: one that is back, or no longer exists, counts anew.
     for (const std::string& guid : away) {
       const auto left = unused.left.find(guid);
       const bool first = left == unused.left.end();
       if (first) unused.seen.push_back(guid);
       // Reading another mailbox since it left, with this login's mail up to then known.
-      if (ReadsElsewhere(guid, first ? nullptr : &left->second)) unused.gone.push_back(guid);
+      std::int64_t readingFrom = 0;
+      if (ReadsElsewhere(guid, first ? nullptr : &left->second, readingFrom)) unused.gone.push_back(guid);
+      // One that goes keeps its note until the record stops naming it (a later look drops
+      // it then): a stop in between must not find it away for the first time again.
+      unused.notes[guid] = first ? LeftNote{m_now, 0} : LeftNote{left->second.left, readingFrom};
     }
-    for (const auto& [guid, time] : unused.left) unused.staleLeft = unused.staleLeft || !Contains(away, guid);
-    if (!unused.seen.empty() || !unused.gone.empty() || unused.staleLeft) m_unused.push_back(std::move(unused));
+    if (!unused.seen.empty() || !unused.gone.empty() || unused.notes != unused.left)
+      m_unused.push_back(std::move(unused));
   }
   return !m_shares.empty() || std::any_of(m_unused.begin(), m_unused.end(), [](const Unused& unused) {
            return !unused.seen.empty() || !unused.gone.empty();
@@ -176,13 +191,7 @@ void CAwayDesks::WriteLists() {
   for (Unused& unused : m_unused) {
     // The list first: a stop before the note finds it away for the first time again.
     if (unused.added > 0) WriteOwedUids(unused.folder->path, unused.owed);
-    // One that goes keeps its note until the record stops naming it (a later look drops it
-    // then): a stop in between must not find it away for the first time again, from now.
-    LeftTimes left;
-    for (const auto& [guid, time] : unused.left)
-      if (Contains(unused.away, guid)) left[guid] = time;
-    for (const std::string& guid : unused.seen) left[guid] = m_now;
-    if (left != unused.left) WriteLeftTimes(unused.folder->path, left);
+    if (unused.notes != unused.left) WriteLeftTimes(unused.folder->path, unused.notes);
     if (unused.seen.empty()) continue;
     WriteEventLog(LOG_INFO,
                   "Autoresponder(s) %s read no mailbox of the login \"%s\" now: the inbox folder \"%s\" keeps for "
@@ -238,7 +247,7 @@ void CAwayDesks::MakeKeeper(const Share& share) const {
   record.login = m_login;
   if (share.named) record.guids = {share.guid};
   WriteInboxFolderRecord(making, record);
-  if (share.named) WriteLeftTimes(making, {{share.guid, m_now}});
+  if (share.named) WriteLeftTimes(making, {{share.guid, LeftNote{m_now, 0}}});
   CopyServerReach(share.folder->path, making);
   (void)MarkKeptAside(making);
   WriteTextFile("", JoinPath(making, kAwayShareName));

@@ -8,8 +8,9 @@
 //     comes back without having read another mailbox (a login the server refused).
 //   - Once its folder on the other login has reached its server after that moment, and
 //     every folder that takes this login's mail for others, or will, has taken everything
-//     its server listed after it too (so that what came before the move is known here,
-//     whatever the pass of the move could take), it reads another mailbox: what it missed
+//     its server listed from the pass of that first reach on (noted in ".Left" too: what
+//     came before the move, and while its new login did not work yet, is known here then,
+//     whatever the passes between could take), it reads another mailbox: what it missed
 //     is listed again, with what came while it was not reading the other one yet, the
 //     folder names it no more, and keeps for it only what it listed. Mail that comes to the
 //     former mailbox from then on is not its own. (Mail that came in the pass in which it
@@ -64,10 +65,10 @@ class CAwayDesks {
   struct Unused {
     LoginFolder* folder = nullptr;
     LeftTimes left;                   // as read
+    LeftTimes notes;                  // as they are to stand: those away, each its reading
     std::vector<std::string> away;    // those its record names that are away
     std::vector<std::string> seen;    // of those, found away now for the first time
     std::vector<std::string> gone;    // away, reading another mailbox now
-    bool staleLeft = false;           // left names one that is not away any more
     OwedUids owed;
     int added = 0;
   };
@@ -81,9 +82,10 @@ class CAwayDesks {
   };
 
   // Whether it reads another mailbox: its folder there has reached its server while naming
-  // it since the moment it left (in nanoseconds since 1970; none at the first look), and
-  // this login's mail since then is known here (see above).
-  bool ReadsElsewhere(const std::string& guid, const std::int64_t* since) const;
+  // it since the moment it left (note: none at the first look), and this login's mail up to
+  // its first such reach is known here (see above). readingFrom: that reach, to be noted;
+  // 0 when it is not reaching another server.
+  bool ReadsElsewhere(const std::string& guid, const LeftNote* note, std::int64_t& readingFrom) const;
   // Whether its folder on another login has reached its server while naming it since then.
   bool ReachedElsewhere(const std::string& guid, const std::int64_t* since) const;
   // Whether the folder takes this login's mail for others than guid, or will: it is in

@@ -47,8 +47,14 @@ LeftTimes ReadLeftTimes(const std::string& folder) {
   const std::string path = JoinPath(folder, kLeftTimesName);
   if (!IsPathThere(path)) return left;
   std::istringstream lines(ReadTextFile(path));
-  std::string guid;
-  for (std::int64_t seconds = 0; lines >> guid >> seconds;) left[Platform::FoldAscii(guid)] = seconds;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string guid;
+    LeftNote note;
+    if (!(fields >> guid >> note.left)) continue;
+    if (!(fields >> note.reading)) note.reading = 0;
+    left[Platform::FoldAscii(guid)] = note;
+  }
   return left;
 }
 
@@ -60,6 +66,8 @@ void WriteLeftTimes(const std::string& folder, const LeftTimes& left) {
     ThrowSaveFileError(path);
   }
   std::string text;
-  for (const auto& [guid, seconds] : left) text += guid + " " + std::to_string(seconds) + "\n";
+  for (const auto& [guid, note] : left)
+    text += guid + " " + std::to_string(note.left) +
+            (note.reading != 0 ? " " + std::to_string(note.reading) : std::string()) + "\n";
   if (!StoreFiles::ReplaceFileContents(path, text.data(), text.size())) ThrowSaveFileError(path);
 }

@@ -11,9 +11,10 @@
 // So a folder no account reads stays, kept aside, while its record names, or its list
 // owes something to, an autoresponder that exists and reads no mailbox of its login.
 //
-// The moment the look first found such an autoresponder away from a folder is the folder's
-// ".Left" ("<GUID> <seconds since 1970>" lines): its reading of another mailbox counts from
-// there, however late the folder itself could be marked kept aside.
+// The moment the look first found such an autoresponder away from a folder is noted in the
+// folder's ".Left": its reading of another mailbox counts from there, however late the
+// folder itself could be marked kept aside; and so is the reach by which it was first
+// found reading another mailbox, from which the takes of this one are counted.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +52,15 @@ inline constexpr const char* kLeftTimesName = ".Left";
 // (AwayDesks.h).
 inline constexpr const char* kAwayShareName = ".AwayShare";
 
-// By GUID (lower case): when the look found that autoresponder away from the folder, in
-// nanoseconds since 1970.
-using LeftTimes = std::map<std::string, std::int64_t>;
+// By GUID (lower case), in nanoseconds since 1970: when the look found that autoresponder
+// away from the folder, and the reach of its new folder by which a later look first found
+// it reading another mailbox since (0: none found yet). A line "<GUID> <left> [<reading>]".
+struct LeftNote {
+  std::int64_t left = 0;
+  std::int64_t reading = 0;
+  bool operator==(const LeftNote&) const = default;
+};
+using LeftTimes = std::map<std::string, LeftNote>;
 
 // The folder's ".Left"; empty when there is none. One that cannot be read raises CException.
 LeftTimes ReadLeftTimes(const std::string& folder);

@@ -313,7 +313,7 @@ bool DownloadMessage(AccountDownload& download, Engine::CPopMessageReceiver& con
 // after it. False when the account cannot go on (the last-error text is set); a stop
 // request answers false through the caller's test.
 bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& connection, int count,
-                      const CReadersNow& readers) {
+                      const CReadersNow& readers, std::chrono::system_clock::time_point stepStart) {
   AccountDownload download(account);
   if (!download.Open()) {
     if (IsLastErrorStorageFailure()) SetLastErrorText(OwnFilesFailed(account, "cannot begin"));
@@ -372,7 +372,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
       // The server is reached, however much of its listing this download then takes: the
       // other accounts of the mailbox wait for this one (ServerReach.h).
       std::string why;
-      if (!NoteServerListed(account.AccountFolder, why)) NoteOfReachFailed(account, why);
+      if (!NoteServerListed(account.AccountFolder, stepStart, why)) NoteOfReachFailed(account, why);
       // A folder kept aside that this listing proves to be of the same mailbox gives the
       // account its answered messages, before anything is downloaded (KeptAside.h).
       AdoptKeptAsideFolders(account, *connection.GetUidListing(), readers);
@@ -446,7 +446,7 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
   // the maildrop, says nothing of the rest.
   if (received == attempted && !narrowed) {
     std::string why;
-    if (!NoteServerReached(account.AccountFolder, why)) NoteOfReachFailed(account, why);
+    if (!NoteServerReached(account.AccountFolder, stepStart, why)) NoteOfReachFailed(account, why);
     // What the server no longer lists is owed no more.
     if (!owed.empty()) {
       std::set<std::string> listed;
@@ -473,7 +473,8 @@ bool DownloadMessages(const CAccountInfo& account, Engine::CPopMessageReceiver& 
 
 namespace {
 
-bool ReceiveAccount(const CAccountInfo& account, const CReadersNow& readers) {
+bool ReceiveAccount(const CAccountInfo& account, const CReadersNow& readers,
+                    std::chrono::system_clock::time_point stepStart) {
   // A message that a killed pass downloaded is known before the listing; the hold uses
   // the identifier store of its own before the connection opens the store.
   if (!Engine::FinishHeldDownloads(account)) return false;
@@ -483,7 +484,7 @@ bool ReceiveAccount(const CAccountInfo& account, const CReadersNow& readers) {
                 account.HostAddress.c_str(), account.ListNames.c_str());
   int count = 0;
   if (!connection.Open() || !connection.GetMessageCount(count)) return false;
-  const bool downloaded = DownloadMessages(account, connection, count, readers);
+  const bool downloaded = DownloadMessages(account, connection, count, readers, stepStart);
   // A stop leaves the session without the summary and without pruning: the listing
   // may be incomplete, and nothing of the message in hand was recorded.
   if (IsStopRequested()) return false;
@@ -496,12 +497,15 @@ bool ReceiveAccount(const CAccountInfo& account, const CReadersNow& readers) {
 
 }  // namespace
 
-bool ReceiveFromServer(const CAccountInfo& account) { return ReceiveFromServer(account, CReadersNow({account})); }
+bool ReceiveFromServer(const CAccountInfo& account) {
+  return ReceiveFromServer(account, CReadersNow({account}), std::chrono::system_clock::now());
+}
 
-bool ReceiveFromServer(const CAccountInfo& account, const CReadersNow& readers) {
+bool ReceiveFromServer(const CAccountInfo& account, const CReadersNow& readers,
+                       std::chrono::system_clock::time_point stepStart) {
   return TryInvokeAt("ReceivePass", __LINE__, [&] {
     try {
-      return ReceiveAccount(account, readers);
+      return ReceiveAccount(account, readers, stepStart);
     } catch (const std::bad_alloc&) {
       // The account's objects are gone by now, and with them what they held.
       SetLastErrorText("Not enough memory for the download from the POP3 server \"" + account.HostAddress +
@@ -519,10 +523,12 @@ int ReceiveAll(const std::vector<CAccountInfo>& accounts) {
   DialUpIfNeeded();
   // Who reads which login now, for the folders kept aside that a download proves whose.
   const CReadersNow readers(accounts);
+  // Every listing of the step is noted as of its start (ServerReach.h).
+  const auto stepStart = std::chrono::system_clock::now();
   for (const CAccountInfo& account : accounts) {
     if (IsStopRequested()) return 0;
     if (account.IsActive == 0) continue;
-    if (!ReceiveFromServer(account, readers) && !IsStopRequested() && HasLastErrorText()) {
+    if (!ReceiveFromServer(account, readers, stepStart) && !IsStopRequested() && HasLastErrorText()) {
       WriteEventLog(LOG_ERROR, GetLastErrorText() + "\n");
       // The other accounts go on; the pass ends with errors, so the worker waits before
       // the next attempt.

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <string>
+#include <chrono>
 #include <vector>
 
 struct CAccountInfo;
@@ -49,4 +50,6 @@ int ReceiveAll(const std::vector<CAccountInfo>& accounts);
 // leave empty; nothing is thrown. readers: who reads which login now (AbsentReaders.h);
 // without it, the account alone.
 bool ReceiveFromServer(const CAccountInfo& account);
-bool ReceiveFromServer(const CAccountInfo& account, const CReadersNow& readers);
+// stepStart: when the download step of the pass began, the time its listings are noted at.
+bool ReceiveFromServer(const CAccountInfo& account, const CReadersNow& readers,
+                       std::chrono::system_clock::time_point stepStart);

@@ -32,14 +32,21 @@ bool ModificationTime(const std::string& path, std::chrono::system_clock::time_p
   return true;
 }
 
-// The file made when missing, and its time set to the kernel's clock now (as the trashed
-// copies' times are); false with why set when it cannot be.
-bool Touch(const std::string& accountFolder, const char* name, std::string& why) {
+// The file made when missing, and its time set to the moment given, else to the kernel's
+// clock now (as the trashed copies' times are); false with why set when it cannot be.
+bool Touch(const std::string& accountFolder, const char* name, std::string& why,
+           const std::chrono::system_clock::time_point* at = nullptr) {
   if (accountFolder.empty()) return true;
   const std::string path = JoinPath(accountFolder, name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) ::close(fd);
-  if (fd >= 0 && ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  if (at != nullptr) {
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(at->time_since_epoch()).count();
+    times[1].tv_sec = static_cast<time_t>(since / 1000000000);
+    times[1].tv_nsec = static_cast<long>(since % 1000000000);
+  }
+  if (fd >= 0 && ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0) return true;
   PlatformErrorFromErrno(errno);
   why = SaveFileErrorText(path);
   return false;
@@ -47,12 +54,14 @@ bool Touch(const std::string& accountFolder, const char* name, std::string& why)
 
 }  // namespace
 
-bool NoteServerListed(const std::string& accountFolder, std::string& why) {
-  return Touch(accountFolder, kListedName, why);
+bool NoteServerListed(const std::string& accountFolder, std::chrono::system_clock::time_point stepStart,
+                      std::string& why) {
+  return Touch(accountFolder, kListedName, why, &stepStart);
 }
 
-bool NoteServerReached(const std::string& accountFolder, std::string& why) {
-  return Touch(accountFolder, kTookAllName, why);
+bool NoteServerReached(const std::string& accountFolder, std::chrono::system_clock::time_point stepStart,
+                       std::string& why) {
+  return Touch(accountFolder, kTookAllName, why, &stepStart);
 }
 
 ServerReach LastReached(const std::string& accountFolder) {

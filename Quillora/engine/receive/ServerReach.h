@@ -25,14 +25,23 @@
 #include <chrono>
 #include <string>
 
-// The account's download got its server's listing, now. False with why set when the note
+// Both notes are timed by the start of the pass's download step (stepStart), not by the
+// moment of the download: the accounts of a step download one after another, and a desk
+// that moved away from a login is told from it by the pass (AwayDesks.h), so a take and a
+// reach of one step must read as one moment, whichever account came first; a take of an
+// earlier step always reads as earlier. Older than the download itself, a note never makes
+// an account look more recent than it is.
+//
+// The account's download got its server's listing. False with why set when the note
 // cannot be written (a folder that cannot be written, say): until it can, the account
 // counts as not reached (others wait for it, within the bound) and a desk that came to it
 // from another login as not reading it yet, which the caller says in an ERROR.
-bool NoteServerListed(const std::string& accountFolder, std::string& why);
-// The account's download took every message its server listed, now (and so reached it).
+bool NoteServerListed(const std::string& accountFolder, std::chrono::system_clock::time_point stepStart,
+                      std::string& why);
+// The account's download took every message its server listed (and so reached it).
 // Failures as above.
-bool NoteServerReached(const std::string& accountFolder, std::string& why);
+bool NoteServerReached(const std::string& accountFolder, std::chrono::system_clock::time_point stepStart,
+                       std::string& why);
 
 struct ServerReach {
   // When a download last took every message the server listed; when none ever did, the

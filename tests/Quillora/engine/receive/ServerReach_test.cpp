@@ -64,14 +64,14 @@ TEST(ServerReachTest, TheLaterNoteIsTheReachAndOnlyTakingEverythingIsTaking) {
 
   // Took everything since: both.
   std::string why;
-  EXPECT_TRUE(NoteServerReached(folder.string(), why)) << why;
+  EXPECT_TRUE(NoteServerReached(folder.string(), std::chrono::system_clock::now(), why)) << why;
   reach = LastReached(folder.string());
   EXPECT_GT(reach.since, listed);
   EXPECT_EQ(reach.reached, reach.since);
 
   // Reached without the other note.
   ForgetServerReach(folder.string());
-  EXPECT_TRUE(NoteServerListed(folder.string(), why)) << why;
+  EXPECT_TRUE(NoteServerListed(folder.string(), std::chrono::system_clock::now(), why)) << why;
   reach = LastReached(folder.string());
   EXPECT_FALSE(reach.noted);
   EXPECT_TRUE(reach.reachedNoted);
@@ -79,7 +79,7 @@ TEST(ServerReachTest, TheLaterNoteIsTheReachAndOnlyTakingEverythingIsTaking) {
   EXPECT_GT(reach.reached, listed);
 
   // A folder that starts anew counts from its start.
-  EXPECT_TRUE(NoteServerReached(folder.string(), why)) << why;
+  EXPECT_TRUE(NoteServerReached(folder.string(), std::chrono::system_clock::now(), why)) << why;
   ForgetServerReach(folder.string());
   reach = LastReached(folder.string());
   EXPECT_FALSE(reach.noted || reach.reachedNoted);
@@ -87,7 +87,7 @@ TEST(ServerReachTest, TheLaterNoteIsTheReachAndOnlyTakingEverythingIsTaking) {
 
   // A note that cannot be written says so, with the file (a folder where it goes).
   fs::create_directory(folder / ".LastListed");
-  EXPECT_FALSE(NoteServerListed(folder.string(), why));
+  EXPECT_FALSE(NoteServerListed(folder.string(), std::chrono::system_clock::now(), why));
   EXPECT_NE(why.find(".LastListed"), std::string::npos) << why;
 }
 
