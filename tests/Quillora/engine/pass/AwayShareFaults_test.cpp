@@ -18,48 +18,10 @@
 
 #include "Quillora/engine/receive/InboxFolderRecord.h"
 #include "tests/Quillora/engine/pass/AnsweredWorld.h"
+#include "tests/Quillora/engine/pass/OwnFileFaults.h"
 
 namespace pass_world {
 namespace {
-
-enum class Fault { None, UnwritableFolder, UnreadableFile, FolderInTheWay };
-
-bool Break(Fault fault, const fs::path& at) {
-  switch (fault) {
-    case Fault::None:
-      return true;
-    case Fault::UnwritableFolder:
-      return ::chmod(at.c_str(), 0555) == 0;
-    case Fault::UnreadableFile:
-      return MakeUnreadable(at);
-    case Fault::FolderInTheWay:
-      return fs::create_directories(at / "in-the-way");
-  }
-  return false;
-}
-
-bool Mend(Fault fault, const fs::path& at) {
-  switch (fault) {
-    case Fault::None:
-      return true;
-    case Fault::UnwritableFolder:
-      return ::chmod(at.c_str(), 0755) == 0;
-    case Fault::UnreadableFile:
-      return MakeReadable(at);
-    case Fault::FolderInTheWay:
-      return fs::remove_all(at) > 0;
-  }
-  return false;
-}
-
-bool AnErrorSays(const std::string& text) {
-  std::istringstream log(ReadFile(GetEventLogPath()));
-  for (std::string line; std::getline(log, line);)
-    if (line.find("[ERROR]") != std::string::npos && line.find(text) != std::string::npos) return true;
-  return false;
-}
-
-bool AnErrorNames(const fs::path& file) { return AnErrorSays(file.string()); }
 
 // The folders made to keep the share of a desk away.
 std::vector<fs::path> AwayFolders() {

@@ -24,51 +24,12 @@
 #include "Quillora/store/MailingList.h"
 #include "Quillora/store/UidlStore.h"
 #include "tests/Quillora/engine/pass/AnsweredWorld.h"
+#include "tests/Quillora/engine/pass/OwnFileFaults.h"
 
 namespace pass_world {
 namespace {
 
 constexpr const char* kOneName = "mail.one.test";
-
-// How one of the program's own files fails (the tests run as root: the pass runs without
-// root's right to pass over modes, Pass(true)).
-enum class Fault { None, UnwritableFolder, UnreadableFile, FolderInTheWay };
-
-bool Break(Fault fault, const fs::path& at) {
-  switch (fault) {
-    case Fault::None:
-      return true;
-    case Fault::UnwritableFolder:
-      return ::chmod(at.c_str(), 0555) == 0;
-    case Fault::UnreadableFile:
-      return MakeUnreadable(at);
-    case Fault::FolderInTheWay:
-      return fs::create_directories(at / "in-the-way");
-  }
-  return false;
-}
-
-bool Mend(Fault fault, const fs::path& at) {
-  switch (fault) {
-    case Fault::None:
-      return true;
-    case Fault::UnwritableFolder:
-      return ::chmod(at.c_str(), 0755) == 0;
-    case Fault::UnreadableFile:
-      return MakeReadable(at);
-    case Fault::FolderInTheWay:
-      return fs::remove_all(at) > 0;
-  }
-  return false;
-}
-
-
-bool AnErrorNames(const fs::path& file) {
-  std::istringstream log(ReadFile(GetEventLogPath()));
-  for (std::string line; std::getline(log, line);)
-    if (line.find("[ERROR]") != std::string::npos && line.find(file.string()) != std::string::npos) return true;
-  return false;
-}
 
 class OwnRecordsFailingTest : public AnsweredWorld {
  protected:
